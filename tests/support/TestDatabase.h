@@ -1,0 +1,45 @@
+#pragma once
+// The private MariaDB server that tools/test starts, as the tests see it.
+// Each TestDatabase is a fresh database with a unique name, dropped when it goes away.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct TestServer {
+    static bool available();  // RAVELLE_TEST_DB_PORT or _SOCKET is set and answers
+    static QString host();
+    static int port();
+    static QString socket();
+    static QString user();
+    static QString password();
+};
+
+class TestDatabase {
+public:
+    // `prefix` names the suite; `fixtures` are file names under tests/fixtures (UTF-8 SQL,
+    // statements separated by ";" at line ends) loaded in order into the new database.
+    explicit TestDatabase(const QString& prefix, const QStringList& fixtures = {});
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const QString& name() const { return m_name; }
+    // Runs UTF-8 SQL (several statements allowed) on a side connection; throws on error.
+    void exec(const QString& sql);
+    // First column of the first row as raw bytes of the server's answer (utf8mb4 session).
+    QByteArray scalar(const QString& sql);
+    // Loads one fixture file.
+    void load(const QString& fixture);
+
+    static QString fixturePath(const QString& name);
+
+private:
+    QString m_name;
+    void* m_mysql = nullptr;  // MYSQL*
+};
+
+// Skips the current test when no server is configured (running a test binary by hand).
+#define REQUIRE_TEST_SERVER()                                                   \
+    do {                                                                        \
+        if (!TestServer::available()) GTEST_SKIP() << "no test MariaDB server"; \
+    } while (0)

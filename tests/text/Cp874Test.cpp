@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include "platform/text/Cp874.h"
+
+namespace {
+// glibc's answer for one byte, or an empty string when it calls the byte undefined.
+QString iconvDecode(unsigned char b) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP874");
+    char in[1] = {char(b)};
+    char out[8] = {};
+    char* ip = in;
+    char* op = out;
+    size_t il = 1, ol = sizeof out;
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1)) return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(out), (sizeof out - ol) / 2);
+}
+}  // namespace
+
+TEST(Cp874, EveryByteAgreesWithIconvAndRoundTrips) {
+    int undefined = 0;
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        const QString mine = Cp874::decode(one);
+        ASSERT_EQ(mine.size(), 1) << b;
+        const QString ref = iconvDecode(static_cast<unsigned char>(b));
+        if (ref.isEmpty())
+            ++undefined;  // our reversible mapping for undefined bytes
+        else
+            EXPECT_EQ(mine, ref) << "byte " << b;
+        qsizetype bad = -1;
+        EXPECT_EQ(Cp874::encode(mine, &bad), one) << "byte " << b;
+        EXPECT_EQ(bad, 0);
+    }
+    EXPECT_EQ(undefined, 31);  // the bytes above 0x7F that the code page leaves undefined
+}
+
+TEST(Cp874, UnmappedCharactersBecomeQuestionMarksAndAreCounted) {
+    qsizetype bad = 0;
+    const QString text = QString::fromUtf8("ก€日本") + QChar(0xD83D) + QChar(0xDE00) + "x";
+    EXPECT_EQ(Cp874::encode(text, &bad), QByteArray("\xA1\x80??" "?x"));
+    EXPECT_EQ(bad, 3);
+    EXPECT_EQ(Cp874::decode(QByteArray("\xBC\xD9\xE9\xBB\xE8\xC7\xC2")), QString::fromUtf8("ผู้ป่วย"));
+}
