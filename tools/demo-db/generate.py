@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Writes the demo hospital's data as UTF-8 SQL on stdout.
+
+The data set is small but realistic: a hospital with its settings, clinics, doctors,
+examination rooms and wards, a few hundred patients with Thai names and addresses, their
+visits over the last two months and their appointments over the last and next month.
+The same seed always gives the same rows. Passwords are set afterwards by the demo set-up
+program, which encrypts them with the site's pass phrase.
+"""
+import datetime
+import random
+import sys
+
+rnd = random.Random(2569)
+today = datetime.date.fromisoformat(sys.argv[1]) if len(sys.argv) > 1 else datetime.date.today()
+out = []
+
+
+def q(v):
+    if v is None:
+        return "NULL"
+    if isinstance(v, (int, float)):
+        return str(v)
+    return "'" + str(v).replace("\\", "\\\\").replace("'", "''") + "'"
+
+
+def insert(table, cols, rows):
+    rows = list(rows)
+    for i in range(0, len(rows), 200):
+        chunk = rows[i:i + 200]
+        out.append("INSERT INTO %s (%s) VALUES\n%s;" % (
+            table, ",".join(cols), ",\n".join("(" + ",".join(q(v) for v in r) + ")" for r in chunk)))
+
+
+HOSP = "10999"
+insert("opdconfig", ["hospitalcode", "hospitalname", "income_drug", "income_nondrug"],
+       [(HOSP, "โรงพยาบาลสาธิตราเวล", '"03","04"', '"05","06","07"')])
+insert("sys_var", ["sys_name", "sys_value"], [
+    ("hn_digit", "7"), ("dm_clinic_code", "001"), ("non_drug_account_income", ""),
+    ("NURSE_SERVICE_INCOME", "17"), ("PCU_USE_SOAP", "N")])
+
+provinces = {"10": "กรุงเทพมหานคร", "50": "เชียงใหม่", "40": "ขอนแก่น"}
+districts = {("10", "01"): "พระนคร", ("10", "02"): "ดุสิต", ("50", "01"): "เมืองเชียงใหม่",
+             ("50", "05"): "จอมทอง", ("40", "01"): "เมืองขอนแก่น", ("40", "02"): "บ้านฝาง"}
+subdistricts = {("10", "01", "01"): "พระบรมมหาราชวัง", ("10", "01", "02"): "วังบูรพาภิรมย์",
+                ("10", "02", "01"): "ดุสิต", ("50", "01", "01"): "ศรีภูมิ",
+                ("50", "01", "02"): "พระสิงห์", ("50", "05", "01"): "บ้านหลวง",
+                ("40", "01", "01"): "ในเมือง", ("40", "01", "02"): "สำราญ",
+                ("40", "02", "01"): "บ้านฝาง"}
+addr = [(c, "00", "00", "1", n) for c, n in provinces.items()]
+addr += [(c, a, "00", "2", n) for (c, a), n in districts.items()]
+addr += [(c, a, t, "3", n) for (c, a, t), n in subdistricts.items()]
+insert("thaiaddress", ["chwpart", "amppart", "tmbpart", "codetype", "name"], addr)
+
+hospcodes = [(HOSP, "รพท.", "สาธิตราเวล", "40", "01", "01"),
+             ("03001", "สถานีอนามัย", "บ้านสำราญ", "40", "01", "02"),
+             ("03002", "สถานีอนามัย", "บ้านฝาง", "40", "02", "01"),
+             ("03003", "ศูนย์สุขภาพชุมชน", "ศรีภูมิ", "50", "01", "01")]
+insert("hospcode", ["hospcode", "hosptype", "name", "chwpart", "amppart", "tmbpart"], hospcodes)
+
+clinics = [("001", "คลินิกเบาหวาน"), ("002", "คลินิกความดันโลหิตสูง"), ("003", "คลินิกโรคหัวใจ"),
+           ("004", "คลินิกฝากครรภ์"), ("005", "คลินิกเด็กดี"), ("006", "คลินิกจิตเวช"),
+           ("007", "คลินิกโรคไต"), ("008", "คลินิกวัณโรค"), ("009", "คลินิกกายภาพบำบัด"),
+           ("010", "คลินิกทันตกรรม")]
+insert("clinic", ["clinic", "name"], clinics)
+doctors = [("0001", "นพ.สมชาย ใจดี", "ว.12345"), ("0002", "พญ.สุดารัตน์ แสงทอง", "ว.23456"),
+           ("0003", "นพ.ประเสริฐ วงศ์ใหญ่", "ว.34567"), ("0004", "พญ.วิภาวรรณ ศรีสุข", "ว.45678"),
+           ("0005", "นพ.ธนากร บุญมา", "ว.56789"), ("0006", "ทพ.กิตติศักดิ์ มั่นคง", "ท.1234"),
+           ("0007", "พญ.อรุณี ทองดี", "ว.67890"), ("0008", "นพ.วีระพงษ์ คำแก้ว", "ว.78901")]
+insert("doctor", ["code", "name", "licenseno"], doctors)
+deps = [("001", "ห้องตรวจอายุรกรรม 1"), ("002", "ห้องตรวจอายุรกรรม 2"), ("003", "ห้องตรวจศัลยกรรม"),
+        ("004", "ห้องตรวจกุมารเวชกรรม"), ("005", "ห้องตรวจสูติ-นรีเวช"), ("006", "ห้องฉุกเฉิน"),
+        ("007", "ห้องทันตกรรม"), ("008", "ห้องกายภาพบำบัด")]
+insert("znbdepartment", ["depcode", "department"], deps)
+wards = [("01", "หอผู้ป่วยอายุรกรรมชาย"), ("02", "หอผู้ป่วยอายุรกรรมหญิง"),
+         ("03", "หอผู้ป่วยศัลยกรรม"), ("04", "หอผู้ป่วยเด็ก")]
+insert("ward", ["ward", "name"], wards)
+icd = [("E11", "Non-insulin-dependent diabetes mellitus", "เบาหวานชนิดไม่พึ่งอินซูลิน"),
+       ("E119", "Non-insulin-dependent diabetes mellitus without complications", "เบาหวานไม่มีภาวะแทรกซ้อน"),
+       ("I10", "Essential (primary) hypertension", "ความดันโลหิตสูง"),
+       ("J00", "Acute nasopharyngitis [common cold]", "ไข้หวัด"),
+       ("J069", "Acute upper respiratory infection, unspecified", "การติดเชื้อทางเดินหายใจส่วนบน"),
+       ("A090", "Other and unspecified gastroenteritis of infectious origin", "ลำไส้อักเสบติดเชื้อ"),
+       ("K297", "Gastritis, unspecified", "กระเพาะอาหารอักเสบ"),
+       ("M545", "Low back pain", "ปวดหลังส่วนล่าง"),
+       ("N390", "Urinary tract infection, site not specified", "กระเพาะปัสสาวะอักเสบ"),
+       ("Z000", "General medical examination", "ตรวจสุขภาพทั่วไป"),
+       ("S0100", "Open wound of scalp, without foreign body", "แผลที่หนังศีรษะ"),
+       ("A15", "Respiratory tuberculosis, bacteriologically confirmed", "วัณโรคปอด")]
+insert("icd101", ["code", "name", "tname"], icd)
+
+male = ["สมชาย", "สมศักดิ์", "ประเสริฐ", "วิชัย", "สุรชัย", "ธนพล", "อนุชา", "กิตติ", "ณัฐวุฒิ", "บุญมี",
+        "สมพร", "ชัยวัฒน์", "ปิยะ", "ศักดิ์ชัย", "วีระ"]
+female = ["สมหญิง", "มาลี", "สุดา", "วันเพ็ญ", "ประภา", "จันทร์เพ็ญ", "อรุณี", "กาญจนา", "นภา", "พรทิพย์",
+          "ศิริพร", "รัตนา", "บุษบา", "ละเอียด", "ทองใบ"]
+last = ["ใจดี", "แสงทอง", "ศรีสุข", "บุญมา", "วงศ์ใหญ่", "ทองดี", "คำแก้ว", "มั่นคง", "สายสุวรรณ", "พรหมมา",
+        "จันทร์หอม", "แก้วมณี", "ศรีวงศ์", "อินทร์แก้ว", "ชัยมงคล", "สุขเกษม"]
+roads = ["", "", "มิตรภาพ", "ศรีจันทร์", "หน้าเมือง", "ราชดำเนิน"]
+
+
+def cid():
+    d = [rnd.randint(1, 8)] + [rnd.randint(0, 9) for _ in range(11)]
+    s = sum(d[i] * (13 - i) for i in range(12))
+    return "".join(map(str, d)) + str((11 - s % 11) % 10)
+
+
+patients = []
+places = list(subdistricts.keys())
+for i in range(1, 321):
+    sex = rnd.choice("12")
+    age = rnd.randint(0, 90)
+    birthday = today - datetime.timedelta(days=age * 365 + rnd.randint(0, 364))
+    if sex == "1":
+        pname = "ด.ช." if age < 15 else "นาย"
+        fname = rnd.choice(male)
+    else:
+        pname = "ด.ญ." if age < 15 else rnd.choice(["นาง", "นางสาว"])
+        fname = rnd.choice(female)
+    c, a, t = rnd.choice(places)
+    midname = rnd.choice(["", "", "", "", "", "", "", "", "มารี", "จอห์น"])
+    patients.append((
+        "%07d" % i, pname, fname, midname, rnd.choice(last), birthday.isoformat(), sex, cid(),
+        str(rnd.randint(1, 250)) + rnd.choice(["", "/1", "/5"]), rnd.choice(roads),
+        "" if c == "10" else str(rnd.randint(1, 12)), t, a, c,
+        "08%08d" % rnd.randint(0, 99999999), "", rnd.choice(["บิดา", "มารดา", "บุตร", "คู่สมรส"]),
+        rnd.choice(female + male) + " " + rnd.choice(last), "08%08d" % rnd.randint(0, 99999999)))
+insert("patient", ["hn", "pname", "fname", "midname", "lname", "birthday", "sex", "cid", "addrpart", "road",
+                   "moopart", "tmbpart", "amppart", "chwpart", "hometel", "informaddr", "informrelation",
+                   "informname", "informtel"], patients)
+
+
+def vn_for(day, seq):
+    # Visit numbers begin with the visit date as era year (2 digits), month and day.
+    return "%02d%02d%02d%02d%02d%02d" % ((day.year + 543) % 100, day.month, day.day,
+                                         8 + seq // 3600 % 9, seq // 60 % 60, seq % 60)
+
+
+visits, apps = [], []
+app_id = 0
+for back in range(60, -1, -1):
+    day = today - datetime.timedelta(days=back)
+    if day.weekday() >= 5:
+        continue
+    for n in range(rnd.randint(6, 14)):
+        p = rnd.choice(patients)
+        seq = n * 97 + rnd.randint(0, 96)
+        vn = vn_for(day, seq)
+        doc = rnd.choice(doctors)[0]
+        dep = rnd.choice(deps)[0]
+        t = "%02d:%02d:%02d" % (8 + seq // 3600 % 9, seq // 60 % 60, seq % 60)
+        visits.append((vn, p[0], day.isoformat(), t, n + 1, doc, dep, "%02d" % rnd.randint(1, 10)))
+        if rnd.random() < 0.55:
+            app_id += 1
+            nd = day + datetime.timedelta(days=rnd.choice([7, 14, 28, 30, 56]))
+            apps.append((app_id, vn, p[0], day.isoformat(), nd.isoformat(),
+                         rnd.choice(["08:30:00", "09:00:00", "10:00:00", "13:00:00"]),
+                         rnd.choice(clinics)[0], doc, dep, "%02d" % rnd.randint(1, 10),
+                         rnd.choice(["", "งดอาหารก่อนมา 8 ชั่วโมง", "นำยาเดิมมาด้วย", "เจาะเลือด FBS"])))
+insert("ovst", ["vn", "hn", "vstdate", "vsttime", "oqueue", "doctor", "main_dep", "spclty"], visits)
+insert("oapp", ["oapp_id", "vn", "hn", "vstdate", "nextdate", "nexttime", "clinic", "doctor", "depcode",
+                "spclty", "note"], apps)
+
+admits = []
+for i, v in enumerate(rnd.sample(visits, 12)):
+    reg = datetime.date.fromisoformat(v[2])
+    dch = reg + datetime.timedelta(days=rnd.randint(1, 6))
+    admits.append(("%02d%07d" % ((reg.year + 543) % 100, i + 1), v[1], v[0], reg.isoformat(),
+                   dch.isoformat() if dch < today else None, "02" if dch < today else None,
+                   rnd.choice(wards)[0]))
+insert("ipt", ["an", "hn", "vn", "regdate", "dchdate", "dchstts", "ward"], admits)
+
+insert("serial", ["name", "serial_no"], [("oapp_id", app_id), ("vn", 0)])
+insert("opdgroup", ["groupname", "accessright"], [
+    ("ผู้ดูแลระบบ", "[][ADMIN]"), ("พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]"),
+    ("แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]")])
+insert("opduser", ["loginname", "name", "groupname", "accessright", "doctorcode", "department"], [
+    ("admin", "ผู้ดูแลระบบ สาธิต", "ผู้ดูแลระบบ", "[][ADMIN]", None, "งานเทคโนโลยีสารสนเทศ"),
+    ("nurse", "พยาบาล มาลี ศรีสุข", "พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]", None, "งานผู้ป่วยนอก"),
+    ("doctor", "นพ.สมชาย ใจดี", "แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]", "0001", "องค์กรแพทย์")])
+
+print("SET NAMES utf8mb4;")
+print("\n".join(out))
