@@ -1,0 +1,139 @@
+#pragma once
+// A database connection: MariaDB/MySQL through Connector/C or an SQLite 3 file, chosen by
+// the protocol name ("mysql…" / "sqlite…"). It opens lazily with the first statement.
+//
+// MariaDB sessions: SET NAMES tis620, CLIENT_FOUND_ROWS (an UPDATE that finds its row
+// counts it even when nothing changed), the connect timeout of the parameters, and a
+// session sql_mode that is the server's without ONLY_FULL_GROUP_BY, ANSI_QUOTES and
+// NO_BACKSLASH_ESCAPES. Text goes over the wire in code page 874; binary columns and
+// blobs stay bytes.
+//
+// Every failure throws DatabaseError with the server's message and code.
+#include "platform/data/DataError.h"
+#include "platform/data/DataPacket.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+struct ConnectionParams {
+    QString protocol = "mysql";  // "mysql", "mysql-4.1", "mysql-5", "sqlite-3", "sqlite", ...
+    QString host = "localhost";
+    int port = 3306;
+    QString database;            // SQLite: the file path
+    QString user;
+    QString password;
+    QString socket;              // MariaDB: a Unix socket path (used when not empty)
+    int connectTimeoutSeconds = 10;
+    bool compress = false;       // MariaDB protocol compression
+};
+
+enum class SqlDialect { MySql, Sqlite };
+
+struct ColumnInfo {
+    QString name;
+    QString typeName;      // as the database declares it, e.g. "varchar(50)"
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+    bool nullable = true;
+    bool primaryKey = false;
+    bool autoIncrement = false;
+    QVariant defaultValue; // null when none
+};
+
+struct IndexInfo {
+    QString name;          // "PRIMARY" for the MariaDB primary key
+    bool unique = false;
+    bool primary = false;
+    QStringList columns;   // in index order
+};
+
+// One statement as the trace hook sees it, after it ran.
+struct TraceEvent {
+    const class Connection* connection = nullptr;
+    QString sql;
+    qint64 elapsedMs = 0;  // time the statement took, fetch included
+    bool ok = true;
+    QString error;         // message when !ok
+};
+using TraceHook = std::function<void(const TraceEvent&)>;
+
+class ConnectionDriver;  // MariaDbDriver or SqliteDriver (internal)
+
+class Connection {
+public:
+    explicit Connection(const ConnectionParams& params = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Changing the parameters closes an open connection.
+    void setParams(const ConnectionParams& params);
+    const ConnectionParams& params() const { return m_params; }
+
+    // Dialect of the protocol; throws DataError for a protocol no driver serves
+    // (e.g. "postgresql-7.4": "Protocol \"…\" is not supported: only mysql and sqlite").
+    SqlDialect dialect() const;
+    static bool protocolSupported(const QString& protocol);
+
+    bool isOpen() const;
+    void open();   // connect now (otherwise the first statement does it)
+    void close();
+
+    // Runs a query and returns all its rows with full metadata. A statement that returns
+    // no result set gives a null packet (DataPacket::isNull()).
+    DataPacket query(const QString& sql);
+    // Runs a statement; returns the number of affected (MariaDB: found) rows.
+    qint64 execute(const QString& sql);
+    // The same with "?" placeholders (outside quotes and comments) replaced, in order,
+    // by escaped literals of `params`.
+    DataPacket query(const QString& sql, const QVariantList& params);
+    qint64 execute(const QString& sql, const QVariantList& params);
+    // Runs several statements separated by ";" (script text); quotes and comments respected.
+    void executeScript(const QString& sql);
+
+    qint64 lastInsertId() const;
+    qint64 lastAffectedRows() const;
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Literals for the dialect: strings quoted and escaped (MySQL backslash rules, SQLite
+    // doubled quotes), bytes as X'…', dates as 'yyyy-mm-dd[ hh:mm:ss]', NULL for null.
+    QString escapeString(const QString& text) const;   // escaped, without the quotes
+    QString quoteString(const QString& text) const;    // 'escaped'
+    QString literal(const QVariant& value) const;
+    QString quoteIdentifier(const QString& name) const; // `name` / "name"
+    // Replaces "?" placeholders (outside quotes and comments) by literals.
+    QString bindParams(const QString& sql, const QVariantList& params) const;
+
+    // Schema metadata of the open database.
+    QStringList tables();
+    QList<ColumnInfo> columns(const QString& table);
+    QStringList primaryKeyColumns(const QString& table);   // in key order; empty when none
+    QList<IndexInfo> indexes(const QString& table);
+
+    QString serverVersion();
+
+    // Trace: the connection's own hook and process-wide monitors see every statement.
+    void setTraceHook(TraceHook hook) { m_trace = std::move(hook); }
+    static int addMonitor(TraceHook hook);  // returns an id for removeMonitor
+    static void removeMonitor(int id);
+
+    // For the rare caller that needs the native handle (MYSQL* or sqlite3*); opens first.
+    void* nativeHandle();
+
+private:
+    friend class ConnectionDriver;
+    void ensureOpen();
+    void trace(const QString& sql, qint64 elapsedMs, const QString& error) const;
+
+    ConnectionParams m_params;
+    std::unique_ptr<ConnectionDriver> m_driver;
+    TraceHook m_trace;
+    bool m_inTransaction = false;
+};
