@@ -206,7 +206,9 @@ public:
 
     // Text form, as code page 874 bytes with CR LF line ends.
     static StreamObject readText(QByteArrayView text);
-    static StreamObject readText(const QString& text) { return readText(QByteArrayView(encodeText(text))); }
+    static StreamObject readText(const QByteArray& text) { return readText(QByteArrayView(text)); }
+    static StreamObject readText(const char* text) { return readText(QByteArrayView(text)); }
+    static StreamObject readTextString(const QString& text) { return readText(QByteArrayView(encodeText(text))); }
     static QByteArray writeText(const StreamObject& root);
     static QString writeTextString(const StreamObject& root);
 
