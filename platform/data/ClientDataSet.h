@@ -41,7 +41,7 @@ public:
     QVariant value() const;
     bool isNull() const { return value().isNull(); }
     // Conversions: a null reads as "", 0, 0.0, false, an invalid date.
-    QString asString() const;        // dates ISO, numbers plain, bytes as Latin-1 text
+    QString asString() const;        // dates ISO, numbers plain, bytes as code page 874 text
     int asInteger() const;
     qlonglong asLargeInt() const;
     double asFloat() const;
@@ -203,32 +203,35 @@ signals:
 private:
     struct Record {
         Row values;
-        Row original;               // values as loaded (Unmodified/Modified); empty for Inserted
+        Row original;               // values as loaded (Unmodified/Modified/deleted)
         RecordStatus status = RecordStatus::Unmodified;
-        bool deleted = false;
-        quint64 order = 0;          // load/append order, for the unindexed view
+        bool deleted = false;       // gone from the data (a logged delete, or a dropped insert)
+        bool logged = false;        // has an entry in the change log
     };
     friend class FieldRef;
 
+    void checkActive() const;
+    void checkBrowseMode();         // posts a modified edit, cancels an unmodified one
     void rebuildView(int keepRecord = -1);
-    bool passesFilter(const Record& r) const;
-    int compareRecords(int a, int b) const;
+    bool visible(int record) const;
+    bool lessThan(int a, int b) const;
     void setState(State s);
-    void setCursor(int viewPos, bool notify = true);
-    void checkBrowse(const char* action) const;
-    Record& currentRecord();
+    void moveTo(int viewPos, bool bofFlag = false, bool eofFlag = false);
     const Row& currentValues() const;
     void beginReset();
     void endReset();
+    void emitRow(void (ClientDataSet::*signal)(int), int viewRow);
     void onMasterMoved();
-    void logDeleted(const Record& r);
+    void newRecord(bool atEnd);
+    void resetTo(const FieldList& fields);
+    int compareIndexTo(int record, const QVariantList& values) const;
 
     FieldList m_fields;
     QMap<QString, QVariant> m_params;
-    QList<Record> m_records;        // all records ever loaded/added (deleted flagged)
+    QList<Record> m_records;        // every record loaded or added
+    QList<int> m_order;             // live record indices in natural (load/append/insert) order
     QList<int> m_view;              // record indices in view order
-    struct LogEntry { int record; UpdateKind kind; };
-    QList<LogEntry> m_log;          // change order, for the delta
+    QList<int> m_log;               // logged record indices, in order of first change
     int m_cursor = -1;
     bool m_bof = true, m_eof = true;
     State m_state = State::Inactive;
@@ -236,13 +239,13 @@ private:
     int m_editRecord = -1;          // record being edited/inserted
     bool m_bufferModified = false;
     bool m_logChanges = true;
-    quint64 m_nextOrder = 0;
     QStringList m_indexFields;
     QList<int> m_indexCols;
     RowFilter m_filter;
     QPointer<ClientDataSet> m_master;
     QList<int> m_masterCols, m_detailCols;
-    QMetaObject::Connection m_masterConn;
+    QStringList m_detailFieldNames;
+    QList<QMetaObject::Connection> m_masterConns;
     int m_disableCount = 0;
     bool m_pendingReset = false;
 };

@@ -136,4 +136,5 @@ private:
     std::unique_ptr<ConnectionDriver> m_driver;
     TraceHook m_trace;
     bool m_inTransaction = false;
+    qint64 m_lastAffected = 0;
 };

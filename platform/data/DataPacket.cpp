@@ -2,6 +2,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/Delta.h"
+#include "platform/text/Cp874.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -174,11 +175,11 @@ QVariant coerceValue(const QVariant& v, FieldType type) {
         if (k == Kind::Date) return v.toDate().toString(Qt::ISODate);
         if (k == Kind::DateTime) return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (k == Kind::Float) return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-        if (k == Kind::Bytes) return QString::fromLatin1(v.toByteArray());
+        if (k == Kind::Bytes) return Cp874::decode(v.toByteArray());
         return v.toString();
     case FieldType::Bytes:
     case FieldType::Blob:
-        if (k == Kind::Text) return v.toString().toLatin1();
+        if (k == Kind::Text) return Cp874::encode(v.toString());
         return v.toByteArray();
     case FieldType::SmallInt:
     case FieldType::Integer: {

@@ -73,4 +73,5 @@ private:
     QList<int> m_failed;
     Plan m_plan;
     const Delta* m_planFor = nullptr;
+    bool m_applying = false;
 };

@@ -1,0 +1,813 @@
+#include "platform/data/ClientDataSet.h"
+
+#include "platform/text/Cp874.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- FieldRef
+
+const FieldDef& FieldRef::def() const { return m_ds->m_fields[m_index]; }
+QVariant FieldRef::value() const { return m_ds->value(m_index); }
+
+QString FieldRef::asString() const {
+    const QVariant v = value();
+    if (v.isNull()) return {};
+    switch (v.metaType().id()) {
+    case QMetaType::QByteArray: return Cp874::decode(v.toByteArray());
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return v.toString();
+    }
+}
+
+int FieldRef::asInteger() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QString) return v.toString().trimmed().toInt();
+    if (v.metaType().id() == QMetaType::Double) return int(qRound64(v.toDouble()));
+    return v.toInt();
+}
+qlonglong FieldRef::asLargeInt() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QString) return v.toString().trimmed().toLongLong();
+    if (v.metaType().id() == QMetaType::Double) return qRound64(v.toDouble());
+    return v.toLongLong();
+}
+double FieldRef::asFloat() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QString) return v.toString().trimmed().toDouble();
+    return v.toDouble();
+}
+bool FieldRef::asBoolean() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("y");
+    }
+    return v.toBool();
+}
+QDate FieldRef::asDate() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.metaType().id() == QMetaType::QString) return QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return v.toDate();
+}
+QDateTime FieldRef::asDateTime() const {
+    const QVariant v = value();
+    if (v.isNull()) return {};
+    if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.metaType().id() == QMetaType::QTime) return QDateTime(QDate(1899, 12, 30), v.toTime());
+    if (v.metaType().id() == QMetaType::QString) {
+        try {
+            return coerceValue(v, FieldType::DateTime).toDateTime();
+        } catch (const DataError&) {
+            return {};
+        }
+    }
+    return v.toDateTime();
+}
+QByteArray FieldRef::asBytes() const {
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QString) return Cp874::encode(v.toString());
+    return v.toByteArray();
+}
+void FieldRef::setValue(const QVariant& v) { m_ds->setValue(m_index, v); }
+void FieldRef::clear() { m_ds->setValue(m_index, QVariant()); }
+
+// ---------------------------------------------------------------- ClientDataSet
+
+ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent) {}
+ClientDataSet::~ClientDataSet() = default;
+
+void ClientDataSet::beginReset() {
+    if (m_disableCount > 0) {
+        m_pendingReset = true;
+        return;
+    }
+    emit aboutToReset();
+}
+
+void ClientDataSet::endReset() {
+    if (m_disableCount > 0) return;
+    emit reset();
+}
+
+void ClientDataSet::emitRow(void (ClientDataSet::*signal)(int), int viewRow) {
+    if (m_disableCount > 0) {
+        m_pendingReset = true;
+        return;
+    }
+    emit(this->*signal)(viewRow);
+}
+
+void ClientDataSet::disableControls() { ++m_disableCount; }
+
+void ClientDataSet::enableControls() {
+    if (m_disableCount == 0) return;
+    if (--m_disableCount == 0 && m_pendingReset) {
+        m_pendingReset = false;
+        emit aboutToReset();
+        emit reset();
+        emit currentChanged(m_view.isEmpty() ? -1 : m_cursor);
+    }
+}
+
+void ClientDataSet::setState(State s) {
+    if (m_state == s) return;
+    m_state = s;
+    if (m_disableCount == 0) emit stateChanged(s);
+}
+
+void ClientDataSet::resetTo(const FieldList& fields) {
+    m_fields = fields;
+    m_records.clear();
+    m_order.clear();
+    m_view.clear();
+    m_log.clear();
+    m_buffer.clear();
+    m_editRecord = -1;
+    m_bufferModified = false;
+    m_cursor = -1;
+    // Index and master links name fields; keep them when the new fields still have them.
+    m_indexCols.clear();
+    for (const QString& f : m_indexFields) {
+        const int c = fieldIndex(f);
+        if (c >= 0) m_indexCols.append(c);
+    }
+    if (m_master) {
+        m_detailCols.clear();
+        for (const QString& f : m_detailFieldNames) {
+            const int c = fieldIndex(f);
+            if (c < 0) {
+                m_detailCols.clear();
+                break;
+            }
+            m_detailCols.append(c);
+        }
+        if (m_detailCols.size() != m_masterCols.size()) m_detailCols.clear();
+    }
+}
+
+void ClientDataSet::setData(const DataPacket& packet) {
+    beginReset();
+    resetTo(packet.fields);
+    m_params = packet.params;
+    m_records.reserve(packet.rows.size());
+    m_order.reserve(packet.rows.size());
+    for (const Row& r : packet.rows) {
+        Record rec;
+        rec.values = r;
+        m_order.append(int(m_records.size()));
+        m_records.append(std::move(rec));
+    }
+    m_state = State::Browse;
+    rebuildView();
+    m_cursor = m_view.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+    endReset();
+    if (m_disableCount == 0) {
+        emit stateChanged(m_state);
+        emit currentChanged(m_view.isEmpty() ? -1 : 0);
+    }
+    if (afterOpen) afterOpen(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+DataPacket ClientDataSet::data() const {
+    DataPacket p;
+    p.fields = m_fields;
+    p.params = m_params;
+    p.rows.reserve(m_order.size());
+    for (int i : m_order) {
+        const Record& r = m_records[i];
+        if (r.deleted) continue;
+        p.rows.append(r.values);
+    }
+    return p;
+}
+
+void ClientDataSet::createDataSet(const FieldList& fields) {
+    DataPacket p;
+    p.fields = fields;
+    setData(p);
+}
+
+void ClientDataSet::close() {
+    beginReset();
+    resetTo({});
+    m_params.clear();
+    m_state = State::Inactive;
+    m_bof = m_eof = true;
+    endReset();
+    if (m_disableCount == 0) emit stateChanged(m_state);
+}
+
+int ClientDataSet::fieldIndex(const QString& name) const {
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == name) return i;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+FieldRef ClientDataSet::fieldByName(const QString& name) {
+    const int i = fieldIndex(name);
+    if (i < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(name));
+    return FieldRef(this, i);
+}
+
+void ClientDataSet::checkActive() const {
+    if (m_state == State::Inactive) throw DataError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void ClientDataSet::checkBrowseMode() {
+    checkActive();
+    if (m_state == State::Edit || m_state == State::Insert) {
+        if (m_bufferModified)
+            post();
+        else
+            cancel();
+    }
+}
+
+// ---- view
+
+bool ClientDataSet::visible(int record) const {
+    const Record& r = m_records[record];
+    if (r.deleted) return false;
+    if (m_filter && !m_filter(r.values)) return false;
+    if (!m_detailCols.isEmpty()) {
+        if (!m_master || m_master->state() == State::Inactive || m_master->isEmpty()) return false;
+        for (int k = 0; k < m_detailCols.size(); ++k)
+            if (compareValues(r.values[m_detailCols[k]], m_master->value(m_masterCols[k])) != 0) return false;
+    }
+    return true;
+}
+
+bool ClientDataSet::lessThan(int a, int b) const {
+    const Row& ra = m_records[a].values;
+    const Row& rb = m_records[b].values;
+    for (int c : m_indexCols) {
+        const int r = compareValues(ra[c], rb[c]);
+        if (r != 0) return r < 0;
+    }
+    return false;
+}
+
+void ClientDataSet::rebuildView(int keepRecord) {
+    m_view.clear();
+    m_view.reserve(m_order.size());
+    const bool plain = !m_filter && m_detailCols.isEmpty();
+    for (int i : m_order)
+        if (i == m_editRecord || (plain ? !m_records[i].deleted : visible(i))) m_view.append(i);
+    if (!m_indexCols.isEmpty())
+        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return lessThan(a, b); });
+    if (keepRecord >= 0) {
+        const int pos = int(m_view.indexOf(keepRecord));
+        if (pos >= 0) {
+            m_cursor = pos;
+            return;
+        }
+    }
+    if (m_view.isEmpty())
+        m_cursor = -1;
+    else
+        m_cursor = std::clamp(m_cursor, 0, int(m_view.size()) - 1);
+}
+
+void ClientDataSet::moveTo(int viewPos, bool bofFlag, bool eofFlag) {
+    const int old = m_cursor;
+    m_cursor = m_view.isEmpty() ? -1 : std::clamp(viewPos, 0, int(m_view.size()) - 1);
+    m_bof = bofFlag || m_view.isEmpty();
+    m_eof = eofFlag || m_view.isEmpty();
+    if (old != m_cursor) {
+        if (m_disableCount == 0) emit currentChanged(m_cursor);
+        if (afterScroll) afterScroll(*this);
+    }
+}
+
+void ClientDataSet::setRecNo(int recNo) {
+    checkBrowseMode();
+    moveTo(recNo - 1);
+}
+
+void ClientDataSet::first() {
+    checkBrowseMode();
+    moveTo(0, true, false);
+}
+
+void ClientDataSet::last() {
+    checkBrowseMode();
+    moveTo(int(m_view.size()) - 1, false, true);
+}
+
+void ClientDataSet::next() {
+    checkBrowseMode();
+    if (m_cursor + 1 < m_view.size())
+        moveTo(m_cursor + 1);
+    else
+        m_eof = true;
+}
+
+void ClientDataSet::prior() {
+    checkBrowseMode();
+    if (m_cursor > 0)
+        moveTo(m_cursor - 1);
+    else
+        m_bof = true;
+}
+
+void ClientDataSet::moveBy(int distance) {
+    checkBrowseMode();
+    if (m_view.isEmpty()) return;
+    const int target = m_cursor + distance;
+    moveTo(target, target < 0, target >= m_view.size());
+}
+
+// ---- values
+
+const Row& ClientDataSet::currentValues() const {
+    if ((m_state == State::Edit || m_state == State::Insert) && m_editRecord >= 0) return m_buffer;
+    return m_records[m_view[m_cursor]].values;
+}
+
+QVariant ClientDataSet::value(int field) const {
+    if (field < 0 || field >= m_fields.size())
+        throw DataError(QStringLiteral("Field index %1 out of range").arg(field));
+    if (m_editRecord < 0 && (m_cursor < 0 || m_view.isEmpty())) return m_fields[field].nullValue();
+    return currentValues()[field];
+}
+
+QVariant ClientDataSet::value(const QString& field) const {
+    const int i = fieldIndex(field);
+    if (i < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(field));
+    return value(i);
+}
+
+QVariant ClientDataSet::valueAt(int viewRow, int field) const {
+    if (viewRow < 0 || viewRow >= m_view.size() || field < 0 || field >= m_fields.size()) return {};
+    const int rec = m_view[viewRow];
+    if (rec == m_editRecord && (m_state == State::Edit || m_state == State::Insert)) return m_buffer[field];
+    return m_records[rec].values[field];
+}
+
+void ClientDataSet::setValue(int field, const QVariant& v) {
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DataError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (field < 0 || field >= m_fields.size())
+        throw DataError(QStringLiteral("Field index %1 out of range").arg(field));
+    const FieldDef& f = m_fields[field];
+    QVariant value = coerceValue(v, f.type);
+    if (f.type == FieldType::String && f.size > 0 && !value.isNull() && value.toString().size() > f.size)
+        throw DataError(QStringLiteral("Value too long for field '%1' (%2 characters, at most %3)")
+                            .arg(f.name)
+                            .arg(value.toString().size())
+                            .arg(f.size));
+    if (f.type == FieldType::Bytes && f.size > 0 && !value.isNull() && value.toByteArray().size() > f.size)
+        throw DataError(QStringLiteral("Value too long for field '%1' (%2 bytes, at most %3)")
+                            .arg(f.name)
+                            .arg(value.toByteArray().size())
+                            .arg(f.size));
+    m_buffer[field] = value;
+    m_bufferModified = true;
+    emitRow(&ClientDataSet::rowChanged, m_cursor);
+}
+
+void ClientDataSet::setValue(const QString& field, const QVariant& v) {
+    const int i = fieldIndex(field);
+    if (i < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(field));
+    setValue(i, v);
+}
+
+ClientDataSet::RecordStatus ClientDataSet::recordStatus() const {
+    if (m_state == State::Insert) return RecordStatus::Inserted;
+    if (m_cursor < 0 || m_view.isEmpty()) return RecordStatus::Unmodified;
+    return m_records[m_view[m_cursor]].status;
+}
+
+// ---- editing
+
+void ClientDataSet::edit() {
+    checkActive();
+    if (m_state == State::Edit || m_state == State::Insert) return;
+    if (m_view.isEmpty()) throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    m_editRecord = m_view[m_cursor];
+    m_buffer = m_records[m_editRecord].values;
+    m_bufferModified = false;
+    setState(State::Edit);
+}
+
+void ClientDataSet::newRecord(bool atEnd) {
+    checkBrowseMode();
+    Record rec;
+    rec.status = RecordStatus::Inserted;
+    rec.values.reserve(m_fields.size());
+    for (const FieldDef& f : m_fields) rec.values.append(f.nullValue());
+    const int index = int(m_records.size());
+    m_records.append(std::move(rec));
+    int viewPos;
+    if (atEnd || m_view.isEmpty()) {
+        m_order.append(index);
+        viewPos = int(m_view.size());
+    } else {
+        const int before = m_view[m_cursor];
+        m_order.insert(m_order.indexOf(before), index);
+        viewPos = m_cursor;
+    }
+    m_view.insert(viewPos, index);
+    m_editRecord = index;
+    m_buffer = m_records[index].values;
+    // A detail record takes the link values of its master.
+    if (m_master && !m_detailCols.isEmpty() && !m_master->isEmpty())
+        for (int k = 0; k < m_detailCols.size(); ++k) m_buffer[m_detailCols[k]] = m_master->value(m_masterCols[k]);
+    m_bufferModified = false;
+    emitRow(&ClientDataSet::rowInserted, viewPos);
+    m_cursor = viewPos;
+    m_bof = m_eof = false;
+    setState(State::Insert);
+    if (m_disableCount == 0) emit currentChanged(m_cursor);
+    if (onNewRecord) onNewRecord(*this);
+}
+
+void ClientDataSet::append() { newRecord(true); }
+void ClientDataSet::insert() { newRecord(false); }
+
+void ClientDataSet::post() {
+    checkActive();
+    if (m_state != State::Edit && m_state != State::Insert) return;
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].required && m_buffer[i].isNull())
+            throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_fields[i].name));
+    if (beforePost) beforePost(*this);
+    Record& r = m_records[m_editRecord];
+    const int rec = m_editRecord;
+    if (m_state == State::Insert) {
+        r.values = m_buffer;
+        if (m_logChanges) {
+            r.status = RecordStatus::Inserted;
+            if (!r.logged) {
+                r.logged = true;
+                m_log.append(rec);
+            }
+        } else {
+            r.status = RecordStatus::Unmodified;
+        }
+    } else {
+        bool changed = false;
+        for (int i = 0; i < m_fields.size() && !changed; ++i) changed = !sameValue(r.values[i], m_buffer[i]);
+        if (changed) {
+            if (m_logChanges) {
+                if (r.status == RecordStatus::Unmodified) {
+                    r.original = r.values;
+                    r.status = RecordStatus::Modified;
+                }
+                if (!r.logged) {
+                    r.logged = true;
+                    m_log.append(rec);
+                }
+            }
+            r.values = m_buffer;
+        }
+    }
+    m_editRecord = -1;
+    m_buffer.clear();
+    m_bufferModified = false;
+    setState(State::Browse);
+    if (!m_indexCols.isEmpty() || m_filter || !m_detailCols.isEmpty()) {
+        beginReset();
+        rebuildView(rec);
+        endReset();
+        if (m_disableCount == 0) emit currentChanged(m_cursor);
+    } else {
+        emitRow(&ClientDataSet::rowChanged, m_cursor);
+    }
+    if (afterPost) afterPost(*this);
+}
+
+void ClientDataSet::cancel() {
+    if (m_state != State::Edit && m_state != State::Insert) return;
+    const int rec = m_editRecord;
+    const bool inserting = m_state == State::Insert;
+    m_editRecord = -1;
+    m_buffer.clear();
+    m_bufferModified = false;
+    if (inserting) {
+        m_records[rec].deleted = true;
+        const int pos = int(m_view.indexOf(rec));
+        m_order.removeOne(rec);
+        if (pos >= 0) {
+            m_view.removeAt(pos);
+            emitRow(&ClientDataSet::rowRemoved, pos);
+        }
+        setState(State::Browse);
+        moveTo(std::min(pos, int(m_view.size()) - 1));
+        if (m_disableCount == 0) emit currentChanged(m_cursor);
+    } else {
+        setState(State::Browse);
+        emitRow(&ClientDataSet::rowChanged, m_cursor);
+    }
+}
+
+void ClientDataSet::remove() {
+    checkActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit) cancel();
+    if (m_view.isEmpty()) throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (beforeDelete) beforeDelete(*this);
+    const int pos = m_cursor;
+    const int rec = m_view[pos];
+    Record& r = m_records[rec];
+    r.deleted = true;
+    if (r.status == RecordStatus::Inserted) {
+        // Never reached the database: it leaves the log altogether.
+        if (r.logged) m_log.removeOne(rec);
+        r.logged = false;
+        m_order.removeOne(rec);
+    } else if (m_logChanges) {
+        if (r.status == RecordStatus::Unmodified) r.original = r.values;
+        if (!r.logged) {
+            r.logged = true;
+            m_log.append(rec);
+        }
+    } else {
+        m_order.removeOne(rec);
+    }
+    m_view.removeAt(pos);
+    emitRow(&ClientDataSet::rowRemoved, pos);
+    m_cursor = -2;  // force the notification
+    moveTo(std::min(pos, int(m_view.size()) - 1), false, pos >= m_view.size());
+    if (afterDelete) afterDelete(*this);
+}
+
+void ClientDataSet::appendRecord(const QVariantList& values) {
+    append();
+    for (int i = 0; i < values.size() && i < m_fields.size(); ++i) setValue(i, values[i]);
+    post();
+}
+
+// ---- change log
+
+int ClientDataSet::changeCount() const { return int(m_log.size()); }
+
+Delta ClientDataSet::delta() const {
+    Delta d;
+    d.fields = m_fields;
+    for (int rec : m_log) {
+        const Record& r = m_records[rec];
+        DeltaRow row;
+        if (r.deleted) {
+            row.kind = UpdateKind::Delete;
+            row.oldValues = r.original;
+        } else if (r.status == RecordStatus::Inserted) {
+            row.kind = UpdateKind::Insert;
+            row.newValues = r.values;
+        } else {
+            row.kind = UpdateKind::Modify;
+            row.oldValues = r.original;
+            row.newValues = r.values;
+            row.changed.reserve(m_fields.size());
+            for (int i = 0; i < m_fields.size(); ++i) row.changed.append(!sameValue(r.original[i], r.values[i]));
+        }
+        d.rows.append(std::move(row));
+    }
+    return d;
+}
+
+void ClientDataSet::mergeChangeLog() {
+    if (m_state == State::Edit || m_state == State::Insert) checkBrowseMode();
+    for (int rec : m_log) {
+        Record& r = m_records[rec];
+        r.logged = false;
+        r.original.clear();
+        r.status = RecordStatus::Unmodified;
+        if (r.deleted) m_order.removeOne(rec);
+    }
+    m_log.clear();
+}
+
+void ClientDataSet::cancelUpdates() {
+    checkActive();
+    cancel();
+    if (m_log.isEmpty()) return;
+    const int keep = m_view.isEmpty() ? -1 : m_view[m_cursor];
+    for (int rec : m_log) {
+        Record& r = m_records[rec];
+        r.logged = false;
+        if (r.status == RecordStatus::Inserted) {
+            r.deleted = true;
+            m_order.removeOne(rec);
+        } else {
+            r.values = r.original;
+            r.original.clear();
+            r.status = RecordStatus::Unmodified;
+            r.deleted = false;
+        }
+    }
+    m_log.clear();
+    beginReset();
+    rebuildView(keep);
+    endReset();
+    m_bof = m_view.isEmpty();
+    m_eof = m_view.isEmpty();
+    if (m_disableCount == 0) emit currentChanged(m_view.isEmpty() ? -1 : m_cursor);
+}
+
+QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const {
+    QList<StoredRecord> out;
+    for (int rec : m_order) {
+        const Record& r = m_records[rec];
+        if (r.deleted && !r.logged) continue;
+        StoredRecord s;
+        s.values = r.deleted ? r.original : r.values;
+        s.original = r.status == RecordStatus::Modified || r.deleted ? r.original : Row();
+        s.status = r.logged ? r.status : RecordStatus::Unmodified;
+        s.deleted = r.deleted;
+        out.append(s);
+    }
+    return out;
+}
+
+void ClientDataSet::restoreRecords(const FieldList& fields, const QList<StoredRecord>& records,
+                                   const QMap<QString, QVariant>& params) {
+    beginReset();
+    resetTo(fields);
+    m_params = params;
+    for (const StoredRecord& s : records) {
+        Record r;
+        r.values = s.values;
+        r.status = s.status;
+        r.deleted = s.deleted;
+        if (s.deleted) {
+            r.original = s.original.isEmpty() ? s.values : s.original;
+            if (r.status == RecordStatus::Inserted) continue;  // nothing to remember
+        } else if (s.status == RecordStatus::Modified) {
+            r.original = s.original;
+        }
+        r.logged = s.deleted || s.status != RecordStatus::Unmodified;
+        const int index = int(m_records.size());
+        m_order.append(index);
+        if (r.logged) m_log.append(index);
+        m_records.append(std::move(r));
+    }
+    m_state = State::Browse;
+    rebuildView();
+    m_cursor = m_view.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+    endReset();
+    if (m_disableCount == 0) {
+        emit stateChanged(m_state);
+        emit currentChanged(m_cursor);
+    }
+    if (afterOpen) afterOpen(*this);
+}
+
+// ---- search and order
+
+static QList<int> resolveFields(const ClientDataSet& ds, const QString& names) {
+    QList<int> cols;
+    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int c = ds.fieldIndex(n.trimmed());
+        if (c < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(n.trimmed()));
+        cols.append(c);
+    }
+    return cols;
+}
+
+static bool matches(const Row& values, const QList<int>& cols, const QVariantList& wanted, LocateOptions o) {
+    for (int k = 0; k < cols.size(); ++k) {
+        const QVariant& have = values[cols[k]];
+        const QVariant want = wanted.value(k);
+        if (have.isNull() || want.isNull()) {
+            if (have.isNull() != want.isNull()) return false;
+            continue;
+        }
+        if (o.partialKey && have.metaType().id() == QMetaType::QString) {
+            if (!have.toString().startsWith(want.toString(), o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                return false;
+            continue;
+        }
+        if (compareValues(have, want, o.caseInsensitive) != 0) return false;
+    }
+    return true;
+}
+
+bool ClientDataSet::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
+    checkBrowseMode();
+    const QList<int> cols = resolveFields(*this, fields);
+    for (int pos = 0; pos < m_view.size(); ++pos) {
+        if (matches(m_records[m_view[pos]].values, cols, values, options)) {
+            moveTo(pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant ClientDataSet::lookup(const QString& fields, const QVariantList& values, const QString& resultField) const {
+    const QList<int> cols = resolveFields(*this, fields);
+    const int result = fieldIndex(resultField);
+    if (result < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(resultField));
+    for (int rec : m_view)
+        if (matches(m_records[rec].values, cols, values, {})) return m_records[rec].values[result];
+    return {};
+}
+
+void ClientDataSet::setIndexFieldNames(const QString& fields) {
+    const QList<int> cols = fields.trimmed().isEmpty() ? QList<int>() : resolveFields(*this, fields);
+    m_indexFields.clear();
+    for (const QString& n : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) m_indexFields.append(n.trimmed());
+    m_indexCols = cols;
+    if (m_state == State::Inactive) return;
+    checkBrowseMode();
+    const int keep = m_view.isEmpty() ? -1 : m_view[m_cursor];
+    beginReset();
+    rebuildView(keep);
+    endReset();
+    if (m_disableCount == 0) emit currentChanged(m_view.isEmpty() ? -1 : m_cursor);
+}
+
+int ClientDataSet::compareIndexTo(int record, const QVariantList& values) const {
+    const Row& r = m_records[record].values;
+    for (int k = 0; k < values.size() && k < m_indexCols.size(); ++k) {
+        const int c = compareValues(r[m_indexCols[k]], values[k]);
+        if (c != 0) return c;
+    }
+    return 0;
+}
+
+bool ClientDataSet::findKey(const QVariantList& values) {
+    checkBrowseMode();
+    if (m_indexCols.isEmpty()) throw DataError(QStringLiteral("No index fields set for FindKey"));
+    const auto it = std::lower_bound(m_view.begin(), m_view.end(), 0,
+                                     [&](int rec, int) { return compareIndexTo(rec, values) < 0; });
+    if (it == m_view.end() || compareIndexTo(*it, values) != 0) return false;
+    moveTo(int(it - m_view.begin()));
+    return true;
+}
+
+void ClientDataSet::findNearest(const QVariantList& values) {
+    checkBrowseMode();
+    if (m_indexCols.isEmpty()) throw DataError(QStringLiteral("No index fields set for FindNearest"));
+    const auto it = std::lower_bound(m_view.begin(), m_view.end(), 0,
+                                     [&](int rec, int) { return compareIndexTo(rec, values) < 0; });
+    moveTo(int(it - m_view.begin()), false, it == m_view.end());
+}
+
+// ---- filters
+
+void ClientDataSet::setFilter(RowFilter filter) {
+    m_filter = std::move(filter);
+    if (m_state == State::Inactive) return;
+    checkBrowseMode();
+    beginReset();
+    rebuildView();
+    m_cursor = m_view.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+    endReset();
+    if (m_disableCount == 0) emit currentChanged(m_cursor);
+    if (afterScroll) afterScroll(*this);
+}
+
+void ClientDataSet::setMaster(ClientDataSet* master, const QString& masterFields, const QString& detailFields) {
+    for (const auto& c : m_masterConns) disconnect(c);
+    m_masterConns.clear();
+    m_master = master;
+    m_masterCols.clear();
+    m_detailCols.clear();
+    if (master) {
+        m_masterCols = resolveFields(*master, masterFields);
+        m_detailCols = resolveFields(*this, detailFields);
+        m_detailFieldNames.clear();
+        for (const QString& n : detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) m_detailFieldNames.append(n.trimmed());
+        if (m_masterCols.size() != m_detailCols.size() || m_masterCols.isEmpty())
+            throw DataError(QStringLiteral("Master and detail fields do not match"));
+        m_masterConns.append(connect(master, &ClientDataSet::currentChanged, this, &ClientDataSet::onMasterMoved));
+        m_masterConns.append(connect(master, &ClientDataSet::reset, this, &ClientDataSet::onMasterMoved));
+        m_masterConns.append(connect(master, &ClientDataSet::rowChanged, this, [this](int row) {
+            if (m_master && row == m_master->recNo() - 1 && m_master->state() == State::Browse) onMasterMoved();
+        }));
+        m_masterConns.append(connect(master, &ClientDataSet::rowRemoved, this, &ClientDataSet::onMasterMoved));
+    }
+    onMasterMoved();
+}
+
+void ClientDataSet::onMasterMoved() {
+    if (m_state == State::Inactive) return;
+    if (m_state == State::Edit || m_state == State::Insert) checkBrowseMode();
+    beginReset();
+    rebuildView();
+    m_cursor = m_view.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+    endReset();
+    if (m_disableCount == 0) emit currentChanged(m_cursor);
+    if (afterScroll) afterScroll(*this);
+}

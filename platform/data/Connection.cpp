@@ -1,0 +1,305 @@
+#include "platform/data/Connection.h"
+
+#include "platform/data/ConnectionDriver.h"
+#include "platform/data/SqlAnalyzer.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTime>
+#include <cmath>
+#include <map>
+
+namespace {
+struct Monitors {
+    QMutex mutex;
+    std::map<int, TraceHook> hooks;
+    int nextId = 1;
+};
+Monitors& monitors() {
+    static Monitors m;
+    return m;
+}
+
+QString timeText(const QTime& t) {
+    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+}  // namespace
+
+Connection::Connection(const ConnectionParams& params) : m_params(params) {}
+
+Connection::~Connection() { close(); }
+
+void Connection::setParams(const ConnectionParams& params) {
+    close();
+    m_params = params;
+}
+
+bool Connection::protocolSupported(const QString& protocol) {
+    const QString p = protocol.trimmed().toLower();
+    return p.startsWith(QLatin1String("mysql")) || p.startsWith(QLatin1String("sqlite"));
+}
+
+SqlDialect Connection::dialect() const {
+    const QString p = m_params.protocol.trimmed().toLower();
+    if (p.startsWith(QLatin1String("mysql"))) return SqlDialect::MySql;
+    if (p.startsWith(QLatin1String("sqlite"))) return SqlDialect::Sqlite;
+    throw DataError(QStringLiteral("Protocol \"%1\" is not supported: this program connects only to MySQL/MariaDB "
+                                   "(\"mysql…\") and SQLite (\"sqlite…\") databases")
+                        .arg(m_params.protocol));
+}
+
+bool Connection::isOpen() const { return m_driver && m_driver->isOpen(); }
+
+void Connection::open() {
+    if (isOpen()) return;
+    const SqlDialect d = dialect();
+    auto driver = d == SqlDialect::MySql ? makeMariaDbDriver() : makeSqliteDriver();
+    driver->open(m_params);
+    m_driver = std::move(driver);
+    m_inTransaction = false;
+}
+
+void Connection::close() {
+    if (m_driver) m_driver->close();
+    m_driver.reset();
+    m_inTransaction = false;
+}
+
+void Connection::ensureOpen() {
+    if (!isOpen()) open();
+}
+
+void* Connection::nativeHandle() {
+    ensureOpen();
+    return m_driver->handle();
+}
+
+void Connection::trace(const QString& sql, qint64 elapsedMs, const QString& error) const {
+    TraceEvent ev{this, sql, elapsedMs, error.isEmpty(), error};
+    if (m_trace) m_trace(ev);
+    Monitors& m = monitors();
+    std::map<int, TraceHook> hooks;
+    {
+        QMutexLocker lock(&m.mutex);
+        if (m.hooks.empty()) return;
+        hooks = m.hooks;
+    }
+    for (const auto& [id, hook] : hooks) hook(ev);
+}
+
+int Connection::addMonitor(TraceHook hook) {
+    Monitors& m = monitors();
+    QMutexLocker lock(&m.mutex);
+    const int id = m.nextId++;
+    m.hooks[id] = std::move(hook);
+    return id;
+}
+
+void Connection::removeMonitor(int id) {
+    Monitors& m = monitors();
+    QMutexLocker lock(&m.mutex);
+    m.hooks.erase(id);
+}
+
+DataPacket Connection::query(const QString& sql) {
+    ensureOpen();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 affected = 0;
+    try {
+        DataPacket p = m_driver->run(m_driver->encode(sql), &affected);
+        m_lastAffected = affected;
+        trace(sql, timer.elapsed(), {});
+        return p;
+    } catch (const DataError& e) {
+        trace(sql, timer.elapsed(), e.message());
+        throw;
+    }
+}
+
+qint64 Connection::execute(const QString& sql) {
+    query(sql);
+    return m_lastAffected;
+}
+
+DataPacket Connection::query(const QString& sql, const QVariantList& params) { return query(bindParams(sql, params)); }
+qint64 Connection::execute(const QString& sql, const QVariantList& params) { return execute(bindParams(sql, params)); }
+
+void Connection::executeScript(const QString& sql) {
+    for (const QString& s : SqlAnalyzer::splitStatements(sql)) execute(s);
+}
+
+qint64 Connection::lastInsertId() const { return isOpen() ? m_driver->lastInsertId() : 0; }
+qint64 Connection::lastAffectedRows() const { return m_lastAffected; }
+
+void Connection::begin() {
+    execute(dialect() == SqlDialect::MySql ? QStringLiteral("START TRANSACTION") : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void Connection::commit() {
+    execute(QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void Connection::rollback() {
+    m_inTransaction = false;
+    execute(QStringLiteral("ROLLBACK"));
+}
+
+QString Connection::escapeString(const QString& text) const {
+    if (dialect() == SqlDialect::Sqlite) return QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
+    // MySQL rules for a single-byte character set (mysql_real_escape_string).
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0: out += QLatin1String("\\0"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '"': out += QLatin1String("\\\""); break;
+        case 0x1A: out += QLatin1String("\\Z"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString Connection::quoteString(const QString& text) const {
+    return QLatin1Char('\'') + escapeString(text) + QLatin1Char('\'');
+}
+
+QString Connection::quoteIdentifier(const QString& name) const {
+    const bool my = dialect() == SqlDialect::MySql;
+    const QChar q = my ? QLatin1Char('`') : QLatin1Char('"');
+    QStringList parts = name.split(QLatin1Char('.'));
+    for (QString& p : parts) p = q + QString(p).replace(q, QString(q) + q) + q;
+    return parts.join(QLatin1Char('.'));
+}
+
+QString Connection::literal(const QVariant& v) const {
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar: return QString::number(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar: return QString::number(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) return QStringLiteral("NULL");
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + QLatin1Char('\'');
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.isValid() ? QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'') : QStringLiteral("NULL");
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return t.isValid() ? QLatin1Char('\'') + timeText(t) + QLatin1Char('\'') : QStringLiteral("NULL");
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) return QStringLiteral("NULL");
+        return QLatin1Char('\'') + dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(dt.time()) +
+               QLatin1Char('\'');
+    }
+    default: return quoteString(v.toString());
+    }
+}
+
+QString Connection::bindParams(const QString& sql, const QVariantList& params) const {
+    QString out;
+    out.reserve(sql.size() + params.size() * 8);
+    int next = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            const int start = i;
+            ++i;
+            while (i < n) {
+                if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`') && dialect() == SqlDialect::MySql) {
+                    i += 2;
+                    continue;
+                }
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            out += QStringView(sql).mid(start, qMin(i, n - 1) - start + 1);
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const int end = int(sql.indexOf(QLatin1Char('\n'), i));
+            const int stop = end < 0 ? n : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
+            const int stop = end < 0 ? n : end + 2;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('?')) {
+            if (next >= params.size())
+                throw DataError(QStringLiteral("Too few parameters for the statement: %1").arg(sql.left(200)));
+            out += literal(params[next++]);
+            continue;
+        }
+        out += c;
+    }
+    if (next != params.size())
+        throw DataError(QStringLiteral("Too many parameters for the statement: %1").arg(sql.left(200)));
+    return out;
+}
+
+QStringList Connection::tables() {
+    ensureOpen();
+    return m_driver->tables();
+}
+
+QList<ColumnInfo> Connection::columns(const QString& table) {
+    ensureOpen();
+    return m_driver->columns(table);
+}
+
+QList<IndexInfo> Connection::indexes(const QString& table) {
+    ensureOpen();
+    return m_driver->indexes(table);
+}
+
+QStringList Connection::primaryKeyColumns(const QString& table) {
+    for (const IndexInfo& i : indexes(table))
+        if (i.primary) return i.columns;
+    return {};
+}
+
+QString Connection::serverVersion() {
+    ensureOpen();
+    return m_driver->serverVersion();
+}

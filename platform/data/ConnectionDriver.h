@@ -1,0 +1,28 @@
+#pragma once
+// The part of a connection that differs between MariaDB and SQLite. Internal to the
+// data layer: callers use Connection.
+#include "platform/data/Connection.h"
+
+class ConnectionDriver {
+public:
+    virtual ~ConnectionDriver() = default;
+    virtual void open(const ConnectionParams& params) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Runs one statement. A result set comes back as a packet (fields filled); a statement
+    // without one gives a null packet and sets *affected.
+    virtual DataPacket run(const QByteArray& sql, qint64* affected) = 0;
+    virtual qint64 lastInsertId() = 0;
+    virtual QByteArray encode(const QString& sql) const = 0;
+    virtual QStringList tables() = 0;
+    virtual QList<ColumnInfo> columns(const QString& table) = 0;
+    virtual QList<IndexInfo> indexes(const QString& table) = 0;
+    virtual QString serverVersion() = 0;
+    virtual void* handle() = 0;
+};
+
+std::unique_ptr<ConnectionDriver> makeMariaDbDriver();
+std::unique_ptr<ConnectionDriver> makeSqliteDriver();
+
+// Field type of a declared column type ("varchar(20)", "int(11) unsigned", "TEXT", ...).
+FieldType fieldTypeOfDeclaration(const QString& declaration, int* size = nullptr);

@@ -1,0 +1,424 @@
+// MariaDB / MySQL through Connector/C: text protocol, results streamed with
+// mysql_use_result and converted straight from the row buffers by field type.
+#include "platform/data/ConnectionDriver.h"
+#include "platform/text/Cp874.h"
+
+#include <mysql.h>
+#include <mariadb_ctype.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <charconv>
+
+namespace {
+
+constexpr unsigned BinaryCharset = 63;
+
+enum class Conv : unsigned char { Text, Bytes, Int, Int64, Bit, Double, Bool, Date, Time, DateTime };
+
+inline bool digits(const char* p, int n, int& out) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned d = unsigned(p[i] - '0');
+        if (d > 9) return false;
+        v = v * 10 + int(d);
+    }
+    out = v;
+    return true;
+}
+
+QDate parseDate(const char* p, unsigned long len) {
+    int y, m, d;
+    if (len < 10 || !digits(p, 4, y) || !digits(p + 5, 2, m) || !digits(p + 8, 2, d)) return {};
+    return QDate(y, m, d);  // zero dates come out invalid and are stored as NULL
+}
+
+QTime parseTime(const char* p, unsigned long len) {
+    int h, mi, s, ms = 0;
+    if (len < 8 || !digits(p, 2, h) || !digits(p + 3, 2, mi) || !digits(p + 6, 2, s)) return {};
+    if (len > 9 && p[8] == '.') {
+        int frac = 0, n = 0;
+        for (unsigned long i = 9; i < len && n < 3; ++i, ++n) frac = frac * 10 + (p[i] - '0');
+        while (n++ < 3) frac *= 10;
+        ms = frac;
+    }
+    return QTime(h, mi, s, ms);
+}
+
+QVariant nullOf(Conv c) {
+    switch (c) {
+    case Conv::Text: return QVariant(QMetaType::fromType<QString>());
+    case Conv::Bytes: return QVariant(QMetaType::fromType<QByteArray>());
+    case Conv::Int: return QVariant(QMetaType::fromType<int>());
+    case Conv::Int64:
+    case Conv::Bit: return QVariant(QMetaType::fromType<qlonglong>());
+    case Conv::Double: return QVariant(QMetaType::fromType<double>());
+    case Conv::Bool: return QVariant(QMetaType::fromType<bool>());
+    case Conv::Date: return QVariant(QMetaType::fromType<QDate>());
+    case Conv::Time: return QVariant(QMetaType::fromType<QTime>());
+    case Conv::DateTime: return QVariant(QMetaType::fromType<QDateTime>());
+    }
+    return {};
+}
+
+class MariaDbDriver final : public ConnectionDriver {
+public:
+    ~MariaDbDriver() override { close(); }
+
+    void open(const ConnectionParams& p) override {
+        close();
+        MYSQL* m = mysql_init(nullptr);
+        if (!m) throw DatabaseError(QStringLiteral("Out of memory for a MariaDB connection"), 2008);
+        unsigned int timeout = unsigned(qMax(1, p.connectTimeoutSeconds));
+        mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_options(m, MYSQL_SET_CHARSET_NAME, "tis620");
+        if (p.compress) mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
+        const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
+                         db = p.database.toUtf8(), sock = p.socket.toUtf8();
+        if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(),
+                                pass.constData(), db.isEmpty() ? nullptr : db.constData(),
+                                unsigned(p.port > 0 ? p.port : 3306),
+                                sock.isEmpty() ? nullptr : sock.constData(),
+                                CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
+            const DatabaseError err(errorText(m), int(mysql_errno(m)));
+            mysql_close(m);
+            throw err;
+        }
+        m_mysql = m;
+        try {
+            exec("SET NAMES tis620");
+            // The server's own mode, without the three that break SQL written for older servers.
+            DataPacket mode = run("SELECT @@GLOBAL.sql_mode", nullptr);
+            QStringList flags;
+            if (!mode.rows.isEmpty())
+                flags = mode.rows[0][0].toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            flags.removeAll(QStringLiteral("ONLY_FULL_GROUP_BY"));
+            flags.removeAll(QStringLiteral("ANSI_QUOTES"));
+            flags.removeAll(QStringLiteral("NO_BACKSLASH_ESCAPES"));
+            exec("SET SESSION sql_mode = '" + flags.join(QLatin1Char(',')).toLatin1() + "'");
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+
+    void close() override {
+        if (m_mysql) mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+    bool isOpen() const override { return m_mysql != nullptr; }
+    void* handle() override { return m_mysql; }
+    QByteArray encode(const QString& sql) const override { return Cp874::encode(sql); }
+
+    QString serverVersion() override { return QString::fromLatin1(mysql_get_server_info(m_mysql)); }
+    qint64 lastInsertId() override { return m_mysql ? qint64(mysql_insert_id(m_mysql)) : 0; }
+
+    DataPacket run(const QByteArray& sql, qint64* affected) override {
+        if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0) fail(sql);
+        DataPacket packet;
+        if (mysql_field_count(m_mysql) == 0) {
+            if (affected) *affected = qint64(mysql_affected_rows(m_mysql));
+        } else {
+            MYSQL_RES* res = mysql_use_result(m_mysql);
+            if (!res) fail(sql);
+            fetch(res, packet);
+            const bool bad = mysql_errno(m_mysql) != 0;
+            mysql_free_result(res);
+            if (bad) fail(sql);
+            if (affected) *affected = packet.rowCount();
+        }
+        // Stored procedures answer with more results; read and drop them.
+        while (mysql_more_results(m_mysql)) {
+            if (mysql_next_result(m_mysql) > 0) fail(sql);
+            if (MYSQL_RES* r = mysql_store_result(m_mysql)) mysql_free_result(r);
+        }
+        return packet;
+    }
+
+    QStringList tables() override {
+        QStringList out;
+        const DataPacket p = run("SHOW TABLES", nullptr);
+        for (const Row& r : p.rows) out.append(r[0].toString());
+        return out;
+    }
+
+    QList<ColumnInfo> columns(const QString& table) override {
+        const DataPacket p = run("SHOW COLUMNS FROM " + encode(quoted(table)), nullptr);
+        QList<ColumnInfo> out;
+        for (const Row& r : p.rows) {
+            ColumnInfo c;
+            c.name = r[0].toString();
+            c.typeName = cell(r[1]);
+            c.type = fieldTypeOfDeclaration(c.typeName, &c.size);
+            c.nullable = cell(r[2]).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+            c.primaryKey = cell(r[3]) == QLatin1String("PRI");
+            if (!r[4].isNull()) c.defaultValue = cell(r[4]);
+            c.autoIncrement = cell(r[5]).contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
+            out.append(c);
+        }
+        return out;
+    }
+
+    QList<IndexInfo> indexes(const QString& table) override {
+        const DataPacket p = run("SHOW INDEX FROM " + encode(quoted(table)), nullptr);
+        const int cKey = p.indexOf(QStringLiteral("Key_name")), cCol = p.indexOf(QStringLiteral("Column_name")),
+                  cNonUnique = p.indexOf(QStringLiteral("Non_unique")), cSeq = p.indexOf(QStringLiteral("Seq_in_index"));
+        QList<IndexInfo> out;
+        for (const Row& r : p.rows) {
+            const QString name = cell(r[cKey]);
+            auto it = std::find_if(out.begin(), out.end(), [&](const IndexInfo& i) { return i.name == name; });
+            if (it == out.end()) {
+                IndexInfo info;
+                info.name = name;
+                info.primary = name == QLatin1String("PRIMARY");
+                info.unique = cell(r[cNonUnique]).toInt() == 0;
+                out.append(info);
+                it = out.end() - 1;
+            }
+            const int seq = cell(r[cSeq]).toInt();
+            while (it->columns.size() < seq) it->columns.append(QString());
+            it->columns[seq - 1] = cell(r[cCol]);
+        }
+        return out;
+    }
+
+private:
+    static QString cell(const QVariant& v) {
+        return v.metaType() == QMetaType::fromType<QByteArray>() ? QString::fromLatin1(v.toByteArray()) : v.toString();
+    }
+    static QString quoted(const QString& table) {
+        QStringList parts = table.split(QLatin1Char('.'));
+        for (QString& s : parts) s = QLatin1Char('`') + QString(s).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+        return parts.join(QLatin1Char('.'));
+    }
+    static QString errorText(MYSQL* m) { return Cp874::decode(QByteArrayView(mysql_error(m))); }
+
+    [[noreturn]] void fail(const QByteArray& sql) {
+        throw DatabaseError(errorText(m_mysql), int(mysql_errno(m_mysql)), Cp874::decode(sql));
+    }
+    void exec(const QByteArray& sql) { run(sql, nullptr); }
+
+    static unsigned charWidth(unsigned charsetnr) {
+        if (charsetnr == BinaryCharset || charsetnr == 18 || charsetnr == 89 || charsetnr == 8 || charsetnr == 48)
+            return 1;
+        const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(charsetnr);
+        return cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+    }
+
+    static void describe(const MYSQL_FIELD& f, FieldDef& def, Conv& conv) {
+        const bool binary = f.charsetnr == BinaryCharset;
+        const bool isUnsigned = f.flags & UNSIGNED_FLAG;
+        switch (f.type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_YEAR:
+            def.type = FieldType::SmallInt;
+            conv = Conv::Int;
+            break;
+        case MYSQL_TYPE_INT24:
+            def.type = FieldType::Integer;
+            conv = Conv::Int;
+            break;
+        case MYSQL_TYPE_LONG:
+            def.type = isUnsigned ? FieldType::LargeInt : FieldType::Integer;
+            conv = isUnsigned ? Conv::Int64 : Conv::Int;
+            break;
+        case MYSQL_TYPE_LONGLONG:
+            def.type = FieldType::LargeInt;
+            conv = Conv::Int64;
+            break;
+        case MYSQL_TYPE_BIT:
+            def.type = FieldType::LargeInt;
+            conv = Conv::Bit;
+            break;
+        case MYSQL_TYPE_FLOAT:
+            def.type = FieldType::Float;
+            def.size = 4;
+            conv = Conv::Double;
+            break;
+        case MYSQL_TYPE_DOUBLE:
+            def.type = FieldType::Float;
+            def.size = 8;
+            conv = Conv::Double;
+            break;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+            def.type = FieldType::Decimal;
+            def.scale = int(f.decimals);
+            def.precision = int(f.length) - (f.decimals > 0 ? 1 : 0) - (isUnsigned ? 0 : 1);
+            conv = Conv::Double;
+            break;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            def.type = FieldType::Date;
+            conv = Conv::Date;
+            break;
+        case MYSQL_TYPE_TIME:
+            def.type = FieldType::Time;
+            conv = Conv::Time;
+            break;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+            def.type = FieldType::DateTime;
+            conv = Conv::DateTime;
+            break;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_GEOMETRY:
+            def.type = binary || f.type == MYSQL_TYPE_GEOMETRY ? FieldType::Blob : FieldType::Memo;
+            conv = def.type == FieldType::Blob ? Conv::Bytes : Conv::Text;
+            break;
+        case MYSQL_TYPE_NULL:
+            def.type = FieldType::String;
+            conv = Conv::Text;
+            break;
+        default:  // VARCHAR, VAR_STRING, STRING, ENUM, SET, JSON
+            if (binary) {
+                def.type = FieldType::Bytes;
+                def.size = int(f.length);
+                conv = Conv::Bytes;
+            } else {
+                def.type = FieldType::String;
+                def.size = int(f.length / charWidth(f.charsetnr));
+                conv = Conv::Text;
+            }
+            break;
+        }
+    }
+
+    void fetch(MYSQL_RES* res, DataPacket& packet) {
+        const unsigned n = mysql_num_fields(res);
+        const MYSQL_FIELD* f = mysql_fetch_fields(res);
+        std::vector<Conv> conv(n);
+        std::vector<QVariant> nulls(n);
+        packet.fields.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            FieldDef def;
+            def.name = Cp874::decode(QByteArrayView(f[i].name, f[i].name_length));
+            describe(f[i], def, conv[i]);
+            def.originTable = Cp874::decode(QByteArrayView(f[i].org_table, f[i].org_table_length));
+            def.originColumn = Cp874::decode(QByteArrayView(f[i].org_name, f[i].org_name_length));
+            def.originDatabase = Cp874::decode(QByteArrayView(f[i].db, f[i].db_length));
+            def.key = f[i].flags & PRI_KEY_FLAG;
+            def.autoIncrement = f[i].flags & AUTO_INCREMENT_FLAG;
+            def.readOnly = def.originColumn.isEmpty();
+            def.required = (f[i].flags & NOT_NULL_FLAG) && (f[i].flags & NO_DEFAULT_VALUE_FLAG) &&
+                           !def.autoIncrement && !def.readOnly;
+            def.name = DataPacket::uniqueName(packet.fields, def.name);
+            packet.fields.append(std::move(def));
+            nulls[i] = nullOf(conv[i]);
+        }
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long* len = mysql_fetch_lengths(res);
+            Row r;
+            r.reserve(n);
+            for (unsigned i = 0; i < n; ++i) {
+                const char* p = row[i];
+                if (!p) {
+                    r.append(nulls[i]);
+                    continue;
+                }
+                const unsigned long l = len[i];
+                switch (conv[i]) {
+                case Conv::Text: r.append(QVariant(Cp874::decode(QByteArrayView(p, qsizetype(l))))); break;
+                case Conv::Bytes: r.append(QVariant(QByteArray(p, qsizetype(l)))); break;
+                case Conv::Int: {
+                    int v = 0;
+                    std::from_chars(p, p + l, v);
+                    r.append(QVariant(v));
+                    break;
+                }
+                case Conv::Int64: {
+                    qlonglong v = 0;
+                    if (std::from_chars(p, p + l, v).ec != std::errc()) {
+                        qulonglong u = 0;  // BIGINT UNSIGNED beyond the signed range
+                        std::from_chars(p, p + l, u);
+                        v = qlonglong(u);
+                    }
+                    r.append(QVariant(v));
+                    break;
+                }
+                case Conv::Bit: {
+                    qulonglong v = 0;
+                    for (unsigned long k = 0; k < l; ++k) v = (v << 8) | static_cast<unsigned char>(p[k]);
+                    r.append(QVariant(qlonglong(v)));
+                    break;
+                }
+                case Conv::Double: {
+                    double v = 0;
+                    std::from_chars(p, p + l, v);
+                    r.append(QVariant(v));
+                    break;
+                }
+                case Conv::Bool: r.append(QVariant(l > 0 && p[0] != '0')); break;
+                case Conv::Date: {
+                    const QDate d = parseDate(p, l);
+                    r.append(d.isValid() ? QVariant(d) : nulls[i]);
+                    break;
+                }
+                case Conv::Time: {
+                    const QTime t = parseTime(p, l);
+                    r.append(t.isValid() ? QVariant(t) : nulls[i]);
+                    break;
+                }
+                case Conv::DateTime: {
+                    const QDate d = parseDate(p, l);
+                    if (!d.isValid()) {
+                        r.append(nulls[i]);
+                        break;
+                    }
+                    const QTime t = l > 11 ? parseTime(p + 11, l - 11) : QTime(0, 0);
+                    r.append(QVariant(QDateTime(d, t.isValid() ? t : QTime(0, 0))));
+                    break;
+                }
+                }
+            }
+            packet.rows.append(std::move(r));
+        }
+    }
+
+    MYSQL* m_mysql = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ConnectionDriver> makeMariaDbDriver() { return std::make_unique<MariaDbDriver>(); }
+
+FieldType fieldTypeOfDeclaration(const QString& declaration, int* size) {
+    const QString d = declaration.trimmed().toLower();
+    int n = 0;
+    const int open = int(d.indexOf(QLatin1Char('(')));
+    if (open > 0) n = d.mid(open + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(','), 0, 0).toInt();
+    if (size) *size = 0;
+    auto has = [&](const char* w) { return d.contains(QLatin1String(w)); };
+    const bool isUnsigned = has("unsigned");
+    if (has("point") || has("geometry") || has("polygon") || has("linestring")) return FieldType::Blob;
+    if (has("bigint") || has("int8")) return FieldType::LargeInt;
+    if (d.startsWith(QLatin1String("bit"))) return FieldType::LargeInt;
+    if (has("tinyint") || has("smallint") || d.startsWith(QLatin1String("year"))) return FieldType::SmallInt;
+    if (has("mediumint")) return FieldType::Integer;
+    if (has("int")) return isUnsigned ? FieldType::LargeInt : FieldType::Integer;
+    if (has("bool")) return FieldType::Boolean;
+    if (has("double") || has("real") || has("float")) {
+        if (size) *size = has("double") || has("real") ? 8 : 4;
+        return FieldType::Float;
+    }
+    if (has("decimal") || has("numeric")) return FieldType::Decimal;
+    if (has("datetime") || has("timestamp")) return FieldType::DateTime;
+    if (d.startsWith(QLatin1String("date"))) return FieldType::Date;
+    if (d.startsWith(QLatin1String("time"))) return FieldType::Time;
+    if (has("binary")) {
+        if (size) *size = n;
+        return FieldType::Bytes;
+    }
+    if (has("blob")) return FieldType::Blob;
+    if (has("text") || has("clob") || has("json")) return FieldType::Memo;
+    if (has("char") || d.startsWith(QLatin1String("enum")) || d.startsWith(QLatin1String("set"))) {
+        if (size) *size = n;
+        return FieldType::String;
+    }
+    return d.isEmpty() ? FieldType::Unknown : FieldType::String;
+}
