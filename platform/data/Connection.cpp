@@ -41,6 +41,13 @@ bool Connection::protocolSupported(const QString& protocol) {
     return p.startsWith(QLatin1String("mysql")) || p.startsWith(QLatin1String("sqlite"));
 }
 
+QString Connection::sessionSqlMode(const QString& serverMode) {
+    QStringList flags = serverMode.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const char* drop : {"ONLY_FULL_GROUP_BY", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES"})
+        flags.removeAll(QLatin1String(drop));
+    return flags.join(QLatin1Char(','));
+}
+
 SqlDialect Connection::dialect() const {
     const QString p = m_params.protocol.trimmed().toLower();
     if (p.startsWith(QLatin1String("mysql"))) return SqlDialect::MySql;

@@ -77,6 +77,9 @@ public:
     // (e.g. "postgresql-7.4": "Protocol \"…\" is not supported: only mysql and sqlite").
     SqlDialect dialect() const;
     static bool protocolSupported(const QString& protocol);
+    // The session sql_mode for a server mode: ONLY_FULL_GROUP_BY, ANSI_QUOTES and
+    // NO_BACKSLASH_ESCAPES taken out, the rest (strict modes too) kept.
+    static QString sessionSqlMode(const QString& serverMode);
 
     bool isOpen() const;
     void open();   // connect now (otherwise the first statement does it)

@@ -56,6 +56,11 @@ public:
     // Text a grid shows for a value of a field type.
     static QString displayText(const QVariant& value, const FieldDef& field);
 
+signals:
+    // An edit through setData was refused (the dataset's message); the view decides how
+    // to show it.
+    void editFailed(const QString& message);
+
 private:
     void rebuildColumns();
     void connectDataSet();

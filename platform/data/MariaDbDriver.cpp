@@ -90,13 +90,8 @@ public:
             exec("SET NAMES tis620");
             // The server's own mode, without the three that break SQL written for older servers.
             DataPacket mode = run("SELECT @@GLOBAL.sql_mode", nullptr);
-            QStringList flags;
-            if (!mode.rows.isEmpty())
-                flags = mode.rows[0][0].toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            flags.removeAll(QStringLiteral("ONLY_FULL_GROUP_BY"));
-            flags.removeAll(QStringLiteral("ANSI_QUOTES"));
-            flags.removeAll(QStringLiteral("NO_BACKSLASH_ESCAPES"));
-            exec("SET SESSION sql_mode = '" + flags.join(QLatin1Char(',')).toLatin1() + "'");
+            const QString serverMode = mode.rows.isEmpty() ? QString() : mode.rows[0][0].toString();
+            exec("SET SESSION sql_mode = '" + Connection::sessionSqlMode(serverMode).toLatin1() + "'");
         } catch (...) {
             close();
             throw;

@@ -1,0 +1,268 @@
+#include "platform/data/Connection.h"
+#include "platform/data/SqlAnalyzer.h"
+#include "tests/data/DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kThai = QStringLiteral("ผู้ป่วย ทดสอบ");
+const QByteArray kBlob("\x00\x01'\"\\\x00\xff\x1a\r\n", 10);
+
+TEST(SessionSqlMode, DropsTheThreeModesAndKeepsStrictness) {
+    EXPECT_EQ(Connection::sessionSqlMode("ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,ANSI_QUOTES,NO_BACKSLASH_ESCAPES,"
+                                         "NO_ENGINE_SUBSTITUTION"),
+              "STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION");
+    EXPECT_EQ(Connection::sessionSqlMode("ANSI_QUOTES"), "");
+}
+
+TEST_F(DataDbTest, SessionRules) {
+    EXPECT_FALSE(conn->isOpen());  // lazy: opens with the first statement
+    const DataPacket p = conn->query("select @@SESSION.sql_mode as m, @@GLOBAL.sql_mode as g, @@character_set_client as c, "
+                                     "@@character_set_results as r");
+    EXPECT_TRUE(conn->isOpen());
+    EXPECT_EQ(p.value(0, "m").toString(), Connection::sessionSqlMode(p.value(0, "g").toString()));
+    EXPECT_EQ(p.value(0, "c").toString(), "tis620");
+    EXPECT_EQ(p.value(0, "r").toString(), "tis620");
+    // Found rows: an UPDATE that changes nothing still counts its row.
+    EXPECT_EQ(conn->execute("update patient set name = name where hn = '0000001'"), 1);
+}
+
+TEST_F(DataDbTest, ThaiTextQuotesAndBlobsRoundTripByteExact) {
+    const QString tricky = kThai + QStringLiteral(" 'quote' \"dq\" back\\slash \r\n end");
+    conn->execute("insert into alltypes (name, note, raw, pic, must) values (?, ?, ?, ?, ?)",
+                  {tricky, QString(), kBlob.left(8), kBlob, QStringLiteral("x")});
+    const qint64 id = conn->lastInsertId();
+    EXPECT_GT(id, 0);
+    // Stored bytes as the server sees them: TIS-620 text, exact blob.
+    EXPECT_EQ(db->scalar(QStringLiteral("select hex(name) from alltypes where id=%1").arg(id)),
+              QByteArray(Cp874Hex(tricky)));
+    EXPECT_EQ(db->scalar(QStringLiteral("select hex(pic) from alltypes where id=%1").arg(id)), kBlob.toHex().toUpper());
+    const DataPacket p = conn->query(QStringLiteral("select name, note, raw, pic from alltypes where id=%1").arg(id));
+    ASSERT_EQ(p.rowCount(), 1);
+    EXPECT_EQ(p.value(0, "name").toString(), tricky);
+    EXPECT_FALSE(p.value(0, "note").isNull());  // empty, not NULL
+    EXPECT_EQ(p.value(0, "note").toString(), QString());
+    EXPECT_EQ(p.value(0, "raw").toByteArray(), kBlob.left(8));
+    EXPECT_EQ(p.value(0, "pic").toByteArray(), kBlob);
+}
+
+TEST_F(DataDbTest, EveryColumnTypeMapsToItsFieldType) {
+    db->exec("insert into alltypes (name, code, note, tiny, small, big, uint, price, ratio, approx, born, seen, at_time, yr, "
+             "flags, kind, raw, pic, must) values ('n', 'ab', 't', -5, 300, 9000000000, 4000000000, 1234.50, 0.1, 1.5, "
+             "'2024-02-29', '2024-02-29 13:14:15', '08:30:00', 2024, b'00000101', 'ก', x'00ff', x'0000', 'm')");
+    db->exec("insert into alltypes (must) values ('')");
+    const DataPacket p = conn->query("select * from alltypes order by id");
+    ASSERT_EQ(p.rowCount(), 2);
+    struct Expect {
+        const char* field;
+        FieldType type;
+        QVariant value;
+    };
+    const Expect cases[] = {
+        {"id", FieldType::Integer, 1},
+        {"name", FieldType::String, QStringLiteral("n")},
+        {"code", FieldType::String, QStringLiteral("ab")},
+        {"note", FieldType::Memo, QStringLiteral("t")},
+        {"tiny", FieldType::SmallInt, -5},
+        {"small", FieldType::SmallInt, 300},
+        {"big", FieldType::LargeInt, qlonglong(9000000000LL)},
+        {"uint", FieldType::LargeInt, qlonglong(4000000000LL)},
+        {"price", FieldType::Decimal, 1234.5},
+        {"ratio", FieldType::Float, 0.1},
+        {"approx", FieldType::Float, 1.5},
+        {"born", FieldType::Date, QDate(2024, 2, 29)},
+        {"seen", FieldType::DateTime, QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15))},
+        {"at_time", FieldType::Time, QTime(8, 30)},
+        {"yr", FieldType::SmallInt, 2024},
+        {"flags", FieldType::LargeInt, qlonglong(5)},
+        {"kind", FieldType::String, QStringLiteral("ก")},
+        {"raw", FieldType::Bytes, QByteArray("\x00\xff", 2)},
+        {"pic", FieldType::Blob, QByteArray("\x00\x00", 2)},
+        {"must", FieldType::String, QStringLiteral("m")},
+    };
+    for (const Expect& e : cases) {
+        SCOPED_TRACE(e.field);
+        const int c = p.indexOf(e.field);
+        ASSERT_GE(c, 0);
+        EXPECT_EQ(p.fields[c].type, e.type);
+        EXPECT_TRUE(sameValue(p.rows[0][c], e.value)) << p.rows[0][c].toString().toStdString();
+        // Second row: all NULL except the key and the empty required text.
+        if (QByteArray(e.field) != "id" && QByteArray(e.field) != "must") {
+            EXPECT_TRUE(p.rows[1][c].isNull());
+            EXPECT_EQ(p.rows[1][c].metaType(), fieldMetaType(e.type));
+        }
+    }
+    const FieldDef& id = p.fields[p.indexOf("id")];
+    EXPECT_TRUE(id.key);
+    EXPECT_TRUE(id.autoIncrement);
+    EXPECT_FALSE(id.required);
+    EXPECT_EQ(id.originTable, "alltypes");
+    EXPECT_TRUE(p.fields[p.indexOf("must")].required);
+    EXPECT_EQ(p.fields[p.indexOf("name")].size, 60);
+    EXPECT_EQ(p.fields[p.indexOf("raw")].size, 16);
+    EXPECT_EQ(p.fields[p.indexOf("price")].scale, 2);
+    EXPECT_EQ(p.fields[p.indexOf("price")].precision, 12);
+    EXPECT_EQ(p.rows[1][p.indexOf("must")].toString(), QString());
+    EXPECT_FALSE(p.rows[1][p.indexOf("must")].isNull());
+}
+
+TEST_F(DataDbTest, JoinGivesUniqueNamesAndOrigins) {
+    const DataPacket p = conn->query("select v.vn, p.name, v.name, p.name, 1+1 as two from visit v join patient p on p.hn = v.hn "
+                                     "order by v.vn");
+    ASSERT_EQ(p.fieldCount(), 5);
+    EXPECT_EQ(p.fields[1].name, "name");
+    EXPECT_EQ(p.fields[2].name, "name_1");
+    EXPECT_EQ(p.fields[3].name, "name_2");
+    EXPECT_EQ(p.fields[1].originTable, "patient");
+    EXPECT_EQ(p.fields[2].originTable, "visit");
+    EXPECT_EQ(p.fields[2].originColumn, "name");
+    EXPECT_TRUE(p.fields[4].originTable.isEmpty());
+    EXPECT_TRUE(p.fields[4].readOnly);
+    EXPECT_EQ(p.value(0, "name_1").toString(), QStringLiteral("ตรวจ 1"));
+}
+
+TEST_F(DataDbTest, ErrorsCarryServerMessageAndCode) {
+    try {
+        conn->query("select * from no_such_table");
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), 1146);
+        EXPECT_TRUE(e.message().contains("no_such_table")) << e.message().toStdString();
+        EXPECT_TRUE(e.sql().contains("no_such_table"));
+    }
+    // Strict mode stays: too long a value is refused, not cut.
+    EXPECT_THROW(conn->execute("insert into patient values ('0000009', repeat('x', 60))"), DatabaseError);
+
+    ConnectionParams bad = testParams(*db);
+    bad.password = "wrong-password";
+    bad.user = "nobody_here";
+    Connection c(bad);
+    EXPECT_THROW(c.open(), DatabaseError);
+
+    ConnectionParams pg = testParams(*db);
+    pg.protocol = "postgresql-7.4";
+    Connection other(pg);
+    try {
+        other.query("select 1");
+        FAIL() << "no error";
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.message().contains("postgresql-7.4"));
+        EXPECT_TRUE(e.message().contains("not supported"));
+    }
+}
+
+TEST_F(DataDbTest, ValuesNeverChangeTheStatement) {
+    // A typed value full of SQL reaches the table as text.
+    const QString evil = QStringLiteral("x'); drop table patient; -- \\' \" ") + QChar(0) + QChar(0x1a);
+    EXPECT_EQ(conn->execute("insert into patient values (?, ?)", {QStringLiteral("0000010"), evil}), 1);
+    EXPECT_EQ(conn->query("select name from patient where hn = " + conn->quoteString("0000010")).value(0, "name").toString(),
+              evil);
+    EXPECT_EQ(conn->query("select count(*) as c from patient where name = ?", {evil}).value(0, "c").toInt(), 1);
+    EXPECT_EQ(conn->escapeString("a'b\\c\"d\ne"), QStringLiteral("a\\'b\\\\c\\\"d\\ne"));
+    // Placeholders inside literals and comments are left alone.
+    EXPECT_EQ(conn->bindParams("select '?', ? -- ?\n", {5}), QStringLiteral("select '?', 5 -- ?\n"));
+    EXPECT_THROW(conn->bindParams("select ?, ?", {1}), DataError);
+}
+
+TEST_F(DataDbTest, MetadataTablesColumnsKeysIndexes) {
+    const QStringList tables = conn->tables();
+    EXPECT_TRUE(tables.contains("alltypes"));
+    EXPECT_TRUE(tables.contains("nokey"));
+    EXPECT_EQ(conn->primaryKeyColumns("twokey"), (QStringList{"k1", "k2"}));
+    EXPECT_TRUE(conn->primaryKeyColumns("nokey").isEmpty());
+    EXPECT_EQ(conn->primaryKeyColumns(db->name() + ".patient"), QStringList{"hn"});
+    const QList<ColumnInfo> cols = conn->columns("twokey");
+    ASSERT_EQ(cols.size(), 3);
+    EXPECT_EQ(cols[0].name, "k1");
+    EXPECT_TRUE(cols[0].primaryKey);
+    EXPECT_FALSE(cols[0].nullable);
+    EXPECT_EQ(cols[1].type, FieldType::Integer);
+    EXPECT_EQ(cols[2].type, FieldType::String);
+    EXPECT_EQ(cols[2].size, 30);
+    const QList<IndexInfo> idx = conn->indexes("twokey");
+    ASSERT_EQ(idx.size(), 2);
+    EXPECT_TRUE(idx[0].primary);
+    EXPECT_EQ(idx[1].name, "by_v");
+    EXPECT_EQ(idx[1].columns, QStringList{"v"});
+    EXPECT_FALSE(idx[1].unique);
+}
+
+TEST_F(DataDbTest, TraceSeesEveryStatementAndTransactionsHold) {
+    QStringList seen;
+    conn->setTraceHook([&](const TraceEvent& e) { seen.append((e.ok ? "ok " : "err ") + e.sql); });
+    QStringList global;
+    const int id = Connection::addMonitor([&](const TraceEvent& e) { global.append(e.sql); });
+    conn->begin();
+    conn->execute("insert into patient values ('0000020', 'a')");
+    conn->rollback();
+    EXPECT_THROW(conn->query("selec 1"), DatabaseError);
+    Connection::removeMonitor(id);
+    conn->query("select 1");
+    EXPECT_EQ(conn->query("select count(*) as c from patient where hn='0000020'").value(0, "c").toInt(), 0);
+    EXPECT_TRUE(seen.contains("ok insert into patient values ('0000020', 'a')"));
+    EXPECT_TRUE(seen.contains("err selec 1"));
+    EXPECT_TRUE(global.contains("selec 1"));
+    EXPECT_FALSE(global.contains("select 1"));
+}
+
+TEST(SqliteConnection, TypesTextBlobsAndMetadata) {
+    QTemporaryDir dir;
+    ConnectionParams p;
+    p.protocol = "sqlite-3";
+    p.database = dir.filePath("t.db");
+    Connection c(p);
+    EXPECT_EQ(c.dialect(), SqlDialect::Sqlite);
+    c.executeScript("create table t (id integer primary key, name varchar(20) not null, note text, born date, "
+                    "amount decimal(10,2), pic blob); create index t_name on t(name);");
+    const QString text = QStringLiteral("ไทย 'q' \\ \"d\"");
+    c.execute("insert into t (name, note, born, amount, pic) values (?, ?, ?, ?, ?)",
+              {text, QVariant(QMetaType::fromType<QString>()), QDate(2024, 1, 31), 12.5, kBlob});
+    EXPECT_EQ(c.lastInsertId(), 1);
+    EXPECT_EQ(c.escapeString("a'b\\c"), QStringLiteral("a''b\\c"));
+    const DataPacket d = c.query("select * from t");
+    ASSERT_EQ(d.rowCount(), 1);
+    EXPECT_EQ(d.fields[0].type, FieldType::Integer);
+    EXPECT_TRUE(d.fields[0].key);
+    EXPECT_EQ(d.fields[1].type, FieldType::String);
+    EXPECT_EQ(d.fields[1].size, 20);
+    EXPECT_TRUE(d.fields[1].required);
+    EXPECT_EQ(d.fields[1].originTable, "t");
+    EXPECT_EQ(d.value(0, "name").toString(), text);
+    EXPECT_TRUE(d.value(0, "note").isNull());
+    EXPECT_EQ(d.value(0, "born").toDate(), QDate(2024, 1, 31));
+    EXPECT_EQ(d.value(0, "amount").toDouble(), 12.5);
+    EXPECT_EQ(d.value(0, "pic").toByteArray(), kBlob);
+    EXPECT_EQ(c.primaryKeyColumns("t"), QStringList{"id"});
+    EXPECT_EQ(c.indexes("t").size(), 2);
+    EXPECT_EQ(c.tables(), QStringList{"t"});
+    EXPECT_THROW(c.query("select * from missing"), DatabaseError);
+}
+
+TEST(SqlAnalyzer, FirstTableOfSelect) {
+    struct Case {
+        const char* sql;
+        const char* schema;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"select * from patient limit 0", "", "patient"},
+        {"SELECT a.*, b.x FROM `opd`.`ovst` a join b on a.x=b.x", "opd", "ovst"},
+        {"select (select max(x) from inner_t) as m from outer_t where y = 'from z'", "", "outer_t"},
+        {"select * -- from comment\n from /* from c2 */ t1, t2", "", "t1"},
+        {"select * from (select 1) x", "", ""},
+        {"select 1", "", ""},
+    };
+    for (const Case& c : cases) {
+        const TableName t = SqlAnalyzer::firstTable(QString::fromUtf8(c.sql));
+        EXPECT_EQ(t.schema, QString::fromUtf8(c.schema)) << c.sql;
+        EXPECT_EQ(t.table, QString::fromUtf8(c.table)) << c.sql;
+    }
+    EXPECT_EQ(SqlAnalyzer::splitStatements("a; 'x;y'; -- c;\n b ;"), (QStringList{"a", "'x;y'", "-- c;\n b"}));
+}
+
+}  // namespace

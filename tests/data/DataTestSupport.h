@@ -1,0 +1,34 @@
+#pragma once
+// Shared pieces of the data layer tests: a connection to a fresh test database.
+#include "platform/data/Connection.h"
+#include "platform/text/Cp874.h"
+#include "tests/support/TestDatabase.h"
+
+#include <memory>
+
+// Upper-case hex of a text's code page 874 bytes, as HEX() on the server shows it.
+inline QByteArray Cp874Hex(const QString& s) { return Cp874::encode(s).toHex().toUpper(); }
+
+inline ConnectionParams testParams(const TestDatabase& db) {
+    ConnectionParams p;
+    p.protocol = QStringLiteral("mysql-5");
+    p.host = TestServer::host();
+    p.port = TestServer::port();
+    p.socket = TestServer::socket();
+    p.user = TestServer::user();
+    p.password = TestServer::password();
+    p.database = db.name();
+    return p;
+}
+
+// Fixture base: a fresh database with the data layer's tables and a connection to it.
+class DataDbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TestServer::available()) GTEST_SKIP() << "no test MariaDB server";
+        db = std::make_unique<TestDatabase>(QStringLiteral("data"), QStringList{QStringLiteral("data_layer.sql")});
+        conn = std::make_unique<Connection>(testParams(*db));
+    }
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<Connection> conn;
+};
