@@ -191,14 +191,15 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         v = value.toInt() == Qt::Checked;
     else if (role != Qt::EditRole)
         return false;
+    bool wasEditing = false;
     try {
         if (m_ds->recNo() != index.row() + 1) m_ds->setRecNo(index.row() + 1);
-        const bool wasEditing = m_ds->state() == ClientDataSet::State::Edit || m_ds->state() == ClientDataSet::State::Insert;
+        wasEditing = m_ds->state() == ClientDataSet::State::Edit || m_ds->state() == ClientDataSet::State::Insert;
         if (!wasEditing) m_ds->edit();
         m_ds->setValue(field, v);
         if (!wasEditing) m_ds->post();
     } catch (const DataError& e) {
-        if (m_ds->state() == ClientDataSet::State::Edit) m_ds->cancel();
+        if (!wasEditing && m_ds->state() == ClientDataSet::State::Edit) m_ds->cancel();
         emit editFailed(e.message());
         return false;
     }

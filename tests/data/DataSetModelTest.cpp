@@ -1,0 +1,99 @@
+#include "platform/data/DataSetModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+namespace {
+
+DataPacket rows() {
+    DataPacket p;
+    FieldDef id, name, born, price, ok, pic;
+    id.name = "id";
+    id.type = FieldType::Integer;
+    name.name = "name";
+    name.type = FieldType::String;
+    name.size = 10;
+    born.name = "born";
+    born.type = FieldType::Date;
+    price.name = "price";
+    price.type = FieldType::Decimal;
+    price.scale = 2;
+    ok.name = "ok";
+    ok.type = FieldType::Boolean;
+    pic.name = "pic";
+    pic.type = FieldType::Blob;
+    p.fields = {id, name, born, price, ok, pic};
+    p.rows = {{1, QStringLiteral("ก"), QDate(2024, 1, 5), 12.5, true, QByteArray("x")},
+              {2, QStringLiteral("ข"), QVariant(QMetaType::fromType<QDate>()), 3.0, false, QVariant(QMetaType::fromType<QByteArray>())}};
+    return p;
+}
+
+TEST(DataSetModel, ShowsFieldsWithEraDatesAndRowNumbers) {
+    ClientDataSet ds;
+    ds.setData(rows());
+    DataSetModel m(&ds);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.columnCount(), 6);
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "name");
+    EXPECT_EQ(m.data(m.index(0, 2)).toString(), "05/01/2567");
+    EXPECT_EQ(m.data(m.index(1, 2)).toString(), "");
+    EXPECT_EQ(m.data(m.index(0, 3)).toString(), "12.50");
+    EXPECT_EQ(m.data(m.index(0, 3), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(m.data(m.index(0, 4), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(m.data(m.index(0, 5)).toString(), "(BLOB)");
+
+    m.setRowNumberColumn(true);
+    m.setColumns({{"name", QStringLiteral("ชื่อ"), 20, Qt::AlignCenter, true},
+                  {"id", "", 0, Qt::AlignLeft, false},
+                  {"missing", "x", 0, Qt::AlignLeft, true},
+                  {"price", "", 8, Qt::AlignLeft, true}});
+    EXPECT_EQ(m.columnCount(), 3);
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ลำดับ"));
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("ชื่อ"));
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), "price");
+    EXPECT_EQ(m.data(m.index(1, 0)).toString(), "2");
+    EXPECT_EQ(m.data(m.index(1, 1)).toString(), QStringLiteral("ข"));
+    EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_EQ(m.widthChars(1), 20);
+    EXPECT_EQ(m.fieldOfColumn(0), -1);
+    EXPECT_EQ(m.columnOfField("price"), 2);
+    EXPECT_EQ(m.columnOfField("id"), -1);
+}
+
+TEST(DataSetModel, FollowsTheDataSetAndEdits) {
+    ClientDataSet ds;
+    ds.setData(rows());
+    DataSetModel m(&ds);
+    int inserted = 0, removed = 0, changed = 0, resets = 0;
+    QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&m, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    ds.append();
+    ds.setValue("id", 3);
+    ds.post();
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(m.rowCount(), 3);
+    ds.remove();
+    EXPECT_EQ(removed, 1);
+    ds.setIndexFieldNames("name");
+    EXPECT_GE(resets, 1);
+
+    EXPECT_FALSE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m.setData(m.index(0, 1), "x"));
+    m.setEditable(true);
+    EXPECT_TRUE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(m.index(1, 1), QStringLiteral("ค")));
+    EXPECT_EQ(ds.changeCount(), 1);
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.value("name").toString(), QStringLiteral("ค"));
+    EXPECT_GE(changed, 1);
+    QString warning;
+    QObject::connect(&m, &DataSetModel::editFailed, [&](const QString& w) { warning = w; });
+    EXPECT_FALSE(m.setData(m.index(0, 1), QString(11, QChar('x'))));  // longer than the field
+    EXPECT_TRUE(warning.contains("too long"));
+    EXPECT_EQ(ds.state(), ClientDataSet::State::Browse);
+}
+
+}  // namespace
