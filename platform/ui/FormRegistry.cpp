@@ -1,0 +1,148 @@
+#include "platform/ui/FormRegistry.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+std::vector<QPointer<QWidget>>& formList()
+{
+    static std::vector<QPointer<QWidget>> list;
+    return list;
+}
+
+QPointer<QMdiArea>& currentArea()
+{
+    static QPointer<QMdiArea> area;
+    return area;
+}
+
+void prune()
+{
+    auto& list = formList();
+    std::erase_if(list, [](const QPointer<QWidget>& p) { return p.isNull(); });
+}
+
+bool isKnown(const QWidget* w)
+{
+    for (const auto& p : formList())
+        if (p == w) return true;
+    return false;
+}
+
+// A form that wants to stay top-level: dialogs, and windows that opt out through the
+// "mdiChild" property (FormBase::setMdiChild(false)).
+bool wantsMdi(const QWidget* w)
+{
+    if (qobject_cast<const QDialog*>(w)) return false;
+    const QVariant v = w->property("mdiChild");
+    return !v.isValid() || v.toBool();
+}
+
+// A window closed with WA_DeleteOnClose lingers hidden until its deferred delete runs; it
+// must not be handed out again. A window not shown yet counts as open.
+bool isFormOpen(const QWidget* w)
+{
+    auto closed = [](const QWidget* x) { return x->isHidden() && x->testAttribute(Qt::WA_WState_ExplicitShowHide); };
+    const QMdiSubWindow* frame = FormRegistry::subWindowOf(w);
+    if (!frame) return !closed(w);
+    // A minimised child frame hides its form but the form is still open.
+    return !closed(frame) && (!closed(w) || frame->isMinimized());
+}
+
+}  // namespace
+
+namespace FormRegistry {
+
+void setMdiArea(QMdiArea* area) { currentArea() = area; }
+QMdiArea* mdiArea() { return currentArea(); }
+
+void registerForm(QWidget* form)
+{
+    if (!form || isKnown(form)) return;
+    prune();
+    formList().emplace_back(form);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+}
+
+std::vector<QWidget*> openForms()
+{
+    prune();
+    std::vector<QWidget*> out;
+    for (const auto& p : formList())
+        if (isFormOpen(p)) out.push_back(p);
+    return out;
+}
+
+QMdiSubWindow* subWindowOf(const QWidget* form)
+{
+    if (!form) return nullptr;
+    return qobject_cast<QMdiSubWindow*>(form->parentWidget());
+}
+
+QString formCaption(const QWidget* form) { return form ? form->windowTitle() : QString(); }
+
+void setFormCaption(QWidget* form, const QString& caption)
+{
+    form->setWindowTitle(caption);
+    if (auto* sub = subWindowOf(form)) sub->setWindowTitle(caption);
+}
+
+void bringToFront(QWidget* form, bool restore)
+{
+    if (!form) return;
+    if (auto* sub = subWindowOf(form)) {
+        if (restore && sub->isMinimized()) sub->showNormal();
+        sub->show();
+        form->show();
+        if (auto* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    if (restore && form->isMinimized()) form->showNormal();
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+}  // namespace FormRegistry
+
+QWidget* FindOpenForm(const QMetaObject& formClass)
+{
+    for (QWidget* w : FormRegistry::openForms())
+        if (w->metaObject()->inherits(&formClass)) return w;
+    return nullptr;
+}
+
+QWidget* FindOpenFormByCaption(const QMetaObject& formClass, const QString& caption)
+{
+    for (QWidget* w : FormRegistry::openForms())
+        if (w->metaObject()->inherits(&formClass) && FormRegistry::formCaption(w) == caption) return w;
+    return nullptr;
+}
+
+QWidget* ShowFormEx(const QMetaObject& formClass, const FormRegistry::FormFactory& make,
+                    const QString& caption, bool restore)
+{
+    QWidget* form = caption.isEmpty() ? FindOpenForm(formClass) : FindOpenFormByCaption(formClass, caption);
+    if (!form) {
+        form = make();
+        if (!form) return nullptr;
+        FormRegistry::registerForm(form);
+        if (!caption.isEmpty()) form->setWindowTitle(caption);
+        QMdiArea* area = FormRegistry::mdiArea();
+        if (area && !form->parentWidget() && wantsMdi(form)) {
+            QMdiSubWindow* sub = area->addSubWindow(form);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            // A form that closes itself takes its frame with it.
+            QPointer<QMdiSubWindow> frame(sub);
+            QObject::connect(form, &QObject::destroyed, sub, [frame] {
+                if (frame) frame->close();
+            });
+        }
+    }
+    FormRegistry::bringToFront(form, restore);
+    return form;
+}

@@ -1,0 +1,371 @@
+#include "platform/ui/Ribbon.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLargeIcon = 32;
+constexpr int kSmallIcon = 16;
+constexpr int kGroupHeight = 92;
+
+const char* kStyle = R"(
+Ribbon { background: #f3f3f3; }
+QToolBar#RibbonQuickAccess { background: transparent; border: none; spacing: 2px; }
+QToolButton#RibbonAppButton {
+    background: #2b579a; color: white; font-weight: bold; border: none;
+    padding: 4px 14px; border-top-left-radius: 3px; border-top-right-radius: 3px; }
+QToolButton#RibbonAppButton:hover { background: #3c6bb0; }
+QToolButton#RibbonAppButton::menu-indicator { image: none; }
+QTabBar#RibbonTabs::tab {
+    background: transparent; border: 1px solid transparent; border-bottom: none;
+    padding: 4px 14px; margin-right: 1px; color: #333; }
+QTabBar#RibbonTabs::tab:selected { background: #ffffff; border-color: #d5d5d5; color: #2b579a; }
+QTabBar#RibbonTabs::tab:hover:!selected { background: #e8eef7; }
+QStackedWidget#RibbonPages { background: #ffffff; border: 1px solid #d5d5d5; }
+RibbonTab { background: #ffffff; }
+RibbonGroup { background: #ffffff; border: none; border-right: 1px solid #e1e1e1; }
+QLabel#RibbonGroupCaption { color: #6a6a6a; font-size: 8pt; }
+RibbonGroup QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 2px; background: transparent; }
+RibbonGroup QToolButton:hover { background: #dde8f5; border-color: #b9cde5; }
+RibbonGroup QToolButton:pressed { background: #c5d7ee; }
+)";
+
+QColor glyphColour(const QString& caption)
+{
+    static const QColor palette[] = {QColor("#2b579a"), QColor("#217346"), QColor("#b7472a"),
+                                     QColor("#7719aa"), QColor("#0f7b8a"), QColor("#c27c0e"),
+                                     QColor("#a4373a"), QColor("#486991")};
+    const size_t h = qHash(caption);
+    return palette[h % (sizeof palette / sizeof palette[0])];
+}
+
+QString glyphLetter(const QString& caption)
+{
+    for (const QChar c : caption) {
+        if (c.isLetterOrNumber()) return QString(c).toUpper();
+    }
+    return QStringLiteral("•");
+}
+
+}  // namespace
+
+QIcon RibbonIcon::glyph(const QString& caption)
+{
+    QIcon icon;
+    for (int size : {kSmallIcon, kLargeIcon}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 5.0, size / 5.0);
+        p.fillPath(path, glyphColour(caption));
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(size * 3 / 5);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyphLetter(caption));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+// ---------------------------------------------------------------------------------------
+
+RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QFrame(parent), m_caption(caption)
+{
+    setObjectName(QStringLiteral("RibbonGroup"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 3, 4, 1);
+    outer->setSpacing(1);
+    m_columns = new QHBoxLayout;
+    m_columns->setSpacing(2);
+    outer->addLayout(m_columns, 1);
+    auto* label = new QLabel(caption.trimmed(), this);
+    label->setObjectName(QStringLiteral("RibbonGroupCaption"));
+    label->setAlignment(Qt::AlignCenter);
+    outer->addWidget(label);
+    setFixedHeight(kGroupHeight);
+}
+
+QToolButton* RibbonGroup::newButton(bool large)
+{
+    auto* b = new QToolButton(this);
+    b->setAutoRaise(true);
+    if (large) {
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(kLargeIcon, kLargeIcon));
+        b->setMinimumWidth(52);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        m_smallColumn = nullptr;
+        m_columns->addWidget(b);
+    } else {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIconSize(QSize(kSmallIcon, kSmallIcon));
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        if (!m_smallColumn || m_smallInColumn == 3) {
+            m_smallColumn = new QVBoxLayout;
+            m_smallColumn->setSpacing(0);
+            m_smallColumn->addStretch();
+            m_columns->addLayout(m_smallColumn);
+            m_smallInColumn = 0;
+        }
+        m_smallColumn->insertWidget(m_smallColumn->count() - 1, b);
+        ++m_smallInColumn;
+    }
+    connect(b, &QToolButton::triggered, this, [this] { Q_EMIT commandChosen(); });
+    connect(b, &QToolButton::clicked, this, [this, b] {
+        if (!b->menu()) Q_EMIT commandChosen();
+    });
+    return b;
+}
+
+QToolButton* RibbonGroup::addLargeAction(QAction* action)
+{
+    if (action->icon().isNull()) action->setIcon(RibbonIcon::glyph(action->text()));
+    auto* b = newButton(true);
+    b->setDefaultAction(action);
+    return b;
+}
+
+QToolButton* RibbonGroup::addSmallAction(QAction* action)
+{
+    if (action->icon().isNull()) action->setIcon(RibbonIcon::glyph(action->text()));
+    auto* b = newButton(false);
+    b->setDefaultAction(action);
+    return b;
+}
+
+QToolButton* RibbonGroup::addLargeMenu(const QString& caption, QMenu* menu, const QIcon& icon)
+{
+    auto* b = newButton(true);
+    b->setText(caption.trimmed());
+    b->setIcon(icon.isNull() ? RibbonIcon::glyph(caption) : icon);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    menu->setParent(b, menu->windowFlags());
+    return b;
+}
+
+QToolButton* RibbonGroup::addListItem(const QString& caption, const QStringList& entries,
+                                      const std::function<void(const QString&)>& chosen)
+{
+    auto* menu = new QMenu(this);
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    for (const QString& name : entries) {
+        QAction* a = menu->addAction(name);
+        a->setCheckable(true);
+        group->addAction(a);
+        QObject::connect(a, &QAction::triggered, menu, [chosen, name] {
+            if (chosen) chosen(name);
+        });
+    }
+    return addLargeMenu(caption, menu);
+}
+
+QList<QToolButton*> RibbonGroup::buttons() const { return findChildren<QToolButton*>(); }
+
+// ---------------------------------------------------------------------------------------
+
+RibbonTab::RibbonTab(const QString& caption, QWidget* parent) : QWidget(parent), m_caption(caption)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(2, 2, 2, 2);
+    m_row->setSpacing(2);
+    m_row->addStretch();
+}
+
+RibbonGroup* RibbonTab::addGroup(const QString& caption)
+{
+    auto* g = new RibbonGroup(caption, this);
+    g->setAttribute(Qt::WA_StyledBackground);
+    m_row->insertWidget(m_row->count() - 1, g);
+    m_groups.append(g);
+    connect(g, &RibbonGroup::commandChosen, this, &RibbonTab::commandChosen);
+    return g;
+}
+
+RibbonGroup* RibbonTab::group(const QString& caption) const
+{
+    for (RibbonGroup* g : m_groups)
+        if (g->caption() == caption) return g;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+
+Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromLatin1(kStyle));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_quickBar = new QToolBar(this);
+    m_quickBar->setObjectName(QStringLiteral("RibbonQuickAccess"));
+    m_quickBar->setIconSize(QSize(kSmallIcon, kSmallIcon));
+    m_quickBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    outer->addWidget(m_quickBar);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(2, 0, 2, 0);
+    header->setSpacing(4);
+    m_appButton = new QToolButton(this);
+    m_appButton->setObjectName(QStringLiteral("RibbonAppButton"));
+    m_appButton->setText(QStringLiteral("File"));
+    m_appMenu = new QMenu(m_appButton);
+    m_appButton->setMenu(m_appMenu);
+    m_appButton->setPopupMode(QToolButton::InstantPopup);
+    header->addWidget(m_appButton);
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setObjectName(QStringLiteral("RibbonTabs"));
+    m_tabBar->setDrawBase(false);
+    m_tabBar->setExpanding(false);
+    m_tabBar->installEventFilter(this);
+    header->addWidget(m_tabBar);
+    header->addStretch();
+    outer->addLayout(header);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("RibbonPages"));
+    m_pages->setFixedHeight(kGroupHeight + 8);
+    outer->addWidget(m_pages);
+
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int i) {
+        if (i < 0 || i >= m_tabs.size()) return;
+        m_pages->setCurrentIndex(i);
+        Q_EMIT currentTabChanged(m_tabs[i]->caption());
+    });
+    connect(m_tabBar, &QTabBar::tabBarClicked, this, &Ribbon::headerClicked);
+}
+
+RibbonTab* Ribbon::addTab(const QString& caption)
+{
+    if (RibbonTab* t = tab(caption)) return t;
+    auto* t = new RibbonTab(caption, m_pages);
+    m_tabs.append(t);
+    m_pages->addWidget(t);
+    m_tabBar->addTab(caption);
+    // In collapsed mode the groups fold away again once a command has been chosen.
+    connect(t, &RibbonTab::commandChosen, this, [this] {
+        if (m_groupsHidden) showGroups(false);
+    });
+    return t;
+}
+
+RibbonTab* Ribbon::tab(const QString& caption) const
+{
+    for (RibbonTab* t : m_tabs)
+        if (t->caption() == caption) return t;
+    return nullptr;
+}
+
+QStringList Ribbon::tabCaptions() const
+{
+    QStringList out;
+    for (RibbonTab* t : m_tabs) out << t->caption();
+    return out;
+}
+
+void Ribbon::setCurrentTab(const QString& caption)
+{
+    for (int i = 0; i < m_tabs.size(); ++i)
+        if (m_tabs[i]->caption() == caption) m_tabBar->setCurrentIndex(i);
+}
+
+QString Ribbon::currentTab() const
+{
+    const int i = m_tabBar->currentIndex();
+    return (i >= 0 && i < m_tabs.size()) ? m_tabs[i]->caption() : QString();
+}
+
+void Ribbon::setApplicationButtonText(const QString& text) { m_appButton->setText(text); }
+
+void Ribbon::addQuickAccessAction(QAction* action)
+{
+    if (action->icon().isNull()) action->setIcon(RibbonIcon::glyph(action->text()));
+    m_quickBar->addAction(action);
+}
+
+void Ribbon::setGroupsHidden(bool hidden)
+{
+    m_groupsHidden = hidden;
+    showGroups(!hidden);
+}
+
+bool Ribbon::groupsShown() const { return !m_pages->isHidden(); }
+
+void Ribbon::showGroups(bool on)
+{
+    m_pages->setVisible(on);
+    updateGeometry();
+}
+
+void Ribbon::headerClicked(int index)
+{
+    if (!m_groupsHidden || index < 0) return;
+    // Collapsed: a click drops the groups down, a second click on the same header folds them.
+    if (groupsShown() && index == m_tabBar->currentIndex())
+        showGroups(false);
+    else
+        showGroups(true);
+}
+
+bool Ribbon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tabBar && event->type() == QEvent::MouseButtonDblClick) {
+        setGroupsHidden(!m_groupsHidden);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QAction*> Ribbon::allActions() const
+{
+    QList<QAction*> out;
+    auto addMenu = [&out](auto&& self, QMenu* m) -> void {
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator()) continue;
+            if (a->menu())
+                self(self, a->menu());
+            else
+                out << a;
+        }
+    };
+    addMenu(addMenu, m_appMenu);
+    for (QAction* a : m_quickBar->actions()) out << a;
+    for (RibbonTab* t : m_tabs)
+        for (RibbonGroup* g : t->groups())
+            for (QToolButton* b : g->buttons()) {
+                if (b->defaultAction()) out << b->defaultAction();
+                if (b->menu()) addMenu(addMenu, b->menu());
+            }
+    return out;
+}
+
+QAction* Ribbon::findAction(const QString& text) const
+{
+    for (QAction* a : allActions())
+        if (a->text() == text) return a;
+    return nullptr;
+}

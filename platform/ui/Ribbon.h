@@ -1,0 +1,124 @@
+#pragma once
+// A ribbon of our own: an application button with its menu, a quick-access bar, tab
+// headers and, under them, the current tab's groups of large and small buttons.
+//
+// The ribbon can start collapsed ("groups hidden"): then only the tab headers show, a click
+// on a header drops its groups down, and choosing a command (or clicking the header again)
+// folds them away; a double-click on a header pins the groups open, as users of modern
+// office programs expect.
+#include <QFrame>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QBoxLayout;
+class QHBoxLayout;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace RibbonIcon {
+// A painted glyph (rounded tile with the caption's first letter) for commands without a
+// picture of their own; the colour follows the caption, so a command keeps its look.
+QIcon glyph(const QString& caption);
+}  // namespace RibbonIcon
+
+class RibbonGroup : public QFrame {
+    Q_OBJECT
+public:
+    RibbonGroup(const QString& caption, QWidget* parent = nullptr);
+    QString caption() const { return m_caption; }
+
+    // A tall button: icon above the caption.
+    QToolButton* addLargeAction(QAction* action);
+    // A short button, icon beside the caption; up to three stack in one column.
+    QToolButton* addSmallAction(QAction* action);
+    // A tall button that drops a menu down (a sub-menu of the group).
+    QToolButton* addLargeMenu(const QString& caption, QMenu* menu, const QIcon& icon = {});
+    // A drop-down list of names (one checked at a time); `chosen` fires with the name.
+    QToolButton* addListItem(const QString& caption, const QStringList& entries,
+                             const std::function<void(const QString&)>& chosen);
+
+    QList<QToolButton*> buttons() const;
+
+Q_SIGNALS:
+    void commandChosen();
+
+private:
+    QToolButton* newButton(bool large);
+    QString m_caption;
+    QHBoxLayout* m_columns = nullptr;
+    QVBoxLayout* m_smallColumn = nullptr;
+    int m_smallInColumn = 0;
+};
+
+class RibbonTab : public QWidget {
+    Q_OBJECT
+public:
+    RibbonTab(const QString& caption, QWidget* parent = nullptr);
+    QString caption() const { return m_caption; }
+    RibbonGroup* addGroup(const QString& caption);
+    RibbonGroup* group(const QString& caption) const;
+    QList<RibbonGroup*> groups() const { return m_groups; }
+
+Q_SIGNALS:
+    void commandChosen();
+
+private:
+    QString m_caption;
+    QHBoxLayout* m_row = nullptr;
+    QList<RibbonGroup*> m_groups;
+};
+
+class Ribbon : public QWidget {
+    Q_OBJECT
+public:
+    explicit Ribbon(QWidget* parent = nullptr);
+
+    RibbonTab* addTab(const QString& caption);
+    RibbonTab* tab(const QString& caption) const;
+    QStringList tabCaptions() const;
+    void setCurrentTab(const QString& caption);
+    QString currentTab() const;
+
+    // Application button (left of the tab headers) and its menu.
+    QMenu* applicationMenu() const { return m_appMenu; }
+    void setApplicationButtonText(const QString& text);
+    // Small buttons above the tab headers.
+    QToolBar* quickAccessBar() const { return m_quickBar; }
+    void addQuickAccessAction(QAction* action);
+
+    // Collapsed mode: only tab headers until one is clicked.
+    void setGroupsHidden(bool hidden);
+    bool groupsHidden() const { return m_groupsHidden; }
+    // Whether the current tab's groups are on screen now.
+    bool groupsShown() const;
+
+    // Every command reachable from the ribbon (groups, menus, quick-access bar).
+    QList<QAction*> allActions() const;
+    QAction* findAction(const QString& text) const;
+
+Q_SIGNALS:
+    void currentTabChanged(const QString& caption);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void headerClicked(int index);
+    void showGroups(bool on);
+
+    QToolButton* m_appButton = nullptr;
+    QMenu* m_appMenu = nullptr;
+    QToolBar* m_quickBar = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QList<RibbonTab*> m_tabs;
+    bool m_groupsHidden = false;
+};
