@@ -1,0 +1,55 @@
+#pragma once
+// Every message box, question and file or folder prompt goes through this service, so
+// tests answer in place of a person (ScriptedDialogService) and logic stays window-free.
+// An empty caption means the application's name.
+#include <QString>
+#include <optional>
+
+class DialogService {
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~DialogService() = default;
+
+    virtual void showMessage(const QString& text) = 0;  // plain box, no icon
+    virtual void showInfo(const QString& text, const QString& caption = {}) = 0;
+    virtual void showWarning(const QString& text, const QString& caption = {}) = 0;
+    virtual void showError(const QString& text, const QString& caption = {}) = 0;
+    virtual bool askYesNo(const QString& text, const QString& caption = {}) = 0;
+    virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
+    virtual bool askOkCancel(const QString& text, const QString& caption = {}) = 0;
+    // nullopt when the user cancels.
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
+                                            const QString& def = {}) = 0;
+    // As inputBox, with the typed characters hidden.
+    virtual std::optional<QString> inputPassword(const QString& caption, const QString& prompt) = 0;
+    // "" when the user cancels. `filter` as Qt writes it: "Excel (*.xlsx);;All (*)".
+    virtual QString openFileName(const QString& caption, const QString& dir = {},
+                                 const QString& filter = {}) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& dir = {},
+                                 const QString& filter = {}) = 0;
+    virtual QString directory(const QString& caption, const QString& dir = {}) = 0;
+
+    // The service in use: the real dialogs unless a test installed another.
+    static DialogService& instance();
+    // Not owned; nullptr restores the real dialogs.
+    static void setInstance(DialogService* service);
+};
+
+// The real dialogs (QMessageBox, QInputDialog, QFileDialog) over the active window.
+class WidgetDialogService : public DialogService {
+public:
+    void showMessage(const QString& text) override;
+    void showInfo(const QString& text, const QString& caption = {}) override;
+    void showWarning(const QString& text, const QString& caption = {}) override;
+    void showError(const QString& text, const QString& caption = {}) override;
+    bool askYesNo(const QString& text, const QString& caption = {}) override;
+    Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
+    bool askOkCancel(const QString& text, const QString& caption = {}) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt,
+                                    const QString& def = {}) override;
+    std::optional<QString> inputPassword(const QString& caption, const QString& prompt) override;
+    QString openFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) override;
+    QString saveFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) override;
+    QString directory(const QString& caption, const QString& dir = {}) override;
+};

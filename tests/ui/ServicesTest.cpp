@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/ui/Clock.h"
+#include "platform/ui/DesktopOpener.h"
+#include "platform/ui/HttpClient.h"
+#include "platform/ui/PrinterList.h"
+#include "platform/ui/ProcessLauncher.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+TEST(ScriptedDialogService, RecordsCallsAndAnswersFromTheQueue) {
+    DialogService* real = &DialogService::instance();
+    {
+        ScriptedDialogService dialogs;
+        ASSERT_EQ(&DialogService::instance(), &dialogs);
+        dialogs.answerYes();
+        dialogs.answerCancel();
+        dialogs.answerText("HN001");
+        dialogs.answerCancel();
+        dialogs.answerText("/tmp/out.xlsx");
+        dialogs.answerOk();
+
+        DialogService& d = DialogService::instance();
+        d.showInfo(QString::fromUtf8("บันทึกแล้ว"));
+        EXPECT_TRUE(d.askYesNo(QString::fromUtf8("คุณแน่ใจที่ทำการลบ "), "Delete"));
+        EXPECT_EQ(d.askYesNoCancel("Save changes?"), DialogService::Answer::Cancel);
+        EXPECT_EQ(d.inputBox("Find", "HN", "000"), std::optional<QString>("HN001"));
+        EXPECT_EQ(d.inputBox("Find", "HN again"), std::nullopt);
+        EXPECT_EQ(d.saveFileName("Export", "/tmp", "Excel (*.xlsx)"), "/tmp/out.xlsx");
+        EXPECT_TRUE(d.askOkCancel("Proceed?"));
+        d.showError("boom", "Error");
+        EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join('\n').toStdString();
+        EXPECT_EQ(dialogs.pendingAnswers(), 0);
+
+        ASSERT_EQ(dialogs.calls().size(), 8);
+        const auto& c = dialogs.calls();
+        EXPECT_EQ(c[0].kind, ScriptedDialogService::Info);
+        EXPECT_EQ(c[1].caption, "Delete");
+        EXPECT_EQ(c[1].answer, "Yes");
+        EXPECT_EQ(c[2].answer, "Cancel");
+        EXPECT_EQ(c[3].detail, "000");
+        EXPECT_EQ(c[5].detail, "/tmp");
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{"boom"});
+        EXPECT_EQ(dialogs.count(ScriptedDialogService::Input), 2);
+        EXPECT_EQ(dialogs.lastText(), "boom");
+
+        // Unscripted or mismatched questions get the cautious answer and are reported.
+        EXPECT_FALSE(d.askYesNo("Overwrite?"));
+        EXPECT_EQ(d.openFileName("Open"), "");
+        dialogs.answerText("oops");
+        EXPECT_FALSE(d.askYesNo("Really?"));
+        dialogs.answerYes();
+        EXPECT_EQ(d.inputPassword("Passcode", "passcode"), std::nullopt);
+        EXPECT_EQ(dialogs.problems().size(), 4);
+    }
+    EXPECT_EQ(&DialogService::instance(), real);
+}
+
+TEST(Services, FixedClockAndRecordingDoubles) {
+    {
+        FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 30)));
+        EXPECT_EQ(Clock::instance().now(), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 30)));
+        clock.advance(45000);
+        EXPECT_EQ(Clock::instance().today(), QDate(2024, 2, 1));
+        EXPECT_EQ(Clock::instance().msecsSinceStart(), 45000);
+    }
+    EXPECT_GE(Clock::instance().now().date().year(), 2024);  // the system clock again
+
+    {
+        RecordingProcessLauncher launcher;
+        launcher.result = false;
+        EXPECT_FALSE(ProcessLauncher::instance().startDetached("/opt/x/purlin", {"http://h/u; rm -rf /"}));
+        ASSERT_EQ(launcher.launches.size(), 1);
+        EXPECT_EQ(launcher.launches[0].args, QStringList{"http://h/u; rm -rf /"});
+    }
+    {
+        RecordingDesktopOpener opener;
+        EXPECT_TRUE(DesktopOpener::instance().open("/tmp/a.pdf"));
+        EXPECT_EQ(opener.opened, QStringList{"/tmp/a.pdf"});
+    }
+    {
+        FixedPrinterList printers({"Laser", "Sticker"}, "Laser");
+        EXPECT_EQ(PrinterList::instance().names(), (QStringList{"Laser", "Sticker"}));
+        EXPECT_EQ(PrinterList::instance().defaultName(), "Laser");
+    }
+}
+
+TEST(Services, RealLauncherStartsProgramsWithoutAShell) {
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("touched; echo");
+    ASSERT_TRUE(ProcessLauncher::instance().startDetached("/usr/bin/touch", {marker}));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(marker) && t.elapsed() < 5000) QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(marker));  // one argument, shell characters and all
+    EXPECT_FALSE(ProcessLauncher::instance().startDetached("/nonexistent/program"));
+}
+
+namespace {
+// A tiny HTTP server on 127.0.0.1 that answers every request with `response` after
+// `delayMs` (or never, when `response` is empty), and keeps the last request it saw.
+class TinyServer : public QObject {
+public:
+    QByteArray response;
+    int delayMs = 0;
+    QByteArray lastRequest;
+
+    TinyServer() {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    lastRequest += s->readAll();
+                    if (!lastRequest.contains("\r\n\r\n") || response.isEmpty()) return;
+                    QTimer::singleShot(delayMs, s, [this, s] {
+                        s->write(response);
+                        s->disconnectFromHost();
+                    });
+                });
+            }
+        });
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+
+private:
+    QTcpServer server_;
+};
+
+QByteArray answer(const char* status, const QByteArray& body) {
+    return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+}  // namespace
+
+TEST(HttpClient, GetPostErrorsTimeoutAndAbort) {
+    TinyServer server;
+    HttpClient& http = HttpClient::instance();
+
+    server.response = answer("200 OK", QByteArray(70000, 'x'));
+    HttpReply r = http.get(server.url("/file.exe"), 5000);
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.size(), 70000);
+
+    server.lastRequest.clear();
+    server.response = answer("200 OK", "<ok/>");
+    r = http.post(server.url("/soap"), "<call/>", "text/xml", 5000, {{"SOAPAction", "GetData"}});
+    EXPECT_EQ(r.body, "<ok/>");
+    EXPECT_TRUE(server.lastRequest.startsWith("POST /soap "));
+    EXPECT_TRUE(server.lastRequest.contains("SOAPAction: GetData"));
+
+    server.response = answer("404 Not Found", "missing");
+    r = http.get(server.url("/nothing"), 5000);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "missing");
+
+    server.response.clear();  // never answers
+    QElapsedTimer t;
+    t.start();
+    r = http.get(server.url("/slow"), 300);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.error.contains("Timed out"));
+    EXPECT_LT(t.elapsed(), 4000);
+
+    server.response = answer("200 OK", QByteArray(200000, 'y'));
+    int calls = 0;
+    r = http.get(server.url("/big"), 5000, [&](qint64, qint64 total) {
+        ++calls;
+        EXPECT_EQ(total, 200000);
+        return false;
+    });
+    EXPECT_EQ(r.error, "Aborted");
+    EXPECT_EQ(calls, 1);
+
+    EXPECT_FALSE(http.get(QUrl("not a url"), 1000).ok());
+}
