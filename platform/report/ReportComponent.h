@@ -1,0 +1,251 @@
+#pragma once
+// Printable components of a report layout, read from the template's object tree
+// and written back into it. Every component remembers the tree node it came from,
+// so whatever the engine does not understand stays in the tree untouched.
+//
+// Positions and sizes are in thousandths of a millimetre relative to the band
+// (mmLeft, mmTop, mmWidth, mmHeight as the templates store them).
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "platform/report/DrawCommand.h"
+#include "platform/stream/StreamObject.h"
+
+namespace stream {
+using ::StreamObject;
+}
+
+namespace report {
+
+class GenerateContext;
+class ReportDefinition;
+class ReportGroup;
+
+class ReportComponent {
+public:
+    ReportComponent();
+    virtual ~ReportComponent();
+
+    const QString& className() const { return m_className; }
+    void setClassName(const QString& name) { m_className = name; }
+
+    QString name;        // component name in the tree (ppLabel1)
+    QString userName;    // UserName, what code and hooks use
+    int left = 0, top = 0, width = 0, height = 0;
+    bool visible = true;
+    bool stretch = false;        // grows with its content (memos, subreports)
+    bool shiftWithParent = false;
+
+    // The node this component was read from (owned by the report's tree).
+    StreamObject* node = nullptr;
+    // True for classes the engine does not know: kept, logged, drawn as a frame.
+    bool unknown = false;
+
+    // Reads the properties the engine knows. Derived classes call the base first.
+    virtual void load(const StreamObject& node);
+    // Writes the known properties back where they differ from what the node holds.
+    virtual void save(StreamObject& node) const;
+    // Called once per band print before measuring and drawing (values of the record).
+    virtual void prepare(GenerateContext& ctx);
+    // Height needed on this print (>= height for stretching components).
+    virtual int printHeight(GenerateContext& ctx);
+    // Appends the draw commands for this print; origin = band's top-left on the page.
+    virtual void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out);
+    // Child components (regions).
+    std::vector<std::unique_ptr<ReportComponent>> children;
+
+protected:
+    QRect pageRect(const QPoint& origin, int h) const { return QRect(origin.x() + left, origin.y() + top, width, h); }
+
+private:
+    QString m_className;
+};
+
+// Common part of every component that prints a text.
+class ReportTextComponent : public ReportComponent {
+public:
+    ReportFont font;
+    int alignment = Qt::AlignLeft;   // horizontal part; text sits at the top
+    bool wordWrap = false;
+    bool autoSize = false;
+    bool transparent = true;
+    QColor color = Qt::white;
+    QString displayFormat;
+    bool blankWhenZero = false;
+
+    // The text printed now (after the get-text hook).
+    QString currentText;
+
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+    void prepare(GenerateContext& ctx) override;
+    int printHeight(GenerateContext& ctx) override;
+    void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
+
+    // The raw value of this print, before formatting.
+    virtual QString text(GenerateContext& ctx) = 0;
+
+protected:
+    DrawCommand textCommand(const QPoint& origin, int h) const;
+    int m_pageCountFormat = 0;
+};
+
+class ReportLabel : public ReportTextComponent {
+public:
+    ReportLabel();
+    QString caption;
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+    QString text(GenerateContext&) override { return caption; }
+};
+
+// DB text and DB memo: a field of a data pipeline.
+class ReportDBText : public ReportTextComponent {
+public:
+    ReportDBText();
+    QString dataPipelineName;
+    QString dataField;
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+    QString text(GenerateContext& ctx) override;
+    QVariant value(GenerateContext& ctx) const;
+};
+
+// Memo and rich text (printed as its plain text).
+class ReportMemo : public ReportTextComponent {
+public:
+    ReportMemo();
+    QStringList lines;
+    bool richText = false;  // TppRichText: lines hold the plain text of the RTF
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+    QString text(GenerateContext&) override { return lines.join(QStringLiteral("\n")); }
+};
+
+class ReportSystemVariable : public ReportTextComponent {
+public:
+    ReportSystemVariable();
+    QString varType = QStringLiteral("vtDate");
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+    QString text(GenerateContext& ctx) override;
+};
+
+// Variable: its value comes from the calculation hook at each record.
+class ReportVariable : public ReportTextComponent {
+public:
+    ReportVariable();
+    QString dataType = QStringLiteral("dtString");
+    QString resetType;          // veReportStart, veGroupStart, veGroupEnd, veReportEnd ...
+    QString resetComponent;     // group name for group resets
+    QVariant value;
+    void load(const StreamObject& node) override;
+    QString text(GenerateContext& ctx) override;
+    void reset();
+};
+
+class ReportDBCalc : public ReportTextComponent {
+public:
+    enum class Calc { Sum, Count, Min, Max, Average };
+    ReportDBCalc();
+    Calc calc = Calc::Sum;
+    QString dataPipelineName;
+    QString dataField;
+    QString resetGroup;         // group whose start resets the total; "" = whole report
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+    QString text(GenerateContext& ctx) override;
+
+    void reset();
+    void accumulate(const QVariant& v);
+    QVariant result() const;
+
+private:
+    double m_sum = 0;
+    int m_count = 0;
+    QVariant m_min, m_max;
+};
+
+class ReportImage : public ReportComponent {
+public:
+    ReportImage();
+    bool dbImage = false;
+    QString dataPipelineName, dataField;  // DB image
+    QImage picture;                       // image
+    bool stretchImage = false, maintainAspectRatio = true, center = false;
+    void load(const StreamObject& node) override;
+    void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
+    // The picture inside a stored picture property (class name, then the graphic).
+    static QImage decodePicture(const QByteArray& data);
+};
+
+class ReportShape : public ReportComponent {
+public:
+    ReportShape();
+    ShapeKind shape = ShapeKind::Rectangle;
+    ReportPen pen;
+    ReportBrush brush;
+    void load(const StreamObject& node) override;
+    void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
+};
+
+class ReportLine : public ReportComponent {
+public:
+    enum class Position { Top, Bottom, Left, Right };
+    ReportLine();
+    Position position = Position::Top;
+    double weight = 0.75;
+    bool doubleLine = false;
+    ReportPen pen;
+    void load(const StreamObject& node) override;
+    void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
+};
+
+// A frame around components that print with the band it sits in.
+class ReportRegion : public ReportComponent {
+public:
+    ReportRegion();
+    ReportPen pen;
+    ReportBrush brush;
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+    void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
+};
+
+class ReportSubReport : public ReportComponent {
+public:
+    ReportSubReport();
+    ~ReportSubReport() override;
+    std::unique_ptr<ReportDefinition> child;
+    bool parentPrinterSetup = true;
+    void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
+};
+
+// A class the engine does not know; drawn as an empty frame.
+class UnknownComponent : public ReportComponent {
+public:
+    void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
+};
+
+// ---- reading helpers shared by the model
+ReportFont readFont(const StreamObject& node, const QString& prefix = QStringLiteral("Font."));
+void writeFont(StreamObject& node, const ReportFont& font, const QString& prefix = QStringLiteral("Font."));
+QColor readColor(const StreamValue& v, const QColor& def);
+StreamValue colorValue(const QColor& c);
+ReportPen readPen(const StreamObject& node, const QString& prefix = QStringLiteral("Pen."));
+ReportBrush readBrush(const StreamObject& node, const QString& prefix = QStringLiteral("Brush."));
+// Pipeline name of a component: DataPipelineName, else the DataPipeline reference.
+QString readPipelineName(const StreamObject& node);
+// Logs a class or property the engine does not know, once per name.
+void logUnknownOnce(const QString& what);
+
+}  // namespace report

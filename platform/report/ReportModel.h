@@ -1,0 +1,97 @@
+#pragma once
+// Bands, groups and the report itself (TppReport, and TppChildReport inside a
+// subreport), read from a template's object tree.
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/report/ReportComponent.h"
+
+namespace report {
+
+enum class BandKind { Title, Header, ColumnHeader, GroupHeader, Detail, GroupFooter, ColumnFooter, Summary, Footer };
+
+class ReportBand {
+public:
+    BandKind kind = BandKind::Detail;
+    QString className;
+    QString name;
+    int height = 13229;           // mmHeight
+    int bottomOffset = 0;         // mmBottomOffset: room kept below stretched content
+    bool dynamicHeight = true;    // PrintHeight = phDynamic (the default) lets it grow
+    bool visible = true;
+    bool printOnFirstPage = true;
+    bool printOnLastPage = true;
+    bool newPage = false;         // title: page break after it; summary: on a page of its own
+    StreamObject* node = nullptr;
+    std::vector<std::unique_ptr<ReportComponent>> components;
+
+    void load(StreamObject& node);
+    void save() const;
+    // Depth-first search by name or user name (case-insensitive).
+    ReportComponent* find(const QString& name) const;
+};
+
+class ReportGroup {
+public:
+    QString name;
+    QString userName;
+    QString breakName;            // field name (or component name with btCustomField)
+    bool breakOnComponent = false;
+    QString dataPipelineName;
+    bool newPage = false;
+    bool reprintOnSubsequentPage = true;
+    bool resetPageNo = false;
+    StreamObject* node = nullptr;
+    std::unique_ptr<ReportBand> header;
+    std::unique_ptr<ReportBand> footer;
+
+    void load(StreamObject& node);
+    void save() const;
+};
+
+struct PrinterSetup {
+    QString printerName = QStringLiteral("Default");
+    QString paperName = QStringLiteral("A4");
+    int paperSize = 9;            // the workstation's paper number (9 = A4)
+    int paperWidth = 210079;      // thousandths of a millimetre, portrait
+    int paperHeight = 296863;
+    bool landscape = false;
+    int marginLeft = 6350, marginTop = 6350, marginRight = 6350, marginBottom = 6350;
+    int copies = 1;
+    QString documentName = QStringLiteral("Report");
+    QString binName = QStringLiteral("Default");
+
+    // Paper size as printed (landscape swaps).
+    QSize pageSize() const { return landscape ? QSize(paperHeight, paperWidth) : QSize(paperWidth, paperHeight); }
+    void load(const StreamObject& node);
+    void save(StreamObject& node) const;
+};
+
+class ReportDefinition {
+public:
+    QString className;            // TppReport or TppChildReport
+    QString name;
+    QString units;                // kept for the designer (utMillimeters, utScreenPixels ...)
+    QString dataPipelineName;
+    PrinterSetup printerSetup;
+    StreamObject* node = nullptr;
+
+    std::unique_ptr<ReportBand> title, header, columnHeader, detail, columnFooter, summary, footer;
+    std::vector<std::unique_ptr<ReportGroup>> groups;   // outermost first
+
+    void load(StreamObject& node);
+    void save() const;
+    // Every band in print order of the layout (for searches and the designer).
+    QList<ReportBand*> bands() const;
+    ReportComponent* findComponent(const QString& name) const;
+    ReportGroup* findGroup(const QString& name) const;
+};
+
+// Creates an empty object tree of a new report with the standard bands
+// (header, detail, footer, each 13.229 mm high) and A4 page setup.
+StreamObject newReportTree(const QString& name = QStringLiteral("ppReport"));
+
+}  // namespace report

@@ -1,0 +1,262 @@
+// Layout of a list template over a client dataset, checked on the recording device.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFontInfo>
+
+#include "platform/report/Report.h"
+#include "platform/report/ThaiFontMap.h"
+#include "tests/report/ReportFixture.h"
+
+using namespace report;
+
+namespace {
+
+struct ListReport {
+    ClientDataSet ds;
+    Report report;
+    RecordingDevice device;
+
+    explicit ListReport(int rows = 60)
+    {
+        reporttest::fillVisits(ds, rows);
+        EXPECT_TRUE(report.loadFromBytes(reporttest::listTemplateBytes())) << report.errorString().toStdString();
+        report.bindDataSet(QStringLiteral("DBPipeline"), &ds);
+        report.printDateTime = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+    }
+    void print() { ASSERT_TRUE(report.printTo(device)) << report.errorString().toStdString(); }
+    // Texts of one component on one page (0 = all pages), in order.
+    QStringList texts(const QString& component, int page = 0) const
+    {
+        QStringList out;
+        for (const DrawCommand* c : device.findAll(component, page))
+            out.append(c->text);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(ReportLayout, ListWithGroupsTotalsAndPageCount)
+{
+    ListReport r;
+    r.print();
+    ASSERT_EQ(r.device.pages.size(), 2);
+
+    // Page footer "page x of y" from the second pass.
+    EXPECT_EQ(r.texts("PageOf", 1), QStringList{"Page 1 of 2"});
+    EXPECT_EQ(r.texts("PageOf", 2), QStringList{"Page 2 of 2"});
+    // Page header on every page, with the template's own text.
+    EXPECT_EQ(r.texts("Title"), (QStringList{"รายชื่อผู้ป่วย", "รายชื่อผู้ป่วย"}));
+
+    // Group headers in data order; the running group is repeated at the top of page 2.
+    EXPECT_EQ(r.texts("ClinicHeader", 1), (QStringList{"ER", "OPD"}));
+    EXPECT_EQ(r.texts("ClinicHeader", 2), (QStringList{"OPD", "Dental"}));
+    // Group totals reset at each group; summary over all rows.
+    EXPECT_EQ(r.texts("ClinicTotal"), (QStringList{"2,100.00", "8,250.00", "7,950.00"}));
+    EXPECT_EQ(r.texts("ClinicCount"), (QStringList{"20", "25", "15"}));
+    EXPECT_EQ(r.texts("GrandTotal", 2), QStringList{"18,300.00"});
+
+    // Details: 39 rows fit on page 1, the 40th starts page 2; running total runs on.
+    const QStringList hn1 = r.texts("HN", 1);
+    ASSERT_EQ(hn1.size(), 39);
+    EXPECT_EQ(hn1.first(), "0000001");
+    EXPECT_EQ(r.texts("HN", 2).first(), "0000040");
+    EXPECT_EQ(r.texts("RunningTotal", 2).first(), "8,200");
+    EXPECT_EQ(r.texts("Amount", 1).first(), "10.00");
+}
+
+TEST(ReportLayout, PositionsFollowBandsInThousandthsOfAMillimetre)
+{
+    ListReport r;
+    r.print();
+    // Margin 6.35 mm + header 15 mm + group header 8 mm + component top 0.5 mm.
+    const DrawCommand* hn = r.device.find("HN", 1);
+    ASSERT_NE(hn, nullptr);
+    EXPECT_EQ(hn->rect, QRect(8350, 29850, 25000, 5000));
+    const auto rows = r.device.findAll("HN", 1);
+    EXPECT_EQ(rows[1]->rect.top() - rows[0]->rect.top(), 6000);
+    EXPECT_EQ(r.device.find("Amount", 1)->alignment & Qt::AlignRight, Qt::AlignRight);
+    // Page 2: the repeated group header below the page header, then the detail.
+    EXPECT_EQ(r.device.find("ClinicHeader", 2)->rect.top(), 6350 + 15000 + 1000);
+    EXPECT_EQ(r.device.find("HN", 2)->rect.top(), 6350 + 15000 + 8000 + 500);
+    // Page footer at the bottom margin.
+    EXPECT_EQ(r.device.find("PageOf", 1)->rect.top(), 296863 - 6350 - 8000 + 2000);
+    EXPECT_EQ(r.device.pages[0].paperSize, QSize(210079, 296863));
+}
+
+TEST(ReportLayout, GroupOnNewPageAndHeaderNotReprinted)
+{
+    ListReport r;
+    r.report.definition().groups[0]->newPage = true;
+    r.report.definition().groups[0]->reprintOnSubsequentPage = false;
+    r.print();
+    ASSERT_EQ(r.device.pages.size(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        const DrawCommand* header = r.device.find("ClinicHeader", page);
+        ASSERT_NE(header, nullptr) << page;
+        EXPECT_EQ(header->rect.top(), 6350 + 15000 + 1000) << page;
+    }
+    EXPECT_EQ(r.texts("PageOf", 3), QStringList{"Page 3 of 3"});
+}
+
+TEST(ReportLayout, EmptyDataPrintsHeaderFooterAndZeroSummary)
+{
+    ListReport r(0);
+    r.print();
+    ASSERT_EQ(r.device.pages.size(), 1);
+    EXPECT_TRUE(r.texts("HN").isEmpty());
+    EXPECT_TRUE(r.texts("ClinicHeader").isEmpty());
+    EXPECT_EQ(r.texts("GrandTotal"), QStringList{"0.00"});
+    EXPECT_EQ(r.texts("PageOf"), QStringList{"Page 1 of 1"});
+}
+
+TEST(ReportLayout, HooksForTemplateCode)
+{
+    ListReport r(5);
+    int bands = 0;
+    r.report.events.beforeBandPrint = [&](ReportBand& band) {
+        if (band.kind == BandKind::Detail)
+            ++bands;
+    };
+    // Hide the amount of odd rows; rewrite the name text.
+    r.report.events.beforeComponentPrint = [&](ReportComponent& c) {
+        if (c.userName == "Amount")
+            c.visible = r.ds.value("amount").toInt() % 20 == 0;
+    };
+    r.report.events.onGetText = [](ReportComponent& c, QString& text) {
+        if (c.userName == "PatientName")
+            text = text.toUpper() + "!";
+    };
+    r.print();
+    EXPECT_EQ(bands, 5);
+    EXPECT_EQ(r.texts("Amount"), (QStringList{"20.00", "40.00"}));
+    EXPECT_EQ(r.texts("PatientName").first(), "ผู้ป่วย 1!");
+}
+
+TEST(ReportLayout, StretchingMemoPushesTheNextRowDown)
+{
+    ClientDataSet ds;
+    reporttest::fillVisits(ds, 3);
+    ds.first();
+    ds.edit();
+    ds.setValue("note", QString("บรรทัดหนึ่ง\nบรรทัดสอง\nบรรทัดสาม\nบรรทัดสี่\nบรรทัดห้า"));
+    ds.post();
+    Report report;
+    ASSERT_TRUE(report.loadFromBytes(reporttest::listTemplateBytes()));
+    StreamObject* detail = report.tree().child(u"ppDetailBand1");
+    ASSERT_NE(detail, nullptr);
+    StreamObject& memo = detail->addChild("TppDBMemo", "ppDBMemo1");
+    memo.setProp("UserName", StreamValue::string("Note"));
+    memo.setProp("DataField", StreamValue::string("note"));
+    memo.setProp("DataPipelineName", StreamValue::string("ppDBPipeline"));
+    memo.setProp("Stretch", StreamValue::boolean(true));
+    memo.setProp("mmLeft", StreamValue::integer(100000));
+    memo.setProp("mmTop", StreamValue::integer(500));
+    memo.setProp("mmWidth", StreamValue::integer(40000));
+    memo.setProp("mmHeight", StreamValue::integer(5000));
+    report.reloadLayout();
+    report.bindDataSet("ppDBPipeline", &ds);
+    RecordingDevice device;
+    ASSERT_TRUE(report.printTo(device));
+    const auto hn = device.findAll("HN");
+    ASSERT_EQ(hn.size(), 3);
+    const auto notes = device.findAll("Note");
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_GT(notes[0]->rect.height(), 5000 * 3);  // five lines
+    EXPECT_EQ(hn[1]->rect.top() - hn[0]->rect.top(), notes[0]->rect.height() + 500);
+    EXPECT_EQ(hn[2]->rect.top() - hn[1]->rect.top(), 6000);  // empty memo: band keeps its height
+}
+
+TEST(ReportLayout, SubReportListsItsOwnPipeline)
+{
+    ClientDataSet main, drugs;
+    reporttest::fillVisits(main, 2);
+    FieldList f;
+    f << FieldDef{QStringLiteral("drug"), FieldType::String, 40};
+    drugs.createDataSet(f);
+    for (const char* d : {"Paracetamol", "Amoxicillin", "ORS"})
+        drugs.appendRecord({QString::fromLatin1(d)});
+
+    Report report;
+    ASSERT_TRUE(report.loadFromBytes(reporttest::listTemplateBytes()));
+    StreamObject* summary = report.tree().child(u"ppSummaryBand1");
+    StreamObject& sub = summary->addChild("TppSubReport", "ppSubReport1");
+    sub.setProp("UserName", StreamValue::string("SubReport1"));
+    sub.setProp("mmTop", StreamValue::integer(8000));
+    sub.setProp("mmWidth", StreamValue::integer(190000));
+    sub.setProp("mmHeight", StreamValue::integer(5000));
+    StreamObject& child = sub.addChild("TppChildReport", "ppChildReport1");
+    child.setProp("DataPipelineName", StreamValue::string("DBPipeLineLink1"));
+    StreamObject& band = child.addChild("TppDetailBand", "ppDetailBand2");
+    band.setProp("mmHeight", StreamValue::integer(5000));
+    StreamObject& text = band.addChild("TppDBText", "ppDBText9");
+    text.setProp("UserName", StreamValue::string("Drug"));
+    text.setProp("DataField", StreamValue::string("drug"));
+    text.setProp("mmLeft", StreamValue::integer(10000));
+    text.setProp("mmWidth", StreamValue::integer(50000));
+    text.setProp("mmHeight", StreamValue::integer(4000));
+    report.reloadLayout();
+    report.bindDataSet("DBPipeline", &main);
+    report.bindDataSet("DBPipeLineLink1", &drugs);
+
+    RecordingDevice device;
+    ASSERT_TRUE(report.printTo(device));
+    const auto rows = device.findAll("Drug");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->text, "Paracetamol");
+    EXPECT_EQ(rows[2]->text, "ORS");
+    const DrawCommand* total = device.find("GrandTotal", 1);
+    // Summary top + 8 mm, one child detail band after the other.
+    EXPECT_EQ(rows[0]->rect.top(), total->rect.top() - 2000 + 8000);
+    EXPECT_EQ(rows[1]->rect.top() - rows[0]->rect.top(), 5000);
+}
+
+TEST(ReportLayout, SystemVariablesAndDisplayFormats)
+{
+    ListReport r(1);
+    StreamObject* footer = r.report.tree().child(u"ppFooterBand1");
+    auto addVar = [&](const char* name, const char* type, const char* format) {
+        StreamObject& v = footer->addChild("TppSystemVariable", name);
+        v.setProp("UserName", StreamValue::string(name));
+        v.setProp("VarType", StreamValue::ident(type));
+        if (*format)
+            v.setProp("DisplayFormat", StreamValue::string(format));
+        v.setProp("mmWidth", StreamValue::integer(30000));
+        v.setProp("mmHeight", StreamValue::integer(4000));
+    };
+    addVar("D1", "vtDate", "");
+    addVar("D2", "vtPrintDateTime", "d mmmm eeee hh:nn");
+    addVar("D3", "vtPageNo", "");
+    addVar("D4", "vtPageCount", "");
+    r.report.reloadLayout();
+    r.print();
+    EXPECT_EQ(r.texts("D1"), QStringList{"05/03/2567"});
+    EXPECT_EQ(r.texts("D2"), QStringList{"5 มีนาคม 2567 14:07"});
+    EXPECT_EQ(r.texts("D3"), QStringList{"1"});
+    EXPECT_EQ(r.texts("D4"), QStringList{"1"});
+}
+
+TEST(ReportLayout, TemplateFontsMapToInstalledThaiFonts)
+{
+    struct Case {
+        const char* name;
+        const char* family;
+        double factor;
+    };
+    const Case cases[] = {{"Angsana New", "Kinnari", 0.67}, {"Cordia New", "Umpush", 0.65},
+                          {"Browallia New", "Garuda", 0.68}, {"tahoma", "Loma", 1.0},
+                          {"MS Sans Serif", "Loma", 1.0},  {"Times New Roman", "Norasi", 1.0},
+                          {"No Such Font", "Loma", 1.0}};
+    for (const Case& c : cases) {
+        const FontSubstitute s = ThaiFontMap::substitute(c.name);
+        EXPECT_EQ(s.family, c.family) << c.name;
+        EXPECT_DOUBLE_EQ(s.sizeFactor, c.factor) << c.name;
+    }
+    ReportFont f;
+    f.name = "Angsana New";
+    f.size = 16;
+    const QFont q = ThaiFontMap::qfont(f);
+    EXPECT_EQ(QFontInfo(q).family(), "Kinnari");
+    EXPECT_NEAR(q.pointSizeF(), 16 * 0.67, 0.01);
+}
