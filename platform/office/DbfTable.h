@@ -1,0 +1,143 @@
+#pragma once
+// A dBase table file (.dbf, dBase III/IV; FoxPro files are read and appended to as well).
+//
+//   DbfTable t;
+//   t.open(path);
+//   for (t.first(); !t.eof(); t.next()) qDebug() << t.value("HN").toString();
+//   t.append(); t.setValue("HN", "000123"); t.post();
+//
+// Text is code page 874. Values (QVariant):
+//   C character  QString, trailing blanks removed        (longer text is cut to the width,
+//                                                          as dBase programs do)
+//   N, F number  qlonglong when the field has no decimals, else double; blanks = null
+//   D date       QDate; blanks = null
+//   L logical    bool; blank or "?" = null
+//   M memo       QString, kept in the .dbt file beside the table (dBase III and IV layouts)
+//   I integer, B double, Y currency, T date-time (FoxPro binary fields; read and written)
+// A null QVariant writes blanks (binary fields: zeros).
+//
+// Records are read from the file when the cursor moves and written at post(); appends
+// update the record count in the header. The file stays open (shared with other programs)
+// until close(). Errors throw DbfError with a readable message; damaged headers and files
+// shorter than the header says are errors, never a crash.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+class DbfError : public std::runtime_error {
+public:
+    explicit DbfError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct DbfField {
+    QString name;      // at most 10 ASCII characters
+    char type = 'C';   // C N F D L M (I B Y T when read from FoxPro files)
+    int length = 10;   // bytes in the record
+    int decimals = 0;  // N, F
+    bool operator==(const DbfField&) const = default;
+};
+
+class DbfTable {
+public:
+    enum class Version { DBase3, DBase4 };
+    enum class State { Closed, Browse, Edit, Append };
+
+    DbfTable();
+    ~DbfTable();
+    DbfTable(const DbfTable&) = delete;
+    DbfTable& operator=(const DbfTable&) = delete;
+
+    // Creates (replaces) an empty table; with a memo field also its .dbt file. Field types
+    // C (1-254), N and F (1-20, decimals below the width), D, L, M; widths of D, L and M
+    // are fixed (8, 1, 10) whatever is given.
+    static void create(const QString& path, const QList<DbfField>& fields, Version version = Version::DBase3);
+
+    void open(const QString& path, bool readOnly = false);
+    void close();
+    bool isOpen() const { return m_state != State::Closed; }
+    bool readOnly() const { return m_readOnly; }
+    State state() const { return m_state; }
+    QString path() const { return m_path; }
+    quint8 versionByte() const { return m_version; }
+    QDate lastUpdate() const { return m_lastUpdate; }
+
+    const QList<DbfField>& fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    int fieldIndex(const QString& name) const;  // case-insensitive; -1 when missing
+
+    // ---- cursor. Records marked deleted are skipped unless shown (as dBase programs hide
+    // them); go() reaches any record.
+    bool showDeleted() const { return m_showDeleted; }
+    void setShowDeleted(bool show) { m_showDeleted = show; }
+    int recordCount() const { return m_count; }   // records in the file, deleted ones included
+    int recNo() const { return m_count == 0 ? 0 : m_rec + 1; }  // 1-based
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void go(int recNo);
+
+    // ---- values of the current record (the edit buffer while editing)
+    QVariant value(int field) const;
+    QVariant value(const QString& field) const;
+    bool isNull(const QString& field) const { return value(field).isNull(); }
+
+    // ---- editing
+    void edit();
+    void append();            // a blank record after the last one, written at post()
+    void setValue(int field, const QVariant& v);
+    void setValue(const QString& field, const QVariant& v);
+    void post();
+    void cancel();
+    // The delete flag ("*") of the current record, written at once (outside edit) or at post.
+    bool isDeleted() const;
+    void setDeleted(bool deleted);
+
+private:
+    int requireField(const QString& name) const;
+    void readRecord();
+    QByteArray readAt(int rec);
+    int seekShown(int from, int step);
+    void writeRecord(int recIndex, const QByteArray& rec);
+    void writeHeaderCount();
+    QByteArray blankRecord() const;
+    QVariant decode(int field, const QByteArray& rec) const;
+    void encode(int field, const QVariant& v, QByteArray& rec);
+    QString readMemo(quint32 block) const;
+    quint32 writeMemo(const QString& text);
+    void openMemo();
+    void moveTo(int rec);
+    void checkBrowse(const char* op) const;
+
+    QString m_path;
+    QFile m_file;
+    std::unique_ptr<QFile> m_memo;
+    bool m_readOnly = false;
+    bool m_showDeleted = false;
+    State m_state = State::Closed;
+    quint8 m_version = 0;
+    QDate m_lastUpdate;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    int m_count = 0;
+    QList<DbfField> m_fields;
+    QList<int> m_offsets;     // byte offset of each field in the record (after the flag)
+    int m_memoBlockSize = 512;
+    bool m_memoDb4 = false;
+    int m_rec = 0;            // 0-based
+    bool m_bof = true, m_eof = true;
+    QByteArray m_record;      // current record as read (or the edit buffer)
+};
