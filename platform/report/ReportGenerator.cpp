@@ -308,14 +308,13 @@ QVariant ReportGenerator::breakValue(const ReportDefinition& def, const ReportGr
 
 void ReportGenerator::traverse(const ReportDefinition& def)
 {
-    DataPipeline* p = m_ctx.pipeline({});
-    if (!p) {
-        // A report without data prints its detail once.
-        if (def.dataPipelineName.isEmpty())
-            printDetail(def);
+    if (def.dataPipelineName.isEmpty()) {
+        // A report without a data pipeline prints its detail once.
+        printDetail(def);
         return;
     }
-    if (p->isEmpty())
+    DataPipeline* p = m_ctx.pipeline(def.dataPipelineName);
+    if (!p || p->isEmpty())
         return;
     m_breakValues = QList<QVariant>(qsizetype(def.groups.size()));
     p->first();

@@ -1,0 +1,185 @@
+// Output devices: PDF (page count and text layer), page pictures, the page
+// archive and the printer path, plus the preview's navigation.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/ui/PrinterList.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/report/ReportFixture.h"
+
+#include <QPrinter>
+
+using namespace report;
+
+namespace {
+
+// Qt's PDF text layer drops Thai marks above and below the line (or gives the
+// fonts' private shifted forms of them); compare without them.
+QString withoutThaiMarks(QString s)
+{
+    s.removeIf([](QChar c) {
+        const ushort u = c.unicode();
+        return u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E) ||
+               (u >= 0xF700 && u <= 0xF71F) || c.isSpace();
+    });
+    return s;
+}
+
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& file)
+{
+    QProcess p;
+    p.start("pdfinfo", {file});
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+struct Fixture {
+    ClientDataSet ds;
+    Report report;
+    QTemporaryDir dir;
+    Fixture()
+    {
+        reporttest::fillVisits(ds);
+        EXPECT_TRUE(report.loadFromBytes(reporttest::listTemplateBytes()));
+        report.bindDataSet("ppDBPipeline", &ds);
+    }
+};
+
+}  // namespace
+
+TEST(ReportDevices, PdfHasThePagesAndTheirText)
+{
+    Fixture f;
+    f.report.deviceType = "PDF";
+    f.report.textFileName = f.dir.filePath("pdf.pdf");
+    ASSERT_TRUE(f.report.print()) << f.report.errorString().toStdString();
+    EXPECT_EQ(pdfPages(f.report.textFileName), 2);
+    const QString text = pdfText(f.report.textFileName);
+    EXPECT_TRUE(text.contains("Page 1 of 2"));
+    EXPECT_TRUE(text.contains("Page 2 of 2"));
+    EXPECT_TRUE(text.contains("18,300.00"));
+    const QString bare = withoutThaiMarks(text);
+    EXPECT_TRUE(bare.contains(withoutThaiMarks("รายชื่อผู้ป่วย"))) << text.left(300).toStdString();
+    EXPECT_TRUE(bare.contains(withoutThaiMarks("ผู้ป่วย 60")));
+}
+
+TEST(ReportDevices, GraphicFileWritesOnePicturePerPage)
+{
+    Fixture f;
+    f.report.deviceType = "GraphicFile";
+    f.report.textFileName = f.dir.filePath("jpg.bmp");
+    ASSERT_TRUE(f.report.print()) << f.report.errorString().toStdString();
+    QImageReader page1(f.dir.filePath("jpg0001.bmp"));
+    const QSize size = page1.size();
+    // A4 at 96 dots per inch.
+    EXPECT_EQ(size, QSize(794, 1122));
+    EXPECT_TRUE(QFile::exists(f.dir.filePath("jpg0002.bmp")));
+    EXPECT_FALSE(QFile::exists(f.dir.filePath("jpg0003.bmp")));
+
+    ImageDevice jpeg(f.dir.filePath("page.jpg"), 50, 90);
+    ASSERT_TRUE(jpeg.print(f.report.pages(), f.report.printerSetup()));
+    EXPECT_EQ(QImageReader(f.dir.filePath("page0001.jpg")).format(), "jpeg");
+}
+
+TEST(ReportDevices, ArchiveReadsBackTheSamePages)
+{
+    Fixture f;
+    f.report.deviceType = "ArchiveFile";
+    f.report.textFileName = f.dir.filePath("Archive1000.rtm");
+    ASSERT_TRUE(f.report.print());
+    QString error;
+    auto pages = PageArchive::read(f.report.textFileName, &error);
+    ASSERT_TRUE(pages) << error.toStdString();
+    ASSERT_EQ(pages->size(), f.report.pages().size());
+    for (int i = 0; i < pages->size(); ++i) {
+        const ReportPage& a = pages->at(i);
+        const ReportPage& b = f.report.pages().at(i);
+        ASSERT_EQ(a.commands.size(), b.commands.size());
+        EXPECT_EQ(a.paperSize, b.paperSize);
+        for (int k = 0; k < a.commands.size(); ++k) {
+            EXPECT_EQ(a.commands[k].text, b.commands[k].text);
+            EXPECT_EQ(a.commands[k].rect, b.commands[k].rect);
+            EXPECT_EQ(a.commands[k].font, b.commands[k].font);
+        }
+    }
+    // Damaged or foreign files are refused with a message.
+    QByteArray data = PageArchive::toBytes(*pages);
+    EXPECT_FALSE(PageArchive::fromBytes(data.left(data.size() / 3), &error));
+    EXPECT_FALSE(PageArchive::fromBytes("TPF0junk", &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // The preview opens an archive; a bad one shows an error.
+    ScriptedDialogService dialogs;
+    EXPECT_FALSE(ReportPreview::showArchive(f.dir.filePath("missing.rtm")));
+    EXPECT_EQ(dialogs.count(ScriptedDialogService::Error), 1);
+}
+
+TEST(ReportDevices, PrinterByNameWithCopies)
+{
+    Fixture f;
+    FixedPrinterList printers({"Laser-OPD", "Sticker"}, "Laser-OPD");
+    f.report.deviceType = "Printer";
+    f.report.printerSetup().printerName = "No Such Printer";
+    EXPECT_FALSE(f.report.print());
+    EXPECT_TRUE(f.report.errorString().contains("No Such Printer"));
+
+    // A configured printer writing to a file stands in for the real one.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(f.dir.filePath("printed.pdf"));
+    PrinterDevice device("Sticker", 2, &printer);
+    ASSERT_TRUE(f.report.printTo(device)) << f.report.errorString().toStdString();
+    EXPECT_EQ(printer.copyCount(), 2);
+    EXPECT_EQ(pdfPages(f.dir.filePath("printed.pdf")), 2);
+}
+
+TEST(ReportDevices, PreviewNavigatesZoomsAndSavesPdf)
+{
+    Fixture f;
+    ReportPreview* shown = nullptr;
+    f.report.showPreview = [&](Report& r, const QList<ReportPage>& pages) {
+        static ReportPreview preview;
+        preview.setPages(pages, r.printerSetup());
+        shown = &preview;
+    };
+    ASSERT_TRUE(f.report.print());  // "Screen" is the default device
+    ASSERT_NE(shown, nullptr);
+    ReportPreview& p = *shown;
+    p.resize(800, 1000);
+    EXPECT_EQ(p.pages().size(), 2);
+    p.lastPage();
+    EXPECT_EQ(p.pageIndex(), 1);
+    p.nextPage();
+    EXPECT_EQ(p.pageIndex(), 1);
+    p.firstPage();
+    EXPECT_EQ(p.pageIndex(), 0);
+    p.setZoom(ReportPreview::Zoom::Actual);
+    EXPECT_DOUBLE_EQ(p.zoomDpi(), 96.0);
+    p.setZoom(ReportPreview::Zoom::PageWidth);
+    const double width = p.zoomDpi();
+    p.setZoom(ReportPreview::Zoom::WholePage);
+    EXPECT_LE(p.zoomDpi(), width);
+
+    ScriptedDialogService dialogs;
+    const QString pdf = f.dir.filePath("saved.pdf");
+    dialogs.answerText(pdf);
+    EXPECT_TRUE(p.saveAsPdf());
+    EXPECT_EQ(pdfPages(pdf), 2);
+}
