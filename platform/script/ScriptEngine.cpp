@@ -1,0 +1,756 @@
+#include "platform/script/ScriptEngine.h"
+
+#include "platform/ui/DialogService.h"
+
+#include <cmath>
+
+namespace script {
+
+// ---------------------------------------------------------------- classes
+
+int ClassInfo::fieldCount() const { return (parent ? parent->fieldCount() : 0) + int(fields.size()); }
+
+int ClassInfo::fieldIndex(const QString& lower) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].first == lower) return (parent ? parent->fieldCount() : 0) + int(i);
+    return parent ? parent->fieldIndex(lower) : -1;
+}
+
+Routine* ClassInfo::findMethod(const QString& lower) const {
+    for (const ClassInfo* c = this; c; c = c->parent)
+        if (Routine* r = c->methods.value(lower)) return r;
+    return nullptr;
+}
+
+bool ClassInfo::inheritsFrom(const QString& lower) const {
+    for (const ClassInfo* c = this; c; c = c->parent)
+        if (c->lowerName == lower) return true;
+    return false;
+}
+
+ScriptInstance::ScriptInstance(Engine* e, ClassInfo* c) : engine(e), cls(c) {
+    fields.resize(size_t(c->fieldCount()));
+    std::vector<const ClassInfo*> chain;
+    for (const ClassInfo* p = c; p; p = p->parent) chain.insert(chain.begin(), p);
+    size_t k = 0;
+    for (const ClassInfo* p : chain)
+        for (auto& [n, t] : p->fields) fields[k++] = e->defaultValue(t);
+}
+
+QString ScriptInstance::className() const { return cls->name; }
+
+bool ScriptInstance::inheritsFrom(const QString& lowerClass) const {
+    if (cls->inheritsFrom(lowerClass)) return true;
+    if (host) return host->inheritsFrom(lowerClass);
+    return lowerClass == cls->hostBase || lowerClass == QLatin1String("tobject");
+}
+
+bool ScriptInstance::get(const QString& name, Args& args, Value& out) {
+    const int k = cls->fieldIndex(name);
+    if (k >= 0) {
+        out = fields[size_t(k)];
+        if (!args.empty()) {
+            // A field holding an object with a default property: Items[i].
+            if (out.type == VType::Object && out.o) {
+                Value r;
+                if (out.o->get(QString(), args, r)) {
+                    out = r;
+                    return true;
+                }
+            }
+            return false;
+        }
+        return true;
+    }
+    if (Routine* r = cls->findMethod(name)) {
+        Value self(std::static_pointer_cast<ScriptObject>(shared_from_this()));
+        out = engine->callRoutine(r, nullptr, args, &self);
+        return true;
+    }
+    if (name == QLatin1String("classname")) {
+        out = Value(cls->name);
+        return true;
+    }
+    return host && host->get(name, args, out);
+}
+
+bool ScriptInstance::set(const QString& name, Args& args, const Value& v) {
+    const int k = cls->fieldIndex(name);
+    if (k >= 0 && args.empty()) {
+        const ClassInfo* owner = cls;
+        const Type* t = nullptr;
+        for (const ClassInfo* p = owner; p && !t; p = p->parent)
+            for (auto& [n, ty] : p->fields)
+                if (n == name) t = ty;
+        fields[size_t(k)] = coerce(*engine, t, v, nullptr);
+        return true;
+    }
+    return host && host->set(name, args, v);
+}
+
+void ScriptInstance::release() {
+    if (host) host->release();
+}
+
+// ---------------------------------------------------------------- engine
+
+Engine::Engine() {
+    stack.resize(200000);
+    registerStandardClasses(*this);
+}
+
+Module* Engine::findModule(const QString& lowerName) {
+    for (auto& m : modules)
+        if (m->lowerName == lowerName) return m.get();
+    return nullptr;
+}
+
+Module* Engine::loadUnit(const QString& source, const QString& name) {
+    std::unique_ptr<Module> m = parseModule(*this, source, name);
+    if (Module* old = findModule(m->lowerName)) {
+        // A unit loaded again replaces nothing: its first copy stays in use.
+        (void)old;
+    }
+    Module* p = m.get();
+    modules.push_back(std::move(m));
+    return p;
+}
+
+void Engine::initModule(Module* m) {
+    if (m->initialized) return;
+    m->initialized = true;
+    for (Module* u : m->uses) initModule(u);
+    if (m->initialization && !m->isProgram) {
+        Frame f;
+        pos = m->initialization.get();
+        m->initialization->exec(*this, f);
+    }
+}
+
+void Engine::locate(Error& err, const Node* at) {
+    if (err.located() || !at) return;
+    err.line = at->line;
+    err.column = at->col;
+    err.unit = at->mod ? at->mod->name : QString();
+}
+
+void Engine::fail(const Node* at, const QString& message, const QString& cls) {
+    Error err;
+    err.message = message;
+    err.className = cls;
+    locate(err, at ? at : pos);
+    throw err;
+}
+
+void Engine::stepSlow() {
+    stepsLeft = stepInterval;
+    if (stepHook && !stepHook()) {
+        Error err;
+        err.message = QStringLiteral("Script stopped");
+        err.className = QStringLiteral("EAbort");
+        err.fatal = true;
+        locate(err, pos);
+        throw err;
+    }
+}
+
+void Engine::enterCall(const Node* at) {
+    char probe = 0;
+    const char* here = &probe;
+    const size_t used = stackBase ? size_t(stackBase > here ? stackBase - here : here - stackBase) : 0;
+    if (++depth > maxDepth || used > stackBudget) {
+        --depth;
+        Error err;
+        err.message = QStringLiteral("Stack overflow: calls nested deeper than %1").arg(maxDepth);
+        err.className = QStringLiteral("EStackOverflow");
+        err.fatal = true;
+        locate(err, at);
+        throw err;
+    }
+    tick();
+}
+
+Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>*) {
+    if (!r->body) raise(QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
+    enterCall(pos);
+    const size_t base = sp;
+    const size_t n = size_t(r->frameSize);
+    struct Guard {
+        Engine& e;
+        size_t base, n;
+        ~Guard() {
+            for (size_t k = 0; k < n; ++k) e.stack[base + k] = Value();
+            e.sp = base;
+            e.leaveCall();
+        }
+    };
+    if (base + n > stack.size()) {
+        --depth;
+        Error err;
+        err.message = QStringLiteral("Stack overflow");
+        err.fatal = true;
+        throw err;
+    }
+    sp += n;
+    Guard g{*this, base, n};
+    Value* vars = &stack[base];
+    for (size_t k = 0; k < r->params.size(); ++k) {
+        const Param& p = r->params[k];
+        if (k < args.size()) {
+            if (p.byRef) vars[k] = Value::makeRef(&args[k]);
+            else vars[k] = coerce(*this, p.type, args[k], nullptr);
+        } else if (p.defaultValue) {
+            Frame f;
+            vars[k] = p.defaultValue->eval(*this, f);
+        } else {
+            raise(QStringLiteral("Not enough actual parameters for '%1'").arg(r->name));
+        }
+    }
+    for (auto& [slot, t] : r->locals) vars[slot] = defaultValue(t);
+    for (auto& [slot, v] : r->initials) vars[slot] = cloneValue(v);
+    if (r->selfSlot >= 0 && self) vars[r->selfSlot] = *self;
+    Frame f;
+    f.vars = vars;
+    f.outer = outer;
+    f.routine = r;
+    const Node* saved = pos;
+    r->body->exec(*this, f);
+    pos = saved;
+    if (r->resultSlot >= 0) return std::move(vars[r->resultSlot]);
+    return Value();
+}
+
+Value Engine::callHost(const QString& name, Args& args, const Node* at) {
+    const QString lower = name.toLower();
+    try {
+        auto g = globals.constFind(lower);
+        if (g != globals.constEnd()) {
+            if (args.empty()) return *g;
+            if (g->type == VType::Object && g->o) {
+                Value out;
+                if (g->o->get(QString(), args, out)) return out;
+            }
+        }
+        auto fn = functions.constFind(lower);
+        if (fn != functions.constEnd()) return (*fn)(args);
+        if (valueCallback) {
+            Value out;
+            if (valueCallback(name, args, out)) return out;
+        }
+    } catch (Error& err) {
+        locate(err, at);
+        throw;
+    } catch (const std::exception& ex) {
+        Error err;
+        err.message = QString::fromLocal8Bit(ex.what());
+        locate(err, at);
+        throw err;
+    }
+    fail(at, QStringLiteral("Undeclared identifier: '%1'").arg(name));
+}
+
+std::shared_ptr<ScriptObject> Engine::constructScript(ClassInfo* c, Args& args) {
+    auto inst = std::make_shared<ScriptInstance>(this, c);
+    if (c->hostBase != QLatin1String("tobject")) {
+        auto it = classes.constFind(c->hostBase);
+        if (it != classes.constEnd()) inst->host = it->create(args);
+    }
+    Value self(std::static_pointer_cast<ScriptObject>(inst));
+    if (Routine* ctor = c->findMethod(QStringLiteral("create"))) callRoutine(ctor, nullptr, args, &self);
+    return inst;
+}
+
+std::shared_ptr<ScriptObject> Engine::construct(const QString& lowerClass, Args& args, const Node* at) {
+    try {
+        for (auto& m : modules)
+            for (auto& c : m->classes)
+                if (c->lowerName == lowerClass) return constructScript(c.get(), args);
+        auto it = classes.constFind(lowerClass);
+        if (it != classes.constEnd()) return it->create(args);
+    } catch (Error& err) {
+        locate(err, at);
+        throw;
+    }
+    fail(at, QStringLiteral("Class '%1' cannot be created by scripts").arg(lowerClass));
+}
+
+Value Engine::defaultValue(const Type* t) {
+    if (!t) return Value();
+    switch (t->kind) {
+    case TKind::Variant: return Value();
+    case TKind::Integer:
+    case TKind::Enum: return Value(t->kind == TKind::Enum ? t->low : 0LL);
+    case TKind::Float: return Value(0.0);
+    case TKind::String: return Value(QString());
+    case TKind::Char: return Value::character(0);
+    case TKind::Boolean: return Value(false);
+    case TKind::DateTime: return Value::date(0);
+    case TKind::Array: {
+        auto a = std::make_shared<ArrayData>();
+        a->low = t->low;
+        a->elemType = t->elem;
+        a->items.reserve(size_t(t->high - t->low + 1));
+        for (long long k = t->low; k <= t->high; ++k) a->items.push_back(defaultValue(t->elem));
+        Value v;
+        v.type = VType::Array;
+        v.h = a;
+        return v;
+    }
+    case TKind::DynArray: {
+        auto a = std::make_shared<ArrayData>();
+        a->dynamic = true;
+        a->elemType = t->elem;
+        Value v;
+        v.type = VType::Array;
+        v.h = a;
+        return v;
+    }
+    case TKind::Record: {
+        auto r = std::make_shared<RecordData>();
+        r->recType = t;
+        for (auto& [n, ft] : t->fields) r->fields.push_back(defaultValue(ft));
+        Value v;
+        v.type = VType::Record;
+        v.h = r;
+        return v;
+    }
+    case TKind::Set: {
+        Value v;
+        v.type = VType::Set;
+        v.h = std::make_shared<SetData>();
+        return v;
+    }
+    case TKind::Class:
+    case TKind::HostClass: return Value::nil();
+    }
+    return Value();
+}
+
+// ---------------------------------------------------------------- values
+
+Value cloneValue(const Value& v) {
+    if (v.type == VType::Record) {
+        auto* r = static_cast<RecordData*>(v.h.get());
+        auto c = std::make_shared<RecordData>();
+        c->recType = r->recType;
+        c->fields.reserve(r->fields.size());
+        for (auto& f : r->fields) c->fields.push_back(cloneValue(f));
+        Value out;
+        out.type = VType::Record;
+        out.h = c;
+        return out;
+    }
+    if (v.type == VType::Array) {
+        auto* a = static_cast<ArrayData*>(v.h.get());
+        if (a->dynamic) return v;
+        auto c = std::make_shared<ArrayData>();
+        c->low = a->low;
+        c->elemType = a->elemType;
+        c->items.reserve(a->items.size());
+        for (auto& f : a->items) c->items.push_back(cloneValue(f));
+        Value out;
+        out.type = VType::Array;
+        out.h = c;
+        return out;
+    }
+    if (v.type == VType::Ref) return cloneValue(*v.ref);
+    return v;
+}
+
+Value copyForStore(Value v) {
+    if (v.type == VType::Ref) return cloneValue(*v.ref);
+    if (v.type == VType::Record || v.type == VType::Array) return cloneValue(v);
+    return v;
+}
+
+Value coerce(Engine& e, const Type* t, Value v, const Node* at) {
+    if (v.type == VType::Ref) v = *v.ref;
+    if (!t) return copyForStore(std::move(v));
+    try {
+        switch (t->kind) {
+        case TKind::Variant: return copyForStore(std::move(v));
+        case TKind::Integer:
+        case TKind::Enum:
+            if (v.type == VType::Int) return v;
+            if (v.type == VType::Char) return Value(v.i);
+            if (v.type == VType::Bool) raise(QStringLiteral("Incompatible types: 'Integer' and 'Boolean'"));
+            return Value(v.toInt());
+        case TKind::Float:
+            if (v.type == VType::Float) return v;
+            return Value(v.toFloat());
+        case TKind::String:
+            if (v.type == VType::Str) return v;
+            if (v.type == VType::Empty) return Value(QString());
+            return Value(v.toString());
+        case TKind::Char:
+            if (v.type == VType::Char) return v;
+            if (v.type == VType::Str && v.s.size() == 1) return Value::character(v.s[0].unicode());
+            if (v.type == VType::Str && v.s.isEmpty()) return Value::character(0);
+            raise(QStringLiteral("Incompatible types: 'Char' and '%1'").arg(v.typeName()));
+        case TKind::Boolean:
+            if (v.type == VType::Bool) return v;
+            return Value(v.toBool());
+        case TKind::DateTime:
+            if (v.type == VType::Date) return v;
+            return Value::date(v.toDate());
+        case TKind::Array:
+        case TKind::Record:
+            if ((t->kind == TKind::Array && v.type != VType::Array) || (t->kind == TKind::Record && v.type != VType::Record))
+                raise(QStringLiteral("Incompatible types: '%1' and '%2'").arg(t->kind == TKind::Array ? QStringLiteral("Array") : QStringLiteral("Record"), v.typeName()));
+            return cloneValue(v);
+        case TKind::DynArray:
+            if (v.type == VType::Empty || (v.type == VType::Object && !v.o)) return e.defaultValue(t);
+            if (v.type != VType::Array) raise(QStringLiteral("Incompatible types: 'Array' and '%1'").arg(v.typeName()));
+            return v;
+        case TKind::Set:
+            if (v.type == VType::Array) {
+                auto d = std::make_shared<SetData>();
+                for (auto& x : static_cast<ArrayData*>(v.h.get())->items) {
+                    const long long o = x.type == VType::Str && x.s.size() == 1 ? x.s[0].unicode() : x.toInt();
+                    if (o >= 0 && o < 256) d->bits.set(size_t(o));
+                }
+                Value sv;
+                sv.type = VType::Set;
+                sv.h = d;
+                return sv;
+            }
+            if (v.type != VType::Set) raise(QStringLiteral("Incompatible types: 'Set' and '%1'").arg(v.typeName()));
+            return v;
+        case TKind::Class:
+        case TKind::HostClass:
+            if (v.type == VType::Object) return v;
+            if (v.type == VType::Empty || v.type == VType::Null) return Value::nil();
+            raise(QStringLiteral("Incompatible types: '%1' and '%2'").arg(t->name, v.typeName()));
+        }
+    } catch (Error& err) {
+        if (!err.located()) e.locate(err, at ? at : e.pos);
+        if (err.className == QLatin1String("Exception") && err.message.contains(QLatin1String("not a valid")))
+            err.className = QStringLiteral("EConvertError");
+        throw;
+    }
+    return v;
+}
+
+namespace {
+bool isOrdinalLike(const Value& v) { return v.type == VType::Int || v.type == VType::Char || v.type == VType::Bool; }
+
+int cmpNum(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+}  // namespace
+
+int compareValues(const Value& a0, const Value& b0, bool& comparable) {
+    const Value& a = a0.type == VType::Ref ? *a0.ref : a0;
+    const Value& b = b0.type == VType::Ref ? *b0.ref : b0;
+    comparable = true;
+    if (a.type == VType::Int && b.type == VType::Int) return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    if (a.isStringLike() && b.isStringLike()) {
+        const int c = QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a.type == VType::Null || b.type == VType::Null) {
+        comparable = false;
+        return (a.type == VType::Null) == (b.type == VType::Null) ? 0 : 1;
+    }
+    if (a.type == VType::Bool && b.type == VType::Bool) return int(a.b) - int(b.b);
+    if (a.type == VType::Object || b.type == VType::Object) {
+        const ScriptObject* x = a.type == VType::Object ? a.o.get() : nullptr;
+        const ScriptObject* y = b.type == VType::Object ? b.o.get() : nullptr;
+        if ((a.type != VType::Object && !a.isNullOrEmpty()) || (b.type != VType::Object && !b.isNullOrEmpty()))
+            raise(QStringLiteral("Incompatible types: '%1' and '%2'").arg(a.typeName(), b.typeName()));
+        return x == y ? 0 : 1;
+    }
+    if (a.type == VType::Set && b.type == VType::Set) {
+        return static_cast<SetData*>(a.h.get())->bits == static_cast<SetData*>(b.h.get())->bits ? 0 : 1;
+    }
+    if (a.type == VType::Empty && b.isStringLike()) return b.toString().isEmpty() ? 0 : -1;
+    if (b.type == VType::Empty && a.isStringLike()) return a.toString().isEmpty() ? 0 : 1;
+    if (a.isStringLike() || b.isStringLike()) {
+        // A number against a text: the text is read as a number (variant rules).
+        return cmpNum(a.toFloat(), b.toFloat());
+    }
+    if (a.type == VType::Int && b.type == VType::Bool) return cmpNum(double(a.i), b.b ? -1 : 0);
+    return cmpNum(a.toFloat(), b.toFloat());
+}
+
+bool valuesEqual(const Value& a, const Value& b) {
+    bool comparable;
+    const int c = compareValues(a, b, comparable);
+    return c == 0;
+}
+
+namespace {
+Value makeSet(std::bitset<256> bits) {
+    auto d = std::make_shared<SetData>();
+    d->bits = bits;
+    Value v;
+    v.type = VType::Set;
+    v.h = d;
+    return v;
+}
+[[noreturn]] void opError(const char* op, const Value& a, const Value& b) {
+    raise(QStringLiteral("Operator '%1' not applicable to '%2' and '%3'").arg(QLatin1String(op), a.typeName(), b.typeName()));
+}
+}  // namespace
+
+Value binaryOp(Op op, const Value& a0, const Value& b0) {
+    const Value& a = a0.type == VType::Ref ? *a0.ref : a0;
+    const Value& b = b0.type == VType::Ref ? *b0.ref : b0;
+    switch (op) {
+    case Op::Eq:
+    case Op::Ne: {
+        bool comparable;
+        const int c = compareValues(a, b, comparable);
+        if (!comparable && !(a.type == VType::Null && b.type == VType::Null)) return Value(op == Op::Ne);
+        return Value(op == Op::Eq ? c == 0 : c != 0);
+    }
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: {
+        if (a.type == VType::Set && b.type == VType::Set && (op == Op::Le || op == Op::Ge)) {
+            auto& x = static_cast<SetData*>(a.h.get())->bits;
+            auto& y = static_cast<SetData*>(b.h.get())->bits;
+            return Value(op == Op::Le ? (x & ~y).none() : (y & ~x).none());
+        }
+        bool comparable;
+        const int c = compareValues(a, b, comparable);
+        if (!comparable) return Value(false);
+        switch (op) {
+        case Op::Lt: return Value(c < 0);
+        case Op::Le: return Value(c <= 0);
+        case Op::Gt: return Value(c > 0);
+        default: return Value(c >= 0);
+        }
+    }
+    case Op::In: {
+        if (b.type == VType::Array) {
+            for (auto& x : static_cast<ArrayData*>(b.h.get())->items)
+                if (valuesEqual(a, x)) return Value(true);
+            return Value(false);
+        }
+        if (b.type != VType::Set) opError("in", a, b);
+        long long o;
+        if (a.type == VType::Char || a.type == VType::Int) o = a.i;
+        else if (a.type == VType::Str && a.s.size() == 1) o = a.s[0].unicode();
+        else if (a.type == VType::Bool) o = a.b ? 1 : 0;
+        else o = a.toInt();
+        if (o < 0 || o > 255) return Value(false);
+        return Value(static_cast<SetData*>(b.h.get())->bits.test(size_t(o)));
+    }
+    default: break;
+    }
+    if (a.type == VType::Null || b.type == VType::Null) return Value::null();
+    if (a.type == VType::Set && b.type == VType::Set) {
+        auto& x = static_cast<SetData*>(a.h.get())->bits;
+        auto& y = static_cast<SetData*>(b.h.get())->bits;
+        switch (op) {
+        case Op::Add: return makeSet(x | y);
+        case Op::Sub: return makeSet(x & ~y);
+        case Op::Mul: return makeSet(x & y);
+        default: opError("set", a, b);
+        }
+    }
+    switch (op) {
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+        if (a.type == VType::Bool || b.type == VType::Bool) {
+            const bool x = a.toBool(), y = b.toBool();
+            return Value(op == Op::And ? (x && y) : op == Op::Or ? (x || y) : (x != y));
+        }
+        {
+            const long long x = a.toInt(), y = b.toInt();
+            return Value(op == Op::And ? (x & y) : op == Op::Or ? (x | y) : (x ^ y));
+        }
+    case Op::Shl: return Value(a.toInt() << (b.toInt() & 63));
+    case Op::Shr: return Value((long long)((unsigned long long)a.toInt() >> (b.toInt() & 63)));
+    default: break;
+    }
+    if (op == Op::Add && (a.isStringLike() || b.isStringLike())) {
+        const bool aText = a.isStringLike() || a.type == VType::Empty;
+        const bool bText = b.isStringLike() || b.type == VType::Empty;
+        if (aText && bText) return Value(a.toString() + b.toString());
+    }
+    if (a.type == VType::Bool || b.type == VType::Bool) opError(op == Op::Add ? "+" : op == Op::Sub ? "-" : "*", a, b);
+    if (a.type == VType::Array || b.type == VType::Array || a.type == VType::Record || b.type == VType::Record ||
+        a.type == VType::Object || b.type == VType::Object)
+        opError(op == Op::Add ? "+" : "arithmetic", a, b);
+    // Numbers (a text operand is read as a number).
+    const bool aDate = a.type == VType::Date, bDate = b.type == VType::Date;
+    const bool ints = (isOrdinalLike(a) || a.type == VType::Empty || (a.isStringLike() && a.type == VType::Str)) &&
+                      (isOrdinalLike(b) || b.type == VType::Empty || b.type == VType::Str);
+    switch (op) {
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul: {
+        if (ints && a.type != VType::Str && b.type != VType::Str && a.type != VType::Char && b.type != VType::Char) {
+            const long long x = a.toInt(), y = b.toInt();
+            return Value(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y);
+        }
+        if (a.type == VType::Char || b.type == VType::Char) opError(op == Op::Add ? "+" : "arithmetic", a, b);
+        const double x = a.toFloat(), y = b.toFloat();
+        const double r = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
+        if (op != Op::Mul && (aDate != bDate)) return Value::date(r);  // date +/- days
+        if (op == Op::Sub && aDate && bDate) return Value(r);
+        if ((a.type == VType::Str || b.type == VType::Str) && std::floor(r) == r && std::fabs(r) < 9e15 &&
+            a.type != VType::Float && b.type != VType::Float) {
+            // '2' + 3 with variant rules gives a whole number when both read as whole.
+            bool okA = true, okB = true;
+            if (a.type == VType::Str) a.s.trimmed().toLongLong(&okA);
+            if (b.type == VType::Str) b.s.trimmed().toLongLong(&okB);
+            if (okA && okB) return Value((long long)r);
+        }
+        return Value(r);
+    }
+    case Op::Div: {
+        const double y = b.toFloat();
+        const double x = a.toFloat();
+        if (y == 0.0) {
+            Error err;
+            err.message = QStringLiteral("Floating point division by zero");
+            err.className = QStringLiteral("EZeroDivide");
+            throw err;
+        }
+        return Value(x / y);
+    }
+    case Op::IntDiv:
+    case Op::Mod: {
+        const long long x = a.toInt(), y = b.toInt();
+        if (y == 0) {
+            Error err;
+            err.message = QStringLiteral("Division by zero");
+            err.className = QStringLiteral("EDivByZero");
+            throw err;
+        }
+        return Value(op == Op::IntDiv ? x / y : x % y);
+    }
+    default: break;
+    }
+    opError("?", a, b);
+}
+
+// ---------------------------------------------------------------- interpreter
+
+Interpreter::Interpreter() : m_engine(std::make_unique<Engine>()) { m_engine->owner = this; }
+
+Interpreter::~Interpreter() = default;
+
+void Interpreter::registerFunction(const QString& name, HostFunction fn) { m_engine->functions.insert(name.toLower(), std::move(fn)); }
+
+void Interpreter::registerClass(const QString& name, std::function<std::shared_ptr<ScriptObject>(Args&)> create, const QString& parent) {
+    HostClass c;
+    c.name = name;
+    c.parent = parent.toLower();
+    c.create = std::move(create);
+    m_engine->classes.insert(name.toLower(), std::move(c));
+}
+
+void Interpreter::setGlobal(const QString& name, const Value& value) { m_engine->globals.insert(name.toLower(), value); }
+void Interpreter::setValueCallback(ValueCallback cb) { m_engine->valueCallback = std::move(cb); }
+void Interpreter::setUnitSourceCallback(SourceCallback cb) { m_engine->unitSource = std::move(cb); }
+void Interpreter::setFormFileCallback(SourceCallback cb) { m_engine->formFile = std::move(cb); }
+void Interpreter::setOutput(std::function<void(const QString&)> writeLine) { m_engine->output = std::move(writeLine); }
+void Interpreter::setStepHook(StepHook hook, long long interval) {
+    m_engine->stepHook = std::move(hook);
+    m_engine->stepInterval = std::max(1LL, interval);
+    m_engine->stepsLeft = m_engine->stepInterval;
+}
+void Interpreter::setMaxDepth(int depth) { m_engine->maxDepth = std::max(1, depth); }
+void Interpreter::setEventErrorHandler(EventErrorHandler handler) { m_eventErrorHandler = std::move(handler); }
+
+void Interpreter::reportEventError(const Error& e) {
+    m_error = e;
+    if (m_eventErrorHandler) m_eventErrorHandler(e);
+    else DialogService::instance().showError(e.text());
+}
+
+void Interpreter::reset() {
+    m_engine->modules.clear();
+    m_error = Error();
+}
+
+namespace {
+// Runs `body` with the interpreter's guards: errors become m_error, nothing escapes.
+template <class F>
+bool guarded(Interpreter& in, F&& body) {
+    Engine& e = in.engine();
+    char probe = 0;
+    const bool outermost = e.stackBase == nullptr;
+    if (outermost) {
+        e.stackBase = &probe;
+        e.stepsLeft = e.stepInterval;
+    }
+    struct Restore {
+        Engine& e;
+        bool outermost;
+        size_t sp;
+        int depth;
+        ~Restore() {
+            if (outermost) e.stackBase = nullptr;
+            for (size_t k = sp; k < e.sp; ++k) e.stack[k] = Value();
+            e.sp = sp;
+            e.depth = depth;
+        }
+    } restore{e, outermost, e.sp, e.depth};
+    try {
+        body();
+        return true;
+    } catch (Error& err) {
+        if (!err.located()) e.locate(err, e.pos);
+        in.setError(err);
+    } catch (const std::exception& ex) {
+        Error err;
+        err.message = QString::fromLocal8Bit(ex.what());
+        e.locate(err, e.pos);
+        in.setError(err);
+    }
+    return false;
+}
+}  // namespace
+
+bool Interpreter::load(const QString& source, const QString& unitName) {
+    m_error = Error();
+    return guarded(*this, [&] {
+        Module* m = m_engine->loadUnit(source, unitName.isEmpty() ? QStringLiteral("Unit1") : unitName);
+        m_engine->initModule(m);
+    });
+}
+
+bool Interpreter::runProgram(const QString& source, const QString& unitName) {
+    m_error = Error();
+    return guarded(*this, [&] {
+        Module* m = m_engine->loadUnit(source, unitName.isEmpty() ? QStringLiteral("Program1") : unitName);
+        m_engine->initModule(m);
+        if (m->isProgram && m->initialization) {
+            Frame f;
+            m_engine->pos = m->initialization.get();
+            m->initialization->exec(*m_engine, f);
+            return;
+        }
+        auto it = m->symbols.constFind(QStringLiteral("main"));
+        if (it == m->symbols.constEnd() || it->kind != Symbol::Routine_) {
+            if (m->isProgram) return;  // declarations only
+            raise(QStringLiteral("Unit '%1' has no procedure main").arg(m->name));
+        }
+        Args none;
+        m_engine->callRoutine(it->routine, nullptr, none, nullptr);
+    });
+}
+
+bool Interpreter::call(const QString& routine, const Args& args, Value* result) {
+    m_error = Error();
+    return guarded(*this, [&] {
+        const QString lower = routine.toLower();
+        for (auto it = m_engine->modules.rbegin(); it != m_engine->modules.rend(); ++it) {
+            auto s = (*it)->symbols.constFind(lower);
+            if (s != (*it)->symbols.constEnd() && s->kind == Symbol::Routine_) {
+                Args a = args;
+                Value r = m_engine->callRoutine(s->routine, nullptr, a, nullptr);
+                if (result) *result = r;
+                return;
+            }
+        }
+        raise(QStringLiteral("Undeclared identifier: '%1'").arg(routine));
+    });
+}
+
+}  // namespace script

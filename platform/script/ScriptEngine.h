@@ -1,0 +1,228 @@
+#pragma once
+// Internal: the syntax tree the parser builds and the engine that runs it. Names are
+// resolved to vars while parsing; only members of host objects and names the script does
+// not declare are looked up by name at run time.
+#include "platform/script/ScriptInterpreter.h"
+#include "platform/script/ScriptValue.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace script {
+
+struct Engine;
+struct Module;
+struct Routine;
+struct ClassInfo;
+
+enum class TKind : unsigned char { Variant, Integer, Float, String, Char, Boolean, DateTime, Enum, Array, DynArray, Record, Set, Class, HostClass };
+
+struct Type {
+    TKind kind = TKind::Variant;
+    QString name;
+    long long low = 0, high = 0;  // array bounds, enum/subrange range
+    const Type* elem = nullptr;    // arrays, sets
+    std::vector<std::pair<QString, const Type*>> fields;  // records (lower-case names)
+    ClassInfo* cls = nullptr;      // script classes
+    QString hostClass;             // lower-case host class name (TStringList, TForm...)
+    int fieldIndex(const QString& lower) const {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].first == lower) return int(i);
+        return -1;
+    }
+};
+
+struct Frame {
+    Value* vars = nullptr;
+    Frame* outer = nullptr;  // frame of the lexically enclosing routine
+    Routine* routine = nullptr;
+};
+
+enum class Flow { Normal, Break, Continue, Exit };
+
+struct Node {
+    int line = 0, col = 0;
+    Module* mod = nullptr;
+    virtual ~Node() = default;
+};
+
+struct Expr : Node {
+    const Type* type = nullptr;  // static type when known
+    virtual Value eval(Engine& e, Frame& f) = 0;
+    // Lvalues: the address of the stored value, or null when it has none (properties).
+    virtual Value* ref(Engine& e, Frame& f) { return nullptr; }
+    virtual bool isLvalue() const { return false; }
+    virtual void assign(Engine& e, Frame& f, Value v);
+    // Called as a statement: procedure calls and methods.
+    virtual void exec(Engine& e, Frame& f) { eval(e, f); }
+};
+using ExprP = std::unique_ptr<Expr>;
+
+struct Stmt : Node {
+    virtual Flow exec(Engine& e, Frame& f) = 0;
+};
+using StmtP = std::unique_ptr<Stmt>;
+
+struct Param {
+    QString name;
+    bool byRef = false;
+    bool isConst = false;
+    const Type* type = nullptr;
+    ExprP defaultValue;
+};
+
+struct Routine {
+    QString name;       // as declared
+    QString lowerName;
+    std::vector<Param> params;
+    const Type* resultType = nullptr;
+    bool isFunction = false;
+    int frameSize = 0;
+    int resultSlot = -1;
+    int selfSlot = -1;  // methods: slot of Self
+    int level = 1;      // 1 for routines of a unit, deeper for nested ones
+    std::vector<std::pair<int, const Type*>> locals;  // vars to initialise (records, arrays, typed)
+    std::vector<std::pair<int, Value>> initials;      // initialised variables and typed constants
+    StmtP body;
+    ClassInfo* ownerClass = nullptr;
+    Module* mod = nullptr;
+    bool defined = false;
+    int line = 0, col = 0;
+};
+
+struct ClassInfo {
+    QString name;
+    QString lowerName;
+    ClassInfo* parent = nullptr;
+    QString hostBase;  // lower-case name of the first host ancestor ("tform", "exception", "tobject")
+    std::vector<std::pair<QString, const Type*>> fields;  // lower-case names
+    QHash<QString, Routine*> methods;                    // lower-case
+    int fieldIndex(const QString& lower) const;          // includes parents' fields
+    int fieldCount() const;
+    Routine* findMethod(const QString& lower) const;
+    bool inheritsFrom(const QString& lower) const;
+};
+
+// Instances of classes the script declares. A class whose ancestor is a host class
+// (TForm, Exception) carries a host object that answers what the script class does not.
+class ScriptInstance : public ScriptObject {
+public:
+    ScriptInstance(Engine* e, ClassInfo* c);
+    QString className() const override;
+    bool get(const QString& name, Args& args, Value& out) override;
+    bool set(const QString& name, Args& args, const Value& v) override;
+    bool inheritsFrom(const QString& lowerClass) const override;
+    void release() override;
+
+    Engine* engine;
+    ClassInfo* cls;
+    std::vector<Value> fields;
+    std::shared_ptr<ScriptObject> host;
+};
+
+struct Symbol {
+    enum Kind { Var, Const, Routine_, TypeSym, Field, Method, Builtin, HostClassSym } kind = Var;
+    int level = 0;   // routine nesting level of a variable (0: unit global)
+    int index = 0;   // slot, field index, builtin id
+    bool byRef = false;
+    const Type* type = nullptr;
+    Value constValue;
+    Routine* routine = nullptr;
+    Module* mod = nullptr;
+    ClassInfo* cls = nullptr;
+};
+
+struct Module {
+    QString name;
+    QString lowerName;
+    bool isProgram = false;
+    std::vector<Value> globals;
+    std::vector<std::pair<int, const Type*>> globalTypes;
+    QHash<QString, Symbol> interfaceSymbols;  // what other units see
+    QHash<QString, Symbol> symbols;           // everything at unit level
+    std::vector<std::unique_ptr<Routine>> routines;
+    std::vector<std::unique_ptr<Type>> types;
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    std::vector<StmtP> ownedStmts;
+    StmtP initialization;  // main block of a program / initialization of a unit
+    StmtP finalization;
+    std::vector<Module*> uses;
+    bool initialized = false;
+};
+
+// Host registrations shared by every interpreter unless one overrides them.
+struct HostClass {
+    QString name;
+    QString parent;  // lower-case
+    std::function<std::shared_ptr<ScriptObject>(Args&)> create;
+};
+
+struct Engine {
+    Interpreter* owner = nullptr;
+    std::vector<std::unique_ptr<Module>> modules;
+    QHash<QString, Interpreter::HostFunction> functions;
+    QHash<QString, HostClass> classes;
+    QHash<QString, Value> globals;  // named host values (objects given to scripts)
+    Interpreter::ValueCallback valueCallback;
+    Interpreter::SourceCallback unitSource;
+    Interpreter::SourceCallback formFile;
+    std::function<void(const QString&)> output;
+    Interpreter::StepHook stepHook;
+    long long stepInterval = 100000;
+    long long stepsLeft = 100000;
+    int depth = 0;
+    int maxDepth = 1000;
+    const char* stackBase = nullptr;
+    size_t stackBudget = 3 * 1024 * 1024;
+    const Node* pos = nullptr;  // statement being run, for errors without a place
+    std::vector<Value> stack;   // frames of calls; never reallocated while running
+    size_t sp = 0;
+    std::vector<Error> handling;  // exceptions being handled (for a bare "raise")
+
+    Engine();
+    Module* findModule(const QString& lowerName);
+    Module* loadUnit(const QString& source, const QString& name);  // parse (throws Error)
+    void initModule(Module* m);
+    Value callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>* refs = nullptr);
+    Value callHost(const QString& name, Args& args, const Node* at);
+    std::shared_ptr<ScriptObject> construct(const QString& lowerClass, Args& args, const Node* at);
+    std::shared_ptr<ScriptObject> constructScript(ClassInfo* c, Args& args);
+    Value defaultValue(const Type* t);
+    [[noreturn]] void fail(const Node* at, const QString& message, const QString& cls = QStringLiteral("Exception"));
+    void locate(Error& err, const Node* at);
+    void tick() {
+        if (--stepsLeft <= 0) stepSlow();
+    }
+    void stepSlow();
+    void enterCall(const Node* at);
+    void leaveCall() { --depth; }
+};
+
+// Coerces a value for storing into a location of the given static type (records and static
+// arrays are copied so they keep value semantics).
+Value coerce(Engine& e, const Type* t, Value v, const Node* at);
+Value cloneValue(const Value& v);
+Value copyForStore(Value v);
+
+// Operators shared by the tree and the runtime.
+enum class Op { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge, In, Neg, Not, Is };
+Value binaryOp(Op op, const Value& a, const Value& b);
+bool valuesEqual(const Value& a, const Value& b);
+int compareValues(const Value& a, const Value& b, bool& comparable);
+
+// Builtin routines (the runtime library): resolved by name while parsing.
+int builtinId(const QString& lowerName);  // -1 when unknown
+// Evaluates a builtin; some take their argument expressions unevaluated (Inc, SetLength...).
+Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const Node* at);
+bool builtinConstant(const QString& lowerName, Value& out);
+// Format('%d %s', [...]) of the runtime library.
+QString formatText(const QString& fmt, const Args& args);
+// Creates the host classes every interpreter knows (TStringList, Exception).
+void registerStandardClasses(Engine& e);
+
+// Parses one unit or program into a module (throws Error with the place).
+std::unique_ptr<Module> parseModule(Engine& e, const QString& source, const QString& fallbackName);
+
+}  // namespace script

@@ -1,0 +1,88 @@
+#pragma once
+// The script interpreter: runs the Pascal dialect of stored report scripts, stored
+// programs and script forms.
+//
+//   script::Interpreter in;
+//   in.registerFunction("report_value", [](script::Args& a) { return script::Value(...); });
+//   in.setValueCallback([](const QString& name, script::Args& args, script::Value& out) {...});
+//   in.setGlobal("fcds", script::Value(std::make_shared<DataSetObject>(cds)));
+//   if (!in.runProgram(source, "Report1")) show(in.error().text());
+//
+// A script error never escapes as a C++ exception: the entry points return false and
+// error() names the unit, line and column.
+#include "platform/script/ScriptValue.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace script {
+
+struct Engine;
+class ScriptForm;
+
+class Interpreter {
+public:
+    // A host routine: gets the evaluated arguments, returns the result (Empty for a
+    // procedure). It may call script::raise() to raise an error in the script.
+    using HostFunction = std::function<Value(Args& args)>;
+    // Asked for every name the script uses that it does not declare and that is not a
+    // registered function or global: return true (and set `result`) when handled.
+    using ValueCallback = std::function<bool(const QString& name, Args& args, Value& result)>;
+    // Asked for the source of a unit named in "uses", and for the form text (DFM) of a unit.
+    using SourceCallback = std::function<std::optional<QString>(const QString& unitName)>;
+    // Called every `interval` loop iterations and calls; returning false stops the script.
+    using StepHook = std::function<bool()>;
+    // Receives errors raised inside event handlers of script forms (default: the dialog
+    // service shows them).
+    using EventErrorHandler = std::function<void(const Error&)>;
+
+    Interpreter();
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    void registerFunction(const QString& name, HostFunction fn);
+    void registerClass(const QString& name, std::function<std::shared_ptr<ScriptObject>(Args&)> create,
+                       const QString& parent = QStringLiteral("TObject"));
+    void setGlobal(const QString& name, const Value& value);
+    void setValueCallback(ValueCallback cb);
+    void setUnitSourceCallback(SourceCallback cb);
+    void setFormFileCallback(SourceCallback cb);
+    void setOutput(std::function<void(const QString&)> writeLine);  // WriteLn
+    void setStepHook(StepHook hook, long long interval = 100000);
+    void setMaxDepth(int depth);
+    void setEventErrorHandler(EventErrorHandler handler);
+
+    // Parses a unit or program and runs its initialisation; its routines become callable.
+    bool load(const QString& source, const QString& unitName = QString());
+    // Runs a program: its main block, or for a unit its "main" routine.
+    bool runProgram(const QString& source, const QString& unitName = QString());
+    // Calls a routine of the loaded units by name.
+    bool call(const QString& routine, const Args& args = {}, Value* result = nullptr);
+    // Loads the unit, builds its form from the form text (or the form-file callback when
+    // `dfm` is empty), shows it modally and frees it.
+    bool runForm(const QString& source, const QString& dfm = QString(), const QString& unitName = QString());
+    // Loads the unit and builds its form without showing it (for tests and embedding).
+    std::shared_ptr<ScriptForm> createForm(const QString& source, const QString& dfm = QString(),
+                                           const QString& unitName = QString());
+
+    const Error& error() const { return m_error; }
+    QString errorText() const { return m_error.text(); }
+    // Drops every loaded unit (globals, routines); registrations stay.
+    void reset();
+
+    Engine& engine() { return *m_engine; }
+    void reportEventError(const Error& e);
+    void setError(const Error& e) { m_error = e; }
+
+private:
+    std::unique_ptr<Engine> m_engine;
+    Error m_error;
+    EventErrorHandler m_eventErrorHandler;
+};
+
+}  // namespace script
