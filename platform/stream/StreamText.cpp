@@ -487,6 +487,9 @@ private:
                 for (;;) {
                     if (m_tok == Tok::Symbol || m_tok == Tok::Integer)
                         members << QString::fromLatin1(m_tokText);
+                    else if (m_tok == Tok::String && (m_wide ? !m_wideText.isEmpty() : !m_narrow.isEmpty()))
+                        // A character member is stored as "#" and its code, as the library does.
+                        members << u'#' + QString::number(m_wide ? m_wideText[0].unicode() : quint8(m_narrow[0]));
                     else
                         fail(QStringLiteral("set member expected but %1 found").arg(describe()));
                     next();

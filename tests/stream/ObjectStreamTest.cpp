@@ -358,6 +358,7 @@ TEST(ObjectStream, TextReaderAcceptsLooseSpellings) {
         "caption='it''s'+#32+ 'x'   Tag=$FF\n"
         "Data={0a 0b\n 0c}  DataSource = DM.DataSource1\n"
         "Items = ('a' 'b')\n"
+        "Chars = ['A', #13, 5]\n"
         "End";
     const StreamObject o = ObjectStream::readText(loose);
     EXPECT_EQ(o.name, "f");
@@ -366,6 +367,7 @@ TEST(ObjectStream, TextReaderAcceptsLooseSpellings) {
     EXPECT_EQ(o.binaryProp(u"Data"), QByteArray::fromHex("0a0b0c"));
     EXPECT_EQ(o.identProp(u"DataSource"), "DM.DataSource1");
     EXPECT_EQ(o.prop(u"Items").values().size(), 2u);
+    EXPECT_EQ(o.setMembersProp(u"Chars"), QStringList({"#65", "#13", "5"}));
 }
 
 TEST(ObjectStream, BadTextGivesAnErrorWithItsPlace) {
