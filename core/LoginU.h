@@ -1,0 +1,50 @@
+#pragma once
+// The login dialog: checks the typed user against `opduser` (see SessionU) and opens the
+// connection settings.
+#include <QDialog>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QComboBox;
+class QCheckBox;
+
+// What the login dialog asks of the main window, set by the main window.
+struct LoginSinkT {
+    // The assistant speaks (text, animation, stop first).
+    std::function<void(const QString&, const QString&, bool)> agentSpeak;
+    // The user name shown in the status bar.
+    std::function<void(const QString&)> setUserStatus;
+};
+inline LoginSinkT LoginSink;
+
+// The theme names of the theme box, in order; "NoSkin" is the plain style.
+const QStringList& ThemeNames();
+// Applies a theme: "NoSkin" (or noSkin) gives the plain style; another name loads the
+// stylesheet the program ships for it ("skins/<name>.qss" in the share folder) and changes
+// nothing when there is none. Returns whether something was applied.
+bool ApplyTheme(const QString& name, bool noSkin);
+
+class TLoginForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoginForm(QWidget* parent = nullptr);
+
+    QLineEdit* UserNameEdit;
+    QLineEdit* PasswordEdit;
+    QPushButton* OKButton;
+    QPushButton* CancelButton;
+    QPushButton* Button1;
+    QComboBox* ThemeCombobox;
+    QCheckBox* NoSkinCheck;
+
+public Q_SLOTS:
+    void OKButtonClick();
+    void CancelButtonClick();
+    void Button1Click();
+    void ThemeComboboxPropertiesChange();
+    void NoSkinCheckClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

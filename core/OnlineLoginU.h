@@ -1,0 +1,22 @@
+#pragma once
+// The login to the DW server's own user table, for the online commands.
+#include "platform/ui/FormBase.h"
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+// The main window's OnlineLoginName, set by the main window at start.
+inline std::function<void(const QString&)> SetOnlineLoginNameHook;
+
+class TOnlineLoginForm : public FormBase {
+    Q_OBJECT
+public:
+    explicit TOnlineLoginForm(QWidget* parent = nullptr);
+    QLineEdit* LoginEdit;
+    QLineEdit* PasswordEdit;
+    QPushButton* cxButton1;
+public Q_SLOTS:
+    void cxButton1Click();
+};
