@@ -284,3 +284,61 @@ TEST(DbfTable, DamagedOrBadFilesGiveErrors) {
     };
     for (const auto& d : badDefs) EXPECT_THROW(DbfTable::create(dir.filePath("x.dbf"), d.fields), DbfError);
 }
+
+TEST(DbfTable, FoxProTablesWithBinaryFieldsTakeAppends) {
+    // Visual FoxPro layout: version 0x30, field offsets in the descriptors, and a 263-byte
+    // back-link area after the field list that the header length includes.
+    const QList<QPair<QByteArray, QPair<char, int>>> defs = {
+        {"ID", {'I', 4}}, {"AMOUNT", {'B', 8}}, {"STAMP", {'T', 8}}, {"PRICE", {'Y', 8}}, {"CODE", {'C', 5}}};
+    QByteArray h(32, '\0');
+    h[0] = 0x30;
+    h[1] = 124; h[2] = 1; h[3] = 2;
+    const int headerLength = 32 + 32 * int(defs.size()) + 1 + 263;
+    h[8] = char(headerLength & 0xFF);
+    h[9] = char(headerLength >> 8);
+    h[10] = 1 + 4 + 8 + 8 + 8 + 5;
+    int offset = 1;
+    for (const auto& d : defs) {
+        QByteArray f(32, '\0');
+        f.replace(0, d.first.size(), d.first);
+        f[11] = d.second.first;
+        f[12] = char(offset);
+        f[16] = char(d.second.second);
+        h += f;
+        offset += d.second.second;
+    }
+    h += '\x0D' + QByteArray(263, '\0');
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vfp.dbf");
+    writeBytes(path, h);
+
+    const QDateTime stamp(QDate(2026, 3, 9), QTime(14, 5, 30));
+    DbfTable t;
+    t.open(path);
+    EXPECT_EQ(t.recordCount(), 0);
+    t.append();
+    t.setValue("ID", 123456);
+    t.setValue("AMOUNT", 99.125);
+    t.setValue("STAMP", stamp);
+    t.setValue("PRICE", 12.3456);
+    t.setValue("CODE", QStringLiteral("ก1"));
+    t.post();
+    t.append();  // left blank
+    t.post();
+    t.close();
+
+    const QByteArray raw = fileBytes(path);
+    EXPECT_EQ(raw.size(), headerLength + 2 * 34 + 1);
+    EXPECT_EQ(raw.mid(headerLength + 1, 4), QByteArray::fromHex("40E20100"));  // 123456
+    t.open(path);
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(t.value("ID").toInt(), 123456);
+    EXPECT_DOUBLE_EQ(t.value("AMOUNT").toDouble(), 99.125);
+    EXPECT_EQ(t.value("STAMP").toDateTime(), stamp);
+    EXPECT_DOUBLE_EQ(t.value("PRICE").toDouble(), 12.3456);
+    EXPECT_EQ(t.value("CODE").toString(), u"ก1");
+    t.next();
+    EXPECT_EQ(t.value("ID").toInt(), 0);
+    EXPECT_TRUE(t.value("STAMP").isNull());
+    EXPECT_EQ(t.value("CODE").toString(), "");
+}
