@@ -200,11 +200,9 @@ void TKevraDM::ConnectDatabase() {
     p.database = ini.readString(section, QStringLiteral("DB_NAME"));
     p.user = ini.readString(section, QStringLiteral("USERNAME"));
     const QString stored = ini.readString(section, QStringLiteral("PASSWORD"));
-#if __has_include("core/KevraDMUText.h")
+    // A stored password needs the site's cipher pass phrase; without it this throws a
+    // message naming the missing setting.
     p.password = stored.isEmpty() ? QString() : KevraDMU::DecryptString(stored);
-#else
-    if (!stored.isEmpty()) throw DataError(QStringLiteral("The string cipher is not available"));
-#endif
     p.port = ini.readInteger(section, QStringLiteral("DB_PORT"), 3306);
     p.protocol = ini.readString(section, QStringLiteral("PROTOCOL"), QStringLiteral("mysql-4.1"));
     p.compress = true;
@@ -751,22 +749,30 @@ QString TKevraDM::GetNewCode(const QString& Table, const QString& Field, const Q
 // DW connection: the same requests, translated by the main protocol, without tracking or
 // memo lines.
 
+// The DW connection for a request; a DW server that is not configured is a clear error,
+// never a connection to some default host.
+Connection& TKevraDM::dwForRequest() {
+    if (DWMyConnection->params().host.isEmpty()) throw DataError(SiteSettings::missingMessage(QStringLiteral("DW_HOST")));
+    return *DWMyConnection;
+}
+
 DataPacket TKevraDM::GetDataSetDW(const QString& SQL) {
     pumpMessages();
+    Connection& dw = dwForRequest();
     SQLStartTick = tickNow();
     const bool statement = IsSQLStatement(SQL);
     const QString text = TranslateSQL(SQL);
     // A statement runs once.
     if (statement) {
-        DWMyConnection->execute(text);
+        dw.execute(text);
         return DataPacket();
     }
-    return DWMyConnection->query(text);
+    return dw.query(text);
 }
 
 int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL) {
     UpdateSQL = SQL;
-    return applyDelta(*DWMyConnection, delta, TranslateSQL(SQL), false);
+    return applyDelta(dwForRequest(), delta, TranslateSQL(SQL), false);
 }
 
 QVariant TKevraDM::GetSQLDataDW(const QString& SQL) { return firstValue(GetDataSetDW(SQL)); }
@@ -782,7 +788,8 @@ bool TKevraDM::dwHasSerialFunction() {
 }
 
 int TKevraDM::GetSerialNumberDW(const QString& Name) {
-    return serialNumberOn(*DWMyConnection, Name, dwHasSerialFunction());
+    Connection& dw = dwForRequest();
+    return serialNumberOn(dw, Name, dwHasSerialFunction());
 }
 
 // ---------------------------------------------------------------------------------------

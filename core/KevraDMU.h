@@ -21,9 +21,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/Delta.h"
 
-#if __has_include("core/KevraDMUText.h")
 #include "core/KevraDMUText.h"
-#endif
 
 #include <QMutex>
 #include <QRecursiveMutex>
@@ -213,6 +211,7 @@ private:
     int applyDelta(Connection& conn, const Delta& delta, const QString& sqlText, bool main);
     int serialNumberOn(Connection& conn, const QString& Name, bool useFunction);
     bool dwHasSerialFunction();
+    Connection& dwForRequest();
 
     std::unique_ptr<Connection> MainConnection;
     std::unique_ptr<Connection> MyConnection1;

@@ -35,6 +35,32 @@ TEST(DmConnect, SettingsFileDefaults) {
     EXPECT_FALSE(dm.GetMainConnection().isOpen());  // opens with its first statement
 }
 
+TEST(DmConnect, StoredPasswordIsDecryptedWithTheSitePassPhrase) {
+    REQUIRE_TEST_SERVER();
+    DmEnvironment env;
+    ScriptedDialogService dialogs;
+    TestDatabase db("dm", {"dm_hospital.sql"});
+    const QString user = "dm_" + db.name().right(8);
+    db.exec(QString("CREATE USER '%1'@'%%' IDENTIFIED BY 's3cret-9x'").arg(user).replace("%%", "%"));
+    db.exec(QString("GRANT ALL ON `%1`.* TO '%2'@'%%'").arg(db.name(), user).replace("%%", "%"));
+    struct DropUser {
+        TestDatabase& db;
+        QString user;
+        ~DropUser() { db.exec(QString("DROP USER '%1'@'%%'").arg(user).replace("%%", "%")); }
+    } dropUser{db, user};
+    env.writeSettings(db.name());
+    SiteSettings::setValue("CIPHER_PASSPHRASE", "abcdefghijklmnopqrstuvwxy");
+    IniFile ini(env.iniPath());
+    ini.writeString("SECURITY", "USERNAME", user);
+    ini.writeString("SECURITY", "PASSWORD", KevraDMU::EncryptString("s3cret-9x"));
+    TKevraDM dm;
+    dm.ConnectDatabase();
+    EXPECT_EQ(dm.GetSQLData("select hospitalcode from opdconfig").toString(), "10999");
+    // Without the pass phrase the stored password cannot be read: a clear error, no guess.
+    SiteSettings::setValue("CIPHER_PASSPHRASE", "");
+    EXPECT_THROW(dm.ConnectDatabase(), DataError);
+}
+
 TEST(DmConnect, DwOfflineWithoutHostAndOnClosedPort) {
     DmEnvironment env;
     ScriptedDialogService dialogs;
