@@ -593,7 +593,8 @@ QString TKevraDM::GetSQLSubQueryData(const QString& SQL) {
             if (numeric)
                 items.append(text.trimmed().isEmpty() ? QStringLiteral("-1") : text);
             else
-                items.append(SqlQuotedLiteral(Dialect(), text));
+                // Escaped for the translation the list goes through with its SQL text.
+                items.append(QLatin1Char('\'') + EscapeSQLString(text) + QLatin1Char('\''));
         }
         if (items.isEmpty())
             result = numeric ? QStringLiteral("-999") : QStringLiteral("\"\"");

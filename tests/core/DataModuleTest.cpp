@@ -272,8 +272,8 @@ TEST(DmQuery, SubQueryLists) {
         {"select id from mixed_types order by id", "1,2,3"},
     };
     for (const C& c : cases) EXPECT_EQ(GetSQLSubQueryData(c.sql), QString(c.out)) << c.sql;
-    s.db.exec("UPDATE mixed_types SET txt='o''k' WHERE id=1");
-    EXPECT_EQ(GetSQLSubQueryData("select txt from mixed_types where id=1"), "'o\\'k'");
+    s.db.exec(R"(UPDATE mixed_types SET txt='o''k\"x' WHERE id=1)");
+    EXPECT_EQ(GetSQLSubQueryData("select txt from mixed_types where id=1"), "'o\\'k\\\"x'");
     // The list goes straight into an IN clause.
     EXPECT_EQ(GetSQLData("select count(*) from mixed_types where txt in (" +
                          GetSQLSubQueryData("select txt from mixed_types where id=1") + ")")
