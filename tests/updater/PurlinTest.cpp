@@ -1,6 +1,6 @@
 // Purlin against real HTTP servers on 127.0.0.1: retries, file truncation, time limits,
 // abort, and the signature check in front of the installer's start.
-#include "tests/updater/CannedHttpServer.h"
+#include "tests/support/CannedHttpServer.h"
 
 #include "platform/text/SiteSettings.h"
 #include "platform/ui/DialogService.h"

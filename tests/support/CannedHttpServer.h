@@ -1,5 +1,5 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 for the updater tests: each path answers from a queue of
+// A small HTTP server on 127.0.0.1 for tests of HTTP peers: each path answers from a queue of
 // canned replies (the last one repeats), and every request is logged.
 #include <QByteArray>
 #include <QHash>
