@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include "platform/ui/AssistantBalloon.h"
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include "core/CommandTable.h"
+#include "core/DebugU.h"
+#include "core/KevraDMUAccess.h"
+#include "core/LoginU.h"
+#include "core/MainU.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/FormBase.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/KeyboardLayout.h"
+#include "platform/ui/MdiArea.h"
+#include "platform/ui/PrinterList.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/core/ShellSupport.h"
+
+class TShellICNPListForm : public FormBase {
+    Q_OBJECT
+public:
+    TShellICNPListForm() { ++created; }
+    static inline int created = 0;
+};
+
+class TShellSettingPanel : public QWidget {
+    Q_OBJECT
+};
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A main window in a private data folder, with the scripted dialogs and a fixed clock.
+struct MainWindowSession {
+    QTemporaryDir dataDir;
+    QByteArray previousDataDir = qgetenv("RAVELLE_DATA_DIR");
+    ScriptedDialogService dialogs;
+    FixedClock clock;
+    FixedPrinterList printers{{"Lexmark E120", "PDF"}, "PDF"};
+    ScriptedKeyboardLayout keyboard;
+    std::unique_ptr<TMainForm> form;
+    int logins = 0;
+
+    MainWindowSession()
+    {
+        qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit());
+        KeyboardLayout::setInstance(&keyboard);
+        LoginSequenceHook = [this](TMainForm&) { ++logins; };
+        form = std::make_unique<TMainForm>();
+    }
+    ~MainWindowSession()
+    {
+        form.reset();
+        settle();
+        CommandRegistry::instance().unregisterAll();
+        KeyboardLayout::setInstance(nullptr);
+        LoginSequenceHook = nullptr;
+        if (previousDataDir.isEmpty())
+            qunsetenv("RAVELLE_DATA_DIR");
+        else
+            qputenv("RAVELLE_DATA_DIR", previousDataDir);
+    }
+    void show()
+    {
+        form->resize(1100, 700);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+struct LoginAs {
+    QString previous = CurrentLoginName;
+    explicit LoginAs(const QString& login) { CurrentLoginName = login; }
+    ~LoginAs() { CurrentLoginName = previous; }
+};
+
+}  // namespace
+
+TEST(ShellMainForm, FirstShowWritesSettingsAndPreparesSession)
+{
+    MainWindowSession s;
+    TKevraDM* before = KevraDM;
+    KevraDM = nullptr;
+    s.show();
+    ASSERT_NE(KevraDM, nullptr);
+    const QString ini = s.dataDir.path() + "/Kevmini-WIN32.ini";
+    EXPECT_EQ(KevraDM->IniFileName, ini);
+    IniFile f(ini);
+    EXPECT_EQ(f.readString("SECURITY", "DB_SERVER", "?"), "localhost");
+    EXPECT_EQ(f.readString("SECURITY", "DB_NAME", "?"), "kev");
+    EXPECT_EQ(f.readString("SECURITY", "DB_PORT", "?"), "3306");
+    EXPECT_FALSE(f.valueExists("SECURITY", "USERNAME"));
+    EXPECT_FALSE(f.valueExists("SECURITY", "PASSWORD"));
+    EXPECT_EQ(s.form->PrinterNames, (QStringList{"Lexmark E120", "PDF"}));
+    EXPECT_EQ(HNDigit, 8);
+    EXPECT_TRUE(s.form->GlobalDataset.active());
+    EXPECT_EQ(s.keyboard.requests, QStringList{"ENGLISH"});
+    EXPECT_TRUE(s.form->LoginTimer->isActive());
+    EXPECT_FALSE(s.form->dxRibbon1->groupsShown());  // only tab headers at start
+    EXPECT_EQ(s.form->dxRibbon1->currentTab(), "AppointMent");
+    EXPECT_FALSE(s.form->ComputerName().isEmpty());
+    s.form->close();
+    EXPECT_EQ(KevraDM, nullptr);  // the data module goes with the window
+    KevraDM = before;
+    HNDigit = 7;
+}
+
+TEST(ShellMainForm, LogSinkIdleTextKeyboardAndAssistant)
+{
+    MainWindowSession s;
+    s.show();
+    // The data module's memo line shows the memo; a double-click hides it again.
+    ASSERT_TRUE(KevraDMSink.appendMessageLine);
+    KevraDMSink.appendMessageLine("10:00:00 Update error boom SQL=select 1");
+    EXPECT_TRUE(s.form->cxMemo1->isVisible());
+    EXPECT_EQ(s.form->cxMemo1->toPlainText(), "10:00:00 Update error boom SQL=select 1");
+    s.form->cxMemo1DblClick();
+    EXPECT_FALSE(s.form->cxMemo1->isVisible());
+    KevraDMSink.setStatusPanelText(4, "1,234");
+    EXPECT_EQ(s.form->StatusPanelText(4), "1,234");
+    KevraDMSink.setOnline(true, "Online");
+    EXPECT_TRUE(s.form->Online);
+    EXPECT_EQ(s.form->online_bar->text(), "Online");
+
+    // No input for 75 s, last query 10 s ago.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(s.form->TempICode, &key);
+    s.clock.advance(65000);
+    SQLStartTick = s.clock.msecsSinceStart();
+    s.clock.advance(10000);
+    s.clock.set(QDateTime(QDate(2024, 12, 25), QTime(14, 5, 59)));
+    s.form->CheckMailTimerTimerTimer();
+    EXPECT_EQ(s.form->dxBarIdle->text(), "IDLE 75:10");
+    EXPECT_EQ(s.form->dxBarTime->text(), "14:05");
+
+    s.keyboard.setLanguage("Thai");
+    EXPECT_EQ(s.form->StatusPanelText(1), "ไทย");
+    EXPECT_EQ(s.form->dxBarlangImageIndex, 372);
+    s.keyboard.setLanguage("English");
+    EXPECT_EQ(s.form->StatusPanelText(1), "English");
+    EXPECT_EQ(s.form->dxBarlangImageIndex, 373);
+
+    s.form->AgentSpeak("สวัสดีตอนเช้า  สมชาย", "getartsy", true);
+    EXPECT_EQ(s.form->pirotagent->state(), "GetAttention");
+    EXPECT_EQ(s.form->pirotagent->lastText(), "สวัสดีตอนเช้า  สมชาย");
+    s.form->AgentSpeak("", "nonsense", false);
+    EXPECT_EQ(s.form->pirotagent->state(), "GetAttention");  // unknown key plays nothing
+
+    s.form->ShowDebugText("first");
+    s.form->ShowDebugText("second");
+    auto* debug = FindOpenForm<TDebugForm>();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->Lines(), (QStringList{"first", "second"}));
+    debug->close();  // closing only minimises it
+    settle();
+    EXPECT_EQ(FindOpenForm<TDebugForm>(), debug);
+}
+
+TEST(ShellMainForm, CommandsAppearOnceTheirWindowIsRegistered)
+{
+    MainWindowSession s;
+    s.show();
+    // The core's own online login/logout already have their windows.
+    EXPECT_EQ(s.form->dxRibbon1->tabCaptions(), (QStringList{"System", "AppointMent", "Online"}));
+    EXPECT_NE(s.form->CommandAction("dxBarButton150Click"), nullptr);
+    EXPECT_EQ(s.form->CommandAction("dxBarButton153Click"), nullptr);  // refer window not registered
+    // Shipped items are there, greyed while their window does not exist.
+    ASSERT_NE(s.form->CommandAction("dxBarButton106Click"), nullptr);
+    EXPECT_FALSE(s.form->CommandAction("dxBarButton106Click")->isEnabled());
+    EXPECT_TRUE(s.form->CommandAction("dxBarButton112Click")->isEnabled());  // check only
+    EXPECT_EQ(s.form->CommandAction("dxBarButton108Click"), nullptr);
+
+    RegisterFormClass("TICNPListForm", TShellICNPListForm::staticMetaObject,
+                      [] { return static_cast<QWidget*>(new TShellICNPListForm); });
+    settle();
+    ASSERT_NE(s.form->CommandAction("dxBarButton108Click"), nullptr);
+    EXPECT_TRUE(s.form->dxRibbon1->tabCaptions().contains("ระบบงาน"));
+    EXPECT_NE(s.form->dxRibbon1->findAction("ICNP"), nullptr);
+}
+
+TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)
+{
+    REQUIRE_TEST_SERVER();
+    ShellModule m(true);
+    MainWindowSession s;
+    s.show();
+    TShellICNPListForm::created = 0;
+    RegisterFormClass("TICNPListForm", TShellICNPListForm::staticMetaObject,
+                      [] { return static_cast<QWidget*>(new TShellICNPListForm); });
+    RegisterFormClass("TfrmSystemSetting", TShellSettingPanel::staticMetaObject,
+                      [] { return static_cast<QWidget*>(new TShellSettingPanel); });
+    RegisterFormClass("TDwReferListForm", TShellICNPListForm::staticMetaObject,
+                      [] { return static_cast<QWidget*>(new TShellICNPListForm); });
+    settle();
+
+    {
+        LoginAs as("pabx");  // PABX_ADMIN grants neither ICNP nor ADMIN
+        s.form->ExecuteCommand("dxBarButton108Click");
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Error), QStringList{"Access denied\rICNP"});
+        EXPECT_EQ(TShellICNPListForm::created, 0);
+        EXPECT_TRUE(s.form->MdiClient->subWindowList().isEmpty());
+        s.form->ExecuteCommand("dxBarButton115Click");
+        EXPECT_EQ(s.form->SystemSettingPanel(), nullptr);
+    }
+    s.dialogs.clear();
+    {
+        LoginAs as("old1");  // "ICNP, stock  BOOK"
+        s.form->ExecuteCommand("dxBarButton108Click");
+        s.form->ExecuteCommand("dxBarButton108Click");
+        EXPECT_EQ(TShellICNPListForm::created, 1);
+        EXPECT_EQ(s.form->MdiClient->subWindowList().size(), 1);
+        EXPECT_TRUE(s.dialogs.calls().isEmpty());
+        // Brought to the front the second time.
+        auto* other = ShowForm<TDebugForm>();
+        EXPECT_EQ(s.form->MdiClient->activeSubWindow()->widget(), other);
+        s.form->ExecuteCommand("dxBarButton108Click");
+        EXPECT_TRUE(qobject_cast<TShellICNPListForm*>(s.form->MdiClient->activeSubWindow()->widget()));
+        EXPECT_EQ(TShellICNPListForm::created, 1);
+    }
+    {
+        LoginAs as("boss");  // admin: the embedded settings panel, never two of them
+        s.form->ExecuteCommand("dxBarButton115Click");
+        QPointer<QWidget> first = s.form->SystemSettingPanel();
+        ASSERT_TRUE(first);
+        s.form->ExecuteCommand("dxBarButton115Click");
+        settle();
+        EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(s.form->findChildren<TShellSettingPanel*>().size(), 1);
+        EXPECT_TRUE(s.form->SystemSettingPanel()->isVisible());
+        EXPECT_EQ(s.form->SystemSettingPanel()->parentWidget(), s.form->centralWidget());
+    }
+    s.dialogs.clear();
+    {
+        // An online command while offline: the online check's own message, nothing opens.
+        LoginAs as("nurse1");
+        s.form->Online = false;
+        const int before = TShellICNPListForm::created;
+        s.form->ExecuteCommand("dxBarButton153Click");
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message),
+                  QStringList{"Cannot Connect Online Server \r Check Your Internet Connecttion "});
+        EXPECT_EQ(s.dialogs.count(ScriptedDialogService::Error), 1);  // the online access-denied box
+        EXPECT_EQ(TShellICNPListForm::created, before);
+        s.dialogs.clear();
+        s.form->ExecuteCommand("dxBarButton150Click");
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{"Not Connect...Check internet Connection"});
+        // Online, the DW server's rights decide.
+        s.form->Online = true;
+        s.form->ExecuteCommand("dxBarButton153Click");
+        EXPECT_EQ(TShellICNPListForm::created, before);  // the ICNP window of that class is open: brought up
+        s.form->OnlineLoginName = "someone";
+        s.dialogs.clear();
+        s.form->ExecuteCommand("dxBarButton150Click");
+        EXPECT_TRUE(s.dialogs.calls().isEmpty());  // already logged in online: nothing
+        s.form->ExecuteCommand("dxBarButton151Click");
+        EXPECT_TRUE(s.form->OnlineLoginName.isEmpty());
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{" User Logout "});
+    }
+}
+
+TEST(ShellMainForm, ChronicClinicMessageAndThemes)
+{
+    REQUIRE_TEST_SERVER();
+    ShellModule m;
+    MainWindowSession s;
+    s.show();
+    DBType = "MySQL";
+    s.form->ShowChronicClinicMessage("000000001");
+    ASSERT_EQ(s.dialogs.count(ScriptedDialogService::Message), 1);
+    const QString text = s.dialogs.lastText();
+    EXPECT_TRUE(text.startsWith("ผู้ป่วยโรคเรื้อรัง \r")) << text.toStdString();
+    EXPECT_TRUE(text.contains("เบาหวาน")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ความดัน"));
+    EXPECT_FALSE(text.section('\r', 1, 1).contains("หอบหืด"));  // discharged membership
+    EXPECT_TRUE(text.contains("'เลขที่ในคลินิก เบาหวาน = DM-12'"));
+    s.dialogs.clear();
+    s.form->ShowChronicClinicMessage("000000002");  // only a clinic with disable_dialog "Y"
+    s.form->ShowChronicClinicMessage("x\"' or 1=1 -- ");
+    EXPECT_TRUE(s.dialogs.calls().isEmpty());
+
+    EXPECT_EQ(ThemeNames().size(), 23);
+    EXPECT_EQ(ThemeNames().last(), "NoSkin");
+    s.form->dxBarListItem2Click("Blue");
+    ASSERT_EQ(s.dialogs.count(ScriptedDialogService::Message), 1);
+    EXPECT_TRUE(s.dialogs.lastText().startsWith("Skin not found "));
+    EXPECT_TRUE(s.dialogs.lastText().endsWith("Blue.qss"));
+    s.form->dxBarListItem2Click("NoSkin");
+    EXPECT_TRUE(s.form->CurrentSkin().isEmpty());
+}
+
+TEST(ShellMainForm, ScreenshotShowsRibbonTabsAndStatusPanels)
+{
+    MainWindowSession s;
+    s.show();
+    s.form->dxRibbon1->setGroupsHidden(false);
+    s.form->SetStatusPanelText(2, "โรงพยาบาลทดสอบ");
+    QCoreApplication::processEvents();
+    const QImage shot = s.form->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), s.form->size());
+
+    const QRect window(QPoint(0, 0), s.form->size());
+    // Ribbon: both shipped tabs, on top, with their groups laid out.
+    Ribbon* ribbon = s.form->dxRibbon1;
+    EXPECT_EQ(ribbon->tabCaptions().mid(0, 2), (QStringList{"System", "AppointMent"}));
+    EXPECT_LT(ribbon->geometry().bottom(), window.height() / 3);
+    EXPECT_GT(ribbon->height(), 100);
+    // Status bar at the bottom with all six panels visible and side by side.
+    QStatusBar* bar = s.form->statusBar();
+    EXPECT_GT(bar->geometry().top(), window.height() * 2 / 3);
+    int lastRight = -1;
+    for (int i = 0; i < TMainForm::StatusPanelCount; ++i) {
+        QWidget* p = s.form->StatusPanel(i);
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_TRUE(p->isVisible()) << i;
+        const QRect r(p->mapTo(s.form.get(), QPoint(0, 0)), p->size());
+        EXPECT_TRUE(window.contains(r)) << i;
+        EXPECT_GT(r.left(), lastRight - 1) << i;
+        lastRight = r.right();
+    }
+    EXPECT_TRUE(s.form->mpg->isVisible());
+    EXPECT_EQ(s.form->mpg->width(), 110);
+    for (QWidget* w : std::initializer_list<QWidget*>{s.form->dxBarIdle, s.form->dxBarTime, s.form->online_bar})
+        EXPECT_TRUE(w->isVisible());
+
+    // Not blank: the ribbon band and the status bar hold drawn detail (text, glyphs).
+    auto distinctColours = [&](const QRect& area) {
+        QSet<QRgb> colours;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2) colours.insert(shot.pixel(x, y));
+        return colours.size();
+    };
+    EXPECT_GT(distinctColours(ribbon->geometry()), 20);
+    EXPECT_GT(distinctColours(bar->geometry()), 8);
+}
+
+#include "ShellMainFormTest.moc"
