@@ -2460,10 +2460,7 @@ private:
                         continue;
                     }
                 }
-                if (auto* h = dynamic_cast<HostCallNode*>(x.get()); h && h->args.empty()) {
-                    h->args = std::move(idx);
-                    continue;
-                }
+
                 auto* n = at(new IndexNode, t);
                 const Type* bt = x->type;
                 n->base = std::move(x);

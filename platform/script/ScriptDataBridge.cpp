@@ -1,0 +1,607 @@
+#include "platform/script/ScriptDataBridge.h"
+
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/office/DbfTable.h"
+
+#include <QDir>
+
+namespace script {
+
+namespace {
+
+// Runs data-layer code, turning its exceptions into script errors.
+template <class F>
+auto guard(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const DataError& e) {
+        Error err;
+        err.message = e.message();
+        err.className = QStringLiteral("EDatabaseError");
+        throw err;
+    } catch (const DbfError& e) {
+        Error err;
+        err.message = e.message();
+        err.className = QStringLiteral("EDatabaseError");
+        throw err;
+    }
+}
+
+Value none() { return Value(); }
+
+QVariantList variantList(const Value& v) {
+    QVariantList out;
+    if (v.type == VType::Array)
+        for (auto& x : static_cast<ArrayData*>(v.h.get())->items) out << x.toVariant();
+    else
+        out << v.toVariant();
+    return out;
+}
+
+std::shared_ptr<FieldObject> dataSetField(ClientDataSet* ds, int index) {
+    QPointer<ClientDataSet> p(ds);
+    return std::make_shared<FieldObject>(
+        ds->fields()[index].name,
+        [p, index]() -> QVariant {
+            if (!p) raise(QStringLiteral("The dataset is gone"));
+            return guard([&] { return p->value(index); });
+        },
+        [p, index](const QVariant& v) {
+            if (!p) raise(QStringLiteral("The dataset is gone"));
+            if (p->state() != ClientDataSet::State::Edit && p->state() != ClientDataSet::State::Insert)
+                raise(QStringLiteral("Dataset not in edit or insert mode"));
+            guard([&] { p->setValue(index, v); });
+        });
+}
+
+}  // namespace
+
+Value variantToValue(const QVariant& v) {
+    if (v.typeId() == QMetaType::QByteArray && !v.isNull()) return Value(QString::fromLatin1(v.toByteArray()));
+    return Value::fromVariant(v);
+}
+
+// ---------------------------------------------------------------- fields
+
+bool FieldObject::get(const QString& name, Args&, Value& out) {
+    if (name == QLatin1String("fieldname") || name == QLatin1String("displayname")) {
+        out = Value(m_name);
+        return true;
+    }
+    if (name == QLatin1String("value") || name == QLatin1String("asvariant")) {
+        out = variantToValue(m_read());
+        return true;
+    }
+    const QVariant v = m_read();
+    if (name == QLatin1String("asstring") || name == QLatin1String("text") || name == QLatin1String("displaytext")) {
+        if (v.isNull()) out = Value(QString());
+        else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) out = Value(variantToValue(v).toString());
+        else out = Value(variantToValue(v).toString());
+        return true;
+    }
+    if (name == QLatin1String("asinteger") || name == QLatin1String("aslargeint")) {
+        out = v.isNull() ? Value(0LL) : Value(variantToValue(v).toInt());
+        return true;
+    }
+    if (name == QLatin1String("asfloat") || name == QLatin1String("ascurrency")) {
+        out = v.isNull() ? Value(0.0) : Value(variantToValue(v).toFloat());
+        return true;
+    }
+    if (name == QLatin1String("asboolean")) {
+        out = v.isNull() ? Value(false) : Value(variantToValue(v).toBool());
+        return true;
+    }
+    if (name == QLatin1String("asdatetime") || name == QLatin1String("asdate")) {
+        out = v.isNull() ? Value::date(0) : Value::date(variantToValue(v).toDate());
+        return true;
+    }
+    if (name == QLatin1String("isnull")) {
+        out = Value(v.isNull());
+        return true;
+    }
+    if (name == QLatin1String("clear")) {
+        m_write(QVariant());
+        out = none();
+        return true;
+    }
+    return false;
+}
+
+bool FieldObject::set(const QString& name, Args&, const Value& v) {
+    if (name == QLatin1String("value") || name == QLatin1String("asvariant") || name == QLatin1String("asstring") ||
+        name == QLatin1String("text")) {
+        m_write(v.toVariant());
+        return true;
+    }
+    if (name == QLatin1String("asinteger") || name == QLatin1String("aslargeint")) {
+        m_write(QVariant(v.toInt()));
+        return true;
+    }
+    if (name == QLatin1String("asfloat") || name == QLatin1String("ascurrency")) {
+        m_write(QVariant(v.toFloat()));
+        return true;
+    }
+    if (name == QLatin1String("asboolean")) {
+        m_write(QVariant(v.toBool()));
+        return true;
+    }
+    if (name == QLatin1String("asdatetime") || name == QLatin1String("asdate")) {
+        m_write(QVariant(doubleToDateTime(v.toDate())));
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- packets and deltas
+
+bool DataPacketObject::get(const QString& name, Args&, Value& out) {
+    if (name == QLatin1String("recordcount")) {
+        out = Value((long long)packet.rowCount());
+        return true;
+    }
+    return false;
+}
+
+bool DeltaObject::get(const QString& name, Args&, Value& out) {
+    if (name == QLatin1String("recordcount") || name == QLatin1String("count")) {
+        out = Value((long long)delta.count());
+        return true;
+    }
+    return false;
+}
+
+const DataPacket& packetOf(const Value& v, const QString& what) {
+    auto o = v.toObject();
+    if (auto p = std::dynamic_pointer_cast<DataPacketObject>(o)) return p->packet;
+    raise(QStringLiteral("A %1 is required").arg(what));
+}
+
+const Delta& deltaOf(const Value& v, const QString& what) {
+    auto o = v.toObject();
+    if (auto d = std::dynamic_pointer_cast<DeltaObject>(o)) return d->delta;
+    raise(QStringLiteral("A %1 is required").arg(what));
+}
+
+// ---------------------------------------------------------------- datasets
+
+DataSetObject::DataSetObject(ClientDataSet* ds) : m_ds(ds) {}
+DataSetObject::DataSetObject(std::shared_ptr<ClientDataSet> owned) : m_ds(owned.get()), m_owned(std::move(owned)) {}
+
+bool DataSetObject::inheritsFrom(const QString& c) const {
+    return c == m_className.toLower() || c == QLatin1String("tdataset") || c == QLatin1String("tclientdataset") ||
+           c == QLatin1String("tobject") || c == QLatin1String("tcomponent");
+}
+
+void DataSetObject::open() {
+    if (onOpen) {
+        onOpen(*m_ds);
+        return;
+    }
+    if (!m_ds->active()) raise(QStringLiteral("Missing data provider or data packet"));
+}
+
+bool DataSetObject::get(const QString& name, Args& args, Value& out) {
+    ClientDataSet& ds = *m_ds;
+    return guard([&]() -> bool {
+        out = none();
+        if (name.isEmpty() || name == QLatin1String("fieldvalues")) {
+            requireArgs(args, 1, QStringLiteral("FieldValues"));
+            out = variantToValue(ds.fieldByName(args[0].toString()).value());
+            return true;
+        }
+        if (name == QLatin1String("fieldbyname") || name == QLatin1String("findfield")) {
+            requireArgs(args, 1, QStringLiteral("FieldByName"));
+            const int k = ds.fieldIndex(args[0].toString());
+            if (k < 0) {
+                if (name == QLatin1String("findfield")) {
+                    out = Value::nil();
+                    return true;
+                }
+                raise(QStringLiteral("Field '%1' not found").arg(args[0].toString()));
+            }
+            out = Value(std::static_pointer_cast<ScriptObject>(dataSetField(m_ds, k)));
+            return true;
+        }
+        if (name == QLatin1String("fields")) {
+            requireArgs(args, 1, QStringLiteral("Fields"));
+            const long long k = args[0].toInt();
+            if (k < 0 || k >= ds.fieldCount()) raise(QStringLiteral("List index out of bounds (%1)").arg(k));
+            out = Value(std::static_pointer_cast<ScriptObject>(dataSetField(m_ds, int(k))));
+            return true;
+        }
+        if (name == QLatin1String("fieldcount")) out = Value((long long)ds.fieldCount());
+        else if (name == QLatin1String("active")) out = Value(ds.active());
+        else if (name == QLatin1String("open")) open();
+        else if (name == QLatin1String("close")) ds.close();
+        else if (name == QLatin1String("refresh")) open();
+        else if (name == QLatin1String("first")) ds.first();
+        else if (name == QLatin1String("last")) ds.last();
+        else if (name == QLatin1String("next")) ds.next();
+        else if (name == QLatin1String("prior")) ds.prior();
+        else if (name == QLatin1String("moveby")) {
+            requireArgs(args, 1, QStringLiteral("MoveBy"));
+            ds.moveBy(int(args[0].toInt()));
+        } else if (name == QLatin1String("eof")) out = Value(ds.eof());
+        else if (name == QLatin1String("bof")) out = Value(ds.bof());
+        else if (name == QLatin1String("recordcount")) out = Value((long long)ds.recordCount());
+        else if (name == QLatin1String("recno")) out = Value((long long)ds.recNo());
+        else if (name == QLatin1String("isempty")) out = Value(ds.isEmpty());
+        else if (name == QLatin1String("edit")) ds.edit();
+        else if (name == QLatin1String("append")) ds.append();
+        else if (name == QLatin1String("insert")) ds.insert();
+        else if (name == QLatin1String("post")) ds.post();
+        else if (name == QLatin1String("cancel")) ds.cancel();
+        else if (name == QLatin1String("delete")) ds.remove();
+        else if (name == QLatin1String("modified")) out = Value(ds.modified());
+        else if (name == QLatin1String("state")) out = Value((long long)ds.state());
+        else if (name == QLatin1String("changecount")) out = Value((long long)ds.changeCount());
+        else if (name == QLatin1String("mergechangelog")) ds.mergeChangeLog();
+        else if (name == QLatin1String("cancelupdates")) ds.cancelUpdates();
+        else if (name == QLatin1String("delta")) out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DeltaObject>(ds.delta())));
+        else if (name == QLatin1String("data")) out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DataPacketObject>(ds.data())));
+        else if (name == QLatin1String("logchanges")) out = Value(ds.logChanges());
+        else if (name == QLatin1String("indexfieldnames")) out = Value(ds.indexFieldNames());
+        else if (name == QLatin1String("disablecontrols")) ds.disableControls();
+        else if (name == QLatin1String("enablecontrols")) ds.enableControls();
+        else if (name == QLatin1String("applyupdates")) {
+            const int maxErrors = args.empty() ? -1 : int(args[0].toInt());
+            if (!onApplyUpdates) raise(QStringLiteral("No provider to apply the updates"));
+            out = Value((long long)onApplyUpdates(ds, maxErrors));
+        } else if (name == QLatin1String("locate")) {
+            requireArgs(args, 2, QStringLiteral("Locate"));
+            LocateOptions o;
+            if (args.size() > 2) {
+                // [loCaseInsensitive, loPartialKey] arrive as ordinals 0 and 1.
+                const Value& opt = args[2];
+                auto has = [&](long long k) {
+                    if (opt.type == VType::Set) return static_cast<SetData*>(opt.h.get())->bits.test(size_t(k));
+                    if (opt.type == VType::Array)
+                        for (auto& x : static_cast<ArrayData*>(opt.h.get())->items)
+                            if (x.toInt() == k) return true;
+                    return false;
+                };
+                o.caseInsensitive = has(0);
+                o.partialKey = has(1);
+            }
+            out = Value(ds.locate(args[0].toString(), variantList(args[1]), o));
+        } else if (name == QLatin1String("lookup")) {
+            requireArgs(args, 3, QStringLiteral("Lookup"));
+            out = variantToValue(ds.lookup(args[0].toString(), variantList(args[1]), args[2].toString()));
+        } else if (name == QLatin1String("findkey")) {
+            requireArgs(args, 1, QStringLiteral("FindKey"));
+            out = Value(ds.findKey(variantList(args[0])));
+        } else if (name == QLatin1String("emptydataset")) {
+            ds.first();
+            while (!ds.isEmpty()) ds.remove();
+        } else
+            return false;
+        return true;
+    });
+}
+
+bool DataSetObject::set(const QString& name, Args& args, const Value& v) {
+    ClientDataSet& ds = *m_ds;
+    return guard([&]() -> bool {
+        if (name.isEmpty() || name == QLatin1String("fieldvalues")) {
+            requireArgs(args, 1, QStringLiteral("FieldValues"));
+            if (ds.state() != ClientDataSet::State::Edit && ds.state() != ClientDataSet::State::Insert)
+                raise(QStringLiteral("Dataset not in edit or insert mode"));
+            ds.setValue(args[0].toString(), v.toVariant());
+        } else if (name == QLatin1String("active")) {
+            if (v.toBool()) open();
+            else ds.close();
+        } else if (name == QLatin1String("data")) {
+            ds.setData(packetOf(v));
+        } else if (name == QLatin1String("logchanges")) {
+            ds.setLogChanges(v.toBool());
+        } else if (name == QLatin1String("indexfieldnames")) {
+            ds.setIndexFieldNames(v.toString());
+        } else if (name == QLatin1String("recno")) {
+            ds.setRecNo(int(v.toInt()));
+        } else
+            return false;
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- queries
+
+// Params / ParamByName: values by name, in the order the SQL names them.
+class QueryObject::Params : public ScriptObject {
+public:
+    QString className() const override { return QStringLiteral("TParams"); }
+    QList<QPair<QString, QVariant>> values;
+    void sync(const QStringList& names) {
+        QList<QPair<QString, QVariant>> next;
+        for (const QString& n : names) {
+            QVariant v;
+            for (auto& [k, old] : values)
+                if (k.compare(n, Qt::CaseInsensitive) == 0) v = old;
+            bool seen = false;
+            for (auto& [k, x] : next)
+                if (k.compare(n, Qt::CaseInsensitive) == 0) seen = true;
+            if (!seen) next.append({n, v});
+        }
+        values = next;
+    }
+    int indexOf(const QString& n) const {
+        for (int i = 0; i < values.size(); ++i)
+            if (values[i].first.compare(n, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    }
+    std::shared_ptr<FieldObject> param(int i) {
+        auto self = std::static_pointer_cast<Params>(shared_from_this());
+        return std::make_shared<FieldObject>(
+            values[i].first, [self, i] { return self->values.value(i).second; },
+            [self, i](const QVariant& v) {
+                if (i < self->values.size()) self->values[i].second = v;
+            });
+    }
+    bool get(const QString& name, Args& args, Value& out) override {
+        if (name == QLatin1String("parambyname") || name == QLatin1String("findparam")) {
+            requireArgs(args, 1, QStringLiteral("ParamByName"));
+            const int k = indexOf(args[0].toString());
+            if (k < 0) {
+                if (name == QLatin1String("findparam")) {
+                    out = Value::nil();
+                    return true;
+                }
+                raise(QStringLiteral("Parameter '%1' not found").arg(args[0].toString()));
+            }
+            out = Value(std::static_pointer_cast<ScriptObject>(param(k)));
+            return true;
+        }
+        if (name.isEmpty() || name == QLatin1String("items")) {
+            requireArgs(args, 1, QStringLiteral("Params"));
+            const long long k = args[0].toInt();
+            if (k < 0 || k >= values.size()) raise(QStringLiteral("List index out of bounds (%1)").arg(k));
+            out = Value(std::static_pointer_cast<ScriptObject>(param(int(k))));
+            return true;
+        }
+        if (name == QLatin1String("count")) {
+            out = Value((long long)values.size());
+            return true;
+        }
+        if (name == QLatin1String("clear")) {
+            for (auto& p : values) p.second = QVariant();
+            out = Value();
+            return true;
+        }
+        return false;
+    }
+};
+
+namespace {
+// Names of ":name" parameters outside quotes and comments, and the text with each
+// replaced by "?".
+std::pair<QString, QStringList> scanParams(const QString& sql) {
+    QString out;
+    QStringList names;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            qsizetype j = i + 1;
+            while (j < n && sql[j] != c) {
+                if (sql[j] == QLatin1Char('\\')) ++j;
+                ++j;
+            }
+            out += sql.mid(i, j - i + 1);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0) j = n;
+            out += sql.mid(i, j - i);
+            i = j - 1;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
+            (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'))) ++j;
+            names << sql.mid(i + 1, j - i - 1);
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        if (c == QLatin1Char('?')) {
+            names << QString();  // a placeholder already: keeps its place, no value
+        }
+        out += c;
+    }
+    return {out, names};
+}
+}  // namespace
+
+QueryObject::QueryObject(Connection* connection)
+    : DataSetObject(std::make_shared<ClientDataSet>()), m_connection(connection), m_sql(std::make_shared<StringListObject>()),
+      m_params(std::make_shared<Params>()) {
+    m_className = QStringLiteral("TQuery");
+    auto params = m_params;
+    auto sql = m_sql.get();
+    m_sql->onChange = [params, sql] {
+        QStringList names;
+        for (const QString& n : scanParams(sql->text()).second)
+            if (!n.isEmpty()) names << n;
+        params->sync(names);
+    };
+}
+
+bool QueryObject::inheritsFrom(const QString& c) const {
+    return c == QLatin1String("tquery") || c == QLatin1String("tzquery") || c == QLatin1String("tzmysqlquery") ||
+           DataSetObject::inheritsFrom(c);
+}
+
+QString QueryObject::sqlText() const { return m_sql->text(); }
+void QueryObject::setSqlText(const QString& sql) { m_sql->setText(sql); }
+
+std::pair<QString, QVariantList> QueryObject::boundStatement() const {
+    auto [text, names] = scanParams(m_sql->text());
+    QVariantList values;
+    for (const QString& n : names) {
+        if (n.isEmpty()) raise(QStringLiteral("The statement holds a \"?\" that no parameter fills"));
+        const int k = m_params->indexOf(n);
+        values << (k < 0 ? QVariant() : m_params->values[k].second);
+    }
+    return {text.trimmed(), values};
+}
+
+void QueryObject::open() {
+    if (!m_connection) raise(QStringLiteral("The query has no connection"));
+    if (beforeRun) beforeRun(*this);
+    auto [sql, values] = boundStatement();
+    DataPacket p = guard([&] { return m_connection->query(sql, values); });
+    m_ds->setData(p);
+}
+
+bool QueryObject::get(const QString& name, Args& args, Value& out) {
+    if (name == QLatin1String("sql")) {
+        out = Value(std::static_pointer_cast<ScriptObject>(m_sql));
+        return true;
+    }
+    if (name == QLatin1String("params")) {
+        if (!args.empty()) return m_params->get(QString(), args, out);
+        out = Value(std::static_pointer_cast<ScriptObject>(m_params));
+        return true;
+    }
+    if (name == QLatin1String("parambyname")) return m_params->get(name, args, out);
+    if (name == QLatin1String("execsql") || name == QLatin1String("execute")) {
+        if (!m_connection) raise(QStringLiteral("The query has no connection"));
+        if (beforeRun) beforeRun(*this);
+        auto [sql, values] = boundStatement();
+        m_rowsAffected = guard([&] { return m_connection->execute(sql, values); });
+        out = Value();
+        return true;
+    }
+    if (name == QLatin1String("rowsaffected")) {
+        out = Value(m_rowsAffected);
+        return true;
+    }
+    return DataSetObject::get(name, args, out);
+}
+
+bool QueryObject::set(const QString& name, Args& args, const Value& v) {
+    if (name == QLatin1String("sql")) {
+        if (auto other = std::dynamic_pointer_cast<StringListObject>(v.toObject())) m_sql->setItems(other->items());
+        else m_sql->setText(v.toString());
+        return true;
+    }
+    return DataSetObject::set(name, args, v);
+}
+
+// ---------------------------------------------------------------- data sources
+
+bool DataSourceObject::get(const QString& name, Args&, Value& out) {
+    if (name == QLatin1String("dataset")) {
+        out = dataSet ? Value(std::static_pointer_cast<ScriptObject>(dataSet)) : Value::nil();
+        return true;
+    }
+    return false;
+}
+
+bool DataSourceObject::set(const QString& name, Args&, const Value& v) {
+    if (name == QLatin1String("dataset")) {
+        auto o = v.toObject();
+        auto ds = std::dynamic_pointer_cast<DataSetObject>(o);
+        if (o && !ds) raise(QStringLiteral("A dataset is required"));
+        dataSet = ds;
+        if (onDataSetChanged) onDataSetChanged();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- dBase tables
+
+DbfObject::DbfObject(DbfTable* table) : m_table(table) {
+    if (!m_table) {
+        m_owned = std::make_unique<DbfTable>();
+        m_table = m_owned.get();
+    }
+}
+
+DbfObject::~DbfObject() = default;
+
+QString DbfObject::path() const {
+    if (m_filePath.isEmpty()) return m_tableName;
+    return QDir(m_filePath).filePath(m_tableName);
+}
+
+bool DbfObject::get(const QString& name, Args& args, Value& out) {
+    DbfTable& t = *m_table;
+    return guard([&]() -> bool {
+        out = Value();
+        if (name == QLatin1String("fieldbyname") || name.isEmpty() || name == QLatin1String("fieldvalues") ||
+            name == QLatin1String("fields")) {
+            requireArgs(args, 1, QStringLiteral("FieldByName"));
+            int k;
+            if (name == QLatin1String("fields")) {
+                k = int(args[0].toInt());
+                if (k < 0 || k >= t.fieldCount()) raise(QStringLiteral("List index out of bounds (%1)").arg(k));
+            } else {
+                k = t.fieldIndex(args[0].toString());
+                if (k < 0) raise(QStringLiteral("Field '%1' not found").arg(args[0].toString()));
+            }
+            DbfTable* tp = m_table;
+            auto f = std::make_shared<FieldObject>(
+                t.fields()[k].name, [tp, k] { return guard([&] { return tp->value(k); }); },
+                [tp, k](const QVariant& v) {
+                    if (tp->state() != DbfTable::State::Edit && tp->state() != DbfTable::State::Append)
+                        raise(QStringLiteral("Dataset not in edit or insert mode"));
+                    guard([&] { tp->setValue(k, v); });
+                });
+            if (name.isEmpty() || name == QLatin1String("fieldvalues")) {
+                Args none;
+                return f->get(QStringLiteral("value"), none, out);
+            }
+            out = Value(std::static_pointer_cast<ScriptObject>(f));
+            return true;
+        }
+        if (name == QLatin1String("open")) t.open(path());
+        else if (name == QLatin1String("close")) t.close();
+        else if (name == QLatin1String("active")) out = Value(t.isOpen());
+        else if (name == QLatin1String("first")) t.first();
+        else if (name == QLatin1String("last")) t.last();
+        else if (name == QLatin1String("next")) t.next();
+        else if (name == QLatin1String("prior")) t.prior();
+        else if (name == QLatin1String("eof")) out = Value(t.eof());
+        else if (name == QLatin1String("bof")) out = Value(t.bof());
+        else if (name == QLatin1String("recordcount")) out = Value((long long)t.recordCount());
+        else if (name == QLatin1String("recno")) out = Value((long long)t.recNo());
+        else if (name == QLatin1String("fieldcount")) out = Value((long long)t.fieldCount());
+        else if (name == QLatin1String("edit")) t.edit();
+        else if (name == QLatin1String("append") || name == QLatin1String("insert")) t.append();
+        else if (name == QLatin1String("post")) t.post();
+        else if (name == QLatin1String("cancel")) t.cancel();
+        else if (name == QLatin1String("delete")) t.setDeleted(true);
+        else if (name == QLatin1String("filepath")) out = Value(m_filePath);
+        else if (name == QLatin1String("tablename")) out = Value(m_tableName);
+        else if (name == QLatin1String("isempty")) out = Value(t.recordCount() == 0);
+        else return false;
+        return true;
+    });
+}
+
+bool DbfObject::set(const QString& name, Args& args, const Value& v) {
+    DbfTable& t = *m_table;
+    return guard([&]() -> bool {
+        if (name == QLatin1String("filepath")) m_filePath = v.toString();
+        else if (name == QLatin1String("tablename")) m_tableName = v.toString();
+        else if (name == QLatin1String("active")) {
+            if (v.toBool()) t.open(path());
+            else t.close();
+        } else if (name.isEmpty() || name == QLatin1String("fieldvalues")) {
+            requireArgs(args, 1, QStringLiteral("FieldValues"));
+            if (t.state() != DbfTable::State::Edit && t.state() != DbfTable::State::Append)
+                raise(QStringLiteral("Dataset not in edit or insert mode"));
+            t.setValue(args[0].toString(), v.toVariant());
+        } else
+            return false;
+        return true;
+    });
+}
+
+}  // namespace script
