@@ -241,9 +241,11 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     m_tabBar->setObjectName(QStringLiteral("RibbonTabs"));
     m_tabBar->setDrawBase(false);
     m_tabBar->setExpanding(false);
+    m_tabBar->setUsesScrollButtons(false);
+    m_tabBar->setElideMode(Qt::ElideNone);
     m_tabBar->installEventFilter(this);
-    header->addWidget(m_tabBar);
-    header->addStretch();
+    m_tabBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header->addWidget(m_tabBar, 1, Qt::AlignBottom);
     outer->addLayout(header);
 
     m_pages = new QStackedWidget(this);

@@ -314,6 +314,7 @@ TEST(ShellMainForm, ScreenshotShowsRibbonTabsAndStatusPanels)
     s.form->SetStatusPanelText(2, "โรงพยาบาลทดสอบ");
     QCoreApplication::processEvents();
     const QImage shot = s.form->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("RAVELLE_SHELL_SHOT")) shot.save(qEnvironmentVariable("RAVELLE_SHELL_SHOT"));
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), s.form->size());
 
