@@ -23,12 +23,7 @@
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/Ribbon.h"
 
-// The .xlsx writer of platform/office; until its implementation is in the tree the export
-// reports that it is not available.
-#if __has_include("platform/office/XlsxExport.cpp")
 #include "platform/office/XlsxExport.h"
-#define RAVELLE_HAVE_XLSX 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -659,7 +654,6 @@ QString TMainForm::ExportDatasetToExcel(ClientDataSet* DataSet, const QString& F
     if (!DataSet || !DataSet->active()) return {};
     QString path = FileName.isEmpty() ? defaultExcelPath() : FileName;
     if (path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) path += QLatin1Char('x');
-#ifdef RAVELLE_HAVE_XLSX
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         // The columns a grid bound to the dataset would show: every field, in order.
@@ -673,11 +667,6 @@ QString TMainForm::ExportDatasetToExcel(ClientDataSet* DataSet, const QString& F
     QGuiApplication::restoreOverrideCursor();
     DesktopOpener::instance().open(path);
     return path;
-#else
-    // TODO: the .xlsx writer of platform/office is not in the tree yet.
-    DialogService::instance().showError(QStringLiteral("Excel export is not available"));
-    return {};
-#endif
 }
 
 void TMainForm::ShowChronicClinicMessage(const QString& HN)

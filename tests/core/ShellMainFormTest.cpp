@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "core/MainU.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/ui/FormBase.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/KeyboardLayout.h"
@@ -304,6 +307,32 @@ TEST(ShellMainForm, ChronicClinicMessageAndThemes)
     EXPECT_TRUE(s.dialogs.lastText().endsWith("Blue.qss"));
     s.form->dxBarListItem2Click("NoSkin");
     EXPECT_TRUE(s.form->CurrentSkin().isEmpty());
+}
+
+TEST(ShellMainForm, ExportDatasetToExcelWritesAndOpensWorkbook)
+{
+    MainWindowSession s;
+    RecordingDesktopOpener opener;
+    ClientDataSet ds;
+    EXPECT_TRUE(s.form->ExportDatasetToExcel(&ds, "").isEmpty());  // closed dataset: nothing
+    EXPECT_TRUE(opener.opened.isEmpty());
+
+    FieldList fields;
+    FieldDef hn;
+    hn.name = "hn";
+    FieldDef name;
+    name.name = "name";
+    fields << hn << name;
+    ds.createDataSet(fields);
+    ds.appendRecord({"000000001", "สมชาย"});
+    const QString path = s.form->ExportDatasetToExcel(&ds, "");
+    EXPECT_EQ(path, s.dataDir.path() + "/excel.xlsx");
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(opener.opened, QStringList{path});
+    // A .xls name becomes the .xlsx of the same base name.
+    const QString other = s.form->ExportDatasetToExcel(&ds, s.dataDir.path() + "/export.xls");
+    EXPECT_EQ(other, s.dataDir.path() + "/export.xlsx");
+    EXPECT_GT(QFileInfo(other).size(), 0);
 }
 
 TEST(ShellMainForm, ScreenshotShowsRibbonTabsAndStatusPanels)
