@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
 
 #include "platform/report/ThaiFontMap.h"
 
@@ -91,6 +92,35 @@ int GenerateContext::textWidth(const ReportFont& font, const QString& text)
 {
     QFontMetricsF fm(measuringFont(font), &measuringDevice());
     return pxToMicron(fm.horizontalAdvance(text));
+}
+
+int GenerateContext::fitText(const ReportFont& font, int width, const QString& text, int maxHeight)
+{
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);  // same length: offsets stay valid
+    QTextLayout layout(laid, measuringFont(font), &measuringDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const double w = width * kMeasureDpi / 25400.0;
+    const double maxPx = maxHeight * kMeasureDpi / 25400.0;
+    double y = 0;
+    int fit = 0;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(w);
+        if (y + line.height() > maxPx && fit > 0)
+            break;
+        y += line.height();
+        fit = line.textStart() + line.textLength();
+        if (y > maxPx)
+            break;
+    }
+    layout.endLayout();
+    return fit;
 }
 
 // ---------------------------------------------------------------- generator
@@ -243,9 +273,10 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
             c->prepare(m_ctx);  // page numbers may have changed
         h = bandHeight();
     }
-    // A band taller than a whole page is cut at the page's end.
-    if (!fixed && m_y + h > m_bottom)
-        h = qMax(0, m_bottom - m_y);
+    if (!fixed && m_y + h > m_bottom) {
+        splitBand(band, printed);
+        return;
+    }
 
     placeBandAt(band, m_y, h, printed);
     const int bandTop = m_y;
@@ -268,6 +299,55 @@ void ReportGenerator::placeBandAt(ReportBand* band, int y, int h, const QList<Re
         if (c->stretch && band->dynamicHeight)
             ch = qMax(c->height, qMin(c->printHeight(m_ctx), h - c->top));
         c->generate(m_ctx, origin, ch, out);
+    }
+}
+
+void ReportGenerator::splitBand(ReportBand* band, const QList<ReportComponent*>& printed)
+{
+    QList<ReportTextComponent*> texts;
+    for (ReportComponent* c : printed)
+        if (auto* t = dynamic_cast<ReportTextComponent*>(c); t && t->stretch)
+            texts.append(t);
+    if (texts.isEmpty()) {
+        // Nothing that can go on: the band is cut at the page's end.
+        placeBandAt(band, m_y, qMax(0, m_bottom - m_y), printed);
+        m_y = m_bottom;
+        return;
+    }
+    QHash<ReportTextComponent*, QString> rest;
+    // First part: the whole band down to the page's end, texts cut where the page ends.
+    for (ReportTextComponent* t : texts) {
+        const int room = m_bottom - m_y - t->top - band->bottomOffset;
+        const int n = m_ctx.fitText(t->font, t->width, t->currentText, qMax(0, room));
+        rest.insert(t, t->currentText.mid(n));
+        t->currentText.truncate(n);
+    }
+    placeBandAt(band, m_y, m_bottom - m_y, printed);
+    // Then the remaining text of each stretching component at the top of the next
+    // pages, as long as any is left.
+    for (int guard = 0; guard < 10000; ++guard) {
+        bool more = false;
+        for (auto it = rest.cbegin(); it != rest.cend(); ++it)
+            if (!it.value().isEmpty())
+                more = true;
+        if (!more)
+            return;
+        newPage();
+        int used = 0;
+        for (ReportTextComponent* t : texts) {
+            QString& left = rest[t];
+            if (left.isEmpty())
+                continue;
+            const int room = m_bottom - m_y - band->bottomOffset;
+            const int n = m_ctx.fitText(t->font, t->width, left, room);
+            t->currentText = left.left(n);
+            left = left.mid(n);
+            const int h = qMin(room, m_ctx.textHeight(t->font, t->width, t->currentText, true));
+            // Continuations start at the band's top on the new page.
+            t->generate(m_ctx, QPoint(m_report.printerSetup.marginLeft, m_y - t->top), h, m_pages.last().commands);
+            used = qMax(used, h + band->bottomOffset);
+        }
+        m_y += used;
     }
 }
 

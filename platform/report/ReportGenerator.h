@@ -40,6 +40,9 @@ public:
     // Height in thousandths of a millimetre of text set in `width` of them.
     int textHeight(const ReportFont& font, int width, const QString& text, bool wordWrap);
     int textWidth(const ReportFont& font, const QString& text);
+    // How many characters of `text`, word-wrapped in `width`, fit in `maxHeight`
+    // (at least one line's worth, so a split always moves on).
+    int fitText(const ReportFont& font, int width, const QString& text, int maxHeight);
 
 private:
     QFont measuringFont(const ReportFont& font);
@@ -63,6 +66,8 @@ private:
     // not fit (never for page header and footer).
     void placeBand(ReportBand* band, bool fixed = false);
     void placeBandAt(ReportBand* band, int y, int height, const QList<ReportComponent*>& printed);
+    // A band taller than the page: its stretching texts go on over the next pages.
+    void splitBand(ReportBand* band, const QList<ReportComponent*>& printed);
     void traverse(const ReportDefinition& def);
     void printDetail(const ReportDefinition& def);
     void openGroups(const ReportDefinition& def, int from, bool first);

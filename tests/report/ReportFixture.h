@@ -10,16 +10,25 @@
 
 namespace reporttest {
 
+inline FieldDef field(const QString& name, FieldType type, int size)
+{
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
 // 60 visits: clinics "ER" (20 rows), "OPD" (25 rows), "Dental" (15 rows), in that
 // order; amount of row i (1-based) is i * 10.
 inline void fillVisits(ClientDataSet& ds, int rows = 60)
 {
     FieldList fields;
-    fields << FieldDef{QStringLiteral("clinic"), FieldType::String, 20};
-    fields << FieldDef{QStringLiteral("hn"), FieldType::String, 10};
-    fields << FieldDef{QStringLiteral("name"), FieldType::String, 60};
-    fields << FieldDef{QStringLiteral("amount"), FieldType::Float, 8};
-    fields << FieldDef{QStringLiteral("note"), FieldType::Memo, 0};
+    fields << field(QStringLiteral("clinic"), FieldType::String, 20);
+    fields << field(QStringLiteral("hn"), FieldType::String, 10);
+    fields << field(QStringLiteral("name"), FieldType::String, 60);
+    fields << field(QStringLiteral("amount"), FieldType::Float, 8);
+    fields << field(QStringLiteral("note"), FieldType::Memo, 0);
     ds.createDataSet(fields);
     for (int i = 1; i <= rows; ++i) {
         const QString clinic = i <= 20 ? QStringLiteral("ER") : i <= 45 ? QStringLiteral("OPD") : QStringLiteral("Dental");

@@ -173,7 +173,7 @@ TEST(ReportLayout, SubReportListsItsOwnPipeline)
     ClientDataSet main, drugs;
     reporttest::fillVisits(main, 2);
     FieldList f;
-    f << FieldDef{QStringLiteral("drug"), FieldType::String, 40};
+    f << reporttest::field(QStringLiteral("drug"), FieldType::String, 40);
     drugs.createDataSet(f);
     for (const char* d : {"Paracetamol", "Amoxicillin", "ORS"})
         drugs.appendRecord({QString::fromLatin1(d)});
@@ -259,4 +259,45 @@ TEST(ReportLayout, TemplateFontsMapToInstalledThaiFonts)
     const QFont q = ThaiFontMap::qfont(f);
     EXPECT_EQ(QFontInfo(q).family(), "Kinnari");
     EXPECT_NEAR(q.pointSizeF(), 16 * 0.67, 0.01);
+}
+
+TEST(ReportLayout, MemoTallerThanAPageGoesOnOverTheNextPages)
+{
+    ClientDataSet ds;
+    reporttest::fillVisits(ds, 2);
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QString("บรรทัดที่ %1").arg(i);
+    ds.first();
+    ds.edit();
+    ds.setValue("note", lines.join('\n'));
+    ds.post();
+    Report report;
+    ASSERT_TRUE(report.loadFromBytes(reporttest::listTemplateBytes()));
+    StreamObject& memo = report.tree().child(u"ppDetailBand1")->addChild("TppDBMemo", "ppDBMemo1");
+    memo.setProp("UserName", StreamValue::string("Note"));
+    memo.setProp("DataField", StreamValue::string("note"));
+    memo.setProp("mmLeft", StreamValue::integer(100000));
+    memo.setProp("mmTop", StreamValue::integer(500));
+    memo.setProp("mmWidth", StreamValue::integer(60000));
+    memo.setProp("mmHeight", StreamValue::integer(5000));
+    report.reloadLayout();
+    report.bindDataSet("ppDBPipeline", &ds);
+    RecordingDevice device;
+    ASSERT_TRUE(report.printTo(device));
+    ASSERT_GE(device.pages.size(), 2);
+    QString printed;
+    for (const DrawCommand* c : device.findAll("Note"))
+        printed += c->text;
+    EXPECT_EQ(printed, lines.join('\n'));  // nothing lost at the page breaks
+    for (const ReportPage& page : device.pages) {
+        for (const DrawCommand& c : page.commands) {
+            if (c.component == "Note") {
+                EXPECT_LE(c.rect.bottom(), 296863 - 6350 - 8000) << page.number;
+            }
+        }
+    }
+    // The second visit follows the continued memo.
+    EXPECT_EQ(device.findAll("HN").last()->text, "0000002");
+    EXPECT_EQ(device.texts(0).filter("Page ").last(), QString("Page %1 of %1").arg(device.pages.size()));
 }
