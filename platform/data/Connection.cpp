@@ -27,13 +27,22 @@ QString timeText(const QTime& t) {
 }
 }  // namespace
 
-Connection::Connection(const ConnectionParams& params) : m_params(params) {}
+Connection::Connection(const ConnectionParams& params) : m_params(params) { cacheDialect(); }
+
+void Connection::cacheDialect() {
+    m_dialectKnown = false;
+    if (protocolSupported(m_params.protocol)) {
+        m_dialect = dialect();
+        m_dialectKnown = true;
+    }
+}
 
 Connection::~Connection() { close(); }
 
 void Connection::setParams(const ConnectionParams& params) {
     close();
     m_params = params;
+    cacheDialect();
 }
 
 bool Connection::protocolSupported(const QString& protocol) {
@@ -49,6 +58,7 @@ QString Connection::sessionSqlMode(const QString& serverMode) {
 }
 
 SqlDialect Connection::dialect() const {
+    if (m_dialectKnown) return m_dialect;
     const QString p = m_params.protocol.trimmed().toLower();
     if (p.startsWith(QLatin1String("mysql"))) return SqlDialect::MySql;
     if (p.startsWith(QLatin1String("sqlite"))) return SqlDialect::Sqlite;

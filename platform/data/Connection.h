@@ -133,6 +133,7 @@ public:
 private:
     friend class ConnectionDriver;
     void ensureOpen();
+    void cacheDialect();
     void trace(const QString& sql, qint64 elapsedMs, const QString& error) const;
 
     ConnectionParams m_params;
@@ -140,4 +141,6 @@ private:
     TraceHook m_trace;
     bool m_inTransaction = false;
     qint64 m_lastAffected = 0;
+    SqlDialect m_dialect = SqlDialect::MySql;
+    bool m_dialectKnown = false;
 };
