@@ -25,6 +25,8 @@ public:
         pull();
         return m_items;
     }
+    // The lines as last set, without asking the source (for change handlers).
+    const QStringList& current() const { return m_items; }
     void setItems(const QStringList& items) {
         m_items = items;
         changed();
