@@ -95,7 +95,7 @@ void ScriptInstance::release() {
 // ---------------------------------------------------------------- engine
 
 Engine::Engine() {
-    stack.resize(200000);
+    stack.resize(65536);  // frames of nested calls; the depth limit keeps within it
     registerStandardClasses(*this);
 }
 
