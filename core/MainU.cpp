@@ -1,5 +1,7 @@
 #include "core/MainU.h"
 
+#include "core/LoginSequenceU.h"
+
 #include "core/CheckNewVersionU.h"
 #include "core/CommandTable.h"
 #include "core/LoginU.h"
@@ -496,35 +498,7 @@ void TMainForm::Logout1Click()
         LoginSequenceHook(*this);
         return;
     }
-    setWindowTitle(QStringLiteral(":: Ravelle ::"));
-    {
-        TLoginForm login(this);
-        if (login.exec() != QDialog::Accepted) {
-            CloseTimer->start();
-            return;
-        }
-    }
-    if (!KevraDM) return;
-    if (Online) {
-        try {
-            RegisterOnlineUserOn(*KevraDM);
-        } catch (...) {
-        }
-    }
-    try {
-        if (SmartUpdateCheck(*KevraDM, ProcessLauncher::instance(), DialogService::instance())) {
-            DialogService::instance().showMessage(QStringLiteral("Update..."));
-            Exit1Click();
-            return;
-        }
-        AgentSpeak(GreetingForHour(Clock::instance().now().time().hour()) + CurrentUserName,
-                   QStringLiteral("getartsy"), true);
-        KevraDM->LoadSystemSettings();
-        HospitalCode = GetSQLData(QStringLiteral("select hospitalcode from opdconfig")).toString();
-        VisitHospCode = HospitalCode;
-    } catch (const std::exception& e) {
-        DialogService::instance().showError(QString::fromUtf8(e.what()));
-    }
+    RunLoginSequence(*this);
 }
 
 void TMainForm::Exit1Click() { close(); }

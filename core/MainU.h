@@ -5,8 +5,8 @@
 // progress bar), the message memo other code logs to, the assistant balloon and a few
 // shared services (debug text, dataset export to Excel, grid columns, chronic-clinic note).
 //
-// The login sequence belongs to the login window's module; it plugs in through
-// `LoginSequenceHook`, which `Logout1Click` runs instead of the built-in sequence.
+// The login sequence belongs to the login window's module (LoginSequenceU); tests replace
+// it through `LoginSequenceHook`.
 #include "platform/data/ClientDataSet.h"
 
 #include <QDate>
@@ -36,7 +36,7 @@ class TMainForm;
 
 inline TMainForm* MainForm = nullptr;
 
-// The login sequence (the "Logout" command and the first login after start).
+// Replaces the login sequence (the "Logout" command and the first login after start).
 inline std::function<void(TMainForm&)> LoginSequenceHook;
 
 // Keyboard layout names as the system knows them, and the active input language.

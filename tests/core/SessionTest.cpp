@@ -1,0 +1,184 @@
+// The login check, the version check and "Auto set" against the private server and small
+// HTTP peers.
+#include <gtest/gtest.h>
+
+#include "core/ConnectionSettingU.h"
+#include "core/KevraDMUText.h"
+#include "core/SessionU.h"
+#include "platform/text/AppPaths.h"
+#include "platform/ui/ProcessLauncher.h"
+#include "tests/core/DmTestSupport.h"
+#include "tests/support/CannedHttpServer.h"
+
+#include <QFile>
+
+namespace {
+const QString kPhrase = QStringLiteral("demo-phrase-for-the-tests");  // 25 characters
+
+struct LoginSession : DmSession {
+    LoginSession() : DmSession({"dm_hospital.sql", "session.sql"}) {
+        SiteSettings::setValue("CIPHER_PASSPHRASE", kPhrase);
+        CurrentLoginName = "previous";
+        CurrentUserName = "Previous User";
+        LoginOnlineID.clear();
+    }
+    void setPassword(const QString& login, const QString& password) {
+        db.exec(QString("UPDATE opduser SET password='%1' WHERE loginname='%2'")
+                    .arg(KevraDMU::EncryptString(password, kPhrase), login));
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST(Session, VersionNumbersAndComparison) {
+    bool ok = false;
+    EXPECT_EQ(VersionToNumber("3.51.2.15", &ok), 35100020015LL);
+    EXPECT_TRUE(ok);
+    struct Case {
+        const char* published;
+        const char* current;
+        bool newer;
+    } cases[] = {
+        {"3.51.2.15", "3.51.2.9", true},
+        {"3.51.10.1", "3.51.9.100", true},
+        {"3.51.2.9", "3.51.2.15", false},
+        {"3.51.2.15", "3.51.2.15", false},
+        {"3.51.2", "3.51.1.0", false},        // three fields: no update
+        {"3.51.x.1", "3.51.1.0", false},      // letters: no update
+        {"", "3.51.1.0", false},
+        {"3.51.2.100000", "3.51.3.0", false},  // a field too wide never makes it newer
+        {"3.510.0.0", "4.0.0.0", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.published, c.current), c.newer) << c.published;
+}
+
+TEST(Session, GreetingByHour) {
+    const QString morning = "สวัสดีตอนเช้า  ", afternoon = "สวัสดีตอนบ่าย  ", night = "สวัสดีตอนดึก  ",
+                  late = "ยังไม่นอนอีกเหรอ  ";
+    const std::pair<int, QString> cases[] = {{5, late},       {6, morning},   {11, morning}, {12, afternoon},
+                                             {19, afternoon}, {20, night},    {23, night},   {0, late}};
+    for (const auto& [hour, text] : cases) EXPECT_EQ(GreetingForHour(hour), text) << hour;
+}
+
+TEST(Session, LoginMatrix) {
+    REQUIRE_TEST_SERVER();
+    LoginSession s;
+    s.setPassword("nurse1", "secret");
+    s.db.exec("INSERT INTO opduser VALUES ('o''brien\\\\x', NULL, 'quote user', '', NULL)");
+
+    EXPECT_EQ(CheckLogin(*s.dm, "nobody", "secret"), LoginOutcome::UnknownUser);
+    EXPECT_EQ(CheckLogin(*s.dm, "nurse1", "wrong"), LoginOutcome::WrongPassword);
+    // A quote or backslash in the name reaches the server as an escaped literal.
+    EXPECT_EQ(CheckLogin(*s.dm, "o'brien", "x"), LoginOutcome::UnknownUser);
+    EXPECT_EQ(CheckLogin(*s.dm, "x\" or \"1\"=\"1", "x"), LoginOutcome::UnknownUser);
+    EXPECT_EQ(CurrentLoginName, "previous");
+
+    ASSERT_EQ(CheckLogin(*s.dm, "nurse1", "secret"), LoginOutcome::Success);
+    EXPECT_EQ(CurrentLoginName, "nurse1");
+    EXPECT_EQ(CurrentUserName, "พยาบาล หนึ่ง");
+    EXPECT_TRUE(LoginOnlineID.startsWith("ID-{")) << LoginOnlineID.toStdString();
+    const QString firstId = LoginOnlineID;
+    ASSERT_EQ(CheckLogin(*s.dm, "nurse1", "secret"), LoginOutcome::Success);
+    EXPECT_NE(LoginOnlineID, firstId);
+
+    // An empty user table admits anyone and leaves the user globals alone.
+    s.db.exec("DELETE FROM opduser");
+    CurrentLoginName = "kept";
+    EXPECT_EQ(CheckLogin(*s.dm, "anyone", ""), LoginOutcome::Admitted);
+    EXPECT_EQ(CurrentLoginName, "kept");
+}
+
+TEST(Session, HNDigitFromSysVar) {
+    REQUIRE_TEST_SERVER();
+    LoginSession s;
+    const std::pair<const char*, int> cases[] = {{"9", 9}, {"abc", 7}, {"", 7}};
+    for (const auto& [value, digits] : cases) {
+        s.db.exec(QString("REPLACE INTO sys_var (sys_name, sys_value) VALUES ('hn_digit', '%1')").arg(value));
+        HNDigit = 0;
+        CheckLogin(*s.dm, "nobody", "");
+        EXPECT_EQ(HNDigit, digits) << value;
+    }
+    s.db.exec("DELETE FROM sys_var WHERE sys_name='hn_digit'");
+    CheckLogin(*s.dm, "nobody", "");
+    EXPECT_EQ(HNDigit, 7);
+    EXPECT_EQ(s.db.scalar("SELECT count(*) FROM sys_var WHERE sys_name='hn_digit'"), "1");  // created
+}
+
+TEST(Session, SmartUpdate) {
+    REQUIRE_TEST_SERVER();
+    LoginSession s;
+    RecordingProcessLauncher launcher;
+    const QString updater = UpdaterPath();
+    const bool hadUpdater = QFile::exists(updater);
+    const QString file = ProgramFileName();
+    const QString current = ProgramFileVersion();
+    auto publish = [&](const QString& version) {
+        s.db.exec("DELETE FROM patch");
+        if (!version.isEmpty())
+            s.db.exec(QString("INSERT INTO patch VALUES ('%1', '%2', 'http://updates.example/setup v2.exe')")
+                          .arg(file, version));
+    };
+
+    publish("");  // no row
+    EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    publish(current);  // same version
+    EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    EXPECT_EQ(AppVersion, current);
+    EXPECT_TRUE(launcher.launches.isEmpty());
+    EXPECT_TRUE(s.dialogs.calls().isEmpty());
+
+    publish("99.0.0.0");
+    if (!hadUpdater) {
+        EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{"Not found file  " + updater});
+        QFile f(updater);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    ASSERT_EQ(launcher.launches.size(), 1);
+    EXPECT_EQ(launcher.launches[0].program, updater);
+    EXPECT_EQ(launcher.launches[0].args, QStringList{"http://updates.example/setup v2.exe"});
+    EXPECT_EQ(s.dialogs.lastText(), "New Version Update ");
+
+    // An updater that does not start is reported and the login goes on.
+    launcher.result = false;
+    EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    EXPECT_EQ(s.dialogs.count(ScriptedDialogService::Error), 1);
+    if (!hadUpdater) QFile::remove(updater);
+}
+
+TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile) {
+    DmEnvironment env;
+    CannedHttpServer server;
+    const QString path = env.iniPath();
+    const QByteArray original = "[SECURITY]\r\nDB_SERVER=old-server\r\nDB_NAME=kev\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    const QString host = server.url("").mid(QString("http://").size());
+    const QString route = "/config/Kevmini-WIN32.ini";
+    const QByteArray longer = "[SECURITY]\nDB_SERVER=10.0.0.5\nDB_NAME=\xA1\xD2\xC3\nDB_PORT=3306\nPADDING=xxxxxxxxxxxx\n";
+    const QByteArray shorter = "[SECURITY]\nDB_SERVER=10.0.0.6\n";
+    server.script(route, {CannedReply::error(500), CannedReply::ok("short"), CannedReply::ok("<html>no settings here</html>"),
+                          CannedReply::ok(longer), CannedReply::ok(shorter)});
+
+    EXPECT_FALSE(AutoSetConnectionSettings(host, path));  // 500
+    EXPECT_FALSE(AutoSetConnectionSettings(host, path));  // 10 characters or fewer
+    EXPECT_FALSE(AutoSetConnectionSettings(host, path));  // no SECURITY section
+    EXPECT_EQ(readAll(path), original);
+
+    EXPECT_TRUE(AutoSetConnectionSettings(host, path));
+    EXPECT_EQ(readAll(path), QByteArray(longer).replace("\n", "\r\n"));
+    EXPECT_EQ(ReadConnectionSettings(path).database, QString::fromUtf8("การ"));
+    EXPECT_TRUE(AutoSetConnectionSettings(host, path));
+    EXPECT_EQ(readAll(path), QByteArray(shorter).replace("\n", "\r\n"));  // no tail of the longer file
+    EXPECT_EQ(server.count(route), 5);
+
+    EXPECT_THROW(AutoSetConnectionSettings("", path), std::exception);
+}
