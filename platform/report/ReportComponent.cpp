@@ -47,7 +47,9 @@ const QSet<QString>& knownProperties()
               "CalcOrder", "ReprintOnOverFlow", "ShiftRelativeTo", "StretchWithParent", "GroupNumber",
               "LayerName", "CharWrap", "Leading", "TraverseAllData", "OutlineSettings.CreateNode",
               "PrintBehavior", "NewPrintJob", "Border.BorderPositions", "Border.Color", "Border.Style",
-              "Border.Weight", "Border.Visible", "Anchors", "ParentWidth", "ParentHeight"})
+              "Border.Weight", "Border.Visible", "Anchors", "ParentWidth", "ParentHeight", "GroupNo", "Tag",
+              "Ellipsis", "SuppressRepeatedValues", "ResetOnNewPage", "ExportSettings", "mmPrintPosition",
+              "KeepTogether", "MMWidth", "MMHeight"})
             s.insert(QString::fromLatin1(n));
         return s;
     }();

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFontInfo>
 
+#include "platform/report/DisplayFormat.h"
 #include "platform/report/Report.h"
 #include "platform/report/ThaiFontMap.h"
 #include "tests/report/ReportFixture.h"
@@ -300,4 +301,23 @@ TEST(ReportLayout, MemoTallerThanAPageGoesOnOverTheNextPages)
     // The second visit follows the continued memo.
     EXPECT_EQ(device.findAll("HN").last()->text, "0000002");
     EXPECT_EQ(device.texts(0).filter("Page ").last(), QString("Page %1 of %1").arg(device.pages.size()));
+}
+
+TEST(ReportLayout, NumberDisplayFormats)
+{
+    struct Case {
+        const char* pattern;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"#,0.00", 1234.5, "1,234.50"},       {"#,0.00", -1234.5, "-1,234.50"},
+        {"0", 2.5, "3"},                      {"0.##", 1.5, "1.5"},
+        {"0.##", 2, "2"},                     {"#,##0;(#,##0);-", -1234, "(1,234)"},
+        {"#,##0;(#,##0);-", 0, "-"},          {"'฿' #,0", 1000, "฿ 1,000"},
+        {"#,0.00 บาท", 1234567.891, "1,234,567.89 บาท"}, {"000", 7, "007"},
+        {"#,0.00", -0.001, "0.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatFloat(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.text)) << c.pattern << " " << c.value;
 }
