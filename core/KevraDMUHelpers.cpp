@@ -651,3 +651,9 @@ void RebuildSDrugItems() {
                             .arg(s.changeCount()));
     s.mergeChangeLog();
 }
+
+bool CheckDWLogin() {
+    if (DWLoggedIn) return true;
+    if (DWLoginDialogHook) DWLoginDialogHook();
+    return DWLoggedIn;
+}

@@ -2,6 +2,7 @@
 // Patient, visit, address and dataset helpers that forms all over the program call.
 // Database look-ups go through the data module's query routines on the main connection;
 // every value they receive enters the SQL as an escaped, quoted literal.
+#include <functional>
 #include <QDate>
 #include <QString>
 
@@ -92,3 +93,11 @@ bool DeleteFiles(const QString& Mask);
 // Rebuilds s_drugitems from drugitems and nondrugitems. Throws DataError when the server
 // refuses part of the changes (each refused row is also in the message memo).
 void RebuildSDrugItems();
+
+// The DW login of the remote data service: true once the user has logged in for the run.
+inline bool DWLoggedIn = false;
+// Shows the DW login dialog modally (set by the remote-call module when it starts); it sets
+// DWLoggedIn.
+inline std::function<void()> DWLoginDialogHook;
+// True at once when DWLoggedIn is set; else shows the DW login dialog and returns DWLoggedIn.
+bool CheckDWLogin();

@@ -237,3 +237,18 @@ TEST_F(HelpersDb, CopyRecordByNameAndByPosition) {
 }
 
 }  // namespace
+
+TEST(PatientHelpers, CheckDWLoginAsksOnceAndRemembers) {
+    DWLoggedIn = false;
+    int shown = 0;
+    bool answer = false;
+    DWLoginDialogHook = [&] { ++shown; DWLoggedIn = answer; };
+    EXPECT_FALSE(CheckDWLogin());
+    answer = true;
+    EXPECT_TRUE(CheckDWLogin());
+    EXPECT_TRUE(CheckDWLogin());
+    EXPECT_EQ(shown, 2);  // no dialog once logged in
+    DWLoginDialogHook = nullptr;
+    DWLoggedIn = false;
+    EXPECT_FALSE(CheckDWLogin());  // no dialog available: not logged in
+}
