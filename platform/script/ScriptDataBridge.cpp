@@ -508,7 +508,9 @@ bool DataSourceObject::set(const QString& name, Args&, const Value& v) {
         auto ds = std::dynamic_pointer_cast<DataSetObject>(o);
         if (o && !ds) raise(QStringLiteral("A dataset is required"));
         dataSet = ds;
-        if (onDataSetChanged) onDataSetChanged();
+        const auto listeners = onDataSetChanged;
+        for (const auto& fn : listeners)
+            if (fn) fn();
         return true;
     }
     return false;

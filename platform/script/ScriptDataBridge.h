@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <vector>
 #include <memory>
 
 class Connection;
@@ -114,7 +115,8 @@ public:
     bool get(const QString& name, Args& args, Value& out) override;
     bool set(const QString& name, Args& args, const Value& v) override;
     std::shared_ptr<DataSetObject> dataSet;
-    std::function<void()> onDataSetChanged;
+    // Told when a script points the source at another dataset (grids, data-aware edits).
+    std::vector<std::function<void()>> onDataSetChanged;
 };
 
 // A dBase table (TDbf): FilePath/TableName, Open, navigation, fields, Edit/Append/Post.

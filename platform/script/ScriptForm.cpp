@@ -1,5 +1,6 @@
 #include "platform/script/ScriptForm.h"
 
+#include "platform/data/DataError.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/script/ScriptDataBridge.h"
 #include "platform/script/ScriptEngine.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLoggingCategory>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -298,6 +300,290 @@ public:
     }
 };
 
+// Aligned and anchored controls of one parent, laid out again whenever the parent resizes:
+// aligned controls in creation order (top, bottom, left, right, then client fills what is
+// left); anchored controls keep their distance to the parent's right/bottom edge.
+class AlignLayout : public QObject {
+public:
+    enum Align { alNone, alTop, alBottom, alLeft, alRight, alClient };
+    enum Anchor { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+    explicit AlignLayout(QWidget* parent) : QObject(parent), m_parent(parent) { parent->installEventFilter(this); }
+
+    void add(QWidget* w, int align, int anchors) {
+        Item it{w, align, anchors, 0, 0};
+        const QRect g = w->geometry();
+        it.rightGap = m_parent->width() - (g.x() + g.width());
+        it.bottomGap = m_parent->height() - (g.y() + g.height());
+        m_items.push_back(it);
+    }
+
+    void layout() {
+        if (m_busy) return;
+        m_busy = true;
+        QRect r = m_parent->contentsRect();
+        for (int pass : {int(alTop), int(alBottom), int(alLeft), int(alRight), int(alClient)}) {
+            for (const Item& it : m_items) {
+                QWidget* w = it.w;
+                if (!w || it.align != pass || w->isHidden()) continue;
+                const QRect g = w->geometry();
+                switch (pass) {
+                case alTop:
+                    w->setGeometry(r.left(), r.top(), r.width(), g.height());
+                    r.setTop(r.top() + g.height());
+                    break;
+                case alBottom:
+                    w->setGeometry(r.left(), r.bottom() + 1 - g.height(), r.width(), g.height());
+                    r.setBottom(r.bottom() - g.height());
+                    break;
+                case alLeft:
+                    w->setGeometry(r.left(), r.top(), g.width(), std::max(0, r.height()));
+                    r.setLeft(r.left() + g.width());
+                    break;
+                case alRight:
+                    w->setGeometry(r.right() + 1 - g.width(), r.top(), g.width(), std::max(0, r.height()));
+                    r.setRight(r.right() - g.width());
+                    break;
+                default:
+                    w->setGeometry(r.left(), r.top(), std::max(0, r.width()), std::max(0, r.height()));
+                    break;
+                }
+            }
+        }
+        const int pw = m_parent->width(), ph = m_parent->height();
+        for (const Item& it : m_items) {
+            QWidget* w = it.w;
+            if (!w || it.align != alNone) continue;
+            QRect g = w->geometry();
+            if (it.anchors & akRight) {
+                if (it.anchors & akLeft) g.setWidth(std::max(0, pw - g.x() - it.rightGap));
+                else g.moveLeft(pw - g.width() - it.rightGap);
+            }
+            if (it.anchors & akBottom) {
+                if (it.anchors & akTop) g.setHeight(std::max(0, ph - g.y() - it.bottomGap));
+                else g.moveTop(ph - g.height() - it.bottomGap);
+            }
+            if (g != w->geometry()) w->setGeometry(g);
+        }
+        m_busy = false;
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_parent && e->type() == QEvent::Resize) layout();
+        return false;
+    }
+
+private:
+    struct Item {
+        QPointer<QWidget> w;
+        int align, anchors, rightGap, bottomGap;
+    };
+    QWidget* m_parent;
+    std::vector<Item> m_items;
+    bool m_busy = false;
+};
+
+// A data-aware control's tie to one field of the dataset behind its data source: it shows
+// the current record's value and follows the cursor; typing puts the dataset in edit state,
+// and the typed value goes into the record when the control loses focus or the record is
+// posted.
+class FieldLink : public QObject {
+public:
+    FieldLink(QWidget* w, std::shared_ptr<DataSourceObject> source, QString field, Interpreter* in)
+        : QObject(w), m_w(w), m_source(std::move(source)), m_field(std::move(field)), m_in(in) {
+        w->installEventFilter(this);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textEdited, this, [this] { userChanged(); });
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
+        else if (auto* b = qobject_cast<QCheckBox*>(w)) QObject::connect(b, &QCheckBox::clicked, this, [this] { userChanged(); });
+        else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            QObject::connect(c, QOverload<int>::of(&QComboBox::activated), this, [this] { userChanged(); });
+            if (c->lineEdit()) QObject::connect(c->lineEdit(), &QLineEdit::textEdited, this, [this] { userChanged(); });
+        }
+        std::weak_ptr<DataSourceObject> weakSource = m_source;
+        QPointer<FieldLink> self(this);
+        m_source->onDataSetChanged.push_back([self] {
+            if (self) self->attach();
+        });
+    }
+    QString valueChecked = QStringLiteral("True"), valueUnchecked = QStringLiteral("False");
+
+    // Writes a typed value into the record (in edit state); errors go to the host.
+    void write() {
+        ClientDataSet* ds = dataSet();
+        if (!m_modified || !ds || m_writing) return;
+        m_writing = true;
+        guarded([&] {
+            const int f = ds->fieldIndex(m_field);
+            if (f < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(m_field));
+            if (ds->state() != ClientDataSet::State::Edit && ds->state() != ClientDataSet::State::Insert) ds->edit();
+            ds->setValue(f, widgetValue(ds->fields()[f].type));
+        });
+        m_modified = false;
+        m_writing = false;
+        refresh();
+    }
+
+private:
+    QPointer<QWidget> m_w;
+    std::shared_ptr<DataSourceObject> m_source;
+    QString m_field;
+    Interpreter* m_in;
+    QPointer<ClientDataSet> m_ds;
+    bool m_modified = false, m_showing = false, m_writing = false;
+
+    ClientDataSet* dataSet() const { return m_source->dataSet ? m_source->dataSet->dataSet() : nullptr; }
+
+    template <class F>
+    void guarded(F fn) {
+        try {
+            fn();
+        } catch (const DataError& e) {
+            Error err;
+            err.message = e.message();
+            m_in->reportEventError(err);
+        } catch (const Error& e) {
+            m_in->reportEventError(e);
+        }
+    }
+
+public:
+    // Follows the data source's current dataset (again after it changed) and shows its value.
+    void attach() {
+        ClientDataSet* ds = dataSet();
+        if (m_ds != ds) {
+            if (m_ds) QObject::disconnect(m_ds, nullptr, this, nullptr);
+            m_ds = ds;
+            if (ds) {
+                QObject::connect(ds, &ClientDataSet::currentChanged, this, [this] { m_modified = false; refresh(); });
+                QObject::connect(ds, &ClientDataSet::reset, this, [this] { m_modified = false; refresh(); });
+                QObject::connect(ds, &ClientDataSet::rowChanged, this, [this](int row) {
+                    if (m_ds && row == m_ds->recNo() - 1) refresh();
+                });
+                QObject::connect(ds, &ClientDataSet::stateChanged, this, [this](ClientDataSet::State s) {
+                    if (s == ClientDataSet::State::Browse || s == ClientDataSet::State::Inactive) {
+                        m_modified = false;  // posted or cancelled
+                        refresh();
+                    }
+                });
+                // A post takes what is still typed but not yet written.
+                QPointer<FieldLink> self(this);
+                auto previous = ds->beforePost;
+                ds->beforePost = [self, previous](ClientDataSet& d) {
+                    if (self) self->write();
+                    if (previous) previous(d);
+                };
+            }
+        }
+        m_modified = false;
+        refresh();
+    }
+
+private:
+    void userChanged() {
+        if (m_showing || m_writing) return;
+        ClientDataSet* ds = dataSet();
+        if (!ds) return;
+        m_modified = true;
+        if (ds->state() == ClientDataSet::State::Browse) {
+            m_writing = true;  // edit() may signal; the typed text stays
+            guarded([&] { ds->edit(); });
+            m_writing = false;
+        }
+    }
+
+    QVariant currentValue() const {
+        ClientDataSet* ds = dataSet();
+        if (!ds || !ds->active() || ds->isEmpty()) return QVariant();
+        const int f = ds->fieldIndex(m_field);
+        return f < 0 ? QVariant() : ds->value(f);
+    }
+
+    static QString textOf(const QVariant& v) {
+        if (v.isNull() || !v.isValid()) return QString();
+        if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return v.toString();
+    }
+
+    bool isChecked(const QVariant& v) const {
+        if (v.typeId() == QMetaType::Bool) return v.toBool();
+        const QString t = textOf(v);
+        for (const QString& c : valueChecked.split(QLatin1Char(';')))
+            if (t.compare(c.trimmed(), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+
+    QVariant widgetValue(FieldType type) const {
+        QString text;
+        if (auto* b = qobject_cast<QCheckBox*>(m_w.data())) {
+            if (type == FieldType::Boolean) return b->isChecked();
+            return (b->isChecked() ? valueChecked : valueUnchecked).section(QLatin1Char(';'), 0, 0).trimmed();
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(m_w.data())) text = e->text();
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(m_w.data())) text = m->toPlainText();
+        else if (auto* c = qobject_cast<QComboBox*>(m_w.data())) text = c->currentText();
+        const bool textual = type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
+        if (text.isEmpty() && !textual) return QVariant();
+        if (type == FieldType::Date) {
+            const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+            if (d.isValid()) return d;
+        }
+        return text;
+    }
+
+    void refresh() {
+        if (!m_w || m_writing) return;
+        const QVariant v = currentValue();
+        const QString t = textOf(v);
+        m_showing = true;
+        if (auto* e = qobject_cast<QLineEdit*>(m_w.data())) {
+            if (e->text() != t) e->setText(t);
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(m_w.data())) {
+            if (m->toPlainText() != t) m->setPlainText(t);
+        } else if (auto* b = qobject_cast<QCheckBox*>(m_w.data())) {
+            b->setChecked(isChecked(v));
+        } else if (auto* c = qobject_cast<QComboBox*>(m_w.data())) {
+            if (c->isEditable()) c->setEditText(t);
+            else {
+                int k = c->findText(t);
+                if (k < 0 && !t.isEmpty()) {
+                    c->addItem(t);
+                    k = c->count() - 1;
+                }
+                c->setCurrentIndex(k);
+            }
+        } else if (auto* l = qobject_cast<QLabel*>(m_w.data())) {
+            l->setText(t);
+        }
+        m_showing = false;
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_w && e->type() == QEvent::FocusOut) write();
+        return false;
+    }
+};
+
+// Picture.Data of an image: the graphic's class name as a short string, then (for bitmaps
+// and JPEG images) a 4-byte length, then the file bytes. What Qt cannot read stays empty.
+QPixmap pictureFromData(const QByteArray& data) {
+    QList<QByteArray> candidates;
+    const int n = data.isEmpty() ? 0 : quint8(data[0]);
+    if (n > 0 && n < data.size() && data[1] == 'T') {
+        const QByteArray rest = data.mid(1 + n);
+        if (rest.size() >= 4) {
+            const quint32 len = quint8(rest[0]) | (quint8(rest[1]) << 8) | (quint8(rest[2]) << 16) | (quint32(quint8(rest[3])) << 24);
+            if (len > 0 && len <= quint32(rest.size() - 4)) candidates << rest.mid(4, len);
+        }
+        candidates << rest;
+    }
+    candidates << data;  // older forms: the file bytes alone
+    for (const QByteArray& c : candidates) {
+        QPixmap p;
+        if (!c.isEmpty() && p.loadFromData(c)) return p;
+    }
+    return QPixmap();
+}
+
 class FormBuilder {
 public:
     FormBuilder(Interpreter& in, ScriptForm& form, ClassInfo* cls) : m_in(in), m_form(form), m_cls(cls) {}
@@ -322,6 +608,7 @@ public:
         }
         // Data-aware controls find their data sources once everything exists.
         for (auto& bind : m_binds) bind();
+        for (AlignLayout* l : m_layouts) l->layout();
         wireEvents(root, dlg, formObj);
         for (size_t i = 0; i < m_wires.size(); ++i) {
             auto fn = m_wires[i];  // a wire may add more (OnCreate runs last)
@@ -426,7 +713,7 @@ private:
             w = widget;
             obj = std::make_shared<ControlObject>(o.className, o.name, w);
         };
-        if (cls == QLatin1String("tlabel") || cls == QLatin1String("tstatictext")) control(new QLabel(parent));
+        if (cls == QLatin1String("tlabel") || cls == QLatin1String("tstatictext") || cls == QLatin1String("tdbtext")) control(new QLabel(parent));
         else if (cls == QLatin1String("tedit") || cls == QLatin1String("tmaskedit") || cls == QLatin1String("tdbedit")) {
             auto* e = new QLineEdit(parent);
             if (o.has(u"MaxLength")) e->setMaxLength(int(o.intProp(u"MaxLength")));
@@ -458,6 +745,10 @@ private:
             auto* c = new QComboBox(parent);
             c->setEditable(o.identProp(u"Style") != QLatin1String("csDropDownList"));
             control(c);
+        } else if (cls == QLatin1String("tdblookupcombobox")) {
+            // Shown as the text of the bound field; the lookup list itself is not built.
+            auto* c = new QComboBox(parent);
+            control(c);
         } else if (cls == QLatin1String("tlistbox")) control(new QListWidget(parent));
         else if (cls == QLatin1String("tpagecontrol")) control(new QTabWidget(parent));
         else if (cls == QLatin1String("ttabsheet")) {
@@ -473,6 +764,12 @@ private:
         } else if (cls == QLatin1String("timage")) {
             auto* l = new QLabel(parent);
             l->setScaledContents(o.boolProp(u"Stretch"));
+            if (o.has(u"Picture.Data")) {
+                const QPixmap pm = pictureFromData(o.binaryProp(u"Picture.Data"));
+                if (!pm.isNull()) l->setPixmap(pm);
+                else warn(QStringLiteral("The picture of %1 is in a format that cannot be shown").arg(o.name));
+            }
+            if (o.boolProp(u"Center")) l->setAlignment(Qt::AlignCenter);
             control(l);
         } else if (cls == QLatin1String("tdbgrid") || cls == QLatin1String("tstringgrid")) {
             auto* t = new QTableView(parent);
@@ -482,14 +779,14 @@ private:
             if (!src.isEmpty()) {
                 QPointer<QTableView> tp(t);
                 m_binds.push_back([this, tp, src] {
-                    auto ds = std::dynamic_pointer_cast<DataSourceObject>(m_form.object(src));
+                    auto ds = std::dynamic_pointer_cast<DataSourceObject>(lookup(src));
                     if (!tp || !ds) return;
                     auto bind = [tp, ds] {
                         if (!tp) return;
                         auto* model = new DataSetModel(ds->dataSet ? ds->dataSet->dataSet() : nullptr, tp);
                         tp->setModel(model);
                     };
-                    ds->onDataSetChanged = bind;
+                    ds->onDataSetChanged.push_back(bind);
                     bind();
                 });
             }
@@ -508,7 +805,7 @@ private:
             const QString set = o.identProp(u"DataSet");
             if (!set.isEmpty())
                 m_binds.insert(m_binds.begin(), [this, ds, set] {
-                    ds->dataSet = std::dynamic_pointer_cast<DataSetObject>(m_form.object(set));
+                    ds->dataSet = std::dynamic_pointer_cast<DataSetObject>(lookup(set));
                 });
             obj = ds;
             return nullptr;
@@ -534,6 +831,72 @@ private:
     }
 
     QHash<QString, QTimer*> m_timers;
+    std::vector<AlignLayout*> m_layouts;  // in creation order: parents before their children
+
+    // A component of the form, or else an object the host gave the script by that name.
+    std::shared_ptr<ScriptObject> lookup(const QString& name) {
+        if (auto o = m_form.object(name)) return o;
+        const auto& globals = m_in.engine().globals;
+        auto it = globals.constFind(name.toLower());
+        return it == globals.constEnd() ? nullptr : it->toObject();
+    }
+
+    // Align and Anchors of a control inside its parent.
+    void arrange(const StreamObject& o, QWidget* w, QWidget* parent) {
+        static const QStringList aligns{QStringLiteral("alNone"), QStringLiteral("alTop"), QStringLiteral("alBottom"),
+                                        QStringLiteral("alLeft"), QStringLiteral("alRight"), QStringLiteral("alClient")};
+        int align = 0;
+        if (o.has(u"Align")) {
+            align = int(aligns.indexOf(o.identProp(u"Align")));
+            if (align < 0) {
+                warn(QStringLiteral("Align %1 of %2 is not supported").arg(o.identProp(u"Align"), o.name));
+                align = 0;
+            }
+        }
+        int anchors = AlignLayout::akLeft | AlignLayout::akTop;
+        if (o.has(u"Anchors")) {
+            anchors = 0;
+            for (const QString& a : o.setMembersProp(u"Anchors")) {
+                const QString k = a.toLower();
+                if (k == QLatin1String("akleft")) anchors |= AlignLayout::akLeft;
+                else if (k == QLatin1String("aktop")) anchors |= AlignLayout::akTop;
+                else if (k == QLatin1String("akright")) anchors |= AlignLayout::akRight;
+                else if (k == QLatin1String("akbottom")) anchors |= AlignLayout::akBottom;
+            }
+        }
+        const bool plain = align == 0 && !(anchors & (AlignLayout::akRight | AlignLayout::akBottom));
+        if (plain || !parent) return;
+        AlignLayout* layout = nullptr;
+        for (AlignLayout* l : m_layouts)
+            if (l->parent() == parent) layout = l;
+        if (!layout) {
+            layout = new AlignLayout(parent);
+            m_layouts.push_back(layout);
+        }
+        layout->add(w, align, anchors);
+    }
+
+    // DataSource + DataField of a data-aware control, tied once every component exists.
+    void bindField(const StreamObject& o, QWidget* w) {
+        const QString src = o.identProp(u"DataSource"), field = o.stringProp(u"DataField");
+        if (src.isEmpty() || field.isEmpty()) return;
+        QString checked = o.stringProp(u"ValueChecked", QStringLiteral("True"));
+        QString unchecked = o.stringProp(u"ValueUnchecked", QStringLiteral("False"));
+        QPointer<QWidget> wp(w);
+        const QString name = o.name;
+        m_binds.push_back([this, wp, src, field, checked, unchecked, name] {
+            auto ds = std::dynamic_pointer_cast<DataSourceObject>(lookup(src));
+            if (!wp) return;
+            if (!ds) {
+                warn(QStringLiteral("Data source %1 of %2 does not exist").arg(src, name));
+                return;
+            }
+            auto* link = new FieldLink(wp, ds, field, &m_in);
+            link->valueChecked = checked;
+            link->valueUnchecked = unchecked;
+            link->attach();
+        });
+    }
 
     void buildChild(const StreamObject& o, QWidget* parent) {
         std::shared_ptr<ScriptObject> obj;
@@ -541,7 +904,9 @@ private:
         if (obj) m_form.m_objects.insert(o.name.toLower(), obj);
         auto* ctl = dynamic_cast<ControlObject*>(obj.get());
         if (w && ctl) apply(o, w, ctl);
-        if (w && qobject_cast<QTabWidget*>(parent)) w->setGeometry(QRect());
+        if (w && qobject_cast<QTabWidget*>(parent)) w->setGeometry(QRect(0, 0, std::max(0, parent->width() - 8), std::max(0, parent->height() - 28)));
+        else if (w && ctl) arrange(o, w, parent);
+        if (w && o.has(u"DataField")) bindField(o, w);
         for (const StreamObject& c : o.children) buildChild(c, w ? w : parent);
         if (obj) m_wires.push_back([this, &o, w, obj] { wireEvents(o, w, obj); });
     }
