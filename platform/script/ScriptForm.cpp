@@ -457,7 +457,8 @@ public:
                 QObject::connect(ds, &ClientDataSet::currentChanged, this, [this] { m_modified = false; refresh(); });
                 QObject::connect(ds, &ClientDataSet::reset, this, [this] { m_modified = false; refresh(); });
                 QObject::connect(ds, &ClientDataSet::rowChanged, this, [this](int row) {
-                    if (m_ds && row == m_ds->recNo() - 1) refresh();
+                    // Another control's value went in: what the user typed here stays.
+                    if (m_ds && row == m_ds->recNo() - 1 && !m_modified) refresh();
                 });
                 QObject::connect(ds, &ClientDataSet::stateChanged, this, [this](ClientDataSet::State s) {
                     if (s == ClientDataSet::State::Browse || s == ClientDataSet::State::Inactive) {
