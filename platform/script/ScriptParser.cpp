@@ -1185,6 +1185,8 @@ private:
             {"widechar", TKind::Char},     {"boolean", TKind::Boolean},  {"bool", TKind::Boolean},
             {"longbool", TKind::Boolean},  {"tdatetime", TKind::DateTime}, {"tdate", TKind::DateTime},
             {"ttime", TKind::DateTime},    {"variant", TKind::Variant},  {"olevariant", TKind::Variant},
+            // Class library types whose constants (caNone, mrOk, clRed) are plain integers here.
+            {"tcloseaction", TKind::Integer}, {"tmodalresult", TKind::Integer}, {"tcolor", TKind::Integer},
         };
         auto it = kinds.constFind(lower);
         if (it == kinds.constEnd()) return nullptr;
