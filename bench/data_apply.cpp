@@ -1,35 +1,18 @@
 // Applying a delta of 10 000 modified rows through the Resolver against sending the same
 // UPDATE statements directly over Connector/C.
+#include "bench/BenchSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Resolver.h"
-#include "platform/text/Cp874.h"
-#include "tests/support/TestDatabase.h"
-
-#include <benchmark/benchmark.h>
-#include <mysql.h>
 
 #include <QCoreApplication>
-#include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
 
 constexpr int kRows = 10000;
 std::unique_ptr<TestDatabase> g_db;
-std::map<std::string, double> g_times;
 
-ConnectionParams params() {
-    ConnectionParams p;
-    p.protocol = "mysql";
-    p.host = TestServer::host();
-    p.port = TestServer::port();
-    p.socket = TestServer::socket();
-    p.user = TestServer::user();
-    p.password = TestServer::password();
-    p.database = g_db->name();
-    return p;
-}
+ConnectionParams params() { return bench::serverParams(g_db->name()); }
 
 void setUp() {
     g_db = std::make_unique<TestDatabase>("bench_apply");
@@ -109,44 +92,15 @@ void BM_ResolverApply(benchmark::State& state) {
 BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The best repetition of each: the machine's other load only ever adds time.
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            const std::string name = r.run_name.function_name;
-            const double t = r.GetAdjustedRealTime();
-            if (!g_times.count(name) || t < g_times[name]) g_times[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!TestServer::available()) {
-        std::fprintf(stderr, "no test MariaDB server (run tools/db-server start and eval its env)\n");
-        return 1;
-    }
+    if (!bench::requireServer()) return 1;
     setUp();
-    // Three repetitions of each, interleaved, unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char reps[] = "--benchmark_repetitions=3";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (argc == 1) {
-        args.push_back(reps);
-        args.push_back(interleave);
-    }
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_times.count("BM_DirectUpdates") && g_times.count("BM_ResolverApply"))
-        std::printf("apply ratio (resolver / direct UPDATEs): %.2f (goal <= 1.5)\n",
-                    g_times["BM_ResolverApply"] / g_times["BM_DirectUpdates"]);
+    bench::RatioReporter reporter;
+    bench::runBenchmarks(argc, argv, reporter);
+    reporter.ratio("apply", "BM_ResolverApply", "BM_DirectUpdates", 1.5);
     g_db.reset();
     return 0;
 }
