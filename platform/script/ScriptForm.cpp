@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
@@ -267,14 +268,28 @@ private:
 // Delivers widget events (key presses, focus, double clicks, show, close) to handlers.
 class EventFilter : public QObject {
 public:
-    std::function<bool(QKeyEvent*)> keyPress;
+    // The character the control gets instead: -1 the key as it is, 0 none (swallowed).
+    std::function<int(QKeyEvent*)> keyPress;
     std::function<void()> enter, exit, dblClick, show;
     std::function<bool()> close;  // false keeps the window open
     using QObject::QObject;
+    bool m_replaying = false;
     bool eventFilter(QObject* o, QEvent* ev) override {
         switch (ev->type()) {
         case QEvent::KeyPress:
-            if (keyPress) return keyPress(static_cast<QKeyEvent*>(ev));
+            if (keyPress && !m_replaying) {
+                auto* k = static_cast<QKeyEvent*>(ev);
+                const int c = keyPress(k);
+                if (c < 0) break;
+                if (c > 0) {
+                    // The handler changed Key: the control types that character instead.
+                    QKeyEvent changed(QEvent::KeyPress, k->key(), k->modifiers(), QString(QChar(char16_t(c))), k->isAutoRepeat());
+                    m_replaying = true;
+                    QCoreApplication::sendEvent(o, &changed);
+                    m_replaying = false;
+                }
+                return true;
+            }
             break;
         case QEvent::FocusIn:
             if (enter) enter();
@@ -316,6 +331,7 @@ public:
         it.rightGap = m_parent->width() - (g.x() + g.width());
         it.bottomGap = m_parent->height() - (g.y() + g.height());
         m_items.push_back(it);
+        w->installEventFilter(this);
     }
 
     void layout() {
@@ -370,6 +386,8 @@ public:
 
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o == m_parent && e->type() == QEvent::Resize) layout();
+        // Showing or hiding an aligned control shares the parent out again.
+        else if (o != m_parent && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)) layout();
         return false;
     }
 
@@ -999,10 +1017,13 @@ private:
                 else ensureFilter()->dblClick = [call] { call({}); };
             } else if (ev == QLatin1String("onkeypress")) {
                 ensureFilter()->keyPress = [call](QKeyEvent* k) {
-                    if (k->text().isEmpty()) return false;
-                    Args rest = call({Value::character(k->text()[0].unicode())});
-                    // Key := #0 swallows the key.
-                    return !rest.empty() && rest[0].type == VType::Char && rest[0].i == 0;
+                    if (k->text().isEmpty()) return -1;
+                    const char16_t typed = k->text()[0].unicode();
+                    Args rest = call({Value::character(typed)});
+                    if (rest.empty()) return -1;
+                    // Key := #0 swallows the key; another character replaces it.
+                    const long long key = rest[0].type == VType::Char ? rest[0].i : rest[0].toString().isEmpty() ? 0 : rest[0].toString()[0].unicode();
+                    return key == typed ? -1 : int(key);
                 };
             } else if (ev == QLatin1String("onclose")) {
                 ensureFilter()->close = [call] {

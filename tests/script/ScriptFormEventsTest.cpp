@@ -49,6 +49,7 @@ procedure TForm1.Edit1KeyPress(Sender: TObject; var Key: Char);
 begin
   note('key ' + Key);
   if Key = 'x' then Key := #0;
+  if Key = 'b' then Key := 'B';
 end;
 procedure TForm1.Edit1Enter(Sender: TObject);
 begin
@@ -143,8 +144,9 @@ TEST(ScriptFormEvents, HandlersRunWithTheirArguments) {
         {"OnEnter", [&] { send(edit, QFocusEvent(QEvent::FocusIn, Qt::TabFocusReason)); }, {"enter Edit1"}, nullptr},
         {"OnKeyPress passes a key", [&] { key(edit, QLatin1Char('a')); }, {"key a"}, [&] { return edit->text() == "a"; }},
         {"OnKeyPress swallows Key := #0", [&] { key(edit, QLatin1Char('x')); }, {"key x"}, [&] { return edit->text() == "a"; }},
+        {"OnKeyPress changes the key", [&] { key(edit, QLatin1Char('b')); }, {"key b"}, [&] { return edit->text() == "aB"; }},
         {"OnKeyPress with Thai text", [&] { key(edit, QChar(0x0E01)); }, {QStringLiteral("key ก")},
-         [&] { return edit->text() == QStringLiteral("aก"); }},
+         [&] { return edit->text() == QStringLiteral("aBก"); }},
         {"OnExit", [&] { send(edit, QFocusEvent(QEvent::FocusOut, Qt::TabFocusReason)); }, {"exit"}, nullptr},
         {"OnDblClick",
          [&] {

@@ -138,6 +138,13 @@ TEST(ScriptFormLayout, AlignedAndAnchoredControlsFollowTheParent) {
     form->window()->resize(400, 300);
     settle();
     for (const Case& c : cases) EXPECT_EQ(form->widget(c.name)->geometry(), c.before) << c.name;
+
+    // A hidden aligned control gives its room to the others.
+    form->widget("Top1")->hide();
+    EXPECT_EQ(form->widget("Top2")->geometry(), QRect(0, 0, 400, 20));
+    EXPECT_EQ(form->widget("Client1")->geometry(), QRect(50, 20, 290, 250));
+    form->widget("Top1")->show();
+    EXPECT_EQ(form->widget("Client1")->geometry(), QRect(50, 60, 290, 210));
     form->window()->hide();
 }
 
