@@ -68,7 +68,7 @@ private:
     QPointer<ClientDataSet> m_ds;
     QList<ColumnSpec> m_columns;      // as declared
     QList<int> m_shownFields;         // field index per shown column (after row-number column)
-    QList<int> m_shownSpecs;          // spec index per shown column (-1 = implicit)
+    QList<int> m_shownSpecs;          // index into m_columns per shown column (-1 = implicit)
     bool m_rowNumbers = false;
     bool m_editable = false;
     QList<QMetaObject::Connection> m_conns;
