@@ -410,13 +410,11 @@ public:
     FieldLink(QWidget* w, std::shared_ptr<DataSourceObject> source, QString field, Interpreter* in)
         : QObject(w), m_w(w), m_source(std::move(source)), m_field(std::move(field)), m_in(in) {
         w->installEventFilter(this);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textEdited, this, [this] { userChanged(); });
+        // Any change but the link's own display counts, typed or set by the script (Text := ...).
+        if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, this, [this] { userChanged(); });
         else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
-        else if (auto* b = qobject_cast<QCheckBox*>(w)) QObject::connect(b, &QCheckBox::clicked, this, [this] { userChanged(); });
-        else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            QObject::connect(c, QOverload<int>::of(&QComboBox::activated), this, [this] { userChanged(); });
-            if (c->lineEdit()) QObject::connect(c->lineEdit(), &QLineEdit::textEdited, this, [this] { userChanged(); });
-        }
+        else if (auto* b = qobject_cast<QCheckBox*>(w)) QObject::connect(b, &QCheckBox::toggled, this, [this] { userChanged(); });
+        else if (auto* c = qobject_cast<QComboBox*>(w)) QObject::connect(c, &QComboBox::currentTextChanged, this, [this] { userChanged(); });
         std::weak_ptr<DataSourceObject> weakSource = m_source;
         QPointer<FieldLink> self(this);
         m_source->onDataSetChanged.push_back([self] {

@@ -203,6 +203,12 @@ TEST(ScriptFormData, ControlsShowFollowAndWriteTheirField) {
     shows("000000001", "สมชาย", true, "แพ้ยา", "01");
     EXPECT_TRUE(errors.isEmpty()) << (errors.isEmpty() ? std::string() : errors[0].text().toStdString());
 
+    // A value set by the script counts like a typed one.
+    edit->setText(QStringLiteral("สมชาย ใจดี"));
+    EXPECT_EQ(cds.state(), ClientDataSet::State::Edit);
+    cds.post();
+    EXPECT_EQ(cds.value("fname").toString(), QStringLiteral("สมชาย ใจดี"));
+
     // A value the field refuses is reported to the host, not thrown into Qt.
     edit->selectAll();
     type(edit, QString(70, QLatin1Char('x')));
@@ -210,5 +216,5 @@ TEST(ScriptFormData, ControlsShowFollowAndWriteTheirField) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].message.isEmpty());
     cds.cancel();
-    EXPECT_EQ(cds.value("fname").toString(), QStringLiteral("สมชาย"));
+    EXPECT_EQ(cds.value("fname").toString(), QStringLiteral("สมชาย ใจดี"));
 }
