@@ -6,8 +6,6 @@
 #include "core/CommandTable.h"
 #include "core/LoginU.h"
 #include "core/OnlineLoginU.h"
-#include "core/SessionU.h"
-#include "platform/ui/ProcessLauncher.h"
 #include "core/DebugU.h"
 #include "core/DebugSQLU.h"
 #include "core/KevraDMU.h"
