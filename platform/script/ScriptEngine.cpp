@@ -1,4 +1,5 @@
 #include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptForm.h"
 
 #include "platform/ui/DialogService.h"
 
@@ -250,6 +251,8 @@ Value Engine::callHost(const QString& name, Args& args, const Node* at) {
 }
 
 std::shared_ptr<ScriptObject> Engine::constructScript(ClassInfo* c, Args& args) {
+    if (c->hostBase == QLatin1String("tform") && createForm)
+        if (auto form = createForm(c)) return form;
     auto inst = std::make_shared<ScriptInstance>(this, c);
     if (c->hostBase != QLatin1String("tobject")) {
         auto it = classes.constFind(c->hostBase);
@@ -630,7 +633,10 @@ Value binaryOp(Op op, const Value& a0, const Value& b0) {
 
 // ---------------------------------------------------------------- interpreter
 
-Interpreter::Interpreter() : m_engine(std::make_unique<Engine>()) { m_engine->owner = this; }
+Interpreter::Interpreter() : m_engine(std::make_unique<Engine>()) {
+    m_engine->owner = this;
+    m_engine->createForm = [this](ClassInfo* c) { return createOwnedForm(c); };
+}
 
 Interpreter::~Interpreter() = default;
 
@@ -664,6 +670,7 @@ void Interpreter::reportEventError(const Error& e) {
 }
 
 void Interpreter::reset() {
+    m_ownedForms.clear();  // their handlers belong to the units about to go
     m_engine->modules.clear();
     m_error = Error();
 }

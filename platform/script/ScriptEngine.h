@@ -168,6 +168,9 @@ struct Engine {
     Interpreter::ValueCallback valueCallback;
     Interpreter::SourceCallback unitSource;
     Interpreter::SourceCallback formFile;
+    // Builds a form class's window from its unit's form text when a script creates it
+    // (TForm2.Create(nil)); null when the class has no form text.
+    std::function<std::shared_ptr<ScriptObject>(ClassInfo*)> createForm;
     std::function<void(const QString&)> output;
     Interpreter::StepHook stepHook;
     long long stepInterval = 100000;

@@ -228,6 +228,10 @@ public:
     }
 
     bool m_form = false;
+    std::function<void()> onRelease;  // Free of a form the script created
+    void release() override {
+        if (onRelease) onRelease();
+    }
 
 private:
     QString m_class, m_name;
@@ -1117,6 +1121,38 @@ std::shared_ptr<ScriptForm> Interpreter::createForm(const QString& source, const
     if (it != m->symbols.constEnd() && it->kind == Symbol::Var && it->level == 0)
         m->globals[size_t(it->index)] = form->instance();
     return form;
+}
+
+std::shared_ptr<ScriptObject> Interpreter::createOwnedForm(ClassInfo* cls) {
+    Engine& e = *m_engine;
+    Module* m = nullptr;
+    for (auto& mod : e.modules)
+        for (auto& c : mod->classes)
+            if (c.get() == cls) m = mod.get();
+    if (!m || !e.formFile) return nullptr;
+    const std::optional<QString> text = e.formFile(m->name);
+    if (!text || text->trimmed().isEmpty()) return nullptr;
+    std::erase_if(m_ownedForms, [](const std::shared_ptr<ScriptForm>& f) { return f->m_released; });
+    StreamObject root;
+    try {
+        root = ObjectStream::readTextString(*text);
+    } catch (const StreamError& se) {
+        raise(QStringLiteral("Form file of '%1': %2").arg(m->name, se.message()));
+    }
+    auto form = std::make_shared<ScriptForm>();
+    form->m_instance = std::make_shared<ScriptInstance>(&e, cls);
+    FormBuilder builder(*this, *form, cls);
+    builder.build(root);
+    std::weak_ptr<ScriptForm> weak = form;
+    if (auto self = std::dynamic_pointer_cast<ControlObject>(form->m_instance->host))
+        self->onRelease = [weak] {
+            if (auto f = weak.lock()) {
+                f->m_released = true;
+                if (f->m_window) f->m_window->hide();
+            }
+        };
+    m_ownedForms.push_back(form);
+    return form->m_instance;
 }
 
 bool Interpreter::runForm(const QString& source, const QString& dfm, const QString& unitName) {

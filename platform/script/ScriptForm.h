@@ -37,6 +37,7 @@ private:
     std::shared_ptr<ScriptInstance> m_instance;
     QHash<QString, std::shared_ptr<ScriptObject>> m_objects;  // lower-case names
     QStringList m_warnings;
+    bool m_released = false;  // freed by the script that created it
 };
 
 }  // namespace script

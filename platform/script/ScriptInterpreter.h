@@ -16,12 +16,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace script {
 
 struct Engine;
+struct ClassInfo;
+class ScriptObject;
 class ScriptForm;
 
 class Interpreter {
@@ -80,9 +83,13 @@ public:
     void setError(const Error& e) { m_error = e; }
 
 private:
+    std::shared_ptr<ScriptObject> createOwnedForm(ClassInfo* cls);
     std::unique_ptr<Engine> m_engine;
     Error m_error;
     EventErrorHandler m_eventErrorHandler;
+    // Forms the scripts created themselves; Free hides one, and it goes at the next creation
+    // (never while its own handler may still be running).
+    std::vector<std::shared_ptr<ScriptForm>> m_ownedForms;
 };
 
 }  // namespace script

@@ -176,3 +176,66 @@ TEST(ScriptForm, MissingFormClassIsAnError) {
     EXPECT_FALSE(in.createForm("unit U; interface implementation end.", "object F: TF\nend\n", "U"));
     EXPECT_TRUE(in.errorText().contains("form class"));
 }
+
+TEST(ScriptForm, ScriptCreatesAnotherForm) {
+    const QString unit1 = QStringLiteral(R"(
+unit Unit1;
+interface
+uses Unit2;
+type
+  TForm1 = class(TForm)
+    Label1: TLabel;
+    Button1: TButton;
+    procedure Button1Click(Sender: TObject);
+  end;
+implementation
+procedure TForm1.Button1Click(Sender: TObject);
+var
+  f: TForm2;
+begin
+  f := TForm2.Create(nil);
+  try
+    f.Edit1.Text := 'HN9';
+    Label1.Caption := f.Caption + ' ' + f.Edit1.Text + ' ' + IntToStr(f.Width);
+  finally
+    f.Free;
+  end;
+end;
+end.
+)");
+    const QString unit2 = QStringLiteral(R"(
+unit Unit2;
+interface
+type
+  TForm2 = class(TForm)
+    Edit1: TEdit;
+    procedure FormCreate(Sender: TObject);
+  end;
+implementation
+procedure TForm2.FormCreate(Sender: TObject);
+begin
+  Caption := 'ผู้ป่วย';
+end;
+end.
+)");
+    QHash<QString, QString> forms{
+        {"unit1", "object Form1: TForm1\n  object Label1: TLabel\n  end\n  object Button1: TButton\n    OnClick = Button1Click\n  end\nend\n"},
+        {"unit2", "object Form2: TForm2\n  Width = 250\n  OnCreate = FormCreate\n  object Edit1: TEdit\n  end\nend\n"},
+    };
+    Interpreter in;
+    QList<Error> errors;
+    in.setEventErrorHandler([&](const Error& e) { errors << e; });
+    in.setUnitSourceCallback([&](const QString& name) -> std::optional<QString> {
+        if (name.compare("Unit2", Qt::CaseInsensitive) == 0) return unit2;
+        return std::nullopt;
+    });
+    in.setFormFileCallback([&](const QString& name) -> std::optional<QString> { return forms.value(name.toLower()); });
+    std::shared_ptr<ScriptForm> form = in.createForm(unit1, QString(), "Unit1");
+    ASSERT_TRUE(form) << in.errorText().toStdString();
+    qobject_cast<QPushButton*>(form->widget("Button1"))->click();
+    EXPECT_TRUE(errors.isEmpty()) << (errors.isEmpty() ? std::string() : errors[0].text().toStdString());
+    EXPECT_EQ(qobject_cast<QLabel*>(form->widget("Label1"))->text(), QStringLiteral("ผู้ป่วย HN9 250"));
+    // Created again after the first one was freed.
+    qobject_cast<QPushButton*>(form->widget("Button1"))->click();
+    EXPECT_TRUE(errors.isEmpty());
+}
