@@ -419,7 +419,6 @@ public:
         else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
         else if (auto* b = qobject_cast<QCheckBox*>(w)) QObject::connect(b, &QCheckBox::toggled, this, [this] { userChanged(); });
         else if (auto* c = qobject_cast<QComboBox*>(w)) QObject::connect(c, &QComboBox::currentTextChanged, this, [this] { userChanged(); });
-        std::weak_ptr<DataSourceObject> weakSource = m_source;
         QPointer<FieldLink> self(this);
         m_source->onDataSetChanged.push_back([self] {
             if (self) self->attach();
