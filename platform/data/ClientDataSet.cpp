@@ -438,10 +438,12 @@ void ClientDataSet::insert() { newRecord(false); }
 void ClientDataSet::post() {
     checkActive();
     if (m_state != State::Edit && m_state != State::Insert) return;
+    // The hook runs first: data-aware controls write their pending text there, before the
+    // required fields are checked.
+    if (beforePost) beforePost(*this);
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].required && m_buffer[i].isNull())
             throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_fields[i].name));
-    if (beforePost) beforePost(*this);
     Record& r = m_records[m_editRecord];
     const int rec = m_editRecord;
     if (m_state == State::Insert) {

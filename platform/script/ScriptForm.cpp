@@ -6,6 +6,7 @@
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/stream/StreamObject.h"
+#include "platform/text/DateFormat.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -520,7 +521,8 @@ private:
 
     static QString textOf(const QVariant& v) {
         if (v.isNull() || !v.isValid()) return QString();
-        if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        // Dates as users read them: day/month/Buddhist-era year.
+        if (v.typeId() == QMetaType::QDate) return DateFormat::format(QStringLiteral("dd/mm/eeee"), v.toDate());
         return v.toString();
     }
 
@@ -544,8 +546,7 @@ private:
         const bool textual = type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
         if (text.isEmpty() && !textual) return QVariant();
         if (type == FieldType::Date) {
-            const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-            if (d.isValid()) return d;
+            if (const auto d = DateFormat::parseDayMonthYear(text, DateFormat::YearIn::Era)) return *d;
         }
         return text;
     }

@@ -279,3 +279,19 @@ TEST(ClientDataSet, StoredRecordsRestoreTheChangeLog) {
 }
 
 }  // namespace
+
+TEST(ClientDataSet, BeforePostRunsBeforeTheRequiredFieldCheck) {
+    // Data-aware controls write their pending text in the hook; the check must see it.
+    FieldDef code;
+    code.name = "code";
+    code.type = FieldType::String;
+    code.size = 10;
+    code.required = true;
+    ClientDataSet ds;
+    ds.createDataSet({code});
+    ds.append();
+    EXPECT_THROW(ds.post(), DataError);
+    ds.beforePost = [](ClientDataSet& d) { d.setValue("code", "A1"); };
+    ds.post();
+    EXPECT_EQ(ds.value("code").toString(), "A1");
+}
