@@ -4,6 +4,7 @@
 
 #include "core/ConnectionSettingU.h"
 #include "core/KevraDMUText.h"
+#include "core/LoginU.h"
 #include "core/SessionU.h"
 #include "platform/text/AppPaths.h"
 #include "platform/ui/ProcessLauncher.h"
@@ -11,6 +12,7 @@
 #include "tests/support/CannedHttpServer.h"
 
 #include <QFile>
+#include <QLineEdit>
 
 namespace {
 const QString kPhrase = QStringLiteral("demo-phrase-for-the-tests");  // 25 characters
@@ -181,4 +183,32 @@ TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile) {
     EXPECT_EQ(server.count(route), 5);
 
     EXPECT_THROW(AutoSetConnectionSettings("", path), std::exception);
+}
+
+TEST(Session, LoginDialogAcceptsAUserAndAsksAgainOnAMistake) {
+    REQUIRE_TEST_SERVER();
+    LoginSession s;
+    s.setPassword("nurse1", "secret");
+    QStringList spoken;
+    QString status;
+    LoginSink.agentSpeak = [&](const QString& text, const QString& animation, bool) {
+        spoken << text + "|" + animation;
+    };
+    LoginSink.setUserStatus = [&](const QString& name) { status = name; };
+
+    TLoginForm login;
+    login.UserNameEdit->setText("nurse1");
+    login.PasswordEdit->setText("wrong");
+    login.OKButtonClick();
+    EXPECT_EQ(login.result(), QDialog::Rejected);
+    EXPECT_TRUE(login.PasswordEdit->text().isEmpty());
+    EXPECT_EQ(login.UserNameEdit->text(), "nurse1");
+    EXPECT_EQ(spoken, QStringList{"ลองดูใหม่ซิ|Suggest"});
+
+    login.PasswordEdit->setText("secret");
+    login.OKButtonClick();
+    EXPECT_EQ(login.result(), QDialog::Accepted);
+    EXPECT_EQ(status, "พยาบาล หนึ่ง");
+    EXPECT_TRUE(s.dialogs.calls().isEmpty());
+    LoginSink = LoginSinkT{};
 }
