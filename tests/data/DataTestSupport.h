@@ -25,7 +25,7 @@ inline ConnectionParams testParams(const TestDatabase& db) {
 class DataDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TestServer::available()) GTEST_SKIP() << "no test MariaDB server";
+        REQUIRE_TEST_SERVER();
         db = std::make_unique<TestDatabase>(QStringLiteral("data"), QStringList{QStringLiteral("data_layer.sql")});
         conn = std::make_unique<Connection>(testParams(*db));
     }
