@@ -611,9 +611,21 @@ QString TKevraDM::GetSQLSubQueryData(const QString& SQL) {
 int TKevraDM::serialNumberOn(Connection& c, const QString& Name, bool useFunction) {
     const SqlDialect d = c.dialect();
     const QString name = SqlQuotedLiteral(d, Name);
-    if (useFunction)
-        return int(firstValue(c.query(QStringLiteral("select get_serialnumber(") + name + QStringLiteral(") as cc ")))
-                       .toLongLong());
+    if (useFunction) {
+        // The server function creates a missing counter row without a lock: when two
+        // workstations ask for a new counter at once, one call fails on the duplicate key (or
+        // a deadlock) and its statement is rolled back. Asked again, the row exists and the
+        // function only counts on, so every number stays distinct.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return int(firstValue(c.query(QStringLiteral("select get_serialnumber(") + name +
+                                              QStringLiteral(") as cc ")))
+                               .toLongLong());
+            } catch (const DatabaseError& e) {
+                if (attempt >= 3 || (e.code() != 1062 && e.code() != 1213)) throw;
+            }
+        }
+    }
     const bool mysql = d == SqlDialect::MySql;
     if (mysql)
         c.execute(QStringLiteral("LOCK TABLES serial WRITE"));
