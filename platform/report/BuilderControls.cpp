@@ -58,10 +58,7 @@ void TSimpleGrid::generate(GenerateContext&, const QPoint& origin, int h, QList<
     // The draw command carries the component's box; the device turns it into
     // pixels and applies the half-pen inset (TDrawSimpleGrid::boxFor), since the
     // pixel rounding depends on the device.
-    DrawCommand c;
-    c.kind = DrawKind::SimpleGrid;
-    c.rect = pageRect(origin, h);
-    c.component = userName;
+    DrawCommand c = commandFor(DrawKind::SimpleGrid, origin, h);
     c.colCount = m_colCount;
     c.rowCount = m_rowCount;
     c.brush = Brush;

@@ -268,10 +268,7 @@ int ReportComponent::printHeight(GenerateContext&) { return height; }
 
 void ReportComponent::generate(GenerateContext&, const QPoint& origin, int h, QList<DrawCommand>& out)
 {
-    DrawCommand c;
-    c.kind = DrawKind::Frame;
-    c.rect = pageRect(origin, h);
-    c.component = userName;
+    DrawCommand c = commandFor(DrawKind::Frame, origin, h);
     out.append(c);
 }
 
@@ -325,10 +322,7 @@ int ReportTextComponent::printHeight(GenerateContext& ctx)
 
 DrawCommand ReportTextComponent::textCommand(const QPoint& origin, int h) const
 {
-    DrawCommand c;
-    c.kind = DrawKind::Text;
-    c.rect = pageRect(origin, h);
-    c.component = userName;
+    DrawCommand c = commandFor(DrawKind::Text, origin, h);
     c.text = currentText;
     c.font = font;
     c.alignment = alignment | Qt::AlignTop;
@@ -689,10 +683,7 @@ void ReportImage::load(const StreamObject& n)
 
 void ReportImage::generate(GenerateContext& ctx, const QPoint& origin, int h, QList<DrawCommand>& out)
 {
-    DrawCommand c;
-    c.kind = DrawKind::Image;
-    c.rect = pageRect(origin, h);
-    c.component = userName;
+    DrawCommand c = commandFor(DrawKind::Image, origin, h);
     c.stretch = stretchImage;
     c.maintainAspectRatio = maintainAspectRatio;
     c.center = center;
@@ -725,10 +716,7 @@ void ReportShape::load(const StreamObject& n)
 
 void ReportShape::generate(GenerateContext&, const QPoint& origin, int h, QList<DrawCommand>& out)
 {
-    DrawCommand c;
-    c.kind = DrawKind::Shape;
-    c.rect = pageRect(origin, h);
-    c.component = userName;
+    DrawCommand c = commandFor(DrawKind::Shape, origin, h);
     c.shape = shape;
     c.pen = pen;
     c.brush = brush;
@@ -752,10 +740,7 @@ void ReportLine::load(const StreamObject& n)
 
 void ReportLine::generate(GenerateContext&, const QPoint& origin, int h, QList<DrawCommand>& out)
 {
-    DrawCommand c;
-    c.kind = DrawKind::Line;
-    c.rect = pageRect(origin, h);
-    c.component = userName;
+    DrawCommand c = commandFor(DrawKind::Line, origin, h);
     c.pen = pen;
     c.lineWeight = weight;
     c.doubleLine = doubleLine;
@@ -785,10 +770,7 @@ void ReportRegion::save(StreamObject& n) const { ReportComponent::save(n); }
 void ReportRegion::generate(GenerateContext& ctx, const QPoint& origin, int h, QList<DrawCommand>& out)
 {
     if (pen.style != PenStyle::Clear || brush.style != BrushStyle::Clear) {
-        DrawCommand c;
-        c.kind = DrawKind::Shape;
-        c.rect = pageRect(origin, h);
-        c.component = userName;
+        DrawCommand c = commandFor(DrawKind::Shape, origin, h);
         c.pen = pen;
         c.brush = brush;
         out.append(std::move(c));

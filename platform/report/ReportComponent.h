@@ -64,6 +64,14 @@ public:
 
 protected:
     QRect pageRect(const QPoint& origin, int h) const { return QRect(origin.x() + left, origin.y() + top, width, h); }
+    // A draw command of this component's box on the page, named after it.
+    DrawCommand commandFor(DrawKind kind, const QPoint& origin, int h) const {
+        DrawCommand c;
+        c.kind = kind;
+        c.rect = pageRect(origin, h);
+        c.component = userName;
+        return c;
+    }
 
 private:
     QString m_className;
