@@ -4,6 +4,7 @@
 // best time of each benchmark so ratios can be printed at the end of the run.
 #include "platform/data/Connection.h"
 #include "platform/text/Cp874.h"
+#include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -19,17 +20,7 @@
 
 namespace bench {
 
-inline ConnectionParams serverParams(const QString& database, const QString& protocol = QStringLiteral("mysql")) {
-    ConnectionParams p;
-    p.protocol = protocol;
-    p.host = TestServer::host();
-    p.port = TestServer::port();
-    p.socket = TestServer::socket();
-    p.user = TestServer::user();
-    p.password = TestServer::password();
-    p.database = database;
-    return p;
-}
+inline ConnectionParams serverParams(const QString& database, const QString& protocol = QStringLiteral("mysql")) { return testConnectionParams(database, protocol); }
 
 // `rows` rows of 12 mixed columns (text with Thai, numbers, dates, NULLs) in `table`.
 inline void createFetchTable(TestDatabase& db, const QString& table, int rows) {

@@ -2,22 +2,13 @@
 // A data module over fresh test databases (hospital and, when asked, a DW stand-in),
 // connected directly, without a settings file.
 #include "core/KevraDMU.h"
+#include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 
 #include <memory>
 
 inline ConnectionParams shellParams(const QString& database)
-{
-    ConnectionParams p;
-    p.protocol = QStringLiteral("mysql");
-    p.host = TestServer::host();
-    p.port = TestServer::port();
-    p.socket = TestServer::socket();
-    p.user = TestServer::user();
-    p.password = TestServer::password();
-    p.database = database;
-    return p;
-}
+{ return testConnectionParams(database, QStringLiteral("mysql")); }
 
 struct ShellModule {
     TestDatabase db;

@@ -2,6 +2,7 @@
 // Shared pieces of the data layer tests: a connection to a fresh test database.
 #include "platform/data/Connection.h"
 #include "platform/text/Cp874.h"
+#include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 
 #include <memory>
@@ -9,17 +10,7 @@
 // Upper-case hex of a text's code page 874 bytes, as HEX() on the server shows it.
 inline QByteArray Cp874Hex(const QString& s) { return Cp874::encode(s).toHex().toUpper(); }
 
-inline ConnectionParams testParams(const TestDatabase& db) {
-    ConnectionParams p;
-    p.protocol = QStringLiteral("mysql-5");
-    p.host = TestServer::host();
-    p.port = TestServer::port();
-    p.socket = TestServer::socket();
-    p.user = TestServer::user();
-    p.password = TestServer::password();
-    p.database = db.name();
-    return p;
-}
+inline ConnectionParams testParams(const TestDatabase& db) { return testConnectionParams(db.name(), QStringLiteral("mysql-5")); }
 
 // Fixture base: a fresh database with the data layer's tables and a connection to it.
 class DataDbTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "platform/office/DbfTable.h"
 #include "platform/script/ScriptDataBridge.h"
 #include "platform/script/ScriptInterpreter.h"
+#include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
@@ -15,17 +16,7 @@ using namespace script;
 
 namespace {
 
-ConnectionParams paramsFor(const TestDatabase& db) {
-    ConnectionParams p;
-    p.protocol = "mysql";
-    p.host = TestServer::host();
-    p.port = TestServer::port();
-    p.socket = TestServer::socket();
-    p.user = TestServer::user();
-    p.password = TestServer::password();
-    p.database = db.name();
-    return p;
-}
+ConnectionParams paramsFor(const TestDatabase& db) { return testConnectionParams(db.name(), QStringLiteral("mysql")); }
 
 }  // namespace
 

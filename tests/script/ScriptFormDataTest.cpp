@@ -5,6 +5,7 @@
 #include "platform/script/ScriptDataBridge.h"
 #include "platform/script/ScriptForm.h"
 #include "platform/script/ScriptInterpreter.h"
+#include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCheckBox>
@@ -106,17 +107,7 @@ const char* kDfm = R"(object Form1: TForm1
 end
 )";
 
-ConnectionParams paramsFor(const TestDatabase& db) {
-    ConnectionParams p;
-    p.protocol = "mysql";
-    p.host = TestServer::host();
-    p.port = TestServer::port();
-    p.socket = TestServer::socket();
-    p.user = TestServer::user();
-    p.password = TestServer::password();
-    p.database = db.name();
-    return p;
-}
+ConnectionParams paramsFor(const TestDatabase& db) { return testConnectionParams(db.name(), QStringLiteral("mysql")); }
 
 // Types text the way a user does: key presses the control handles itself.
 void type(QWidget* w, const QString& text) {
