@@ -27,13 +27,15 @@ constexpr int kPassPhraseLength = 25;
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
 // Names go into SQL as identifiers and account names: letters, digits and "_" only.
-void checkName(const QString& what, const QString& name, int maxLength) {
+void checkName(const QString& what, const QString& name, int maxLength)
+{
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (name.size() > maxLength || !plain.match(name).hasMatch())
         fail(QStringLiteral("The %1 \"%2\" must be 1 to %3 letters, digits or \"_\"").arg(what, name).arg(maxLength));
 }
 
-ConnectionParams adminParams(const DemoSetupOptions& o, const QString& database = {}) {
+ConnectionParams adminParams(const DemoSetupOptions& o, const QString& database = {})
+{
     ConnectionParams p;
     p.protocol = QStringLiteral("mysql");
     p.host = o.host;
@@ -46,14 +48,16 @@ ConnectionParams adminParams(const DemoSetupOptions& o, const QString& database 
     return p;
 }
 
-QString readFile(const QString& path) {
+QString readFile(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("Cannot read %1").arg(path));
     return QString::fromUtf8(f.readAll());
 }
 
 // The generator's SQL for `today` (UTF-8), run without a shell.
-QString generatedData(const QString& dir, const QDate& today) {
+QString generatedData(const QString& dir, const QDate& today)
+{
     QProcess python;
     python.setProgram(QStringLiteral("python3"));
     python.setArguments({dir + QStringLiteral("/generate.py"), today.toString(Qt::ISODate)});
@@ -65,26 +69,28 @@ QString generatedData(const QString& dir, const QDate& today) {
     return QString::fromUtf8(python.readAllStandardOutput());
 }
 
-bool databaseExists(Connection& c, const QString& name) {
+bool databaseExists(Connection& c, const QString& name)
+{
     return c.query(QStringLiteral("select schema_name from information_schema.schemata where schema_name = ?"), {name})
                .rowCount() > 0;
 }
 
-bool tableExists(Connection& c, const QString& database, const QString& table) {
+bool tableExists(Connection& c, const QString& database, const QString& table)
+{
     return c.query(QStringLiteral("select table_name from information_schema.tables "
                                   "where table_schema = ? and table_name = ?"),
                    {database, table})
                .rowCount() > 0;
 }
 
-void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& admin) {
+void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& admin)
+{
     const QString schema = readFile(dir + QStringLiteral("/schema.sql"));
     QString data = generatedData(dir, o.today.isValid() ? o.today : Clock::instance().today());
     // The connection speaks code page 874 itself; the generator's character-set line
     // would make the server read our bytes as UTF-8.
     data.remove(QRegularExpression(QStringLiteral("^\\s*SET NAMES [^;]*;"),
-                                   QRegularExpression::CaseInsensitiveOption |
-                                       QRegularExpression::MultilineOption));
+                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption));
     admin.execute(QStringLiteral("CREATE DATABASE `%1` DEFAULT CHARACTER SET tis620").arg(o.database));
     try {
         Connection c(adminParams(o, o.database));
@@ -94,8 +100,7 @@ void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& adm
         // Half a database would be kept by the next run: leave none.
         try {
             admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(o.database));
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }
@@ -103,19 +108,23 @@ void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& adm
 // The program's account keeps its password across runs when the settings file still
 // holds one we can read; otherwise it gets a new random one.
 QString accountPassword(const QString& settingsFile, const QString& account, const QString& passPhrase,
-                        bool newPassPhrase) {
+                        bool newPassPhrase)
+{
     // A pass phrase made just now cannot read what an earlier one encrypted.
     if (newPassPhrase) return DemoSetup::randomText(24);
     IniFile ini(settingsFile);
     const QString stored = ini.readString(kSecurity, QStringLiteral("PASSWORD"));
-    if (stored.isEmpty() || ini.readString(kSecurity, QStringLiteral("USERNAME")) != account) return DemoSetup::randomText(24);
+    if (stored.isEmpty() || ini.readString(kSecurity, QStringLiteral("USERNAME")) != account)
+        return DemoSetup::randomText(24);
     const QString plain = KevraDMU::DecryptString(stored, passPhrase);
     return plain.isEmpty() ? DemoSetup::randomText(24) : plain;
 }
 
-void setUpAccount(Connection& admin, const DemoSetupOptions& o, const QString& password) {
+void setUpAccount(Connection& admin, const DemoSetupOptions& o, const QString& password)
+{
     for (const char* host : {"127.0.0.1", "localhost"}) {
-        const QString who = QStringLiteral("%1@%2").arg(admin.quoteString(o.account), admin.quoteString(QLatin1String(host)));
+        const QString who =
+            QStringLiteral("%1@%2").arg(admin.quoteString(o.account), admin.quoteString(QLatin1String(host)));
         const QString pw = admin.quoteString(password);
         admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, pw));
         admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, pw));
@@ -127,13 +136,15 @@ void setUpAccount(Connection& admin, const DemoSetupOptions& o, const QString& p
 
 namespace DemoSetup {
 
-QList<QPair<QString, QString>> demoLogins() {
+QList<QPair<QString, QString>> demoLogins()
+{
     return {{QStringLiteral("admin"), QStringLiteral("admin")},
             {QStringLiteral("nurse"), QStringLiteral("nurse")},
             {QStringLiteral("doctor"), QStringLiteral("doctor")}};
 }
 
-QString findDemoDbDir() {
+QString findDemoDbDir()
+{
     QStringList candidates{QStringLiteral(RAVELLE_SOURCE_DIR)};
     if (QCoreApplication::instance()) {
         // build/<name>/app/<program> in a build tree.
@@ -142,22 +153,24 @@ QString findDemoDbDir() {
     }
     for (const QString& root : candidates) {
         const QString dir = root + QStringLiteral("/tools/demo-db");
-        if (QFileInfo::exists(dir + QStringLiteral("/schema.sql")) && QFileInfo::exists(dir + QStringLiteral("/generate.py")))
+        if (QFileInfo::exists(dir + QStringLiteral("/schema.sql")) &&
+            QFileInfo::exists(dir + QStringLiteral("/generate.py")))
             return QDir::cleanPath(dir);
     }
     return {};
 }
 
-QString randomText(int length) {
-    static const QString alphabet =
-        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+QString randomText(int length)
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
     QString out;
     out.reserve(length);
     for (int i = 0; i < length; ++i) out += alphabet.at(int(QRandomGenerator::system()->bounded(alphabet.size())));
     return out;
 }
 
-DemoSetupResult run(const DemoSetupOptions& o) {
+DemoSetupResult run(const DemoSetupOptions& o)
+{
     checkName(QStringLiteral("database name"), o.database, 64);
     checkName(QStringLiteral("account name"), o.account, 32);
     if (o.port <= 0 || o.port > 65535) fail(QStringLiteral("The server port %1 is not valid").arg(o.port));
@@ -181,7 +194,8 @@ DemoSetupResult run(const DemoSetupOptions& o) {
     Connection admin(adminParams(o));
     if (o.reset) admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(o.database));
     if (databaseExists(admin, o.database) && !tableExists(admin, o.database, QStringLiteral("opduser")))
-        fail(QStringLiteral("The database \"%1\" exists but is not a demo database; run again with --reset to replace it")
+        fail(QStringLiteral(
+                 "The database \"%1\" exists but is not a demo database; run again with --reset to replace it")
                  .arg(o.database));
     if (!databaseExists(admin, o.database)) {
         loadDatabase(o, dir, admin);
@@ -212,17 +226,19 @@ DemoSetupResult run(const DemoSetupOptions& o) {
     QFile::setPermissions(r.settingsFile, kOwnerOnly);
     IniFile ini(r.settingsFile);
     ini.setPermissions(kOwnerOnly);
-    const bool written = ini.writeString(kSecurity, QStringLiteral("DB_SERVER"), QStringLiteral("127.0.0.1")) &&
-                         ini.writeString(kSecurity, QStringLiteral("DB_NAME"), o.database) &&
-                         ini.writeString(kSecurity, QStringLiteral("USERNAME"), o.account) &&
-                         ini.writeString(kSecurity, QStringLiteral("PASSWORD"), KevraDMU::EncryptString(password, passPhrase)) &&
-                         ini.writeInteger(kSecurity, QStringLiteral("DB_PORT"), o.port) &&
-                         ini.writeString(kSecurity, QStringLiteral("PROTOCOL"), QStringLiteral("mysql-4.1"));
+    const bool written =
+        ini.writeString(kSecurity, QStringLiteral("DB_SERVER"), QStringLiteral("127.0.0.1")) &&
+        ini.writeString(kSecurity, QStringLiteral("DB_NAME"), o.database) &&
+        ini.writeString(kSecurity, QStringLiteral("USERNAME"), o.account) &&
+        ini.writeString(kSecurity, QStringLiteral("PASSWORD"), KevraDMU::EncryptString(password, passPhrase)) &&
+        ini.writeInteger(kSecurity, QStringLiteral("DB_PORT"), o.port) &&
+        ini.writeString(kSecurity, QStringLiteral("PROTOCOL"), QStringLiteral("mysql-4.1"));
     if (!written) fail(QStringLiteral("Cannot write %1").arg(r.settingsFile));
     return r;
 }
 
-void dropDemo(const DemoSetupOptions& o) {
+void dropDemo(const DemoSetupOptions& o)
+{
     checkName(QStringLiteral("database name"), o.database, 64);
     checkName(QStringLiteral("account name"), o.account, 32);
     Connection admin(adminParams(o));

@@ -14,8 +14,8 @@
 struct DemoSetupOptions {
     // The server, reached with an account that may create databases and accounts.
     QString host = QStringLiteral("127.0.0.1");
-    int port = 3306;        // also what the program's settings name
-    QString socket;         // used for the set-up itself when not empty
+    int port = 3306;  // also what the program's settings name
+    QString socket;   // used for the set-up itself when not empty
     QString adminUser = QStringLiteral("root");
     QString adminPassword;
 
@@ -30,11 +30,11 @@ struct DemoSetupOptions {
 };
 
 struct DemoSetupResult {
-    bool databaseCreated = false;   // loaded in this run
-    bool passPhraseCreated = false; // a new pass phrase was made in this run
-    bool passwordsSet = false;      // the demo users' passwords were (re)written
-    QString settingsFile;           // Kevmini-WIN32.ini
-    QString siteFile;               // ravelle-site.ini
+    bool databaseCreated = false;           // loaded in this run
+    bool passPhraseCreated = false;         // a new pass phrase was made in this run
+    bool passwordsSet = false;              // the demo users' passwords were (re)written
+    QString settingsFile;                   // Kevmini-WIN32.ini
+    QString siteFile;                       // ravelle-site.ini
     QList<QPair<QString, QString>> logins;  // demo login name and password
 };
 

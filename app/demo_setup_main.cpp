@@ -10,7 +10,8 @@
 #include <QTextStream>
 #include <exception>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ravelle-demo-setup"));
     QTextStream out(stdout), err(stderr);
@@ -62,8 +63,7 @@ int main(int argc, char** argv) {
         const DemoSetupResult r = DemoSetup::run(o);
         out << (r.databaseCreated ? "Loaded the demo database " : "Kept the demo database ") << o.database << "\n";
         out << "Settings: " << r.settingsFile << "\n";
-        out << "Site settings: " << r.siteFile
-            << (r.passPhraseCreated ? " (new pass phrase)" : "") << "\n";
+        out << "Site settings: " << r.siteFile << (r.passPhraseCreated ? " (new pass phrase)" : "") << "\n";
         out << "Demo logins (user / password):\n";
         for (const auto& [login, password] : r.logins) out << "  " << login << " / " << password << "\n";
         if (!r.databaseCreated && !r.passPhraseCreated)

@@ -9,7 +9,8 @@
 #define RAVELLE_FILE_VERSION "1.0.0.1"
 #endif
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const qint64 start = Clock::instance().msecsSinceStart();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelle"));

@@ -20,43 +20,52 @@
 
 namespace bench {
 
-inline ConnectionParams serverParams(const QString& database, const QString& protocol = QStringLiteral("mysql")) { return testConnectionParams(database, protocol); }
+inline ConnectionParams serverParams(const QString& database, const QString& protocol = QStringLiteral("mysql"))
+{
+    return testConnectionParams(database, protocol);
+}
 
 // `rows` rows of 12 mixed columns (text with Thai, numbers, dates, NULLs) in `table`.
-inline void createFetchTable(TestDatabase& db, const QString& table, int rows) {
+inline void createFetchTable(TestDatabase& db, const QString& table, int rows)
+{
     db.exec(QStringLiteral(
                 "create table %1 (id int not null primary key, hn varchar(9), name varchar(60), amount decimal(12,2), "
                 "qty int, price double, vdate date, vstamp datetime, note text, flag char(1), code varchar(10), "
                 "big bigint) engine=InnoDB default charset=tis620")
                 .arg(table));
-    db.exec(QStringLiteral(
-                "insert into %1 select seq, lpad(seq, 9, '0'), concat('นายทดสอบ ผู้ป่วย ', seq), seq * 1.25, "
-                "seq %% 100, seq / 7, '2024-01-01' + interval (seq %% 365) day, "
-                "'2024-01-01 08:00:00' + interval seq second, if(seq %% 3 = 0, null, concat('หมายเหตุ ', seq)), "
-                "if(seq %% 2 = 0, 'Y', 'N'), concat('C', seq %% 1000), seq * 100000 from seq_1_to_%2")
-                .arg(table)
-                .arg(rows)
-                .replace("%%", "%"));
+    db.exec(
+        QStringLiteral("insert into %1 select seq, lpad(seq, 9, '0'), concat('นายทดสอบ ผู้ป่วย ', seq), seq * 1.25, "
+                       "seq %% 100, seq / 7, '2024-01-01' + interval (seq %% 365) day, "
+                       "'2024-01-01 08:00:00' + interval seq second, if(seq %% 3 = 0, null, concat('หมายเหตุ ', seq)), "
+                       "if(seq %% 2 = 0, 'Y', 'N'), concat('C', seq %% 1000), seq * 100000 from seq_1_to_%2")
+            .arg(table)
+            .arg(rows)
+            .replace("%%", "%"));
 }
 
-inline QString fetchQuery(const QString& table) {
-    return QStringLiteral("select id, hn, name, amount, qty, price, vdate, vstamp, note, flag, code, big from ") + table;
+inline QString fetchQuery(const QString& table)
+{
+    return QStringLiteral("select id, hn, name, amount, qty, price, vdate, vstamp, note, flag, code, big from ") +
+           table;
 }
 
-inline MYSQL* rawConnect(const QString& database) {
+inline MYSQL* rawConnect(const QString& database)
+{
     MYSQL* m = mysql_init(nullptr);
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "tis620");
     const QByteArray host = TestServer::host().toUtf8(), user = TestServer::user().toUtf8(),
                      pass = TestServer::password().toUtf8(), sock = TestServer::socket().toUtf8(),
                      db = database.toUtf8();
     if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(), db.constData(),
-                            unsigned(TestServer::port()), sock.isEmpty() ? nullptr : sock.constData(), CLIENT_FOUND_ROWS))
+                            unsigned(TestServer::port()), sock.isEmpty() ? nullptr : sock.constData(),
+                            CLIENT_FOUND_ROWS))
         throw std::runtime_error(mysql_error(m));
     mysql_query(m, "SET NAMES tis620");
     return m;
 }
 
-inline int digits(const char* p, int n) {
+inline int digits(const char* p, int n)
+{
     int v = 0;
     for (int i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
     return v;
@@ -64,7 +73,8 @@ inline int digits(const char* p, int n) {
 
 // The baseline: rows as they come, each cell made a QVariant of its type by hand.
 // `rawBytes`, when given, receives the size of the data on the wire.
-inline size_t plainFetch(MYSQL* m, const QString& query, size_t* rawBytes = nullptr) {
+inline size_t plainFetch(MYSQL* m, const QString& query, size_t* rawBytes = nullptr)
+{
     const QByteArray q = query.toUtf8();
     if (mysql_real_query(m, q.constData(), q.size()) != 0) throw std::runtime_error(mysql_error(m));
     MYSQL_RES* res = mysql_use_result(m);
@@ -103,12 +113,16 @@ inline size_t plainFetch(MYSQL* m, const QString& query, size_t* rawBytes = null
                 r.append(v);
                 break;
             }
-            case MYSQL_TYPE_DATE: r.append(QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2))); break;
+            case MYSQL_TYPE_DATE:
+                r.append(QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2)));
+                break;
             case MYSQL_TYPE_DATETIME:
                 r.append(QDateTime(QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2)),
                                    QTime(digits(p + 11, 2), digits(p + 14, 2), digits(p + 17, 2))));
                 break;
-            default: r.append(Cp874::decode(QByteArrayView(p, qsizetype(len[i])))); break;
+            default:
+                r.append(Cp874::decode(QByteArrayView(p, qsizetype(len[i]))));
+                break;
             }
         }
         rows.append(std::move(r));
@@ -121,7 +135,8 @@ inline size_t plainFetch(MYSQL* m, const QString& query, size_t* rawBytes = null
 // Keeps the best repetition of each benchmark: the machine's other load only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             const std::string name = r.run_name.function_name;
@@ -130,14 +145,16 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void ratio(const char* what, const char* ours, const char* base, double goal) {
+    void ratio(const char* what, const char* ours, const char* base, double goal)
+    {
         if (times.count(ours) && times.count(base))
             std::printf("%s ratio (%s / %s): %.2f (goal <= %.1f)\n", what, ours, base, times[ours] / times[base], goal);
     }
     std::map<std::string, double> times;
 };
 
-inline bool requireServer() {
+inline bool requireServer()
+{
     if (TestServer::available()) return true;
     std::fprintf(stderr, "no test MariaDB server (run tools/db-server start and eval its env)\n");
     return false;
@@ -145,7 +162,8 @@ inline bool requireServer() {
 
 // Runs the registered benchmarks: three interleaved repetitions unless the command line
 // says otherwise.
-inline void runBenchmarks(int argc, char** argv, RatioReporter& reporter) {
+inline void runBenchmarks(int argc, char** argv, RatioReporter& reporter)
+{
     std::vector<char*> args(argv, argv + argc);
     static char reps[] = "--benchmark_repetitions=3";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";

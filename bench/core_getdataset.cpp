@@ -18,7 +18,8 @@ const QString kQuery = bench::fetchQuery(QStringLiteral("dm_rows"));
 std::unique_ptr<TestDatabase> g_db;
 std::unique_ptr<TKevraDM> g_dm;
 
-void setUp() {
+void setUp()
+{
     g_db = std::make_unique<TestDatabase>("bench_dm");
     bench::createFetchTable(*g_db, QStringLiteral("dm_rows"), kRows);
     g_dm = std::make_unique<TKevraDM>();
@@ -26,14 +27,16 @@ void setUp() {
     g_dm->GetMainConnection().setParams(bench::serverParams(g_db->name(), QStringLiteral("mysql-4.1")));
 }
 
-void BM_PlainConnectorFetch(benchmark::State& state) {
+void BM_PlainConnectorFetch(benchmark::State& state)
+{
     MYSQL* m = bench::rawConnect(g_db->name());
     for (auto _ : state) benchmark::DoNotOptimize(bench::plainFetch(m, kQuery));
     mysql_close(m);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_KevraGetDataSet(benchmark::State& state) {
+void BM_KevraGetDataSet(benchmark::State& state)
+{
     for (auto _ : state) {
         DataPacket p = Kevra_GetDataSet(kQuery);
         if (p.rowCount() != kRows) state.SkipWithError("wrong row count");
@@ -43,7 +46,8 @@ void BM_KevraGetDataSet(benchmark::State& state) {
 }
 
 // A delta that sets `name` of the first kUpdateRows rows to a text with the given mark.
-Delta modifiedRows(int mark) {
+Delta modifiedRows(int mark)
+{
     ClientDataSet ds;
     ds.setData(Kevra_GetDataSet(QStringLiteral("select * from dm_rows where id <= %1 order by id").arg(kUpdateRows)));
     for (ds.first(); !ds.eof(); ds.next()) {
@@ -56,7 +60,8 @@ Delta modifiedRows(int mark) {
 
 const QString kApplySql = QStringLiteral("select * from dm_rows limit 0");
 
-void BM_DirectUpdates(benchmark::State& state) {
+void BM_DirectUpdates(benchmark::State& state)
+{
     MYSQL* m = bench::rawConnect(g_db->name());
     int mark = 0;
     for (auto _ : state) {
@@ -74,7 +79,8 @@ void BM_DirectUpdates(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kUpdateRows);
 }
 
-void BM_KevraUpdateDelta(benchmark::State& state) {
+void BM_KevraUpdateDelta(benchmark::State& state)
+{
     int mark = 1000;
     for (auto _ : state) {
         state.PauseTiming();
@@ -92,7 +98,8 @@ BENCHMARK(BM_KevraUpdateDelta)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     if (!bench::requireServer()) return 1;
     QTemporaryDir dataDir;

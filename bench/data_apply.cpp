@@ -14,7 +14,8 @@ std::unique_ptr<TestDatabase> g_db;
 
 ConnectionParams params() { return bench::serverParams(g_db->name()); }
 
-void setUp() {
+void setUp()
+{
     g_db = std::make_unique<TestDatabase>("bench_apply");
     g_db->exec("create table apply_rows (id int not null primary key, name varchar(60), qty int, amount decimal(12,2), "
                "note varchar(100)) default charset=tis620");
@@ -29,7 +30,8 @@ struct Deltas {
     Delta toB, toA;
 };
 
-Deltas makeDeltas(Connection& c) {
+Deltas makeDeltas(Connection& c)
+{
     ClientDataSet ds;
     ds.setData(c.query("select * from apply_rows order by id"));
     ds.first();
@@ -47,7 +49,8 @@ Deltas makeDeltas(Connection& c) {
     return d;
 }
 
-void BM_DirectUpdates(benchmark::State& state) {
+void BM_DirectUpdates(benchmark::State& state)
+{
     Connection c(params());
     const Deltas d = makeDeltas(c);
     MYSQL* m = static_cast<MYSQL*>(c.nativeHandle());
@@ -75,7 +78,8 @@ void BM_DirectUpdates(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_ResolverApply(benchmark::State& state) {
+void BM_ResolverApply(benchmark::State& state)
+{
     Connection c(params());
     const Deltas d = makeDeltas(c);
     Resolver r(c);
@@ -94,7 +98,8 @@ BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     if (!bench::requireServer()) return 1;
     setUp();

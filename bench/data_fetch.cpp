@@ -14,14 +14,16 @@ constexpr int kRows = 100000;
 const QString kQuery = bench::fetchQuery(QStringLiteral("fetch_rows"));
 std::unique_ptr<TestDatabase> g_db;
 
-void BM_PlainConnectorFetch(benchmark::State& state) {
+void BM_PlainConnectorFetch(benchmark::State& state)
+{
     MYSQL* m = bench::rawConnect(g_db->name());
     for (auto _ : state) benchmark::DoNotOptimize(bench::plainFetch(m, kQuery));
     mysql_close(m);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_ConnectionQueryPacket(benchmark::State& state) {
+void BM_ConnectionQueryPacket(benchmark::State& state)
+{
     Connection c(bench::serverParams(g_db->name()));
     c.open();
     for (auto _ : state) {
@@ -35,7 +37,8 @@ void BM_ConnectionQueryPacket(benchmark::State& state) {
 BENCHMARK(BM_PlainConnectorFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConnectionQueryPacket)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void reportMemory() {
+void reportMemory()
+{
     MYSQL* m = bench::rawConnect(g_db->name());
     size_t raw = 0;
     bench::plainFetch(m, kQuery, &raw);
@@ -52,7 +55,8 @@ void reportMemory() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     if (!bench::requireServer()) return 1;
     g_db = std::make_unique<TestDatabase>("bench_fetch");

@@ -61,7 +61,7 @@ struct Column {
 };
 const Column kColumns[] = {{"hn", 0, 22000, false},       {"name", 24000, 70000, false},
                            {"ward", 96000, 30000, false}, {"vstdate", 128000, 20000, false},
-                           {"pdx", 150000, 12000, false},  {"amount", 164000, 30000, true}};
+                           {"pdx", 150000, 12000, false}, {"amount", 164000, 30000, true}};
 
 QByteArray templateText()
 {
@@ -101,12 +101,14 @@ QByteArray templateText()
         "    object ppGroupHeaderBand1: TppGroupHeaderBand\n      mmHeight = 8000\n"
         "      object ppDBText9: TppDBText\n        DataField = 'ward'\n        DataPipelineName = 'ppDBPipeline'\n"
         "        Font.Name = 'Tahoma'\n        Font.Size = 11\n        Font.Style = [fsBold]\n"
-        "        mmLeft = 0\n        mmTop = 1000\n        mmWidth = 80000\n        mmHeight = 6000\n      end\n    end\n"
+        "        mmLeft = 0\n        mmTop = 1000\n        mmWidth = 80000\n        mmHeight = 6000\n      end\n    "
+        "end\n"
         "    object ppGroupFooterBand1: TppGroupFooterBand\n      mmHeight = 8000\n"
         "      object ppDBCalc1: TppDBCalc\n        DataField = 'amount'\n        DataPipelineName = 'ppDBPipeline'\n"
         "        ResetGroup = ppGroup1\n        DisplayFormat = '#,0.00'\n        Alignment = taRightJustify\n"
         "        Font.Name = 'Tahoma'\n        Font.Size = 9\n        Font.Style = [fsBold]\n"
-        "        mmLeft = 164000\n        mmTop = 1000\n        mmWidth = 30000\n        mmHeight = 5000\n      end\n    end\n"
+        "        mmLeft = 164000\n        mmTop = 1000\n        mmWidth = 30000\n        mmHeight = 5000\n      end\n  "
+        "  end\n"
         "  end\n"
         "end\n");
     return Cp874::encode(t);
@@ -136,8 +138,8 @@ void BM_EnginePdf(benchmark::State& state)
 // count worked out directly.
 void drawDirect(const QString& file)
 {
-    constexpr int paperW = 210079, paperH = 296863, margin = 6350, header = 15000, footer = 8000,
-                  detail = 5000, groupBand = 8000;
+    constexpr int paperW = 210079, paperH = 296863, margin = 6350, header = 15000, footer = 8000, detail = 5000,
+                  groupBand = 8000;
     const double scale = kResolution / 25400.0;
     auto px = [&](int micron) { return micron * scale; };
     auto font = [](double size, bool bold) {
@@ -167,11 +169,9 @@ void drawDirect(const QString& file)
             y += h;
         };
         for (int i = 0; i < kRows; ++i) {
-            if (i % kRowsPerWard == 0)
-                place(groupBand, 2, i);
+            if (i % kRowsPerWard == 0) place(groupBand, 2, i);
             place(detail, 0, i);
-            if (i % kRowsPerWard == kRowsPerWard - 1)
-                place(groupBand, 3, i);
+            if (i % kRowsPerWard == kRowsPerWard - 1) place(groupBand, 3, i);
         }
         return page;
     };
@@ -185,8 +185,7 @@ void drawDirect(const QString& file)
     bool first = true;
     layout(
         [&](int page) {
-            if (!first)
-                writer.newPage();
+            if (!first) writer.newPage();
             first = false;
             p.setFont(titleFont);
             p.drawText(QRectF(px(margin), px(margin + 3000), px(150000), px(8000)), Qt::AlignLeft | Qt::AlignTop,
@@ -211,8 +210,8 @@ void drawDirect(const QString& file)
                 sum += g_ds->value(5).toDouble();
                 for (const Column& c : kColumns) {
                     const QVariant v = g_ds->value(QString::fromLatin1(c.field));
-                    const QString text = c.right ? report::formatFloat(QStringLiteral("#,0.00"), v.toDouble())
-                                                 : v.toString();
+                    const QString text =
+                        c.right ? report::formatFloat(QStringLiteral("#,0.00"), v.toDouble()) : v.toString();
                     p.drawText(QRectF(px(margin + c.left), px(y + 500), px(c.width), px(4000)),
                                (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, text);
                 }
@@ -225,8 +224,7 @@ void drawDirect(const QString& file)
 void BM_DirectQPainterPdf(benchmark::State& state)
 {
     const QString file = g_dir->filePath("direct.pdf");
-    for (auto _ : state)
-        drawDirect(file);
+    for (auto _ : state) drawDirect(file);
 }
 
 BENCHMARK(BM_DirectQPainterPdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -236,8 +234,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            g_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) g_times[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -246,8 +243,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;

@@ -53,7 +53,8 @@ print(t1 - t0)
 
 QString g_scriptOutput, g_pythonOutput;
 
-void BM_ScriptLoop(benchmark::State& state) {
+void BM_ScriptLoop(benchmark::State& state)
+{
     for (auto _ : state) {
         script::Interpreter in;
         in.setOutput([](const QString& s) { g_scriptOutput = s; });
@@ -67,7 +68,8 @@ void BM_ScriptLoop(benchmark::State& state) {
     }
 }
 
-void BM_Python3Loop(benchmark::State& state) {
+void BM_Python3Loop(benchmark::State& state)
+{
     for (auto _ : state) {
         QProcess p;
         p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPython)});
@@ -86,7 +88,8 @@ BENCHMARK(BM_Python3Loop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTi
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         for (const Run& r : runs) g_times[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -94,7 +97,8 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

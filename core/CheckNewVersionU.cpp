@@ -22,12 +22,14 @@
 
 QString UpdateDescriptorPath() { return AppPaths::dataDir() + QStringLiteral("/nv-kevmini-update.ini"); }
 
-UpdateDescriptor ReadUpdateDescriptor() {
+UpdateDescriptor ReadUpdateDescriptor()
+{
     IniFile ini(UpdateDescriptorPath());
     return {ini.readString("UPDATE", "VERSION"), ini.readString("UPDATE", "URL"), ini.readString("UPDATE", "SIZE")};
 }
 
-UpdateDescriptor FetchUpdateDescriptor() {
+UpdateDescriptor FetchUpdateDescriptor()
+{
     const QString address = SiteSettings::value(QStringLiteral("UPDATE_DESCRIPTOR_URL"));
     if (address.isEmpty())
         throw std::runtime_error("The update address is not set (UPDATE_DESCRIPTOR_URL in ravelle-site.ini)");
@@ -43,7 +45,8 @@ UpdateDescriptor FetchUpdateDescriptor() {
     return ReadUpdateDescriptor();
 }
 
-TCheckNewVersionForm::TCheckNewVersionForm(QWidget* parent) : FormBase(parent) {
+TCheckNewVersionForm::TCheckNewVersionForm(QWidget* parent) : FormBase(parent)
+{
     setObjectName(QStringLiteral("CheckNewVersionForm"));
     setCaption(QStringLiteral("New Version Check"));
     auto* root = new QVBoxLayout(this);
@@ -81,14 +84,16 @@ TCheckNewVersionForm::TCheckNewVersionForm(QWidget* parent) : FormBase(parent) {
     connect(SeSkinButton2, &QPushButton::clicked, this, &TCheckNewVersionForm::SeSkinButton2Click);
 }
 
-void TCheckNewVersionForm::showEvent(QShowEvent* event) {
+void TCheckNewVersionForm::showEvent(QShowEvent* event)
+{
     FormBase::showEvent(event);
     FormShow();
 }
 
 void TCheckNewVersionForm::FormShow() { curVersion->setText(AppVersion); }
 
-void TCheckNewVersionForm::SeSkinButton1Click() {
+void TCheckNewVersionForm::SeSkinButton1Click()
+{
     QString error;
     UpdateDescriptor d;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -105,7 +110,8 @@ void TCheckNewVersionForm::SeSkinButton1Click() {
     if (!error.isEmpty()) DialogService::instance().showError(error);
 }
 
-void TCheckNewVersionForm::SeSkinButton2Click() {
+void TCheckNewVersionForm::SeSkinButton2Click()
+{
     const QString updater = UpdaterPath();
     if (!QFileInfo(updater).isFile()) {
         DialogService::instance().showMessage(QStringLiteral("Not found file  ") + updater);

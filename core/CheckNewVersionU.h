@@ -35,6 +35,7 @@ public Q_SLOTS:
     void FormShow();
     void SeSkinButton1Click();
     void SeSkinButton2Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

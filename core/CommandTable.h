@@ -31,8 +31,8 @@ enum class CommandOpen {
 };
 
 struct CommandInfo {
-    QString name;       // handler name, e.g. "dxBarButton106Click"
-    QString caption;    // caption the user sees
+    QString name;     // handler name, e.g. "dxBarButton106Click"
+    QString caption;  // caption the user sees
     CommandRight rightKind = CommandRight::None;
     QString right;      // right name ("" when none)
     QString formClass;  // window class it opens ("" when none)

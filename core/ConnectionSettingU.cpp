@@ -21,12 +21,11 @@
 namespace {
 const QString kSection = QStringLiteral("SECURITY");
 
-QString iniFileName() {
-    return KevraDM ? KevraDM->IniFileName : QString();
-}
+QString iniFileName() { return KevraDM ? KevraDM->IniFileName : QString(); }
 }  // namespace
 
-ConnectionSettings ReadConnectionSettings(const QString& file) {
+ConnectionSettings ReadConnectionSettings(const QString& file)
+{
     IniFile ini(file);
     ConnectionSettings s;
     s.host = ini.readString(kSection, QStringLiteral("DB_SERVER"), QStringLiteral("127.0.0.1"));
@@ -43,7 +42,8 @@ ConnectionSettings ReadConnectionSettings(const QString& file) {
     return s;
 }
 
-void WriteConnectionSettings(const QString& file, const ConnectionSettings& s) {
+void WriteConnectionSettings(const QString& file, const ConnectionSettings& s)
+{
     IniFile ini(file);
     ini.writeString(kSection, QStringLiteral("PASSWORD"), KevraDMU::EncryptString(s.password));
     ini.writeString(kSection, QStringLiteral("DB_SERVER"), s.host);
@@ -52,7 +52,8 @@ void WriteConnectionSettings(const QString& file, const ConnectionSettings& s) {
     ini.writeString(kSection, QStringLiteral("DB_PORT"), s.port);
 }
 
-bool AutoSetConnectionSettings(const QString& host, const QString& file) {
+bool AutoSetConnectionSettings(const QString& host, const QString& file)
+{
     const QString h = host.trimmed();
     const QUrl url(QStringLiteral("http://") + h + QStringLiteral("/config/Kevmini-WIN32.ini"));
     if (h.isEmpty() || !url.isValid() || url.host().isEmpty())
@@ -79,7 +80,8 @@ bool AutoSetConnectionSettings(const QString& host, const QString& file) {
     return true;
 }
 
-TConnectionSettingForm::TConnectionSettingForm(QWidget* parent) : QDialog(parent) {
+TConnectionSettingForm::TConnectionSettingForm(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("ConnectionSettingForm"));
     setWindowTitle(QStringLiteral("Connection Setting"));
     setModal(true);
@@ -94,8 +96,8 @@ TConnectionSettingForm::TConnectionSettingForm(QWidget* parent) : QDialog(parent
     Edit4 = new QLineEdit(page);
     Edit4->setEchoMode(QLineEdit::Password);
     Edit5 = new QLineEdit(page);
-    for (auto [edit, name] : {std::pair{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {Edit4, "Edit4"},
-                              {Edit5, "Edit5"}})
+    for (auto [edit, name] :
+         {std::pair{Edit1, "Edit1"}, {Edit2, "Edit2"}, {Edit3, "Edit3"}, {Edit4, "Edit4"}, {Edit5, "Edit5"}})
         edit->setObjectName(QString::fromLatin1(name));
     form->addRow(QStringLiteral("Host"), Edit2);
     form->addRow(QStringLiteral("Database"), Edit1);
@@ -119,7 +121,8 @@ TConnectionSettingForm::TConnectionSettingForm(QWidget* parent) : QDialog(parent
     FormCreate();
 }
 
-void TConnectionSettingForm::FormCreate() {
+void TConnectionSettingForm::FormCreate()
+{
     const ConnectionSettings s = ReadConnectionSettings(iniFileName());
     Edit2->setText(s.host);
     Edit1->setText(s.database);
@@ -128,10 +131,11 @@ void TConnectionSettingForm::FormCreate() {
     Edit5->setText(s.port);
 }
 
-void TConnectionSettingForm::Button1Click() {
+void TConnectionSettingForm::Button1Click()
+{
     try {
-        WriteConnectionSettings(iniFileName(), {Edit2->text(), Edit1->text(), Edit3->text(), Edit4->text(),
-                                                Edit5->text()});
+        WriteConnectionSettings(iniFileName(),
+                                {Edit2->text(), Edit1->text(), Edit3->text(), Edit4->text(), Edit5->text()});
         if (KevraDM) KevraDM->ConnectDatabase();
     } catch (const std::exception& e) {
         DialogService::instance().showError(QString::fromUtf8(e.what()));
@@ -140,7 +144,8 @@ void TConnectionSettingForm::Button1Click() {
     accept();
 }
 
-void TConnectionSettingForm::cxButton1Click() {
+void TConnectionSettingForm::cxButton1Click()
+{
     QString error;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {

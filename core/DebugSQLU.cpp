@@ -18,17 +18,20 @@
 #include <QVBoxLayout>
 
 namespace {
-QMutex& traceLock() {
+QMutex& traceLock()
+{
     static QMutex m;
     return m;
 }
 }  // namespace
 
-QColor SqlTraceLog::rowBackground(const QString& execTime) {
+QColor SqlTraceLog::rowBackground(const QString& execTime)
+{
     return execTime.trimmed().size() < 4 ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xFE, 0xED, 0xD6);
 }
 
-QColor SqlTraceLog::sqlColor(const QString& sql) {
+QColor SqlTraceLog::sqlColor(const QString& sql)
+{
     const QString t = sql.trimmed().toUpper();
     if (t.startsWith(QLatin1String("DELETE"))) return QColor(0xFF, 0, 0);
     if (t.startsWith(QLatin1String("UPDATE"))) return QColor(0, 0, 0xFF);
@@ -37,7 +40,8 @@ QColor SqlTraceLog::sqlColor(const QString& sql) {
     return QColor();
 }
 
-QStringList SqlTraceLog::saveTraceLines() const {
+QStringList SqlTraceLog::saveTraceLines() const
+{
     QStringList out;
     for (const Entry& e : m_rows) {
         const QString t = e.sql.trimmed();
@@ -48,7 +52,8 @@ QStringList SqlTraceLog::saveTraceLines() const {
     return out;
 }
 
-QStringList SqlTraceLog::exportLines() const {
+QStringList SqlTraceLog::exportLines() const
+{
     QStringList out;
     for (const Entry& e : m_rows) {
         QString t = e.sql;
@@ -60,7 +65,8 @@ QStringList SqlTraceLog::exportLines() const {
 }
 
 int SqlTraceLog::replay(const QStringList& lines, const std::function<void(int, const QString&)>& run,
-                        const std::function<bool()>& cancelled) {
+                        const std::function<bool()>& cancelled)
+{
     int sent = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
@@ -75,7 +81,8 @@ int SqlTraceLog::replay(const QStringList& lines, const std::function<void(int, 
     return sent;
 }
 
-bool SqlTraceLog::writeLines(const QString& path, const QStringList& lines) {
+bool SqlTraceLog::writeLines(const QString& path, const QStringList& lines)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     QByteArray bytes;
@@ -83,7 +90,8 @@ bool SqlTraceLog::writeLines(const QString& path, const QStringList& lines) {
     return f.write(bytes) == bytes.size();
 }
 
-QStringList SqlTraceLog::readLines(const QString& path) {
+QStringList SqlTraceLog::readLines(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     QString text = Cp874::decode(f.readAll());
@@ -95,7 +103,8 @@ QStringList SqlTraceLog::readLines(const QString& path) {
 
 // ---------------------------------------------------------------------------------------
 
-TDebugSQLForm::TDebugSQLForm(QWidget* parent) : FormBase(parent) {
+TDebugSQLForm::TDebugSQLForm(QWidget* parent) : FormBase(parent)
+{
     setObjectName(QStringLiteral("DebugSQLForm"));
     setCaption(QStringLiteral("SQL - Debug"));
     auto* layout = new QVBoxLayout(this);
@@ -104,8 +113,8 @@ TDebugSQLForm::TDebugSQLForm(QWidget* parent) : FormBase(parent) {
     dxTreeList1->setObjectName(QStringLiteral("dxTreeList1"));
     dxTreeList1->setRootIsDecorated(false);
     dxTreeList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    dxTreeList1->setHeaderLabels({QStringLiteral("Date Time"), QStringLiteral("Type"), QStringLiteral("Exec Time"),
-                                  QStringLiteral("SQL Text")});
+    dxTreeList1->setHeaderLabels(
+        {QStringLiteral("Date Time"), QStringLiteral("Type"), QStringLiteral("Exec Time"), QStringLiteral("SQL Text")});
     dxTreeList1->header()->setStretchLastSection(true);
     layout->addWidget(dxTreeList1);
 
@@ -128,7 +137,8 @@ TDebugSQLForm::~TDebugSQLForm() = default;
 TDebugSQLForm* TDebugSQLForm::openForm() { return FindOpenForm<TDebugSQLForm>(); }
 
 void TDebugSQLForm::AddDebugRow(const QString& TimeText, const QString& Kind, const QString& SQLText,
-                                const QString& ExecTime) {
+                                const QString& ExecTime)
+{
     QMutexLocker lock(&traceLock());
     m_log.add({TimeText, Kind, ExecTime, SQLText});
     auto* item = new QTreeWidgetItem(QStringList{TimeText, Kind, ExecTime, SQLText});
@@ -139,7 +149,8 @@ void TDebugSQLForm::AddDebugRow(const QString& TimeText, const QString& Kind, co
     dxTreeList1->insertTopLevelItem(0, item);
 }
 
-void TDebugSQLForm::CopytoClipboard1Click() {
+void TDebugSQLForm::CopytoClipboard1Click()
+{
     const QList<QTreeWidgetItem*> sel = dxTreeList1->selectedItems();
     if (sel.isEmpty()) return;
     QStringList lines;
@@ -152,28 +163,32 @@ void TDebugSQLForm::CopytoClipboard1Click() {
     QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n")));
 }
 
-void TDebugSQLForm::SaveTrace1Click() {
+void TDebugSQLForm::SaveTrace1Click()
+{
     const QString path = GetTempDir() + QStringLiteral("debug_trace.txt");
     SqlTraceLog::writeLines(path, m_log.saveTraceLines());
     DialogService::instance().showMessage(QStringLiteral("Trace save to : ") + path);
 }
 
-void TDebugSQLForm::ExporttoFile1Click() {
+void TDebugSQLForm::ExporttoFile1Click()
+{
     if (m_log.rows().isEmpty()) return;
     const QString path = GetTempDir() + QStringLiteral("transact.txt");
     SqlTraceLog::writeLines(path, m_log.exportLines());
     DialogService::instance().showMessage(QStringLiteral("Save to ") + path);
 }
 
-void TDebugSQLForm::RunTrace1Click() {
+void TDebugSQLForm::RunTrace1Click()
+{
     if (m_replaying) return;
-    const QString path =
-        DialogService::instance().openFileName(QStringLiteral("Open"), GetTempDir(), QStringLiteral("Text files (*.txt);;All files (*)"));
+    const QString path = DialogService::instance().openFileName(QStringLiteral("Open"), GetTempDir(),
+                                                                QStringLiteral("Text files (*.txt);;All files (*)"));
     if (path.isEmpty()) return;
     RunTraceFile(path);
 }
 
-int TDebugSQLForm::RunTraceFile(const QString& path) {
+int TDebugSQLForm::RunTraceFile(const QString& path)
+{
     // Events are pumped between lines so the window stays live and Escape can stop the
     // replay; a second replay cannot start meanwhile.
     if (m_replaying || !znbdm) return 0;
@@ -193,8 +208,7 @@ int TDebugSQLForm::RunTraceFile(const QString& path) {
             setWindowTitle(QString::number(number));
             try {
                 znbdm->OpenByRequest(znbdm->fcds, line);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         },
         [this] {
             QThread::msleep(50);
@@ -206,7 +220,8 @@ int TDebugSQLForm::RunTraceFile(const QString& path) {
     return sent;
 }
 
-void TDebugSQLForm::keyPressEvent(QKeyEvent* e) {
+void TDebugSQLForm::keyPressEvent(QKeyEvent* e)
+{
     if (e->key() == Qt::Key_Escape && m_replaying) {
         m_escape = true;
         return;

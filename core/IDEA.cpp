@@ -10,7 +10,8 @@ struct TDCP_idea::Keys {
 };
 
 namespace {
-void wipe(void* p, std::size_t n) {
+void wipe(void* p, std::size_t n)
+{
     volatile auto* b = static_cast<volatile std::uint8_t*>(p);
     while (n--) *b++ = 0;
 }
@@ -20,11 +21,13 @@ TDCP_idea::TDCP_idea() = default;
 
 TDCP_idea::~TDCP_idea() { Burn(); }
 
-void TDCP_idea::checkInitialized() const {
+void TDCP_idea::checkInitialized() const
+{
     if (!fInitialized) throw EDCP_blockcipher(QStringLiteral("IDEA: Not initialized"));
 }
 
-void TDCP_idea::Init(const void* Key, int Size, const void* InitVector) {
+void TDCP_idea::Init(const void* Key, int Size, const void* InitVector)
+{
     if (Size <= 0 || Size > GetMaxKeySize() || Size % 8 != 0)
         throw EDCP_blockcipher(QStringLiteral("IDEA: Invalid key size - %1").arg(Size));
     if (fInitialized) Burn();
@@ -43,19 +46,22 @@ void TDCP_idea::Init(const void* Key, int Size, const void* InitVector) {
     cv_ = iv_;
 }
 
-void TDCP_idea::Burn() {
+void TDCP_idea::Burn()
+{
     keys_.reset();  // Crypto++ wipes the subkeys when they go
     wipe(iv_.data(), iv_.size());
     wipe(cv_.data(), cv_.size());
     fInitialized = false;
 }
 
-void TDCP_idea::Reset() {
+void TDCP_idea::Reset()
+{
     checkInitialized();
     cv_ = iv_;
 }
 
-void TDCP_idea::EncryptECB(const void* InData, void* OutData) {
+void TDCP_idea::EncryptECB(const void* InData, void* OutData)
+{
     checkInitialized();
     Block b;
     std::memcpy(b.data(), InData, 8);
@@ -63,7 +69,8 @@ void TDCP_idea::EncryptECB(const void* InData, void* OutData) {
     std::memcpy(OutData, b.data(), 8);
 }
 
-void TDCP_idea::DecryptECB(const void* InData, void* OutData) {
+void TDCP_idea::DecryptECB(const void* InData, void* OutData)
+{
     checkInitialized();
     Block b;
     std::memcpy(b.data(), InData, 8);
@@ -71,7 +78,8 @@ void TDCP_idea::DecryptECB(const void* InData, void* OutData) {
     std::memcpy(OutData, b.data(), 8);
 }
 
-void TDCP_idea::EncryptCBC(const void* InData, void* OutData, std::size_t Size) {
+void TDCP_idea::EncryptCBC(const void* InData, void* OutData, std::size_t Size)
+{
     checkInitialized();
     auto in = static_cast<const std::uint8_t*>(InData);
     auto out = static_cast<std::uint8_t*>(OutData);
@@ -89,7 +97,8 @@ void TDCP_idea::EncryptCBC(const void* InData, void* OutData, std::size_t Size) 
     }
 }
 
-void TDCP_idea::DecryptCBC(const void* InData, void* OutData, std::size_t Size) {
+void TDCP_idea::DecryptCBC(const void* InData, void* OutData, std::size_t Size)
+{
     checkInitialized();
     auto in = static_cast<const std::uint8_t*>(InData);
     auto out = static_cast<std::uint8_t*>(OutData);
@@ -107,7 +116,8 @@ void TDCP_idea::DecryptCBC(const void* InData, void* OutData, std::size_t Size) 
     }
 }
 
-void TDCP_idea::EncryptCFB8bit(const void* InData, void* OutData, std::size_t Size) {
+void TDCP_idea::EncryptCFB8bit(const void* InData, void* OutData, std::size_t Size)
+{
     checkInitialized();
     auto in = static_cast<const std::uint8_t*>(InData);
     auto out = static_cast<std::uint8_t*>(OutData);
@@ -121,7 +131,8 @@ void TDCP_idea::EncryptCFB8bit(const void* InData, void* OutData, std::size_t Si
     }
 }
 
-void TDCP_idea::DecryptCFB8bit(const void* InData, void* OutData, std::size_t Size) {
+void TDCP_idea::DecryptCFB8bit(const void* InData, void* OutData, std::size_t Size)
+{
     checkInitialized();
     auto in = static_cast<const std::uint8_t*>(InData);
     auto out = static_cast<std::uint8_t*>(OutData);

@@ -13,8 +13,7 @@
 // Errors of the cipher classes; what() is UTF-8 of message().
 class EDCP_blockcipher : public std::runtime_error {
 public:
-    explicit EDCP_blockcipher(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit EDCP_blockcipher(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:

@@ -18,28 +18,98 @@
 #include <QThread>
 
 const QStringList PCUTableList = [] {
-    QStringList l{
-        "village", "village_club", "village_club_member", "village_organization", "village_organization_member",
-        "village_priest", "village_school", "village_school_class", "village_school_room", "village_school_shift",
-        "village_store", "village_student", "village_student_screen", "village_student_vaccine",
-        "village_student_vaccine_list", "village_survey_detail", "village_temple", "village_temple_type", "house",
-        "house_mosquitoes_advice", "house_mosquitoes_prevent", "house_mosquitoes_survey", "house_survey",
-        "house_survey_detail", "house_survey_garbage", "house_survey_health", "house_survey_summary",
-        "house_survey_toilet", "house_survey_water", "house_survey_yesno", "person", "person_anc", "person_anc_lab",
-        "person_anc_labor_detail", "person_anc_preg_care", "person_anc_risk", "person_anc_screen",
-        "person_anc_service", "person_anc_service_detail", "person_behavior", "person_behavior_list",
-        "person_behavior_value_list", "person_chronic", "person_chronic_visit", "person_death", "person_deformed",
-        "person_deformed_detail", "person_development_list", "person_duty", "person_epi", "person_epi_nutrition",
-        "person_epi_place", "person_epi_vaccine", "person_epi_vaccine_list", "person_house_history",
-        "person_house_position", "person_ht011", "person_labour", "person_labour_doctor_type", "person_labour_place",
-        "person_labour_type", "person_parent", "person_thyroid_result", "person_village_duty", "person_wbc",
-        "person_wbc_post_care", "person_wbc_post_care_screen", "person_wbc_service", "person_wbc_service_detail",
-        "person_wbc_service_summary", "person_wbc_vaccine_detail", "person_women", "person_women_breast_cancer_test",
-        "person_women_service", "person_women_vaccine_list", "person_women_vagina_cancer_test",
-        "student_anemia_check", "student_anemia_check_list", "student_dental_check", "student_dental_check_list",
-        "student_ear_check", "student_ear_check_list", "student_eye_check", "student_eye_check_list",
-        "student_lice_check", "student_lice_check_list", "student_self_check", "student_self_check_list",
-        "student_thalassemia_check", "student_thalassemia_check_list", "student_vaccine", "student_vaccine_place"};
+    QStringList l{"village",
+                  "village_club",
+                  "village_club_member",
+                  "village_organization",
+                  "village_organization_member",
+                  "village_priest",
+                  "village_school",
+                  "village_school_class",
+                  "village_school_room",
+                  "village_school_shift",
+                  "village_store",
+                  "village_student",
+                  "village_student_screen",
+                  "village_student_vaccine",
+                  "village_student_vaccine_list",
+                  "village_survey_detail",
+                  "village_temple",
+                  "village_temple_type",
+                  "house",
+                  "house_mosquitoes_advice",
+                  "house_mosquitoes_prevent",
+                  "house_mosquitoes_survey",
+                  "house_survey",
+                  "house_survey_detail",
+                  "house_survey_garbage",
+                  "house_survey_health",
+                  "house_survey_summary",
+                  "house_survey_toilet",
+                  "house_survey_water",
+                  "house_survey_yesno",
+                  "person",
+                  "person_anc",
+                  "person_anc_lab",
+                  "person_anc_labor_detail",
+                  "person_anc_preg_care",
+                  "person_anc_risk",
+                  "person_anc_screen",
+                  "person_anc_service",
+                  "person_anc_service_detail",
+                  "person_behavior",
+                  "person_behavior_list",
+                  "person_behavior_value_list",
+                  "person_chronic",
+                  "person_chronic_visit",
+                  "person_death",
+                  "person_deformed",
+                  "person_deformed_detail",
+                  "person_development_list",
+                  "person_duty",
+                  "person_epi",
+                  "person_epi_nutrition",
+                  "person_epi_place",
+                  "person_epi_vaccine",
+                  "person_epi_vaccine_list",
+                  "person_house_history",
+                  "person_house_position",
+                  "person_ht011",
+                  "person_labour",
+                  "person_labour_doctor_type",
+                  "person_labour_place",
+                  "person_labour_type",
+                  "person_parent",
+                  "person_thyroid_result",
+                  "person_village_duty",
+                  "person_wbc",
+                  "person_wbc_post_care",
+                  "person_wbc_post_care_screen",
+                  "person_wbc_service",
+                  "person_wbc_service_detail",
+                  "person_wbc_service_summary",
+                  "person_wbc_vaccine_detail",
+                  "person_women",
+                  "person_women_breast_cancer_test",
+                  "person_women_service",
+                  "person_women_vaccine_list",
+                  "person_women_vagina_cancer_test",
+                  "student_anemia_check",
+                  "student_anemia_check_list",
+                  "student_dental_check",
+                  "student_dental_check_list",
+                  "student_ear_check",
+                  "student_ear_check_list",
+                  "student_eye_check",
+                  "student_eye_check_list",
+                  "student_lice_check",
+                  "student_lice_check_list",
+                  "student_self_check",
+                  "student_self_check_list",
+                  "student_thalassemia_check",
+                  "student_thalassemia_check_list",
+                  "student_vaccine",
+                  "student_vaccine_place"};
     l.sort(Qt::CaseInsensitive);
     return l;
 }();
@@ -58,38 +128,48 @@ constexpr int kErrFunctionDoesNotExist = 1305;  // ER_SP_DOES_NOT_EXIST
 
 qint64 tickNow() { return Clock::instance().msecsSinceStart(); }
 
-bool onMainThread() {
+bool onMainThread()
+{
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 // Lets timers and clicks run before a request; never called while a request holds the lock.
-void pumpMessages() {
+void pumpMessages()
+{
     if (onMainThread()) QCoreApplication::processEvents();
 }
 
 // A whole number as the status bar and the trace show it: digits grouped by thousands.
-QString wholeNumberText(qint64 n) {
+QString wholeNumberText(qint64 n)
+{
     static const QLocale c(QLocale::English, QLocale::UnitedStates);
     return c.toString(n);
 }
 
-TKevraDM& instance() {
+TKevraDM& instance()
+{
     if (!KevraDM) throw DataError(QStringLiteral("The data module is not created"));
     return *KevraDM;
 }
 
-QString quoted(const TKevraDM& dm, const QString& value) {
+QString quoted(const TKevraDM& dm, const QString& value)
+{
     return QLatin1Char('"') + dm.EscapeSQLString(value) + QLatin1Char('"');
 }
 
-QString quoted(SqlDialect d, const QString& value) { return QLatin1Char('"') + EscapeSQLStringFor(d, value) + QLatin1Char('"'); }
+QString quoted(SqlDialect d, const QString& value)
+{
+    return QLatin1Char('"') + EscapeSQLStringFor(d, value) + QLatin1Char('"');
+}
 
-QVariant firstValue(const DataPacket& p) {
+QVariant firstValue(const DataPacket& p)
+{
     if (p.fieldCount() == 0 || p.rowCount() == 0) return QVariant();
     return p.value(0, 0);
 }
 
-QString cellText(const QVariant& v) {
+QString cellText(const QVariant& v)
+{
     if (v.isNull()) return QString();
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(Qt::ISODate);
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -98,7 +178,8 @@ QString cellText(const QVariant& v) {
 }
 
 // A packet row located by every comparable field it shares with the delta (old values).
-bool rowInPacket(const DataPacket& p, const Delta& delta, const DeltaRow& row) {
+bool rowInPacket(const DataPacket& p, const Delta& delta, const DeltaRow& row)
+{
     QList<QPair<int, int>> cols;  // delta field, packet field
     for (int i = 0; i < delta.fields.size(); ++i) {
         if (isBlobType(delta.fields[i].type)) continue;
@@ -108,7 +189,10 @@ bool rowInPacket(const DataPacket& p, const Delta& delta, const DeltaRow& row) {
     for (const Row& r : p.rows) {
         bool same = true;
         for (const auto& [di, pi] : cols)
-            if (!sameValue(row.oldValues.value(di), r.value(pi))) { same = false; break; }
+            if (!sameValue(row.oldValues.value(di), r.value(pi))) {
+                same = false;
+                break;
+            }
         if (same) return true;
     }
     return false;
@@ -120,20 +204,23 @@ void showMessage(const QString& text) { DialogService::instance().showMessage(te
 
 QString RecordChangedMessage() { return QStringLiteral("Record not found or changed by another user"); }
 
-QString GetSpecialFolder(int CSIDL) {
+QString GetSpecialFolder(int CSIDL)
+{
     if (CSIDL == CSIDL_COMMON_APPDATA) return AppPaths::dataDir();
     return QString();
 }
 
 QString GetTempDir() { return AppPaths::tempDir(); }
 
-QString TranslateSQL(const QString& SQL) {
+QString TranslateSQL(const QString& SQL)
+{
     if (KevraDM) return KevraDM->TranslateSQL(SQL);
     SQLStartTick = tickNow();
     return TranslateSQLFor(QStringLiteral("mysql-4.1"), SQL);
 }
 
-QString EscapeSQLString(const QString& S) {
+QString EscapeSQLString(const QString& S)
+{
     return EscapeSQLStringFor(KevraDM ? KevraDM->Dialect() : SqlDialect::MySql, S);
 }
 
@@ -142,7 +229,8 @@ QString EscapeSQLString(const QString& S) {
 // busy flag refuses a request that arrives while this thread is inside one.
 class TKevraDM::RequestScope {
 public:
-    explicit RequestScope(TKevraDM& dm) : m_dm(dm), m_locker(&dm.DMLock) {
+    explicit RequestScope(TKevraDM& dm) : m_dm(dm), m_locker(&dm.DMLock)
+    {
         if (dm.m_busy) throw DataError(QStringLiteral("A database request is already running"));
         dm.m_busy = true;
     }
@@ -156,14 +244,15 @@ private:
 // What the tracking of one apply needs, worked out once per apply.
 struct TKevraDM::ApplyTracking {
     TableName table;
-    QString tableText;      // as written into table_name
-    QStringList keys;       // primary-key columns
-    bool offline = false;   // offline_track rows
-    bool community = false; // pcu_dw_track rows
-    QString error;          // why the table could not be analysed
+    QString tableText;       // as written into table_name
+    QStringList keys;        // primary-key columns
+    bool offline = false;    // offline_track rows
+    bool community = false;  // pcu_dw_track rows
+    QString error;           // why the table could not be analysed
 };
 
-TKevraDM::TKevraDM() {
+TKevraDM::TKevraDM()
+{
     IniFileName = AppPaths::dataDir() + QStringLiteral("/Kevmini-WIN32.ini");
     ConnectionParams p;
     p.protocol = QStringLiteral("mysql-4.1");
@@ -176,12 +265,14 @@ TKevraDM::TKevraDM() {
     if (!znbdm && onMainThread()) znbdm = m_znbdm.get();
 }
 
-TKevraDM::~TKevraDM() {
+TKevraDM::~TKevraDM()
+{
     if (znbdm == m_znbdm.get()) znbdm = nullptr;
     if (KevraDM == this) KevraDM = nullptr;
 }
 
-Connection& TKevraDM::ReportCenterConnection() {
+Connection& TKevraDM::ReportCenterConnection()
+{
     if (!m_reportCenter) {
         m_reportCenter = std::make_unique<Connection>(DWMyConnection->params());
     }
@@ -191,7 +282,8 @@ Connection& TKevraDM::ReportCenterConnection() {
 // ---------------------------------------------------------------------------------------
 // Connect and settings
 
-void TKevraDM::ConnectDatabase() {
+void TKevraDM::ConnectDatabase()
+{
     IniFile ini(IniFileName);
     MainConnection->close();
     const QString section = QStringLiteral("SECURITY");
@@ -225,7 +317,8 @@ void TKevraDM::ConnectDatabase() {
 
     if (p.protocol == QLatin1String("sqlite-3")) {
         try {
-            for (const char* s : {"PRAGMA cache_size = 50000", "PRAGMA synchronous = OFF", "PRAGMA temp_store = MEMORY"})
+            for (const char* s :
+                 {"PRAGMA cache_size = 50000", "PRAGMA synchronous = OFF", "PRAGMA temp_store = MEMORY"})
                 MainConnection->execute(QString::fromLatin1(s));
         } catch (const DataError& e) {
             showMessage(e.message());
@@ -260,11 +353,13 @@ void TKevraDM::ConnectDatabase() {
             m_online = false;
         }
     }
-    if (KevraDMSink.setOnline) KevraDMSink.setOnline(m_online, m_online ? QStringLiteral("Online") : QStringLiteral("Offline"));
+    if (KevraDMSink.setOnline)
+        KevraDMSink.setOnline(m_online, m_online ? QStringLiteral("Online") : QStringLiteral("Offline"));
     if (cursor) QGuiApplication::restoreOverrideCursor();
 }
 
-void TKevraDM::LoadSystemSettings() {
+void TKevraDM::LoadSystemSettings()
+{
     // 1-2: the hospital and its address codes.
     HospitalCode = cellText(GetSQLData(QStringLiteral("select hospitalcode from opdconfig")));
     VisitHospCode = HospitalCode;
@@ -306,11 +401,10 @@ void TKevraDM::LoadSystemSettings() {
     if (NurseServiceIncome.isEmpty()) NurseServiceIncome = QStringLiteral("17");
     // 10
     try {
-        Group14Income = cellText(
-            GetSQLData(QStringLiteral("select income from income where income_group = \"14\" order by income limit 1")));
+        Group14Income = cellText(GetSQLData(
+            QStringLiteral("select income from income where income_group = \"14\" order by income limit 1")));
         if (Group14Income.isEmpty()) Group14Income = QStringLiteral("00");
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     // 11-12
     UserDoctorCode = cellText(GetSQLData(QStringLiteral("select doctorcode from opduser where loginname=") +
                                          quoted(*this, CurrentLoginName)));
@@ -339,8 +433,7 @@ void TKevraDM::LoadSystemSettings() {
                 RequestScope scope(*this);
                 try {
                     c.execute(QStringLiteral("drop function get_serialnumber "));
-                } catch (const DataError&) {
-                }
+                } catch (const DataError&) {}
                 c.execute(QString::fromLatin1(kSerialFunctionText));
                 const DataPacket t = c.query(QStringLiteral("select get_serialnumber('test') as cc"));
                 HasSerialFunction = firstValue(t).toLongLong() > 0;
@@ -361,10 +454,12 @@ void TKevraDM::LoadSystemSettings() {
     if (!good) showMessage(QStringLiteral("Fatal error : SerialNumber function error"));
 }
 
-QString TKevraDM::GetSysVar(const QString& Name) {
+QString TKevraDM::GetSysVar(const QString& Name)
+{
     pumpMessages();
     const QString name = quoted(*this, Name);
-    const DataPacket count = Kevra_GetDataSet(QStringLiteral("select count(*) as cc from sys_var where sys_name=") + name);
+    const DataPacket count =
+        Kevra_GetDataSet(QStringLiteral("select count(*) as cc from sys_var where sys_name=") + name);
     if (firstValue(count).toLongLong() <= 0) {
         const QString select = QStringLiteral("select * from sys_var where sys_name=") + name;
         ClientDataSet ds;
@@ -380,7 +475,8 @@ QString TKevraDM::GetSysVar(const QString& Name) {
         firstValue(Kevra_GetDataSet(QStringLiteral("select sys_value from sys_var where sys_name=") + name)));
 }
 
-void TKevraDM::SetSysVar(const QString& Name, const QString& Value) {
+void TKevraDM::SetSysVar(const QString& Name, const QString& Value)
+{
     GetSysVar(Name);
     const QString select = QStringLiteral("select * from sys_var where sys_name=") + quoted(*this, Name);
     ClientDataSet ds;
@@ -395,12 +491,14 @@ void TKevraDM::SetSysVar(const QString& Name, const QString& Value) {
 // ---------------------------------------------------------------------------------------
 // Main connection
 
-QString TKevraDM::TranslateSQL(const QString& SQL) {
+QString TKevraDM::TranslateSQL(const QString& SQL)
+{
     SQLStartTick = tickNow();
     return TranslateSQLFor(Protocol(), SQL);
 }
 
-DataPacket TKevraDM::Kevra_GetDataSet(const QString& SQL) {
+DataPacket TKevraDM::Kevra_GetDataSet(const QString& SQL)
+{
     pumpMessages();
     RequestScope scope(*this);
     SQLStartTick = tickNow();
@@ -413,7 +511,8 @@ DataPacket TKevraDM::Kevra_GetDataSet(const QString& SQL) {
     return MainConnection->query(text);
 }
 
-int TKevraDM::Kevra_UpdateDelta(const Delta& delta, const QString& SQL) {
+int TKevraDM::Kevra_UpdateDelta(const Delta& delta, const QString& SQL)
+{
     pumpMessages();
     RequestScope scope(*this);
     SQLStartTick = tickNow();
@@ -423,7 +522,8 @@ int TKevraDM::Kevra_UpdateDelta(const Delta& delta, const QString& SQL) {
 
 // Two passes: every row by key, then the rows that failed, located in the apply SELECT's
 // rows and written by all their fields. Only the last pass's failures are logged and counted.
-int TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sqlText, bool main) {
+int TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sqlText, bool main)
+{
     if (delta.isEmpty()) return 0;
 
     ApplyTracking tracking;
@@ -432,7 +532,7 @@ int TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sq
         try {
             tracking.tableText = tracking.table.qualified();
             tracking.keys = conn.primaryKeyColumns(tracking.table.schema.isEmpty() ? tracking.table.table
-                                                                                    : tracking.table.qualified());
+                                                                                   : tracking.table.qualified());
             tracking.offline = OfflineMode;
             tracking.community = PCUTableList.contains(tracking.table.table, Qt::CaseInsensitive);
         } catch (const std::exception& e) {
@@ -476,7 +576,8 @@ int TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sq
     return failures;
 }
 
-bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta, const DeltaRow& row) {
+bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta, const DeltaRow& row)
+{
     if (!m_tracking) return false;
     ApplyTracking& t = *m_tracking;
     auto report = [](const QString& text) {
@@ -533,11 +634,13 @@ bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta
         if (t.offline) {
             try {
                 const qlonglong id =
-                    firstValue(c.query(QStringLiteral("select get_serialnumber('offline_track_id') as cc"))).toLongLong();
-                c.execute(QStringLiteral("insert into offline_track (offline_track_id,table_name,track_datetime,sync_ok,"
-                                         "modify_type,key_field,key_value) values (?,?,?,?,?,?,?)"),
-                          QVariantList{id, t.tableText, Clock::instance().now(), QStringLiteral("N"), modifyType,
-                                       keyField, keyValue});
+                    firstValue(c.query(QStringLiteral("select get_serialnumber('offline_track_id') as cc")))
+                        .toLongLong();
+                c.execute(
+                    QStringLiteral("insert into offline_track (offline_track_id,table_name,track_datetime,sync_ok,"
+                                   "modify_type,key_field,key_value) values (?,?,?,?,?,?,?)"),
+                    QVariantList{id, t.tableText, Clock::instance().now(), QStringLiteral("N"), modifyType, keyField,
+                                 keyValue});
             } catch (const DataError& e) {
                 report(e.message());
             }
@@ -549,7 +652,8 @@ bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta
                     guid = readGuid(key);
                 }
                 const qlonglong id =
-                    firstValue(c.query(QStringLiteral("select get_serialnumber('pcu_dw_track_id') as cc"))).toLongLong();
+                    firstValue(c.query(QStringLiteral("select get_serialnumber('pcu_dw_track_id') as cc")))
+                        .toLongLong();
                 c.execute(QStringLiteral("insert into pcu_dw_track (pcu_dw_track_id,table_name,modify_type,key_field,"
                                          "key_value,kev_guid) values (?,?,?,?,?,?)"),
                           QVariantList{id, t.tableText, modifyType, keyField, keyValue,
@@ -563,8 +667,7 @@ bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta
         if (ownTransaction) {
             try {
                 c.rollback();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         throw;
     }
@@ -573,7 +676,8 @@ bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta
 
 QVariant TKevraDM::GetSQLData(const QString& SQL) { return firstValue(Kevra_GetDataSet(SQL)); }
 
-QStringList TKevraDM::GetListFromQuery(const QString& SQL) {
+QStringList TKevraDM::GetListFromQuery(const QString& SQL)
+{
     PickupList.clear();
     const DataPacket p = Kevra_GetDataSet(SQL);
     if (p.fieldCount() > 0)
@@ -581,7 +685,8 @@ QStringList TKevraDM::GetListFromQuery(const QString& SQL) {
     return PickupList;
 }
 
-QString TKevraDM::GetSQLSubQueryData(const QString& SQL) {
+QString TKevraDM::GetSQLSubQueryData(const QString& SQL)
+{
     const DataPacket p = Kevra_GetDataSet(SQL);
     QString result;
     if (p.fieldCount() > 0) {
@@ -608,7 +713,8 @@ QString TKevraDM::GetSQLSubQueryData(const QString& SQL) {
 
 // The next value of a key counter. The counter row is created, advanced and read under one
 // table lock (MySQL) or one transaction (SQLite), so two workstations never share a number.
-int TKevraDM::serialNumberOn(Connection& c, const QString& Name, bool useFunction) {
+int TKevraDM::serialNumberOn(Connection& c, const QString& Name, bool useFunction)
+{
     const SqlDialect d = c.dialect();
     const QString name = SqlQuotedLiteral(d, Name);
     if (useFunction) {
@@ -618,9 +724,9 @@ int TKevraDM::serialNumberOn(Connection& c, const QString& Name, bool useFunctio
         // function only counts on, so every number stays distinct.
         for (int attempt = 1;; ++attempt) {
             try {
-                return int(firstValue(c.query(QStringLiteral("select get_serialnumber(") + name +
-                                              QStringLiteral(") as cc ")))
-                               .toLongLong());
+                return int(
+                    firstValue(c.query(QStringLiteral("select get_serialnumber(") + name + QStringLiteral(") as cc ")))
+                        .toLongLong());
             } catch (const DatabaseError& e) {
                 if (attempt >= 3 || (e.code() != 1062 && e.code() != 1213)) throw;
             }
@@ -632,17 +738,18 @@ int TKevraDM::serialNumberOn(Connection& c, const QString& Name, bool useFunctio
     else
         c.begin();
     try {
-        const qlonglong have =
-            firstValue(c.query(QStringLiteral("select count(*) as cc from serial where name=") + name +
-                               QStringLiteral(" and serial_no is not null")))
-                .toLongLong();
+        const qlonglong have = firstValue(c.query(QStringLiteral("select count(*) as cc from serial where name=") +
+                                                  name + QStringLiteral(" and serial_no is not null")))
+                                   .toLongLong();
         if (have == 0) {
             const qlonglong rows =
-                firstValue(c.query(QStringLiteral("select count(*) as cc from serial where name=") + name)).toLongLong();
+                firstValue(c.query(QStringLiteral("select count(*) as cc from serial where name=") + name))
+                    .toLongLong();
             if (rows > 0)
                 c.execute(QStringLiteral("update serial set serial_no=0 where name=") + name);
             else
-                c.execute(QStringLiteral("insert into serial (name,serial_no) values (") + name + QStringLiteral(",0)"));
+                c.execute(QStringLiteral("insert into serial (name,serial_no) values (") + name +
+                          QStringLiteral(",0)"));
         }
         c.execute(QStringLiteral("update serial set serial_no=serial_no+1 where name=") + name);
         const qlonglong value =
@@ -658,19 +765,20 @@ int TKevraDM::serialNumberOn(Connection& c, const QString& Name, bool useFunctio
                 c.execute(QStringLiteral("UNLOCK TABLES"));
             else
                 c.rollback();
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }
 
-int TKevraDM::GetSerialNumber(const QString& Name) {
+int TKevraDM::GetSerialNumber(const QString& Name)
+{
     pumpMessages();
     RequestScope scope(*this);
     return serialNumberOn(*MainConnection, Name, HasSerialFunction);
 }
 
-int TKevraDM::PeekSerialNumber(const QString& Name) {
+int TKevraDM::PeekSerialNumber(const QString& Name)
+{
     const QString select = QStringLiteral("select * from serial where name=") + quoted(*this, Name);
     ClientDataSet ds;
     ds.setData(Kevra_GetDataSet(select));
@@ -684,7 +792,8 @@ int TKevraDM::PeekSerialNumber(const QString& Name) {
 }
 
 QString TKevraDM::GetNewCode(const QString& Table, const QString& Field, const QString& Prefix, const QString& Default,
-                             int Len) {
+                             int Len)
+{
     QString result = Default;
     if (firstValue(Kevra_GetDataSet(QStringLiteral("select count(*) as cc from ") + Table)).toLongLong() == 0)
         return result;
@@ -709,7 +818,8 @@ QString TKevraDM::GetNewCode(const QString& Table, const QString& Field, const Q
                       QStringLiteral("  ");
         if (!Prefix.isEmpty())
             sql += QStringLiteral("\r\n") +
-                   (DBType == QLatin1String("MSSQL") ? QStringLiteral(" where  len(") : QStringLiteral(" where  length(")) +
+                   (DBType == QLatin1String("MSSQL") ? QStringLiteral(" where  len(")
+                                                     : QStringLiteral(" where  length(")) +
                    Field + QStringLiteral(") = ") + QString::number(Len) + QStringLiteral(" and ") + Field +
                    QStringLiteral(" like \"") + EscapeSQLString(Prefix) + QStringLiteral("%\"");
         fcds.setData(Kevra_GetDataSet(sql));
@@ -726,8 +836,10 @@ QString TKevraDM::GetNewCode(const QString& Table, const QString& Field, const Q
             if (Len > 0) result = pad(result);
         }
         // Gap search: a full code range falls back to the first unused code.
-        static const struct { int len; const char* full; } ranges[] = {
-            {2, "100"}, {3, "1000"}, {4, "10000"}, {5, "100000"}};
+        static const struct {
+            int len;
+            const char* full;
+        } ranges[] = {{2, "100"}, {3, "1000"}, {4, "10000"}, {5, "100000"}};
         for (const auto& r : ranges) {
             if (Len != r.len || result != QLatin1String(r.full)) continue;
             const int last = QString::fromLatin1(r.full).toInt() - 1;
@@ -746,8 +858,7 @@ QString TKevraDM::GetNewCode(const QString& Table, const QString& Field, const Q
             try {
                 RequestScope scope(*this);
                 MainConnection->execute(QStringLiteral("UNLOCK TABLES"));
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         throw;
     }
@@ -764,12 +875,15 @@ QString TKevraDM::GetNewCode(const QString& Table, const QString& Field, const Q
 
 // The DW connection for a request; a DW server that is not configured is a clear error,
 // never a connection to some default host.
-Connection& TKevraDM::dwForRequest() {
-    if (DWMyConnection->params().host.isEmpty()) throw DataError(SiteSettings::missingMessage(QStringLiteral("DW_HOST")));
+Connection& TKevraDM::dwForRequest()
+{
+    if (DWMyConnection->params().host.isEmpty())
+        throw DataError(SiteSettings::missingMessage(QStringLiteral("DW_HOST")));
     return *DWMyConnection;
 }
 
-DataPacket TKevraDM::GetDataSetDW(const QString& SQL) {
+DataPacket TKevraDM::GetDataSetDW(const QString& SQL)
+{
     pumpMessages();
     Connection& dw = dwForRequest();
     SQLStartTick = tickNow();
@@ -783,24 +897,27 @@ DataPacket TKevraDM::GetDataSetDW(const QString& SQL) {
     return dw.query(text);
 }
 
-int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL) {
+int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL)
+{
     UpdateSQL = SQL;
     return applyDelta(dwForRequest(), delta, TranslateSQL(SQL), false);
 }
 
 QVariant TKevraDM::GetSQLDataDW(const QString& SQL) { return firstValue(GetDataSetDW(SQL)); }
 
-bool TKevraDM::dwHasSerialFunction() {
+bool TKevraDM::dwHasSerialFunction()
+{
     if (m_dwSerialFunction < 0) {
-        const DataPacket p = DWMyConnection->query(QStringLiteral(
-            "select count(*) from information_schema.routines where routine_schema = database() and "
-            "routine_name = 'get_serialnumber' and routine_type = 'FUNCTION'"));
+        const DataPacket p = DWMyConnection->query(
+            QStringLiteral("select count(*) from information_schema.routines where routine_schema = database() and "
+                           "routine_name = 'get_serialnumber' and routine_type = 'FUNCTION'"));
         m_dwSerialFunction = firstValue(p).toLongLong() > 0 ? 1 : 0;
     }
     return m_dwSerialFunction == 1;
 }
 
-int TKevraDM::GetSerialNumberDW(const QString& Name) {
+int TKevraDM::GetSerialNumberDW(const QString& Name)
+{
     Connection& dw = dwForRequest();
     return serialNumberOn(dw, Name, dwHasSerialFunction());
 }
@@ -808,16 +925,17 @@ int TKevraDM::GetSerialNumberDW(const QString& Name) {
 // ---------------------------------------------------------------------------------------
 // Events
 
-void TKevraDM::DataSetProvider1UpdateError(const QString& message, const QString& sqlText) {
+void TKevraDM::DataSetProvider1UpdateError(const QString& message, const QString& sqlText)
+{
     try {
         const QString line = DateFormat::format(QStringLiteral("hh:nn:ss"), Clock::instance().now()) +
                              QStringLiteral(" Update error ") + message + QStringLiteral(" SQL=") + sqlText;
         if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(line);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void TKevraDM::SQLMonitorTrace(const QString& sql) {
+void TKevraDM::SQLMonitorTrace(const QString& sql)
+{
     if (!onMainThread()) return;
     TDebugSQLForm* form = TDebugSQLForm::openForm();
     if (!form) return;
@@ -826,12 +944,14 @@ void TKevraDM::SQLMonitorTrace(const QString& sql) {
                       QStringLiteral("SQL"), sql, wholeNumberText(tickNow() - SQLStartTick));
 }
 
-void TKevraDM::RtcHttpClient1DataIn(qint64 bytes) {
+void TKevraDM::RtcHttpClient1DataIn(qint64 bytes)
+{
     RemoteBytesIn += bytes;
     if (KevraDMSink.setStatusPanelText) KevraDMSink.setStatusPanelText(4, wholeNumberText(RemoteBytesIn));
 }
 
-void TKevraDM::RtcHttpClient1DataOut(qint64 bytes) {
+void TKevraDM::RtcHttpClient1DataOut(qint64 bytes)
+{
     RemoteBytesOut += bytes;
     if (KevraDMSink.setStatusPanelText) KevraDMSink.setStatusPanelText(5, wholeNumberText(RemoteBytesOut));
 }
@@ -846,7 +966,8 @@ QStringList GetListFromQuery(const QString& SQL) { return instance().GetListFrom
 QString GetSQLSubQueryData(const QString& SQL) { return instance().GetSQLSubQueryData(SQL); }
 int GetSerialNumber(const QString& Name) { return instance().GetSerialNumber(Name); }
 int PeekSerialNumber(const QString& Name) { return instance().PeekSerialNumber(Name); }
-QString GetNewCode(const QString& Table, const QString& Field, const QString& Prefix, const QString& Default, int Len) {
+QString GetNewCode(const QString& Table, const QString& Field, const QString& Prefix, const QString& Default, int Len)
+{
     return instance().GetNewCode(Table, Field, Prefix, Default, Len);
 }
 DataPacket GetDataSetDW(const QString& SQL) { return instance().GetDataSetDW(SQL); }

@@ -53,7 +53,7 @@ inline QString HospitalChangwat;
 inline QString HospitalAmphur;
 inline QString HospitalTambon;
 inline int HNDigit = 7;
-inline QString DBType;               // "MySQL", "MSSQL" or "SQLITE"
+inline QString DBType;  // "MySQL", "MSSQL" or "SQLITE"
 inline QString DMClinicCode;
 inline QString DrugIncomeCodes;
 inline QString DrugIncomeList;
@@ -64,15 +64,15 @@ inline QString NurseServiceIncome;
 inline QString Group14Income;
 inline QString UserDoctorCode;
 inline int HNStyle = 2;
-inline int VNLockAge = 3;            // minutes
+inline int VNLockAge = 3;  // minutes
 inline bool UseSOAP = false;
 inline QString SOAPBaseURL;
 inline bool HasSerialFunction = false;  // true only when this run had to create get_serialnumber
 
 inline int RemoteRetryCount = 3;
-inline qint64 SQLStartTick = 0;      // Clock::msecsSinceStart() when the current request began
-inline QString UpdateSQL;            // apply SELECT of the last apply
-inline bool OfflineMode = false;     // nothing in the program turns it on
+inline qint64 SQLStartTick = 0;   // Clock::msecsSinceStart() when the current request began
+inline QString UpdateSQL;         // apply SELECT of the last apply
+inline bool OfflineMode = false;  // nothing in the program turns it on
 // The community tables whose changes are tracked in pcu_dw_track (sorted, compared
 // case-insensitively).
 extern const QStringList PCUTableList;
@@ -150,7 +150,7 @@ public:
     Connection& GetMainConnection() { return *MainConnection; }
     Connection& MirrorConnection() { return *MyConnection1; }
     Connection& DWConnection() { return *DWMyConnection; }
-    Connection& ReportCenterConnection();   // same server as DW, opened on first use
+    Connection& ReportCenterConnection();  // same server as DW, opened on first use
     QString Protocol() const { return MainConnection->params().protocol; }
     SqlDialect Dialect() const { return SqlDialectOf(Protocol()); }
     // DW connection up (decided once per ConnectDatabase).

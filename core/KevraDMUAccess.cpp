@@ -18,7 +18,10 @@ TKevraDM& module()
     return *KevraDM;
 }
 
-QString dq(TKevraDM& dm, const QString& value) { return QLatin1Char('"') + dm.EscapeSQLString(value) + QLatin1Char('"'); }
+QString dq(TKevraDM& dm, const QString& value)
+{
+    return QLatin1Char('"') + dm.EscapeSQLString(value) + QLatin1Char('"');
+}
 
 int asCount(const QVariant& v) { return v.isNull() ? 0 : v.toInt(); }
 
@@ -32,8 +35,7 @@ const char kNamedLock[] = "ravelle.vn_lock";
 // "now minus n minutes" on the server's own clock, for the connection's dialect.
 QString serverTimeMinus(SqlDialect dialect, int minutes)
 {
-    if (dialect == SqlDialect::Sqlite)
-        return QStringLiteral("datetime('now','localtime','-%1 minutes')").arg(minutes);
+    if (dialect == SqlDialect::Sqlite) return QStringLiteral("datetime('now','localtime','-%1 minutes')").arg(minutes);
     return QStringLiteral("(now() - interval %1 minute)").arg(minutes);
 }
 
@@ -65,8 +67,7 @@ public:
                 m_conn.execute(m_committed ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
             else
                 m_conn.query(QStringLiteral("select release_lock(?)"), {QString::fromLatin1(kNamedLock)});
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     bool held() const { return m_held; }
     void commit()
@@ -145,8 +146,8 @@ bool CheckOnlineAccessRight(TKevraDM& dm, const QString& RightName)
 
     // The DW server's own tables, with the values bound as parameters.
     Connection& dw = dm.DWConnection();
-    const int known = firstInt(dw.query(
-        QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=?"), {RightName}));
+    const int known = firstInt(
+        dw.query(QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=?"), {RightName}));
     if (known == 0)
         dw.execute(QStringLiteral("insert into accessoperation (rightname,accessname) values (?,?)"),
                    {RightName, QStringLiteral("Access_") + RightName});

@@ -22,7 +22,8 @@ namespace {
 // A value as a double-quoted literal of a SQL text that goes through TranslateSQL.
 QString lit(const QString& value) { return QLatin1Char('"') + EscapeSQLString(value) + QLatin1Char('"'); }
 
-QString text(const QVariant& v) {
+QString text(const QVariant& v)
+{
     if (v.isNull()) return {};
     if (v.typeId() == QMetaType::QDate) return DateFormat::isoDate(v.toDate());
     if (v.typeId() == QMetaType::QDateTime) return DateFormat::isoDateTime(v.toDateTime());
@@ -35,14 +36,16 @@ qlonglong firstNumber(const QString& sql) { return GetSQLData(sql).toLongLong();
 
 bool hasBlank(const QString& s) { return s.contains(u' '); }
 
-QDate asDate(const QVariant& v) {
+QDate asDate(const QVariant& v)
+{
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.typeId() == QMetaType::QDate) return v.toDate();
     return DateFormat::parseIsoDate(v.toString().left(10)).value_or(QDate());
 }
 
 // The patient's birthday; nullopt when there is no such patient (or no birthday on file).
-std::optional<QDate> birthdayOf(const QString& HN) {
+std::optional<QDate> birthdayOf(const QString& HN)
+{
     const DataPacket p = Kevra_GetDataSet(QStringLiteral("select birthday from patient where hn=") + lit(HN));
     if (p.rowCount() == 0 || p.fieldCount() == 0) return std::nullopt;
     const QDate d = asDate(p.value(0, 0));
@@ -54,41 +57,48 @@ std::optional<QDate> birthdayOf(const QString& HN) {
 
 // ---- existence tests ------------------------------------------------------------------
 
-bool HNExists(const QString& HN) {
+bool HNExists(const QString& HN)
+{
     if (hasBlank(HN) || HN.size() != HNDigit) return false;
     return firstNumber(QStringLiteral("select count(hn) as cc from patient where hn=") + lit(HN)) > 0;
 }
 
-bool ANExists(const QString& AN) {
+bool ANExists(const QString& AN)
+{
     if (hasBlank(AN) || AN.size() != 9) return false;
     return firstNumber(QStringLiteral("select count(an) as cc from ipt where an=") + lit(AN)) > 0;
 }
 
-bool VNExists(const QString& VN) {
+bool VNExists(const QString& VN)
+{
     if (hasBlank(VN) || VN.size() < 12) return false;
     return firstNumber(QStringLiteral("select count(*) as cc from ovst where vn=") + lit(VN)) > 0;
 }
 
 // WardExists and GetWardCode read through their own request rather than the shared
 // scratch dataset, so they cannot disturb a caller that holds it open.
-bool WardExists(const QString& Ward) {
+bool WardExists(const QString& Ward)
+{
     if (hasBlank(Ward)) return false;
     return firstNumber(QStringLiteral("select count(ward) as cc from ward where ward=") + lit(Ward)) > 0;
 }
 
-bool ProductExists(const QString& PCode) {
+bool ProductExists(const QString& PCode)
+{
     if (hasBlank(PCode)) return false;
     return !firstText(QStringLiteral("select pcode  from product where pcode=") + lit(PCode)).isEmpty();
 }
 
-bool ThaiAddressExists(const QString& Tmb, const QString& Amp, const QString& Chw) {
+bool ThaiAddressExists(const QString& Tmb, const QString& Amp, const QString& Chw)
+{
     if (hasBlank(Tmb) || hasBlank(Amp) || hasBlank(Chw) || Tmb.size() != 2) return false;
     return firstNumber(QStringLiteral("select count(*) as cc from thaiaddress where codetype=\"3\" and tmbpart=") +
                        lit(Tmb) + QStringLiteral(" and amppart=") + lit(Amp) + QStringLiteral(" and chwpart=") +
                        lit(Chw)) > 0;
 }
 
-bool ICD10HasChildren(const QString& Code) {
+bool ICD10HasChildren(const QString& Code)
+{
     if (hasBlank(Code)) return false;
     return firstNumber(QStringLiteral("select count(code) as cc from icd101 where code like") + lit(Code + u'%') +
                        QStringLiteral(" and code<>") + lit(Code)) > 0;
@@ -96,10 +106,12 @@ bool ICD10HasChildren(const QString& Code) {
 
 // ---- look-ups and texts -----------------------------------------------------------------
 
-QString GetPatientName(const QString& HN) {
+QString GetPatientName(const QString& HN)
+{
     const DataPacket p = Kevra_GetDataSet(
         QStringLiteral("select rtrim(pname) as pname,rtrim(fname) as fname,rtrim(lname) as lname,midname "
-                       "from patient where hn=") + lit(HN));
+                       "from patient where hn=") +
+        lit(HN));
     if (p.rowCount() == 0) return {};
     const QString pname = text(p.value(0, QStringLiteral("pname")));
     const QString fname = text(p.value(0, QStringLiteral("fname")));
@@ -109,68 +121,79 @@ QString GetPatientName(const QString& HN) {
     return pname + fname + QStringLiteral("  ") + lname;
 }
 
-QString GetAgeText(const QString& HN) {
+QString GetAgeText(const QString& HN)
+{
     const auto birthday = birthdayOf(HN);
     if (!birthday) return QStringLiteral("Unknown");
     return AgeText(*birthday, Clock::instance().today());
 }
 
-QString GetAgeTextAt(const QString& HN, const QDate& AtDate) {
+QString GetAgeTextAt(const QString& HN, const QDate& AtDate)
+{
     const auto birthday = birthdayOf(HN);
     if (!birthday) return QStringLiteral("แรกเกิด");
     return AgeTextAt(*birthday, AtDate);
 }
 
-int GetAgeYear(const QString& HN) {
+int GetAgeYear(const QString& HN)
+{
     const auto birthday = birthdayOf(HN);
     if (!birthday) return 0;
     return CalendarDifference(*birthday, Clock::instance().today()).years;
 }
 
-QString CheckReadmit28(const QString& HN, const QDate& AdmitDate) {
-    const DataPacket p = Kevra_GetDataSet(QStringLiteral("select dchdate from ipt where hn=") + lit(HN) +
-                                          QStringLiteral(" and dchstts is not null and dchdate<") +
-                                          lit(DateFormat::isoDate(AdmitDate)) +
-                                          QStringLiteral(" order by  dchdate desc limit 1"));
+QString CheckReadmit28(const QString& HN, const QDate& AdmitDate)
+{
+    const DataPacket p =
+        Kevra_GetDataSet(QStringLiteral("select dchdate from ipt where hn=") + lit(HN) +
+                         QStringLiteral(" and dchstts is not null and dchdate<") + lit(DateFormat::isoDate(AdmitDate)) +
+                         QStringLiteral(" order by  dchdate desc limit 1"));
     if (p.rowCount() == 0) return QStringLiteral("0");
     return Readmit28(asDate(p.value(0, 0)), AdmitDate);
 }
 
-QString GetReadmitStatus(const QString& AN) {
+QString GetReadmitStatus(const QString& AN)
+{
     const DataPacket p = Kevra_GetDataSet(QStringLiteral("select status from readmit where an_admit=") + lit(AN));
     if (p.rowCount() == 0) return QStringLiteral("1");
     const QString status = text(p.value(0, 0));
     return status.isEmpty() ? QStringLiteral("1") : status;
 }
 
-QString GetWardCode(const QString& WardName) {
+QString GetWardCode(const QString& WardName)
+{
     return firstText(QStringLiteral("select ward from ward where name=") + lit(WardName));
 }
 
 namespace {
-QString addressName(const QString& sql) {
+QString addressName(const QString& sql)
+{
     const DataPacket p = Kevra_GetDataSet(sql);
     if (p.rowCount() == 0) return QStringLiteral("Unknown");
     return text(p.value(0, 0));
 }
 }  // namespace
 
-QString GetChangwatName(const QString& Chw) {
+QString GetChangwatName(const QString& Chw)
+{
     return addressName(QStringLiteral("select name from thaiaddress where codetype=\"1\" and chwpart=") + lit(Chw));
 }
 
-QString GetAmphurName(const QString& Amp, const QString& Chw) {
+QString GetAmphurName(const QString& Amp, const QString& Chw)
+{
     return addressName(QStringLiteral("select name from thaiaddress where codetype=\"2\" and chwpart=") + lit(Chw) +
                        QStringLiteral(" and amppart=") + lit(Amp));
 }
 
-QString GetTambonName(const QString& Tmb, const QString& Amp, const QString& Chw) {
+QString GetTambonName(const QString& Tmb, const QString& Amp, const QString& Chw)
+{
     if (!ThaiAddressExists(Tmb, Amp, Chw)) return QStringLiteral("Unknown");
     return addressName(QStringLiteral("select name from thaiaddress where codetype=\"3\" and chwpart=") + lit(Chw) +
                        QStringLiteral(" and amppart=") + lit(Amp) + QStringLiteral(" and tmbpart=") + lit(Tmb));
 }
 
-QString GetPatientAddress(const QString& HN) {
+QString GetPatientAddress(const QString& HN)
+{
     const DataPacket p = Kevra_GetDataSet(
         QStringLiteral("select addrpart,road,moopart,tmbpart,amppart,chwpart from patient where hn=") + lit(HN));
     if (p.rowCount() == 0) return {};
@@ -183,17 +206,19 @@ QString GetPatientAddress(const QString& HN) {
         out += QStringLiteral(" ต.") + GetTambonName(tmb, amp, chw) + QStringLiteral("  อ.") + GetAmphurName(amp, chw) +
                QStringLiteral(" จ.") + GetChangwatName(chw);
     } else {
-        out += QStringLiteral(" แขวง ") + GetTambonName(tmb, amp, chw) + QStringLiteral("  ") + GetAmphurName(amp, chw) +
-               QStringLiteral(" จ.") + GetChangwatName(chw);
+        out += QStringLiteral(" แขวง ") + GetTambonName(tmb, amp, chw) + QStringLiteral("  ") +
+               GetAmphurName(amp, chw) + QStringLiteral(" จ.") + GetChangwatName(chw);
     }
     return out;
 }
 
-QString GetICD10Name(const QString& Code) {
+QString GetICD10Name(const QString& Code)
+{
     const QString name = firstText(QStringLiteral("select name from icd101 where code=") + lit(Code));
     if (name.isEmpty()) return name;
     const auto parent = [](const QString& code) {
-        return LookupValue(QStringLiteral("code"), u'\'' + code + u'\'', QStringLiteral("name"), QStringLiteral("icd101"));
+        return LookupValue(QStringLiteral("code"), u'\'' + code + u'\'', QStringLiteral("name"),
+                           QStringLiteral("icd101"));
     };
     if (Code.size() == 4) return parent(Code.left(3)) + QStringLiteral(" - ") + name;
     if (Code.size() == 5)
@@ -201,8 +226,8 @@ QString GetICD10Name(const QString& Code) {
     return name;
 }
 
-QString LookupValue(const QString& KeyField, const QString& KeyValue, const QString& ResultField,
-                    const QString& Table) {
+QString LookupValue(const QString& KeyField, const QString& KeyValue, const QString& ResultField, const QString& Table)
+{
     // Callers hand the key already between quotes; take them off and put the value back as
     // an escaped literal, so a quote inside the value cannot end the literal.
     QString value = KeyValue;
@@ -226,25 +251,29 @@ QString GetOnlineID() { return LoginOnlineID; }
 
 // ---- citizen numbers ------------------------------------------------------------------
 
-QString FormatCID(const QString& S) {
+QString FormatCID(const QString& S)
+{
     if (S.size() == 17) return S;
     if (S.size() != 13) return {};
     return S.mid(0, 1) + u'-' + S.mid(1, 4) + u'-' + S.mid(5, 5) + u'-' + S.mid(10, 2) + u'-' + S.mid(12, 1);
 }
 
-QString FormatCIDAlt(const QString& S) {
+QString FormatCIDAlt(const QString& S)
+{
     if (S.size() == 17) return S;
     if (S.size() != 13) return {};
     return S.mid(0, 2) + u'-' + S.mid(2, 4) + u'-' + S.mid(6, 6) + u'-' + S.mid(12, 1);
 }
 
-QString UnformatCID(const QString& S) {
+QString UnformatCID(const QString& S)
+{
     if (S.size() != 13 && S.size() != 17) return {};
     QString out = S;
     return out.remove(u'-');
 }
 
-bool CheckCID(const QString& S) {
+bool CheckCID(const QString& S)
+{
     QString digits = S;
     digits.remove(u'-').remove(u' ');
     if (digits.size() != 13) return false;
@@ -259,7 +288,8 @@ bool CheckCID(const QString& S) {
 
 // ---- ages -----------------------------------------------------------------------------
 
-CalendarSpan CalendarDifference(const QDate& a, const QDate& b) {
+CalendarSpan CalendarDifference(const QDate& a, const QDate& b)
+{
     const QDate earlier = a <= b ? a : b;
     const QDate later = a <= b ? b : a;
     CalendarSpan s;
@@ -282,13 +312,15 @@ CalendarSpan CalendarDifference(const QDate& a, const QDate& b) {
     return s;
 }
 
-QString AgeText(const QDate& Birthday, const QDate& Today) {
+QString AgeText(const QDate& Birthday, const QDate& Today)
+{
     const CalendarSpan s = CalendarDifference(Birthday, Today);
-    return QString::number(s.years) + QStringLiteral(" ปี ") + QString::number(s.months) +
-           QStringLiteral(" เดือน ") + QString::number(s.days) + QStringLiteral(" วัน ");
+    return QString::number(s.years) + QStringLiteral(" ปี ") + QString::number(s.months) + QStringLiteral(" เดือน ") +
+           QString::number(s.days) + QStringLiteral(" วัน ");
 }
 
-QString AgeTextAt(const QDate& Birthday, const QDate& AtDate) {
+QString AgeTextAt(const QDate& Birthday, const QDate& AtDate)
+{
     const CalendarSpan s = CalendarDifference(Birthday, AtDate);
     QString out;
     if (s.years != 0) out += QString::number(s.years) + QStringLiteral(" ปี ");
@@ -297,7 +329,8 @@ QString AgeTextAt(const QDate& Birthday, const QDate& AtDate) {
     return out.isEmpty() ? QStringLiteral("แรกเกิด") : out;
 }
 
-QString Readmit28(const QDate& Discharge, const QDate& Admit) {
+QString Readmit28(const QDate& Discharge, const QDate& Admit)
+{
     // Counted in days: a calendar difference of "0 months, n days" misses intervals such
     // as 28 February to 28 March.
     if (!Discharge.isValid() || !Admit.isValid()) return QStringLiteral("0");
@@ -309,13 +342,15 @@ QString Readmit28(const QDate& Discharge, const QDate& Admit) {
 
 int MinInt(int A, int B) { return A < B ? A : B; }
 
-qint64 FileSizeOf(const QString& FileName) {
+qint64 FileSizeOf(const QString& FileName)
+{
     const QFileInfo info(FileName);
     if (!info.exists() || info.isDir()) return -1;
     return info.size();
 }
 
-bool DeleteFiles(const QString& Mask) {
+bool DeleteFiles(const QString& Mask)
+{
     const QFileInfo maskInfo(Mask);
     QDir dir = maskInfo.absoluteDir();
     const QFileInfoList files =
@@ -333,14 +368,16 @@ void FormCreateHook(QObject*) {}
 
 void DataRequestHook(QObject*, const QString&, QString&) {}
 
-void SelectFirstBlank(QWidget* Edit) {
+void SelectFirstBlank(QWidget* Edit)
+{
     auto* edit = qobject_cast<QLineEdit*>(Edit);
     if (!edit) return;
     const qsizetype blank = edit->text().indexOf(u' ');
     if (blank >= 0) edit->setSelection(int(blank), 1);
 }
 
-void ActivateKeyboard(const QString& Lang) {
+void ActivateKeyboard(const QString& Lang)
+{
     try {
         KeyboardLayout* layer = KeyboardLayout::instance();
         if (!layer) return;
@@ -351,20 +388,21 @@ void ActivateKeyboard(const QString& Lang) {
         } else {
             layer->switchTo(QStringLiteral("ENGLISH"));
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void SwitchKeyboard(const QString& Lang) { ActivateKeyboard(Lang); }
 
 namespace {
 
-bool canTakeFocus(const QWidget* w) {
+bool canTakeFocus(const QWidget* w)
+{
     return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus && !w->focusProxy();
 }
 
 // The parent's descendants in the window's focus chain order.
-QList<QWidget*> tabOrderList(QWidget* parent) {
+QList<QWidget*> tabOrderList(QWidget* parent)
+{
     QList<QWidget*> list;
     QWidget* w = parent->nextInFocusChain();
     for (int guard = 0; w && w != parent && guard < 100000; ++guard, w = w->nextInFocusChain()) {
@@ -374,14 +412,16 @@ QList<QWidget*> tabOrderList(QWidget* parent) {
 }
 
 bool isEdit(QObject* o) { return qobject_cast<QLineEdit*>(o) != nullptr; }
-bool isMaskedEdit(QObject* o) {
+bool isMaskedEdit(QObject* o)
+{
     auto* e = qobject_cast<QLineEdit*>(o);
     return e && !e->inputMask().isEmpty();
 }
 
 }  // namespace
 
-QWidget* FindNextTabControl(QWidget* Control, bool GoForward, bool CheckTabStop, bool CheckParent) {
+QWidget* FindNextTabControl(QWidget* Control, bool GoForward, bool CheckTabStop, bool CheckParent)
+{
     if (!Control || !Control->parentWidget()) return nullptr;
     QWidget* parent = Control->parentWidget();
     const QList<QWidget*> list = tabOrderList(parent);
@@ -402,7 +442,8 @@ QWidget* FindNextTabControl(QWidget* Control, bool GoForward, bool CheckTabStop,
     return nullptr;
 }
 
-void EditKeyNavigate(int& Key, QObject* Sender) {
+void EditKeyNavigate(int& Key, QObject* Sender)
+{
     auto* control = qobject_cast<QWidget*>(Sender);
     if (!control) return;
     const bool edit = isEdit(control);
@@ -449,16 +490,28 @@ void EditKeyNavigate(int& Key, QObject* Sender) {
     }
 }
 
-bool EditKeyNavigate(QKeyEvent* Event, QObject* Sender) {
+bool EditKeyNavigate(QKeyEvent* Event, QObject* Sender)
+{
     int key = 0;
     switch (Event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = 13; break;
-    case Qt::Key_Left: key = 37; break;
-    case Qt::Key_Up: key = 38; break;
-    case Qt::Key_Right: key = 39; break;
-    case Qt::Key_Down: key = 40; break;
-    default: return false;
+    case Qt::Key_Enter:
+        key = 13;
+        break;
+    case Qt::Key_Left:
+        key = 37;
+        break;
+    case Qt::Key_Up:
+        key = 38;
+        break;
+    case Qt::Key_Right:
+        key = 39;
+        break;
+    case Qt::Key_Down:
+        key = 40;
+        break;
+    default:
+        return false;
     }
     EditKeyNavigate(key, Sender);
     if (key != 0) return false;
@@ -466,7 +519,8 @@ bool EditKeyNavigate(QKeyEvent* Event, QObject* Sender) {
     return true;
 }
 
-void CopyRecord(ClientDataSet& Source, ClientDataSet& Dest, bool ByName) {
+void CopyRecord(ClientDataSet& Source, ClientDataSet& Dest, bool ByName)
+{
     if (Dest.state() != ClientDataSet::State::Edit && Dest.state() != ClientDataSet::State::Insert)
         throw DataError(QStringLiteral("SNotEditing"));
     if (ByName) {
@@ -475,8 +529,7 @@ void CopyRecord(ClientDataSet& Source, ClientDataSet& Dest, bool ByName) {
             if (d < 0) continue;
             try {
                 Dest.setValue(d, Source.value(i));
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         return;
     }
@@ -484,15 +537,15 @@ void CopyRecord(ClientDataSet& Source, ClientDataSet& Dest, bool ByName) {
     for (int i = 0; i < n; ++i) {
         try {
             Dest.setValue(i, Source.value(i));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 }
 
 namespace {
 
 // The text a grid shows for a cell: era dates as the Thai locale writes them.
-QString displayText(const QVariant& v, FieldType type) {
+QString displayText(const QVariant& v, FieldType type)
+{
     if (v.isNull()) return {};
     switch (type) {
     case FieldType::Date:
@@ -518,13 +571,13 @@ QString displayText(const QVariant& v, FieldType type) {
 
 }  // namespace
 
-void ExportDataSetToCSV(ClientDataSet& DataSet, const QString& FileName) {
+void ExportDataSetToCSV(ClientDataSet& DataSet, const QString& FileName)
+{
     QString out;
     DataSet.first();
     while (!DataSet.eof()) {
         QStringList cells;
-        for (int i = 0; i < DataSet.fieldCount(); ++i)
-            cells << displayText(DataSet.value(i), DataSet.fields()[i].type);
+        for (int i = 0; i < DataSet.fieldCount(); ++i) cells << displayText(DataSet.value(i), DataSet.fields()[i].type);
         out += cells.join(u',') + QStringLiteral("\r\n");
         DataSet.next();
     }
@@ -539,7 +592,8 @@ namespace {
 
 // Sets a field of the record being edited only when the value differs, so an unchanged
 // item leaves no entry in the change log.
-void assign(ClientDataSet& ds, const QString& field, const QVariant& value, bool& changed) {
+void assign(ClientDataSet& ds, const QString& field, const QVariant& value, bool& changed)
+{
     const int i = ds.fieldIndex(field);
     if (i < 0) return;
     const QVariant current = ds.value(i);
@@ -555,7 +609,8 @@ struct ItemValues {
     void set(const QString& name, const QVariant& v) { fields.append({name, v}); }
 };
 
-void upsert(ClientDataSet& s, const QString& icode, const ItemValues& values) {
+void upsert(ClientDataSet& s, const QString& icode, const ItemValues& values)
+{
     const bool found = s.findKey({icode});
     if (found) {
         s.edit();
@@ -570,7 +625,8 @@ void upsert(ClientDataSet& s, const QString& icode, const ItemValues& values) {
         s.cancel();
 }
 
-QVariant cell(const DataPacket& p, int row, const char* field) {
+QVariant cell(const DataPacket& p, int row, const char* field)
+{
     const int i = p.indexOf(QLatin1String(field));
     return i < 0 ? QVariant() : p.value(row, i);
 }
@@ -578,7 +634,8 @@ QVariant cell(const DataPacket& p, int row, const char* field) {
 QString cellString(const DataPacket& p, int row, const char* field) { return text(cell(p, row, field)); }
 
 // Removes the rows of one family (icode beginning with "1" or not) whose item is gone.
-void dropMissing(ClientDataSet& s, const QSet<QString>& present, bool drugFamily) {
+void dropMissing(ClientDataSet& s, const QSet<QString>& present, bool drugFamily)
+{
     s.first();
     while (!s.eof()) {
         const QString icode = s.fieldByName(QStringLiteral("icode")).asString();
@@ -591,7 +648,8 @@ void dropMissing(ClientDataSet& s, const QSet<QString>& present, bool drugFamily
 
 }  // namespace
 
-void RebuildSDrugItems() {
+void RebuildSDrugItems()
+{
     for (const char* sql : {"update drugitems set strength=\"-\" where strength is null",
                             "update drugitems set strength=\"-\" where strength=\"\"",
                             "update nondrugitems set unit = \"\" where unit is null",
@@ -613,8 +671,8 @@ void RebuildSDrugItems() {
             v.set(QLatin1String(f), cell(drugs, r, f));
         v.set(QStringLiteral("cost"), cell(drugs, r, "unitcost"));
         if (cellString(drugs, r, "ename").isEmpty())
-            v.set(QStringLiteral("ename"), cellString(drugs, r, "name") + u' ' + cellString(drugs, r, "strength") + u' ' +
-                                               cellString(drugs, r, "units"));
+            v.set(QStringLiteral("ename"), cellString(drugs, r, "name") + u' ' + cellString(drugs, r, "strength") +
+                                               u' ' + cellString(drugs, r, "units"));
         if (cellString(drugs, r, "istatus").trimmed().isEmpty()) v.set(QStringLiteral("istatus"), QStringLiteral("Y"));
         upsert(s, icode, v);
     }
@@ -646,13 +704,13 @@ void RebuildSDrugItems() {
     if (s.changeCount() == 0) return;
     const int failures = Kevra_UpdateDelta(s.delta(), QStringLiteral("select * from s_drugitems"));
     if (failures > 0)
-        throw DataError(QStringLiteral("s_drugitems: %1 of %2 changes could not be saved")
-                            .arg(failures)
-                            .arg(s.changeCount()));
+        throw DataError(
+            QStringLiteral("s_drugitems: %1 of %2 changes could not be saved").arg(failures).arg(s.changeCount()));
     s.mergeChangeLog();
 }
 
-bool CheckDWLogin() {
+bool CheckDWLogin()
+{
     if (DWLoggedIn) return true;
     if (DWLoginDialogHook) DWLoginDialogHook();
     return DWLoggedIn;

@@ -22,7 +22,7 @@ bool ICD10HasChildren(const QString& Code);
 
 // ---- look-ups and texts ---------------------------------------------------------------
 QString GetPatientName(const QString& HN);
-QString GetAgeText(const QString& HN);                      // today, from the clock service
+QString GetAgeText(const QString& HN);  // today, from the clock service
 QString GetAgeTextAt(const QString& HN, const QDate& AtDate);
 int GetAgeYear(const QString& HN);
 QString CheckReadmit28(const QString& HN, const QDate& AdmitDate);
@@ -36,8 +36,7 @@ QString GetICD10Name(const QString& Code);
 // "select ResultField from Table where KeyField = KeyValue". KeyValue is a literal the caller
 // has quoted ('x' or "x"); its content is escaped here. A ResultField "expr:alias" is read
 // as "expr as alias". KeyField, ResultField and Table are the program's own names.
-QString LookupValue(const QString& KeyField, const QString& KeyValue, const QString& ResultField,
-                    const QString& Table);
+QString LookupValue(const QString& KeyField, const QString& KeyValue, const QString& ResultField, const QString& Table);
 QString GetOnlineID();
 
 QString FormatCID(const QString& S);

@@ -10,7 +10,8 @@ namespace {
 // One pass of the concat rewrite: the first "concat(" ... ")" becomes
 // cast((a<sep>b<sep>...) as varchar(250)) everywhere that exact piece occurs.
 // Returns false when nothing could be rewritten (no "concat", or no ")" after it).
-bool concatPass(QString& sql, const QString& sep) {
+bool concatPass(QString& sql, const QString& sep)
+{
     const qsizetype at = sql.indexOf(QLatin1String("concat"));
     if (at < 0) return false;
     const QString from = sql.mid(at);
@@ -27,7 +28,8 @@ bool concatPass(QString& sql, const QString& sep) {
     return sql != before;
 }
 
-void concatRewrite(QString& sql, const QString& sep) {
+void concatRewrite(QString& sql, const QString& sep)
+{
     if (!sql.contains(QLatin1String("select")) || !sql.contains(QLatin1String("concat"))) return;
     // Each pass removes one distinct concat piece; a pass that changes nothing ends the loop
     // (a "concat" with no closing bracket after it stays as written).
@@ -37,7 +39,8 @@ void concatRewrite(QString& sql, const QString& sep) {
 
 // "select ... limit n" -> "select <word> n ...": the TOP rewrite of the Microsoft server and the
 // FIRST rewrite of InterBase/Firebird.
-void leadingLimitRewrite(QString& sql, const QString& word) {
+void leadingLimitRewrite(QString& sql, const QString& word)
+{
     if (!sql.contains(QLatin1String("select ")) || !sql.contains(QLatin1String("limit "))) return;
     const qsizetype at = sql.indexOf(QLatin1String("limit "));
     QString tail = sql.mid(at);
@@ -48,7 +51,8 @@ void leadingLimitRewrite(QString& sql, const QString& word) {
 }
 
 // "select ... [where ...] [order by ...] limit n" -> "select ... WHERE|AND ROWNUM<=n order by ...".
-void rownumRewrite(QString& sql) {
+void rownumRewrite(QString& sql)
+{
     const QString lower = sql.toLower();
     if (!lower.contains(QLatin1String("select ")) || !lower.contains(QLatin1String(" limit "))) return;
     const bool hadWhere = sql.toUpper().contains(QLatin1String("WHERE "));
@@ -60,20 +64,21 @@ void rownumRewrite(QString& sql) {
     tail = ReplaceStr(tail, QStringLiteral("LIMIT"), QStringLiteral(" "));
     const QString number = tail.trimmed();
     QString order;
-    static const QRegularExpression orderBy(QStringLiteral("ORDER\\s+BY "),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression orderBy(QStringLiteral("ORDER\\s+BY "), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = orderBy.match(rest);
     if (m.hasMatch()) {
         order = rest.mid(m.capturedStart());
         rest.truncate(m.capturedStart());
     }
-    sql = QStringLiteral("select ") + rest + (hadWhere ? QStringLiteral(" AND ROWNUM<=") : QStringLiteral(" WHERE ROWNUM<=")) +
-          number + QLatin1Char(' ') + order;
+    sql = QStringLiteral("select ") + rest +
+          (hadWhere ? QStringLiteral(" AND ROWNUM<=") : QStringLiteral(" WHERE ROWNUM<=")) + number + QLatin1Char(' ') +
+          order;
 }
 
 }  // namespace
 
-QString ReplaceStr(const QString& S, const QString& OldPattern, const QString& NewPattern) {
+QString ReplaceStr(const QString& S, const QString& OldPattern, const QString& NewPattern)
+{
     if (OldPattern.isEmpty()) return S;
     QString out;
     out.reserve(S.size());
@@ -92,7 +97,8 @@ QString ReplaceStr(const QString& S, const QString& OldPattern, const QString& N
 // Double quotes become single quotes. On MySQL a double quote escaped by a backslash
 // (EscapeSQLString's form of a typed double quote) is a character of a literal, not a
 // delimiter, and stays, so the value keeps its double quote.
-static QString swapQuotes(const QString& SQL, bool backslashEscapes) {
+static QString swapQuotes(const QString& SQL, bool backslashEscapes)
+{
     QString out = SQL;
     int backslashes = 0;
     for (qsizetype i = 0; i < out.size(); ++i) {
@@ -103,7 +109,8 @@ static QString swapQuotes(const QString& SQL, bool backslashEscapes) {
     return out;
 }
 
-QString TranslateSQLFor(const QString& protocol, const QString& SQL) {
+QString TranslateSQLFor(const QString& protocol, const QString& SQL)
+{
     QString sql = swapQuotes(SQL, SqlDialectOf(protocol) == SqlDialect::MySql);
     sql = ReplaceStr(sql, QStringLiteral("^^"), QStringLiteral("\""));
     const QString bar = QStringLiteral("||");
@@ -128,11 +135,13 @@ QString TranslateSQLFor(const QString& protocol, const QString& SQL) {
     return sql;
 }
 
-SqlDialect SqlDialectOf(const QString& protocol) {
+SqlDialect SqlDialectOf(const QString& protocol)
+{
     return protocol.startsWith(QLatin1String("mysql"), Qt::CaseInsensitive) ? SqlDialect::MySql : SqlDialect::Sqlite;
 }
 
-QString EscapeSQLStringFor(SqlDialect dialect, const QString& S) {
+QString EscapeSQLStringFor(SqlDialect dialect, const QString& S)
+{
     if (dialect == SqlDialect::MySql) {
         QString r = ReplaceStr(S, QStringLiteral("\\"), QStringLiteral("\\\\"));
         r = ReplaceStr(r, QStringLiteral("'"), QStringLiteral("\\'"));
@@ -145,7 +154,8 @@ QString EscapeSQLStringFor(SqlDialect dialect, const QString& S) {
     return ReplaceStr(r, QStringLiteral("\""), QStringLiteral("^^"));
 }
 
-QString SqlQuotedLiteral(SqlDialect dialect, const QString& S) {
+QString SqlQuotedLiteral(SqlDialect dialect, const QString& S)
+{
     if (dialect == SqlDialect::MySql) {
         QString r = ReplaceStr(S, QStringLiteral("\\"), QStringLiteral("\\\\"));
         return QLatin1Char('\'') + ReplaceStr(r, QStringLiteral("'"), QStringLiteral("\\'")) + QLatin1Char('\'');
@@ -153,7 +163,8 @@ QString SqlQuotedLiteral(SqlDialect dialect, const QString& S) {
     return QLatin1Char('\'') + ReplaceStr(S, QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
-bool IsSQLStatement(const QString& SQL) {
+bool IsSQLStatement(const QString& SQL)
+{
     const QString t = SQL.trimmed().toUpper();
     for (const char* w : {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"})
         if (t.startsWith(QLatin1String(w))) return true;

@@ -11,12 +11,13 @@
 
 namespace {
 
-constexpr int kKeyBlock = 32;    // bytes of the key block that heads every encrypted string
-constexpr int kChunk = 8192;     // the text streams through a buffer of this size
+constexpr int kKeyBlock = 32;  // bytes of the key block that heads every encrypted string
+constexpr int kChunk = 8192;   // the text streams through a buffer of this size
 
 // Steps shared by encryption and decryption: the key block from the pass phrase, the
 // cipher keyed with its first 128 bits, and the encrypted key block (the header).
-QByteArray keyedCipher(TDCP_idea& cipher, const QByteArray& passPhrase) {
+QByteArray keyedCipher(TDCP_idea& cipher, const QByteArray& passPhrase)
+{
     QByteArray k(kKeyBlock, char(0xFF));
     TDCP_sha1 hash;
     hash.Init();
@@ -28,11 +29,10 @@ QByteArray keyedCipher(TDCP_idea& cipher, const QByteArray& passPhrase) {
     return k;
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-QByteArray phraseBytes(const QString& passPhrase) {
+QByteArray phraseBytes(const QString& passPhrase)
+{
     if (passPhrase.isEmpty()) throw CipherPassPhraseMissing();
     return Cp874::encode(passPhrase);
 }
@@ -41,15 +41,15 @@ QByteArray phraseBytes(const QString& passPhrase) {
 
 CipherPassPhraseMissing::CipherPassPhraseMissing()
     : DataError(QStringLiteral("Passwords cannot be encrypted or read: ") +
-                SiteSettings::missingMessage(QStringLiteral("CIPHER_PASSPHRASE"))) {}
+                SiteSettings::missingMessage(QStringLiteral("CIPHER_PASSPHRASE")))
+{}
 
-QByteArray CipherPassPhrase() {
-    return phraseBytes(SiteSettings::value(QStringLiteral("CIPHER_PASSPHRASE")));
-}
+QByteArray CipherPassPhrase() { return phraseBytes(SiteSettings::value(QStringLiteral("CIPHER_PASSPHRASE"))); }
 
 namespace StringCipher {
 
-QByteArray encrypt(const QByteArray& plain, const QByteArray& passPhrase) {
+QByteArray encrypt(const QByteArray& plain, const QByteArray& passPhrase)
+{
     if (passPhrase.isEmpty()) throw CipherPassPhraseMissing();
     TDCP_idea cipher;
     QByteArray out = keyedCipher(cipher, passPhrase);
@@ -65,7 +65,8 @@ QByteArray encrypt(const QByteArray& plain, const QByteArray& passPhrase) {
     return KevraDMU::ConvertHexBytes(out, true);
 }
 
-QByteArray decrypt(const QByteArray& hexText, const QByteArray& passPhrase, bool* ok) {
+QByteArray decrypt(const QByteArray& hexText, const QByteArray& passPhrase, bool* ok)
+{
     if (passPhrase.isEmpty()) throw CipherPassPhraseMissing();
     // Anything but an even number of hexadecimal digits covering at least the key block
     // is not an encrypted string: give nothing rather than read past its end.
@@ -90,10 +91,10 @@ QByteArray decrypt(const QByteArray& hexText, const QByteArray& passPhrase, bool
     return out;
 }
 
-QString extractField(const QString& S, int Index, int maxFields) {
+QString extractField(const QString& S, int Index, int maxFields)
+{
     const QString blank = QStringLiteral(" ");
-    if (S.isEmpty() || Index < 1 || Index > maxFields || Index >= S.size() || S.count(u':') < Index - 1)
-        return blank;
+    if (S.isEmpty() || Index < 1 || Index > maxFields || Index >= S.size() || S.count(u':') < Index - 1) return blank;
     std::vector<QString> fields(size_t(maxFields), blank);
     QStringView rest(S);
     if (rest.startsWith(u':')) rest = rest.mid(1);
@@ -112,23 +113,28 @@ QString extractField(const QString& S, int Index, int maxFields) {
 
 namespace KevraDMU {
 
-QString EncryptString(const QString& S) {
+QString EncryptString(const QString& S)
+{
     return QString::fromLatin1(StringCipher::encrypt(Cp874::encode(S), CipherPassPhrase()));
 }
 
-QString EncryptString(const QString& S, const QString& passPhrase) {
+QString EncryptString(const QString& S, const QString& passPhrase)
+{
     return QString::fromLatin1(StringCipher::encrypt(Cp874::encode(S), phraseBytes(passPhrase)));
 }
 
-QString DecryptString(const QString& S) {
+QString DecryptString(const QString& S)
+{
     return Cp874::decode(StringCipher::decrypt(S.toLatin1(), CipherPassPhrase()));
 }
 
-QString DecryptString(const QString& S, const QString& passPhrase) {
+QString DecryptString(const QString& S, const QString& passPhrase)
+{
     return Cp874::decode(StringCipher::decrypt(S.toLatin1(), phraseBytes(passPhrase)));
 }
 
-QByteArray ConvertHexBytes(const QByteArray& S, bool ToHex) {
+QByteArray ConvertHexBytes(const QByteArray& S, bool ToHex)
+{
     if (ToHex) return S.toHex().toUpper();
     QByteArray out;
     out.reserve(S.size() / 2 + 1);
@@ -140,12 +146,14 @@ QByteArray ConvertHexBytes(const QByteArray& S, bool ToHex) {
     return out;
 }
 
-QString ConvertHex(const QString& S, bool ToHex) {
+QString ConvertHex(const QString& S, bool ToHex)
+{
     if (ToHex) return QString::fromLatin1(ConvertHexBytes(Cp874::encode(S), true));
     return Cp874::decode(ConvertHexBytes(Cp874::encode(S), false));
 }
 
-int HexToInt(const QString& S) {
+int HexToInt(const QString& S)
+{
     const QString t = S.contains(u'$') ? S : u'$' + S;
     qsizetype i = 0;
     while (i < t.size() && t[i] == u' ') ++i;
@@ -158,10 +166,14 @@ int HexToInt(const QString& S) {
     for (; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
         int d;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else return 0;
+        if (c >= u'0' && c <= u'9')
+            d = c - u'0';
+        else if (c >= u'A' && c <= u'F')
+            d = c - u'A' + 10;
+        else if (c >= u'a' && c <= u'f')
+            d = c - u'a' + 10;
+        else
+            return 0;
         v = v * 16 + quint64(d);
         if (v > 0xFFFFFFFFull) return 0;
     }
@@ -172,8 +184,6 @@ int HexToInt(const QString& S) {
 
 QString ExtractField(const QString& S, int Index) { return StringCipher::extractField(S, Index, 10); }
 
-QString ZeroPadLeft(const QString& S, int Len) {
-    return S.size() >= Len ? S : QString(Len - S.size(), u'0') + S;
-}
+QString ZeroPadLeft(const QString& S, int Len) { return S.size() >= Len ? S : QString(Len - S.size(), u'0') + S; }
 
 }  // namespace KevraDMU

@@ -15,12 +15,14 @@
 #include <QTimer>
 
 namespace {
-void logLine(TMainForm& form, const QString& text) {
+void logLine(TMainForm& form, const QString& text)
+{
     if (form.cxMemo1) form.cxMemo1->appendPlainText(text);
 }
 }  // namespace
 
-void RunLoginSequence(TMainForm& form) {
+void RunLoginSequence(TMainForm& form)
+{
     form.setWindowTitle(QStringLiteral(":: Ravelle ::"));
     {
         TLoginForm login(&form);

@@ -20,16 +20,19 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
-const QStringList& ThemeNames() {
+const QStringList& ThemeNames()
+{
     static const QStringList names = {
-        "Black", "Blue", "Caramel", "GlassOceans", "iMaginary", "Lilian", "LiquidSky", "LondonLiquidSky",
-        "McSkin", "MoneyTwins", "Office2007Black", "Office2007Blue", "Office2007Green", "Office2007Pink",
-        "Office2007Silver", "Silver", "Stardust", "Valentine", "Xmas2008Blue", "Summer2008", "DarkSide",
-        "Pumpkin", "NoSkin"};
+        "Black",           "Blue",           "Caramel",         "GlassOceans",    "iMaginary",
+        "Lilian",          "LiquidSky",      "LondonLiquidSky", "McSkin",         "MoneyTwins",
+        "Office2007Black", "Office2007Blue", "Office2007Green", "Office2007Pink", "Office2007Silver",
+        "Silver",          "Stardust",       "Valentine",       "Xmas2008Blue",   "Summer2008",
+        "DarkSide",        "Pumpkin",        "NoSkin"};
     return names;
 }
 
-bool ApplyTheme(const QString& name, bool noSkin) {
+bool ApplyTheme(const QString& name, bool noSkin)
+{
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return false;
     if (noSkin || name == QLatin1String("NoSkin")) {
@@ -50,7 +53,8 @@ public:
 };
 }  // namespace
 
-TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent) {
+TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("LoginForm"));
     setWindowTitle(QStringLiteral("Login"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -106,14 +110,16 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent) {
     connect(NoSkinCheck, &QCheckBox::toggled, this, &TLoginForm::NoSkinCheckClick);
 }
 
-void TLoginForm::showEvent(QShowEvent* event) {
+void TLoginForm::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     ThemeComboboxPropertiesChange();
     if (parentWidget()) move(parentWidget()->geometry().center() - rect().center());
     UserNameEdit->setFocus();
 }
 
-void TLoginForm::OKButtonClick() {
+void TLoginForm::OKButtonClick()
+{
     if (!KevraDM) return;
     LoginOutcome outcome = LoginOutcome::UnknownUser;
     QString error;
@@ -153,7 +159,8 @@ void TLoginForm::OKButtonClick() {
 
 void TLoginForm::CancelButtonClick() { reject(); }
 
-void TLoginForm::Button1Click() {
+void TLoginForm::Button1Click()
+{
     TConnectionSettingForm dialog(this);
     dialog.exec();
 }

@@ -53,9 +53,9 @@ struct Animation {
     const char* key;
     const char* name;
 };
-const Animation kAnimations[] = {{"PROCESSING", "Pleased"},   {"THINKING", "Private"},   {"ALERT", "Suggest"},
-                                 {"CONGRATULATE", "Greet"},   {"GETARTSY", "GetAttention"}, {"WAVE", "LookAround"},
-                                 {"WRITING", "Explain"},      {"EMPTYTRASH", "Warn"},    {"SAVE", "Surprised"}};
+const Animation kAnimations[] = {{"PROCESSING", "Pleased"}, {"THINKING", "Private"},      {"ALERT", "Suggest"},
+                                 {"CONGRATULATE", "Greet"}, {"GETARTSY", "GetAttention"}, {"WAVE", "LookAround"},
+                                 {"WRITING", "Explain"},    {"EMPTYTRASH", "Warn"},       {"SAVE", "Surprised"}};
 
 QString groupKey(const QString& tab, const QString& group) { return tab + QLatin1Char('/') + group; }
 
@@ -171,7 +171,9 @@ void TMainForm::connectSinks()
     OnlineStateHook = [this] { return Online; };
     ExitProgramHook = [this] { Exit1Click(); };
     SetOnlineLoginNameHook = [this](const QString& name) { OnlineLoginName = name; };
-    LoginSink.agentSpeak = [this](const QString& text, const QString& anim, bool stop) { AgentSpeak(text, anim, stop); };
+    LoginSink.agentSpeak = [this](const QString& text, const QString& anim, bool stop) {
+        AgentSpeak(text, anim, stop);
+    };
     LoginSink.setUserStatus = [this](const QString& name) { username_status->setText(name); };
 
     // The online commands are the main window's own.
@@ -548,10 +550,7 @@ void TMainForm::dxBarListItem2Click(const QString& ThemeName)
     dxRibbon1->setProperty("colorScheme", m_skin);
 }
 
-void TMainForm::dxBarButton115Click()
-{
-    ExecuteCommand(QStringLiteral("dxBarButton115Click"));
-}
+void TMainForm::dxBarButton115Click() { ExecuteCommand(QStringLiteral("dxBarButton115Click")); }
 
 void TMainForm::dxBarButton149Click()
 {
@@ -644,12 +643,12 @@ QString TMainForm::ExportDatasetToExcel(ClientDataSet* DataSet, const QString& F
 void TMainForm::ShowChronicClinicMessage(const QString& HN)
 {
     const QString hn = QLatin1Char('"') + EscapeSQLString(HN) + QLatin1Char('"');
-    const QString clinics =
-        GetSQLSubQueryData(QStringLiteral("select clinic from clinicmember where hn=") + hn +
-                           QStringLiteral("  and (dchdate is null) "));
-    QString names = GetSQLSubQueryData(
-        QStringLiteral("select name from clinic where clinic in (") + (clinics.isEmpty() ? QStringLiteral("\"\"") : clinics) +
-        QStringLiteral(") and (disable_dialog in (\"N\",\"\") or disable_dialog is null)  "));
+    const QString clinics = GetSQLSubQueryData(QStringLiteral("select clinic from clinicmember where hn=") + hn +
+                                               QStringLiteral("  and (dchdate is null) "));
+    QString names =
+        GetSQLSubQueryData(QStringLiteral("select name from clinic where clinic in (") +
+                           (clinics.isEmpty() ? QStringLiteral("\"\"") : clinics) +
+                           QStringLiteral(") and (disable_dialog in (\"N\",\"\") or disable_dialog is null)  "));
     names.remove(QLatin1Char('\''));
     if (names.trimmed().size() <= 3) return;
 
@@ -659,8 +658,8 @@ void TMainForm::ShowChronicClinicMessage(const QString& HN)
     else
         item = QStringLiteral("concat(\"เลขที่ในคลินิก \",c1.name,\" = \",c2.pt_number)");
     const QString numbers = GetSQLSubQueryData(QStringLiteral("select ") + item +
-                                               QStringLiteral(" as cc from clinic c1,clinicmember c2 where c2.hn=") + hn +
-                                               QStringLiteral(" and c1.clinic=c2.clinic"));
+                                               QStringLiteral(" as cc from clinic c1,clinicmember c2 where c2.hn=") +
+                                               hn + QStringLiteral(" and c1.clinic=c2.clinic"));
     DialogService::instance().showMessage(QStringLiteral("ผู้ป่วยโรคเรื้อรัง \r") + names + QStringLiteral("\r") + numbers);
 }
 
@@ -680,6 +679,5 @@ void TMainForm::AgentSpeak(const QString& Text, const QString& Animation, bool S
         const QString anim = AgentAnimation(Animation);
         if (!anim.isEmpty()) pirotagent->play(anim);
         if (!Text.isEmpty()) pirotagent->speak(Text);
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -149,8 +149,8 @@ private:
     QList<QLabel*> m_panels;
     QLabel* m_panel1Text = nullptr;
     QMap<QString, QAction*> m_commandActions;
-    QMap<QString, RibbonGroup*> m_groups;      // "tab/group"
-    QMap<QString, QMenu*> m_subMenus;          // "tab/group/sub"
+    QMap<QString, RibbonGroup*> m_groups;  // "tab/group"
+    QMap<QString, QMenu*> m_subMenus;      // "tab/group/sub"
     QStringList m_placed;
     bool m_shown = false;
     bool m_placePending = false;

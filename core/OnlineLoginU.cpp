@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TOnlineLoginForm::TOnlineLoginForm(QWidget* parent) : FormBase(parent) {
+TOnlineLoginForm::TOnlineLoginForm(QWidget* parent) : FormBase(parent)
+{
     setObjectName(QStringLiteral("OnlineLoginForm"));
     setCaption(QStringLiteral("Online Login"));
     auto* form = new QFormLayout(this);
@@ -25,7 +26,8 @@ TOnlineLoginForm::TOnlineLoginForm(QWidget* parent) : FormBase(parent) {
     connect(cxButton1, &QPushButton::clicked, this, &TOnlineLoginForm::cxButton1Click);
 }
 
-void TOnlineLoginForm::cxButton1Click() {
+void TOnlineLoginForm::cxButton1Click()
+{
     QString found;
     try {
         if (KevraDM) found = CheckOnlineLogin(*KevraDM, LoginEdit->text(), PasswordEdit->text());

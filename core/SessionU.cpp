@@ -11,7 +11,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-QString ProgramFileVersion() {
+QString ProgramFileVersion()
+{
     QString v = QCoreApplication::applicationVersion();
     if (v.isEmpty()) v = QStringLiteral("1.0.0.1");
     // Always four fields, as a version resource gives them.
@@ -20,14 +21,16 @@ QString ProgramFileVersion() {
     return parts.mid(0, 4).join('.');
 }
 
-QString ProgramFileName() {
+QString ProgramFileName()
+{
     const QString path = QCoreApplication::applicationFilePath();
     return path.isEmpty() ? QStringLiteral("ravelle") : QFileInfo(path).fileName();
 }
 
 QString UpdaterPath() { return AppPaths::programDir() + QStringLiteral("/purlin"); }
 
-qint64 VersionToNumber(const QString& version, bool* ok) {
+qint64 VersionToNumber(const QString& version, bool* ok)
+{
     if (ok) *ok = false;
     const QString colons = ReplaceStr(version, QStringLiteral("."), QStringLiteral(":"));
     static const int widths[4] = {2, 2, 4, 4};
@@ -45,21 +48,24 @@ qint64 VersionToNumber(const QString& version, bool* ok) {
     return good ? n : 0;
 }
 
-bool IsNewerVersion(const QString& published, const QString& current) {
+bool IsNewerVersion(const QString& published, const QString& current)
+{
     bool okPublished = false, okCurrent = false;
     const qint64 p = VersionToNumber(published, &okPublished);
     const qint64 c = VersionToNumber(current, &okCurrent);
     return okPublished && okCurrent && p > c;
 }
 
-QString GreetingForHour(int hour) {
+QString GreetingForHour(int hour)
+{
     if (hour >= 6 && hour <= 11) return QStringLiteral("สวัสดีตอนเช้า  ");
     if (hour >= 12 && hour <= 19) return QStringLiteral("สวัสดีตอนบ่าย  ");
     if (hour >= 20 && hour <= 23) return QStringLiteral("สวัสดีตอนดึก  ");
     return QStringLiteral("ยังไม่นอนอีกเหรอ  ");
 }
 
-LoginOutcome CheckLogin(TKevraDM& dm, const QString& loginName, const QString& password) {
+LoginOutcome CheckLogin(TKevraDM& dm, const QString& loginName, const QString& password)
+{
     try {
         bool ok = false;
         const int digits = dm.GetSysVar(QStringLiteral("hn_digit")).trimmed().toInt(&ok);
@@ -82,7 +88,8 @@ LoginOutcome CheckLogin(TKevraDM& dm, const QString& loginName, const QString& p
     return LoginOutcome::Success;
 }
 
-bool SmartUpdateCheck(TKevraDM& dm, ProcessLauncher& launcher, DialogService& dialogs) {
+bool SmartUpdateCheck(TKevraDM& dm, ProcessLauncher& launcher, DialogService& dialogs)
+{
     const QString fileName = ProgramFileName();
     const QString programVersion = ProgramFileVersion();
     AppVersion = programVersion;
@@ -106,7 +113,8 @@ bool SmartUpdateCheck(TKevraDM& dm, ProcessLauncher& launcher, DialogService& di
     return true;
 }
 
-void RegisterOnlineUserOn(TKevraDM& dm) {
+void RegisterOnlineUserOn(TKevraDM& dm)
+{
     const QString hospcode = dm.GetSQLData(QStringLiteral("select hospitalcode from opdconfig")).toString();
     const QString hospname = dm.GetSQLData(QStringLiteral("select hospitalname from opdconfig")).toString();
     const QDateTime now = Clock::instance().now();
@@ -116,11 +124,11 @@ void RegisterOnlineUserOn(TKevraDM& dm) {
                {hospcode, hospname, CurrentLoginName, CurrentUserName, now.date(), now.time()});
 }
 
-QString CheckOnlineLogin(TKevraDM& dm, const QString& loginName, const QString& password) {
-    const DataPacket row = dm.GetDataSetDW(QStringLiteral("select loginname from opduser where loginname=\"") +
-                                           EscapeSQLStringFor(SqlDialect::MySql, loginName) +
-                                           QStringLiteral("\" and password=\"") +
-                                           EscapeSQLStringFor(SqlDialect::MySql, KevraDMU::EncryptString(password)) +
-                                           QStringLiteral("\""));
+QString CheckOnlineLogin(TKevraDM& dm, const QString& loginName, const QString& password)
+{
+    const DataPacket row = dm.GetDataSetDW(
+        QStringLiteral("select loginname from opduser where loginname=\"") +
+        EscapeSQLStringFor(SqlDialect::MySql, loginName) + QStringLiteral("\" and password=\"") +
+        EscapeSQLStringFor(SqlDialect::MySql, KevraDMU::EncryptString(password)) + QStringLiteral("\""));
     return row.rowCount() > 0 ? row.value(0, 0).toString() : QString();
 }

@@ -10,8 +10,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint |
-                                                                Qt::WindowStaysOnTopHint) {
+TSplashForm::TSplashForm(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
     setObjectName(QStringLiteral("SplashForm"));
     setStyleSheet(QStringLiteral("TSplashForm { background: #1d4e89; } QLabel { color: white; }"));
     setAttribute(Qt::WA_StyledBackground);
@@ -37,7 +38,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
 
 void TSplashForm::FormCreate() { VersionLabel->setText(QStringLiteral("File Version : ") + ProgramFileVersion()); }
 
-void RunSplash(qint64 startTick, int minimumMs) {
+void RunSplash(qint64 startTick, int minimumMs)
+{
     TSplashForm splash;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         splash.move(screen->geometry().center() - splash.rect().center());

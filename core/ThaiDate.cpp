@@ -6,7 +6,8 @@ namespace {
 
 QDate defaultDate() { return QDate(1990, 1, 1); }
 
-bool allDigits(QStringView s) {
+bool allDigits(QStringView s)
+{
     if (s.isEmpty()) return false;
     for (QChar c : s) {
         if (c < u'0' || c > u'9') return false;
@@ -16,7 +17,8 @@ bool allDigits(QStringView s) {
 
 }  // namespace
 
-QDate ThaiStrToDate(const QString& S, bool* ok) {
+QDate ThaiStrToDate(const QString& S, bool* ok)
+{
     if (ok) *ok = false;
     if (S.contains(u' ')) return defaultDate();
     int christianYear = 0;
@@ -53,7 +55,8 @@ const char16_t* const kDigit[] = {u"", u"หนึ่ง", u"สอง", u"ส�
 const char16_t* const kPlace[] = {u"", u"สิบ", u"ร้อย", u"พัน", u"หมื่น", u"แสน"};
 
 // Words for a number of at most six digits (`digits` without leading blanks).
-QString readGroup(QStringView digits) {
+QString readGroup(QStringView digits)
+{
     QString out;
     const int n = static_cast<int>(digits.size());
     for (int i = 0; i < n; ++i) {
@@ -61,7 +64,9 @@ QString readGroup(QStringView digits) {
         const int place = n - 1 - i;
         if (d <= 0 || d > 9) continue;
         if (place == 1) {
-            out += d == 1 ? QStringLiteral("สิบ") : d == 2 ? QStringLiteral("ยี่สิบ") : QString::fromUtf16(kDigit[d]) + QStringLiteral("สิบ");
+            out += d == 1   ? QStringLiteral("สิบ")
+                   : d == 2 ? QStringLiteral("ยี่สิบ")
+                            : QString::fromUtf16(kDigit[d]) + QStringLiteral("สิบ");
         } else if (place == 0 && d == 1) {
             const bool tensSet = n >= 2 && digits.at(n - 2) != u'0';
             out += tensSet ? QStringLiteral("เอ็ด") : QStringLiteral("หนึ่ง");
@@ -73,7 +78,8 @@ QString readGroup(QStringView digits) {
 }
 
 // Words for a whole number of any length: groups of six digits joined by "ล้าน".
-QString readNumber(QStringView digits) {
+QString readNumber(QStringView digits)
+{
     while (digits.size() > 1 && digits.at(0) == u'0') digits = digits.mid(1);
     if (digits.size() <= 6) return readGroup(digits);
     const QStringView high = digits.left(digits.size() - 6);
@@ -84,7 +90,8 @@ QString readNumber(QStringView digits) {
 
 }  // namespace
 
-QString MoneyToThaiString(double Amount) {
+QString MoneyToThaiString(double Amount)
+{
     if (!std::isfinite(Amount)) return QStringLiteral("บาท");
     const QString text = QString::number(std::fabs(Amount), 'f', 2);
     const qsizetype point = text.indexOf(u'.');

@@ -2,7 +2,8 @@
 
 #include "core/KevraDMU.h"
 
-void Tznbdm::DataSetProvider1DataRequest(const QString& Input) {
+void Tznbdm::DataSetProvider1DataRequest(const QString& Input)
+{
     SourceCDS.close();
     QString text = Input;
     if (text.left(4) == QLatin1String("EXEC")) {
@@ -13,7 +14,8 @@ void Tznbdm::DataSetProvider1DataRequest(const QString& Input) {
     SourceCDS.setData(m_dm.Kevra_GetDataSet(text));
 }
 
-void Tznbdm::OpenByRequest(ClientDataSet& target, const QString& text) {
+void Tznbdm::OpenByRequest(ClientDataSet& target, const QString& text)
+{
     target.close();
     DataSetProvider1DataRequest(text);
     if (SourceCDS.active() && SourceCDS.fieldCount() > 0) target.setData(SourceCDS.data());

@@ -15,21 +15,23 @@ namespace {
 constexpr int kMaxSignatureBytes = 4096;
 }  // namespace
 
-QString DownloadController::defaultTargetDir() {
+QString DownloadController::defaultTargetDir()
+{
     const QString overridden = qEnvironmentVariable("RAVELLE_PURLIN_DIR");
     return overridden.isEmpty() ? AppPaths::programDir() : overridden;
 }
 
-DownloadController::DownloadController(const QString& address, const QString& targetDir,
-                                       HttpStream* http, QObject* parent)
-    : QObject(parent),
-      m_address(address.trimmed()),
-      m_targetDir(targetDir),
-      m_http(http),
-      m_tick(new QTimer(this)),
-      m_retry(new QTimer(this)),
-      m_stall(new QTimer(this)),
-      m_attemptLimit(new QTimer(this)) {
+DownloadController::DownloadController(const QString& address, const QString& targetDir, HttpStream* http,
+                                       QObject* parent)
+    : QObject(parent)
+    , m_address(address.trimmed())
+    , m_targetDir(targetDir)
+    , m_http(http)
+    , m_tick(new QTimer(this))
+    , m_retry(new QTimer(this))
+    , m_stall(new QTimer(this))
+    , m_attemptLimit(new QTimer(this))
+{
     for (QTimer* t : {m_tick, m_retry, m_stall, m_attemptLimit}) t->setSingleShot(true);
     connect(m_tick, &QTimer::timeout, this, &DownloadController::timerTick);
     connect(m_retry, &QTimer::timeout, this, [this] { m_tick->start(m_limits.tickMs); });
@@ -39,12 +41,14 @@ DownloadController::DownloadController(const QString& address, const QString& ta
     connect(m_http, &HttpStream::finished, this, &DownloadController::onFinished);
 }
 
-DownloadController::~DownloadController() {
+DownloadController::~DownloadController()
+{
     if (m_phase != Phase::None) m_http->abort();
     closeFile();
 }
 
-bool DownloadController::addressValid() const {
+bool DownloadController::addressValid() const
+{
     if (m_address.isEmpty()) return false;
     const QUrl url(m_address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -53,14 +57,16 @@ bool DownloadController::addressValid() const {
 
 QString DownloadController::filePath() const { return QDir(m_targetDir).filePath(fileName()); }
 
-bool DownloadController::start() {
+bool DownloadController::start()
+{
     if (!addressValid() || m_state != State::Idle) return false;
     m_attempt = 0;
     m_tick->start(m_limits.tickMs);
     return true;
 }
 
-void DownloadController::abort() {
+void DownloadController::abort()
+{
     m_tick->stop();
     m_retry->stop();
     m_stall->stop();
@@ -74,7 +80,8 @@ void DownloadController::abort() {
     Q_EMIT closeRequested();
 }
 
-void DownloadController::timerTick() {
+void DownloadController::timerTick()
+{
     if (m_state == State::Aborted || m_phase != Phase::None) return;
     ++m_attempt;
     setState(State::Attempting);
@@ -97,7 +104,8 @@ void DownloadController::timerTick() {
     m_http->get(QUrl(m_address));
 }
 
-void DownloadController::onData(const QByteArray& chunk) {
+void DownloadController::onData(const QByteArray& chunk)
+{
     if (m_phase == Phase::None) return;
     m_stall->start(m_limits.stallTimeoutMs);
     if (m_phase == Phase::Signature) {
@@ -119,7 +127,8 @@ void DownloadController::onData(const QByteArray& chunk) {
     Q_EMIT bytesChanged(m_bytes);
 }
 
-void DownloadController::onFinished(bool ok, int status, const QString& error) {
+void DownloadController::onFinished(bool ok, int status, const QString& error)
+{
     const Phase phase = m_phase;
     if (phase == Phase::None) return;
     m_phase = Phase::None;
@@ -147,14 +156,16 @@ void DownloadController::onFinished(bool ok, int status, const QString& error) {
     verifyAndStart();
 }
 
-void DownloadController::onStall() {
+void DownloadController::onStall()
+{
     if (m_phase == Phase::None) return;
     m_phase = Phase::None;
     m_http->abort();
     failAttempt(QStringLiteral("timed out"));
 }
 
-void DownloadController::failAttempt(const QString& reason) {
+void DownloadController::failAttempt(const QString& reason)
+{
     m_stall->stop();
     m_attemptLimit->stop();
     closeFile();
@@ -164,17 +175,17 @@ void DownloadController::failAttempt(const QString& reason) {
     m_retry->start(m_limits.retryDelayMs);
 }
 
-void DownloadController::closeFile() {
+void DownloadController::closeFile()
+{
     if (!m_file) return;
     m_file->close();
     m_file.reset();
 }
 
-QString DownloadController::publisherKey() const {
-    return SiteSettings::value(QStringLiteral("UPDATE_PUBLISHER_KEY"));
-}
+QString DownloadController::publisherKey() const { return SiteSettings::value(QStringLiteral("UPDATE_PUBLISHER_KEY")); }
 
-void DownloadController::verifyAndStart() {
+void DownloadController::verifyAndStart()
+{
     using InstallerSignature::Result;
     const Result result = InstallerSignature::verifyFile(filePath(), m_signature, publisherKey());
     if (result != Result::Valid) {
@@ -184,11 +195,13 @@ void DownloadController::verifyAndStart() {
         switch (result) {
         case Result::NoKey:
             why = QStringLiteral("Installer not started: no update publisher key "
-                                 "(UPDATE_PUBLISHER_KEY in %1)").arg(SiteSettings::path());
+                                 "(UPDATE_PUBLISHER_KEY in %1)")
+                      .arg(SiteSettings::path());
             break;
         case Result::BadKey:
             why = QStringLiteral("Installer not started: the update publisher key "
-                                 "(UPDATE_PUBLISHER_KEY in %1) is not a valid key").arg(SiteSettings::path());
+                                 "(UPDATE_PUBLISHER_KEY in %1) is not a valid key")
+                      .arg(SiteSettings::path());
             break;
         case Result::BadSignatureFormat:
             why = QStringLiteral("Installer not started: its signature file is not a signature");
@@ -201,9 +214,8 @@ void DownloadController::verifyAndStart() {
         setStatus(why);
         return;
     }
-    QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                          QFileDevice::WriteUser | QFileDevice::ExeUser);
+    QFile::setPermissions(filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     if (!ProcessLauncher::instance().startDetached(filePath(), {}, m_targetDir)) {
         setState(State::StartFailed);
         setStatus(QStringLiteral("Installer could not be started: %1").arg(filePath()));
@@ -213,12 +225,14 @@ void DownloadController::verifyAndStart() {
     Q_EMIT closeRequested();
 }
 
-void DownloadController::setStatus(const QString& status) {
+void DownloadController::setStatus(const QString& status)
+{
     m_status = status;
     Q_EMIT statusChanged(status);
 }
 
-void DownloadController::setState(State state) {
+void DownloadController::setState(State state)
+{
     if (m_state == state) return;
     m_state = state;
     Q_EMIT stateChanged(state);

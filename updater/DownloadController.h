@@ -16,21 +16,21 @@ class DownloadController : public QObject {
     Q_OBJECT
 public:
     enum class State {
-        Idle,        // not started, or no valid address
-        Attempting,  // an attempt (installer or signature download) is running
-        Waiting,     // after a failed attempt, before the next one
-        Rejected,    // downloaded, but not started: no key, or the signature check failed
-        StartFailed, // verified, but the launcher could not start it
-        Started,     // the installer was started; the program closes
-        Aborted      // the user pressed "Abort"
+        Idle,         // not started, or no valid address
+        Attempting,   // an attempt (installer or signature download) is running
+        Waiting,      // after a failed attempt, before the next one
+        Rejected,     // downloaded, but not started: no key, or the signature check failed
+        StartFailed,  // verified, but the launcher could not start it
+        Started,      // the installer was started; the program closes
+        Aborted       // the user pressed "Abort"
     };
     Q_ENUM(State)
 
     struct Limits {
-        int tickMs = 50;              // delay of the download timer
-        int retryDelayMs = 2000;      // pause after a failed attempt
-        int stallTimeoutMs = 60000;   // an attempt with no bytes for this long fails
-        int attemptLimitMs = 3600000; // no attempt runs longer than this
+        int tickMs = 50;               // delay of the download timer
+        int retryDelayMs = 2000;       // pause after a failed attempt
+        int stallTimeoutMs = 60000;    // an attempt with no bytes for this long fails
+        int attemptLimitMs = 3600000;  // no attempt runs longer than this
     };
 
     static QString fileName() { return QStringLiteral("Upgrade.exe"); }
@@ -39,8 +39,7 @@ public:
 
     // `http` is not owned. `publisherKeyHex` empty means: read UPDATE_PUBLISHER_KEY from the
     // site settings when the signature is checked.
-    DownloadController(const QString& address, const QString& targetDir, HttpStream* http,
-                       QObject* parent = nullptr);
+    DownloadController(const QString& address, const QString& targetDir, HttpStream* http, QObject* parent = nullptr);
     ~DownloadController() override;
 
     void setLimits(const Limits& limits) { m_limits = limits; }

@@ -4,19 +4,18 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-QtHttpStream::QtHttpStream(QObject* parent)
-    : HttpStream(parent), m_manager(new QNetworkAccessManager(this)) {}
+QtHttpStream::QtHttpStream(QObject* parent) : HttpStream(parent), m_manager(new QNetworkAccessManager(this)) {}
 
 QtHttpStream::~QtHttpStream() { abort(); }
 
-void QtHttpStream::get(const QUrl& url) {
+void QtHttpStream::get(const QUrl& url)
+{
     abort();
     QNetworkRequest request(url);
     // The request the installer server has always seen from the updater.
     request.setRawHeader("Accept", "text/html, */*");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/html"));
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)"));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     m_received = 0;
@@ -25,7 +24,8 @@ void QtHttpStream::get(const QUrl& url) {
     connect(m_reply, &QNetworkReply::finished, this, &QtHttpStream::onFinished);
 }
 
-void QtHttpStream::abort() {
+void QtHttpStream::abort()
+{
     if (!m_reply) return;
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
@@ -36,19 +36,22 @@ void QtHttpStream::abort() {
 
 // The promised body length, or -1 when unknown or when the body came compressed (the
 // bytes delivered are then the expanded ones).
-static qint64 declaredLength(QNetworkReply* reply) {
+static qint64 declaredLength(QNetworkReply* reply)
+{
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity") return -1;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     return length.isValid() ? length.toLongLong() : -1;
 }
 
-bool QtHttpStream::statusIsSuccess() const {
+bool QtHttpStream::statusIsSuccess() const
+{
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return status >= 200 && status < 300;
 }
 
-void QtHttpStream::onReadyRead() {
+void QtHttpStream::onReadyRead()
+{
     if (!m_reply) return;
     if (!statusIsSuccess()) {
         m_reply->readAll();  // an error page is not the file
@@ -59,7 +62,8 @@ void QtHttpStream::onReadyRead() {
     if (!chunk.isEmpty()) Q_EMIT dataReceived(chunk);
 }
 
-void QtHttpStream::onFinished() {
+void QtHttpStream::onFinished()
+{
     if (!m_reply) return;
     onReadyRead();
     if (!m_reply) return;  // the receiver aborted while handling the last chunk

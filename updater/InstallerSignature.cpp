@@ -8,7 +8,8 @@ namespace InstallerSignature {
 
 namespace {
 
-QByteArray fromStrictHex(QByteArray text, int bytes) {
+QByteArray fromStrictHex(QByteArray text, int bytes)
+{
     text = text.simplified().replace(' ', "");
     if (text.size() != bytes * 2) return {};
     for (char c : text) {
@@ -19,13 +20,15 @@ QByteArray fromStrictHex(QByteArray text, int bytes) {
 
 }  // namespace
 
-QByteArray parseSignature(const QByteArray& signature) {
+QByteArray parseSignature(const QByteArray& signature)
+{
     constexpr int kLength = static_cast<int>(CryptoPP::ed25519PrivateKey::SIGNATURE_LENGTH);
     if (signature.size() == kLength) return signature;
     return fromStrictHex(signature, kLength);
 }
 
-Result verify(const QByteArray& data, const QByteArray& signature, const QString& publicKeyHex) {
+Result verify(const QByteArray& data, const QByteArray& signature, const QString& publicKeyHex)
+{
     if (publicKeyHex.trimmed().isEmpty()) return Result::NoKey;
     const QByteArray key = fromStrictHex(publicKeyHex.toLatin1(), CryptoPP::ed25519PublicKey::PUBLIC_KEYLENGTH);
     if (key.isEmpty()) return Result::BadKey;
@@ -33,17 +36,17 @@ Result verify(const QByteArray& data, const QByteArray& signature, const QString
     if (sig.isEmpty()) return Result::BadSignatureFormat;
     try {
         CryptoPP::ed25519Verifier verifier(reinterpret_cast<const CryptoPP::byte*>(key.constData()));
-        const bool ok = verifier.VerifyMessage(reinterpret_cast<const CryptoPP::byte*>(data.constData()),
-                                               static_cast<size_t>(data.size()),
-                                               reinterpret_cast<const CryptoPP::byte*>(sig.constData()),
-                                               static_cast<size_t>(sig.size()));
+        const bool ok = verifier.VerifyMessage(
+            reinterpret_cast<const CryptoPP::byte*>(data.constData()), static_cast<size_t>(data.size()),
+            reinterpret_cast<const CryptoPP::byte*>(sig.constData()), static_cast<size_t>(sig.size()));
         return ok ? Result::Valid : Result::Invalid;
     } catch (const CryptoPP::Exception&) {
         return Result::BadKey;
     }
 }
 
-Result verifyFile(const QString& path, const QByteArray& signature, const QString& publicKeyHex) {
+Result verifyFile(const QString& path, const QByteArray& signature, const QString& publicKeyHex)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return publicKeyHex.trimmed().isEmpty() ? Result::NoKey : Result::Invalid;

@@ -14,9 +14,10 @@
 #include <QVBoxLayout>
 
 TForm1::TForm1(const QStringList& arguments, HttpStream* http, const QString& targetDir, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      m_arguments(arguments),
-      m_controller(new DownloadController(arguments.value(1), targetDir, http, this)) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , m_arguments(arguments)
+    , m_controller(new DownloadController(arguments.value(1), targetDir, http, this))
+{
     setWindowTitle(QStringLiteral("Purlin"));
     setFixedSize(607, 357);
 
@@ -75,7 +76,8 @@ TForm1::TForm1(const QStringList& arguments, HttpStream* http, const QString& ta
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate() {
+void TForm1::FormCreate()
+{
     if (!m_controller->addressValid()) {
         DialogService::instance().showError(QStringLiteral("Invalid URL"));
         return;
@@ -92,7 +94,8 @@ QString TForm1::byteCounterText() const { return m_bytes->text(); }
 QString TForm1::addressText() const { return m_address->text(); }
 bool TForm1::animating() const { return m_animation->maximum() == 0; }
 
-QString TForm1::formatByteCount(qint64 bytes) {
+QString TForm1::formatByteCount(qint64 bytes)
+{
     const bool negative = bytes < 0;
     QString digits = QString::number(negative ? -bytes : bytes);
     for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
@@ -100,17 +103,20 @@ QString TForm1::formatByteCount(qint64 bytes) {
 }
 
 // The window can be dragged from anywhere in it, as if by its caption.
-void TForm1::mousePressEvent(QMouseEvent* event) {
+void TForm1::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton) m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
     QWidget::mousePressEvent(event);
 }
 
-void TForm1::mouseMoveEvent(QMouseEvent* event) {
+void TForm1::mouseMoveEvent(QMouseEvent* event)
+{
     if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - m_dragOffset);
     QWidget::mouseMoveEvent(event);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TForm1::closeEvent(QCloseEvent* event)
+{
     // A close from the window system ends the download the same way "Abort" does.
     if (!m_closing) {
         m_closing = true;

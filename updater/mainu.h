@@ -19,8 +19,7 @@ class TForm1 : public QWidget {
 public:
     // `arguments` as the program received them (argument 0 is the program). `http` is not
     // owned; `targetDir` is where "Upgrade.exe" goes.
-    TForm1(const QStringList& arguments, HttpStream* http, const QString& targetDir,
-           QWidget* parent = nullptr);
+    TForm1(const QStringList& arguments, HttpStream* http, const QString& targetDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     DownloadController* controller() const { return m_controller; }

@@ -9,38 +9,50 @@
 const FieldDef& FieldRef::def() const { return m_ds->m_fields[m_index]; }
 QVariant FieldRef::value() const { return m_ds->value(m_index); }
 
-QString FieldRef::asString() const {
+QString FieldRef::asString() const
+{
     const QVariant v = value();
     if (v.isNull()) return {};
     switch (v.metaType().id()) {
-    case QMetaType::QByteArray: return Cp874::decode(v.toByteArray());
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return v.toString();
+    case QMetaType::QByteArray:
+        return Cp874::decode(v.toByteArray());
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
     }
 }
 
-int FieldRef::asInteger() const {
+int FieldRef::asInteger() const
+{
     const QVariant v = value();
     if (v.metaType().id() == QMetaType::QString) return v.toString().trimmed().toInt();
     if (v.metaType().id() == QMetaType::Double) return int(qRound64(v.toDouble()));
     return v.toInt();
 }
-qlonglong FieldRef::asLargeInt() const {
+qlonglong FieldRef::asLargeInt() const
+{
     const QVariant v = value();
     if (v.metaType().id() == QMetaType::QString) return v.toString().trimmed().toLongLong();
     if (v.metaType().id() == QMetaType::Double) return qRound64(v.toDouble());
     return v.toLongLong();
 }
-double FieldRef::asFloat() const {
+double FieldRef::asFloat() const
+{
     const QVariant v = value();
     if (v.metaType().id() == QMetaType::QString) return v.toString().trimmed().toDouble();
     return v.toDouble();
 }
-bool FieldRef::asBoolean() const {
+bool FieldRef::asBoolean() const
+{
     const QVariant v = value();
     if (v.metaType().id() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toLower();
@@ -48,13 +60,15 @@ bool FieldRef::asBoolean() const {
     }
     return v.toBool();
 }
-QDate FieldRef::asDate() const {
+QDate FieldRef::asDate() const
+{
     const QVariant v = value();
     if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime().date();
     if (v.metaType().id() == QMetaType::QString) return QDate::fromString(v.toString().left(10), Qt::ISODate);
     return v.toDate();
 }
-QDateTime FieldRef::asDateTime() const {
+QDateTime FieldRef::asDateTime() const
+{
     const QVariant v = value();
     if (v.isNull()) return {};
     if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
@@ -68,7 +82,8 @@ QDateTime FieldRef::asDateTime() const {
     }
     return v.toDateTime();
 }
-QByteArray FieldRef::asBytes() const {
+QByteArray FieldRef::asBytes() const
+{
     const QVariant v = value();
     if (v.metaType().id() == QMetaType::QString) return Cp874::encode(v.toString());
     return v.toByteArray();
@@ -81,7 +96,8 @@ void FieldRef::clear() { m_ds->setValue(m_index, QVariant()); }
 ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent) {}
 ClientDataSet::~ClientDataSet() = default;
 
-void ClientDataSet::beginReset() {
+void ClientDataSet::beginReset()
+{
     if (m_disableCount > 0) {
         m_pendingReset = true;
         return;
@@ -89,12 +105,14 @@ void ClientDataSet::beginReset() {
     emit aboutToReset();
 }
 
-void ClientDataSet::endReset() {
+void ClientDataSet::endReset()
+{
     if (m_disableCount > 0) return;
     emit reset();
 }
 
-void ClientDataSet::emitRow(void (ClientDataSet::*signal)(int), int viewRow) {
+void ClientDataSet::emitRow(void (ClientDataSet::*signal)(int), int viewRow)
+{
     if (m_disableCount > 0) {
         m_pendingReset = true;
         return;
@@ -104,7 +122,8 @@ void ClientDataSet::emitRow(void (ClientDataSet::*signal)(int), int viewRow) {
 
 void ClientDataSet::disableControls() { ++m_disableCount; }
 
-void ClientDataSet::enableControls() {
+void ClientDataSet::enableControls()
+{
     if (m_disableCount == 0) return;
     if (--m_disableCount == 0 && m_pendingReset) {
         m_pendingReset = false;
@@ -114,13 +133,15 @@ void ClientDataSet::enableControls() {
     }
 }
 
-void ClientDataSet::setState(State s) {
+void ClientDataSet::setState(State s)
+{
     if (m_state == s) return;
     m_state = s;
     if (m_disableCount == 0) emit stateChanged(s);
 }
 
-void ClientDataSet::resetTo(const FieldList& fields) {
+void ClientDataSet::resetTo(const FieldList& fields)
+{
     m_fields = fields;
     m_records.clear();
     m_order.clear();
@@ -150,7 +171,8 @@ void ClientDataSet::resetTo(const FieldList& fields) {
     }
 }
 
-void ClientDataSet::setData(const DataPacket& packet) {
+void ClientDataSet::setData(const DataPacket& packet)
+{
     beginReset();
     resetTo(packet.fields);
     m_params = packet.params;
@@ -176,7 +198,8 @@ void ClientDataSet::setData(const DataPacket& packet) {
     if (afterScroll) afterScroll(*this);
 }
 
-DataPacket ClientDataSet::data() const {
+DataPacket ClientDataSet::data() const
+{
     DataPacket p;
     p.fields = m_fields;
     p.params = m_params;
@@ -189,13 +212,15 @@ DataPacket ClientDataSet::data() const {
     return p;
 }
 
-void ClientDataSet::createDataSet(const FieldList& fields) {
+void ClientDataSet::createDataSet(const FieldList& fields)
+{
     DataPacket p;
     p.fields = fields;
     setData(p);
 }
 
-void ClientDataSet::close() {
+void ClientDataSet::close()
+{
     beginReset();
     resetTo({});
     m_params.clear();
@@ -205,7 +230,8 @@ void ClientDataSet::close() {
     if (m_disableCount == 0) emit stateChanged(m_state);
 }
 
-int ClientDataSet::fieldIndex(const QString& name) const {
+int ClientDataSet::fieldIndex(const QString& name) const
+{
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name == name) return i;
     for (int i = 0; i < m_fields.size(); ++i)
@@ -213,17 +239,21 @@ int ClientDataSet::fieldIndex(const QString& name) const {
     return -1;
 }
 
-FieldRef ClientDataSet::fieldByName(const QString& name) {
+FieldRef ClientDataSet::fieldByName(const QString& name)
+{
     const int i = fieldIndex(name);
     if (i < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(name));
     return FieldRef(this, i);
 }
 
-void ClientDataSet::checkActive() const {
-    if (m_state == State::Inactive) throw DataError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+void ClientDataSet::checkActive() const
+{
+    if (m_state == State::Inactive)
+        throw DataError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-void ClientDataSet::checkBrowseMode() {
+void ClientDataSet::checkBrowseMode()
+{
     checkActive();
     if (m_state == State::Edit || m_state == State::Insert) {
         if (m_bufferModified)
@@ -235,7 +265,8 @@ void ClientDataSet::checkBrowseMode() {
 
 // ---- view
 
-bool ClientDataSet::visible(int record) const {
+bool ClientDataSet::visible(int record) const
+{
     const Record& r = m_records[record];
     if (r.deleted) return false;
     if (m_filter && !m_filter(r.values)) return false;
@@ -247,7 +278,8 @@ bool ClientDataSet::visible(int record) const {
     return true;
 }
 
-bool ClientDataSet::lessThan(int a, int b) const {
+bool ClientDataSet::lessThan(int a, int b) const
+{
     const Row& ra = m_records[a].values;
     const Row& rb = m_records[b].values;
     for (int c : m_indexCols) {
@@ -257,7 +289,8 @@ bool ClientDataSet::lessThan(int a, int b) const {
     return false;
 }
 
-void ClientDataSet::rebuildView(int keepRecord) {
+void ClientDataSet::rebuildView(int keepRecord)
+{
     m_view.clear();
     m_view.reserve(m_order.size());
     const bool plain = !m_filter && m_detailCols.isEmpty();
@@ -278,7 +311,8 @@ void ClientDataSet::rebuildView(int keepRecord) {
         m_cursor = std::clamp(m_cursor, 0, int(m_view.size()) - 1);
 }
 
-void ClientDataSet::moveTo(int viewPos, bool bofFlag, bool eofFlag) {
+void ClientDataSet::moveTo(int viewPos, bool bofFlag, bool eofFlag)
+{
     const int old = m_cursor;
     m_cursor = m_view.isEmpty() ? -1 : std::clamp(viewPos, 0, int(m_view.size()) - 1);
     m_bof = bofFlag || m_view.isEmpty();
@@ -289,22 +323,26 @@ void ClientDataSet::moveTo(int viewPos, bool bofFlag, bool eofFlag) {
     }
 }
 
-void ClientDataSet::setRecNo(int recNo) {
+void ClientDataSet::setRecNo(int recNo)
+{
     checkBrowseMode();
     moveTo(recNo - 1);
 }
 
-void ClientDataSet::first() {
+void ClientDataSet::first()
+{
     checkBrowseMode();
     moveTo(0, true, false);
 }
 
-void ClientDataSet::last() {
+void ClientDataSet::last()
+{
     checkBrowseMode();
     moveTo(int(m_view.size()) - 1, false, true);
 }
 
-void ClientDataSet::next() {
+void ClientDataSet::next()
+{
     checkBrowseMode();
     if (m_cursor + 1 < m_view.size())
         moveTo(m_cursor + 1);
@@ -312,7 +350,8 @@ void ClientDataSet::next() {
         m_eof = true;
 }
 
-void ClientDataSet::prior() {
+void ClientDataSet::prior()
+{
     checkBrowseMode();
     if (m_cursor > 0)
         moveTo(m_cursor - 1);
@@ -320,7 +359,8 @@ void ClientDataSet::prior() {
         m_bof = true;
 }
 
-void ClientDataSet::moveBy(int distance) {
+void ClientDataSet::moveBy(int distance)
+{
     checkBrowseMode();
     if (m_view.isEmpty()) return;
     const int target = m_cursor + distance;
@@ -329,32 +369,37 @@ void ClientDataSet::moveBy(int distance) {
 
 // ---- values
 
-const Row& ClientDataSet::currentValues() const {
+const Row& ClientDataSet::currentValues() const
+{
     if ((m_state == State::Edit || m_state == State::Insert) && m_editRecord >= 0) return m_buffer;
     return m_records[m_view[m_cursor]].values;
 }
 
-QVariant ClientDataSet::value(int field) const {
+QVariant ClientDataSet::value(int field) const
+{
     if (field < 0 || field >= m_fields.size())
         throw DataError(QStringLiteral("Field index %1 out of range").arg(field));
     if (m_editRecord < 0 && (m_cursor < 0 || m_view.isEmpty())) return m_fields[field].nullValue();
     return currentValues()[field];
 }
 
-QVariant ClientDataSet::value(const QString& field) const {
+QVariant ClientDataSet::value(const QString& field) const
+{
     const int i = fieldIndex(field);
     if (i < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(field));
     return value(i);
 }
 
-QVariant ClientDataSet::valueAt(int viewRow, int field) const {
+QVariant ClientDataSet::valueAt(int viewRow, int field) const
+{
     if (viewRow < 0 || viewRow >= m_view.size() || field < 0 || field >= m_fields.size()) return {};
     const int rec = m_view[viewRow];
     if (rec == m_editRecord && (m_state == State::Edit || m_state == State::Insert)) return m_buffer[field];
     return m_records[rec].values[field];
 }
 
-void ClientDataSet::setValue(int field, const QVariant& v) {
+void ClientDataSet::setValue(int field, const QVariant& v)
+{
     if (m_state != State::Edit && m_state != State::Insert)
         throw DataError(QStringLiteral("Dataset not in edit or insert mode"));
     if (field < 0 || field >= m_fields.size())
@@ -376,13 +421,15 @@ void ClientDataSet::setValue(int field, const QVariant& v) {
     emitRow(&ClientDataSet::rowChanged, m_cursor);
 }
 
-void ClientDataSet::setValue(const QString& field, const QVariant& v) {
+void ClientDataSet::setValue(const QString& field, const QVariant& v)
+{
     const int i = fieldIndex(field);
     if (i < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(field));
     setValue(i, v);
 }
 
-ClientDataSet::RecordStatus ClientDataSet::recordStatus() const {
+ClientDataSet::RecordStatus ClientDataSet::recordStatus() const
+{
     if (m_state == State::Insert) return RecordStatus::Inserted;
     if (m_cursor < 0 || m_view.isEmpty()) return RecordStatus::Unmodified;
     return m_records[m_view[m_cursor]].status;
@@ -390,7 +437,8 @@ ClientDataSet::RecordStatus ClientDataSet::recordStatus() const {
 
 // ---- editing
 
-void ClientDataSet::edit() {
+void ClientDataSet::edit()
+{
     checkActive();
     if (m_state == State::Edit || m_state == State::Insert) return;
     if (m_view.isEmpty()) throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
@@ -400,7 +448,8 @@ void ClientDataSet::edit() {
     setState(State::Edit);
 }
 
-void ClientDataSet::newRecord(bool atEnd) {
+void ClientDataSet::newRecord(bool atEnd)
+{
     checkBrowseMode();
     Record rec;
     rec.status = RecordStatus::Inserted;
@@ -435,7 +484,8 @@ void ClientDataSet::newRecord(bool atEnd) {
 void ClientDataSet::append() { newRecord(true); }
 void ClientDataSet::insert() { newRecord(false); }
 
-void ClientDataSet::post() {
+void ClientDataSet::post()
+{
     checkActive();
     if (m_state != State::Edit && m_state != State::Insert) return;
     // The hook runs first: data-aware controls write their pending text there, before the
@@ -489,7 +539,8 @@ void ClientDataSet::post() {
     if (afterPost) afterPost(*this);
 }
 
-void ClientDataSet::cancel() {
+void ClientDataSet::cancel()
+{
     if (m_state != State::Edit && m_state != State::Insert) return;
     const int rec = m_editRecord;
     const bool inserting = m_state == State::Insert;
@@ -513,7 +564,8 @@ void ClientDataSet::cancel() {
     }
 }
 
-void ClientDataSet::remove() {
+void ClientDataSet::remove()
+{
     checkActive();
     if (m_state == State::Insert) {
         cancel();
@@ -547,7 +599,8 @@ void ClientDataSet::remove() {
     if (afterDelete) afterDelete(*this);
 }
 
-void ClientDataSet::appendRecord(const QVariantList& values) {
+void ClientDataSet::appendRecord(const QVariantList& values)
+{
     append();
     for (int i = 0; i < values.size() && i < m_fields.size(); ++i) setValue(i, values[i]);
     post();
@@ -557,7 +610,8 @@ void ClientDataSet::appendRecord(const QVariantList& values) {
 
 int ClientDataSet::changeCount() const { return int(m_log.size()); }
 
-Delta ClientDataSet::delta() const {
+Delta ClientDataSet::delta() const
+{
     Delta d;
     d.fields = m_fields;
     for (int rec : m_log) {
@@ -581,7 +635,8 @@ Delta ClientDataSet::delta() const {
     return d;
 }
 
-void ClientDataSet::mergeChangeLog() {
+void ClientDataSet::mergeChangeLog()
+{
     if (m_state == State::Edit || m_state == State::Insert) checkBrowseMode();
     for (int rec : m_log) {
         Record& r = m_records[rec];
@@ -593,7 +648,8 @@ void ClientDataSet::mergeChangeLog() {
     m_log.clear();
 }
 
-void ClientDataSet::cancelUpdates() {
+void ClientDataSet::cancelUpdates()
+{
     checkActive();
     cancel();
     if (m_log.isEmpty()) return;
@@ -620,7 +676,8 @@ void ClientDataSet::cancelUpdates() {
     if (m_disableCount == 0) emit currentChanged(m_view.isEmpty() ? -1 : m_cursor);
 }
 
-QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const {
+QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const
+{
     QList<StoredRecord> out;
     for (int rec : m_order) {
         const Record& r = m_records[rec];
@@ -636,7 +693,8 @@ QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const {
 }
 
 void ClientDataSet::restoreRecords(const FieldList& fields, const QList<StoredRecord>& records,
-                                   const QMap<QString, QVariant>& params) {
+                                   const QMap<QString, QVariant>& params)
+{
     beginReset();
     resetTo(fields);
     m_params = params;
@@ -672,7 +730,8 @@ void ClientDataSet::restoreRecords(const FieldList& fields, const QList<StoredRe
 
 // ---- search and order
 
-static QList<int> resolveFields(const ClientDataSet& ds, const QString& names) {
+static QList<int> resolveFields(const ClientDataSet& ds, const QString& names)
+{
     QList<int> cols;
     for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int c = ds.fieldIndex(n.trimmed());
@@ -682,7 +741,8 @@ static QList<int> resolveFields(const ClientDataSet& ds, const QString& names) {
     return cols;
 }
 
-static bool matches(const Row& values, const QList<int>& cols, const QVariantList& wanted, LocateOptions o) {
+static bool matches(const Row& values, const QList<int>& cols, const QVariantList& wanted, LocateOptions o)
+{
     for (int k = 0; k < cols.size(); ++k) {
         const QVariant& have = values[cols[k]];
         const QVariant want = wanted.value(k);
@@ -691,7 +751,8 @@ static bool matches(const Row& values, const QList<int>& cols, const QVariantLis
             continue;
         }
         if (o.partialKey && have.metaType().id() == QMetaType::QString) {
-            if (!have.toString().startsWith(want.toString(), o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive))
+            if (!have.toString().startsWith(want.toString(),
+                                            o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive))
                 return false;
             continue;
         }
@@ -700,7 +761,8 @@ static bool matches(const Row& values, const QList<int>& cols, const QVariantLis
     return true;
 }
 
-bool ClientDataSet::locate(const QString& fields, const QVariantList& values, LocateOptions options) {
+bool ClientDataSet::locate(const QString& fields, const QVariantList& values, LocateOptions options)
+{
     checkBrowseMode();
     const QList<int> cols = resolveFields(*this, fields);
     for (int pos = 0; pos < m_view.size(); ++pos) {
@@ -712,7 +774,8 @@ bool ClientDataSet::locate(const QString& fields, const QVariantList& values, Lo
     return false;
 }
 
-QVariant ClientDataSet::lookup(const QString& fields, const QVariantList& values, const QString& resultField) const {
+QVariant ClientDataSet::lookup(const QString& fields, const QVariantList& values, const QString& resultField) const
+{
     const QList<int> cols = resolveFields(*this, fields);
     const int result = fieldIndex(resultField);
     if (result < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(resultField));
@@ -721,7 +784,8 @@ QVariant ClientDataSet::lookup(const QString& fields, const QVariantList& values
     return {};
 }
 
-void ClientDataSet::setIndexFieldNames(const QString& fields) {
+void ClientDataSet::setIndexFieldNames(const QString& fields)
+{
     const QList<int> cols = fields.trimmed().isEmpty() ? QList<int>() : resolveFields(*this, fields);
     m_indexFields.clear();
     for (const QString& n : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) m_indexFields.append(n.trimmed());
@@ -735,7 +799,8 @@ void ClientDataSet::setIndexFieldNames(const QString& fields) {
     if (m_disableCount == 0) emit currentChanged(m_view.isEmpty() ? -1 : m_cursor);
 }
 
-int ClientDataSet::compareIndexTo(int record, const QVariantList& values) const {
+int ClientDataSet::compareIndexTo(int record, const QVariantList& values) const
+{
     const Row& r = m_records[record].values;
     for (int k = 0; k < values.size() && k < m_indexCols.size(); ++k) {
         const int c = compareValues(r[m_indexCols[k]], values[k]);
@@ -744,7 +809,8 @@ int ClientDataSet::compareIndexTo(int record, const QVariantList& values) const 
     return 0;
 }
 
-bool ClientDataSet::findKey(const QVariantList& values) {
+bool ClientDataSet::findKey(const QVariantList& values)
+{
     checkBrowseMode();
     if (m_indexCols.isEmpty()) throw DataError(QStringLiteral("No index fields set for FindKey"));
     const auto it = std::lower_bound(m_view.begin(), m_view.end(), 0,
@@ -754,7 +820,8 @@ bool ClientDataSet::findKey(const QVariantList& values) {
     return true;
 }
 
-void ClientDataSet::findNearest(const QVariantList& values) {
+void ClientDataSet::findNearest(const QVariantList& values)
+{
     checkBrowseMode();
     if (m_indexCols.isEmpty()) throw DataError(QStringLiteral("No index fields set for FindNearest"));
     const auto it = std::lower_bound(m_view.begin(), m_view.end(), 0,
@@ -764,7 +831,8 @@ void ClientDataSet::findNearest(const QVariantList& values) {
 
 // ---- filters
 
-void ClientDataSet::setFilter(RowFilter filter) {
+void ClientDataSet::setFilter(RowFilter filter)
+{
     m_filter = std::move(filter);
     if (m_state == State::Inactive) return;
     checkBrowseMode();
@@ -778,7 +846,8 @@ void ClientDataSet::setFilter(RowFilter filter) {
     if (afterScroll) afterScroll(*this);
 }
 
-void ClientDataSet::setMaster(ClientDataSet* master, const QString& masterFields, const QString& detailFields) {
+void ClientDataSet::setMaster(ClientDataSet* master, const QString& masterFields, const QString& detailFields)
+{
     for (const auto& c : m_masterConns) disconnect(c);
     m_masterConns.clear();
     m_master = master;
@@ -788,7 +857,8 @@ void ClientDataSet::setMaster(ClientDataSet* master, const QString& masterFields
         m_masterCols = resolveFields(*master, masterFields);
         m_detailCols = resolveFields(*this, detailFields);
         m_detailFieldNames.clear();
-        for (const QString& n : detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) m_detailFieldNames.append(n.trimmed());
+        for (const QString& n : detailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            m_detailFieldNames.append(n.trimmed());
         if (m_masterCols.size() != m_detailCols.size() || m_masterCols.isEmpty())
             throw DataError(QStringLiteral("Master and detail fields do not match"));
         m_masterConns.append(connect(master, &ClientDataSet::currentChanged, this, &ClientDataSet::onMasterMoved));
@@ -801,7 +871,8 @@ void ClientDataSet::setMaster(ClientDataSet* master, const QString& masterFields
     onMasterMoved();
 }
 
-void ClientDataSet::onMasterMoved() {
+void ClientDataSet::onMasterMoved()
+{
     if (m_state == State::Inactive) return;
     if (m_state == State::Edit || m_state == State::Insert) checkBrowseMode();
     beginReset();

@@ -41,19 +41,23 @@ public:
     QVariant value() const;
     bool isNull() const { return value().isNull(); }
     // Conversions: a null reads as "", 0, 0.0, false, an invalid date.
-    QString asString() const;        // dates ISO, numbers plain, bytes as code page 874 text
+    QString asString() const;  // dates ISO, numbers plain, bytes as code page 874 text
     int asInteger() const;
     qlonglong asLargeInt() const;
     double asFloat() const;
     bool asBoolean() const;
     QDate asDate() const;
     QDateTime asDateTime() const;
-    QByteArray asBytes() const;      // bytes; text encoded in code page 874
+    QByteArray asBytes() const;  // bytes; text encoded in code page 874
 
     // Writing needs the dataset in Edit or Insert state.
     void setValue(const QVariant& v);
-    void clear();                    // sets NULL
-    FieldRef& operator=(const QVariant& v) { setValue(v); return *this; }
+    void clear();  // sets NULL
+    FieldRef& operator=(const QVariant& v)
+    {
+        setValue(v);
+        return *this;
+    }
 
 private:
     ClientDataSet* m_ds;
@@ -82,14 +86,14 @@ public:
     DataPacket data() const;
     // Defines an empty dataset with these fields and opens it.
     void createDataSet(const FieldList& fields);
-    void close();                          // empties the dataset; State::Inactive
+    void close();  // empties the dataset; State::Inactive
     bool active() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
 
     const FieldList& fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }
-    int fieldIndex(const QString& name) const;   // case-insensitive; -1 when missing
-    FieldRef fieldByName(const QString& name);   // throws DataError "Field 'x' not found"
+    int fieldIndex(const QString& name) const;  // case-insensitive; -1 when missing
+    FieldRef fieldByName(const QString& name);  // throws DataError "Field 'x' not found"
     FieldRef field(int index) { return FieldRef(this, index); }
     QMap<QString, QVariant>& params() { return m_params; }
     const QMap<QString, QVariant>& params() const { return m_params; }
@@ -120,12 +124,12 @@ public:
     RecordStatus recordStatus() const;
 
     // ---- editing
-    void edit();              // on an empty dataset: DataError
-    void append();            // new record at the end of the view
-    void insert();            // new record before the current one
-    void post();              // required fields must not be null ("Field 'x' must have a value")
+    void edit();    // on an empty dataset: DataError
+    void append();  // new record at the end of the view
+    void insert();  // new record before the current one
+    void post();    // required fields must not be null ("Field 'x' must have a value")
     void cancel();
-    void remove();            // Delete of the current record
+    void remove();  // Delete of the current record
     // Appends a whole record at once and posts it.
     void appendRecord(const QVariantList& values);
     bool modified() const { return m_bufferModified; }
@@ -133,8 +137,8 @@ public:
     // ---- change log
     int changeCount() const;
     Delta delta() const;
-    void mergeChangeLog();    // the changes become the loaded state
-    void cancelUpdates();     // the change log is undone: records back as loaded
+    void mergeChangeLog();  // the changes become the loaded state
+    void cancelUpdates();   // the change log is undone: records back as loaded
     // With logging off, posts and deletes change the data without entering the log.
     bool logChanges() const { return m_logChanges; }
     void setLogChanges(bool on) { m_logChanges = on; }
@@ -154,7 +158,8 @@ public:
     // ---- search and order
     // Fields separated by ";". Moves to the first matching record of the view.
     bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
-    bool locate(const QString& field, const QVariant& value, LocateOptions options = {}) {
+    bool locate(const QString& field, const QVariant& value, LocateOptions options = {})
+    {
         return locate(field, QVariantList{value}, options);
     }
     // Value of `resultField` in the first record matching, without moving; null when none.
@@ -179,12 +184,12 @@ public:
     ClientDataSet* master() const { return m_master; }
 
     // ---- bulk update of views
-    void disableControls();   // nested; signals are held until enableControls
-    void enableControls();    // emits a reset when anything changed meanwhile
+    void disableControls();  // nested; signals are held until enableControls
+    void enableControls();   // emits a reset when anything changed meanwhile
 
     // ---- hooks (dataset events)
-    std::function<void(ClientDataSet&)> onNewRecord;   // after append/insert: set defaults
-    std::function<void(ClientDataSet&)> beforePost;    // may throw to refuse the post
+    std::function<void(ClientDataSet&)> onNewRecord;  // after append/insert: set defaults
+    std::function<void(ClientDataSet&)> beforePost;   // may throw to refuse the post
     std::function<void(ClientDataSet&)> afterPost;
     std::function<void(ClientDataSet&)> beforeDelete;  // may throw to refuse
     std::function<void(ClientDataSet&)> afterDelete;
@@ -203,15 +208,15 @@ signals:
 private:
     struct Record {
         Row values;
-        Row original;               // values as loaded (Unmodified/Modified/deleted)
+        Row original;  // values as loaded (Unmodified/Modified/deleted)
         RecordStatus status = RecordStatus::Unmodified;
-        bool deleted = false;       // gone from the data (a logged delete, or a dropped insert)
-        bool logged = false;        // has an entry in the change log
+        bool deleted = false;  // gone from the data (a logged delete, or a dropped insert)
+        bool logged = false;   // has an entry in the change log
     };
     friend class FieldRef;
 
     void checkActive() const;
-    void checkBrowseMode();         // posts a modified edit, cancels an unmodified one
+    void checkBrowseMode();  // posts a modified edit, cancels an unmodified one
     void rebuildView(int keepRecord = -1);
     bool visible(int record) const;
     bool lessThan(int a, int b) const;
@@ -228,15 +233,15 @@ private:
 
     FieldList m_fields;
     QMap<QString, QVariant> m_params;
-    QList<Record> m_records;        // every record loaded or added
-    QList<int> m_order;             // live record indices in natural (load/append/insert) order
-    QList<int> m_view;              // record indices in view order
-    QList<int> m_log;               // logged record indices, in order of first change
+    QList<Record> m_records;  // every record loaded or added
+    QList<int> m_order;       // live record indices in natural (load/append/insert) order
+    QList<int> m_view;        // record indices in view order
+    QList<int> m_log;         // logged record indices, in order of first change
     int m_cursor = -1;
     bool m_bof = true, m_eof = true;
     State m_state = State::Inactive;
-    Row m_buffer;                   // edit/insert buffer
-    int m_editRecord = -1;          // record being edited/inserted
+    Row m_buffer;           // edit/insert buffer
+    int m_editRecord = -1;  // record being edited/inserted
     bool m_bufferModified = false;
     bool m_logChanges = true;
     QStringList m_indexFields;

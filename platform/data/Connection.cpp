@@ -17,19 +17,22 @@ struct Monitors {
     std::map<int, TraceHook> hooks;
     int nextId = 1;
 };
-Monitors& monitors() {
+Monitors& monitors()
+{
     static Monitors m;
     return m;
 }
 
-QString timeText(const QTime& t) {
+QString timeText(const QTime& t)
+{
     return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
 }
 }  // namespace
 
 Connection::Connection(const ConnectionParams& params) : m_params(params) { cacheDialect(); }
 
-void Connection::cacheDialect() {
+void Connection::cacheDialect()
+{
     m_dialectKnown = false;
     if (protocolSupported(m_params.protocol)) {
         m_dialect = dialect();
@@ -39,25 +42,29 @@ void Connection::cacheDialect() {
 
 Connection::~Connection() { close(); }
 
-void Connection::setParams(const ConnectionParams& params) {
+void Connection::setParams(const ConnectionParams& params)
+{
     close();
     m_params = params;
     cacheDialect();
 }
 
-bool Connection::protocolSupported(const QString& protocol) {
+bool Connection::protocolSupported(const QString& protocol)
+{
     const QString p = protocol.trimmed().toLower();
     return p.startsWith(QLatin1String("mysql")) || p.startsWith(QLatin1String("sqlite"));
 }
 
-QString Connection::sessionSqlMode(const QString& serverMode) {
+QString Connection::sessionSqlMode(const QString& serverMode)
+{
     QStringList flags = serverMode.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const char* drop : {"ONLY_FULL_GROUP_BY", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES"})
         flags.removeAll(QLatin1String(drop));
     return flags.join(QLatin1Char(','));
 }
 
-SqlDialect Connection::dialect() const {
+SqlDialect Connection::dialect() const
+{
     if (m_dialectKnown) return m_dialect;
     const QString p = m_params.protocol.trimmed().toLower();
     if (p.startsWith(QLatin1String("mysql"))) return SqlDialect::MySql;
@@ -69,7 +76,8 @@ SqlDialect Connection::dialect() const {
 
 bool Connection::isOpen() const { return m_driver && m_driver->isOpen(); }
 
-void Connection::open() {
+void Connection::open()
+{
     if (isOpen()) return;
     const SqlDialect d = dialect();
     auto driver = d == SqlDialect::MySql ? makeMariaDbDriver() : makeSqliteDriver();
@@ -78,22 +86,26 @@ void Connection::open() {
     m_inTransaction = false;
 }
 
-void Connection::close() {
+void Connection::close()
+{
     if (m_driver) m_driver->close();
     m_driver.reset();
     m_inTransaction = false;
 }
 
-void Connection::ensureOpen() {
+void Connection::ensureOpen()
+{
     if (!isOpen()) open();
 }
 
-void* Connection::nativeHandle() {
+void* Connection::nativeHandle()
+{
     ensureOpen();
     return m_driver->handle();
 }
 
-void Connection::trace(const QString& sql, qint64 elapsedMs, const QString& error) const {
+void Connection::trace(const QString& sql, qint64 elapsedMs, const QString& error) const
+{
     TraceEvent ev{this, sql, elapsedMs, error.isEmpty(), error};
     if (m_trace) m_trace(ev);
     Monitors& m = monitors();
@@ -106,7 +118,8 @@ void Connection::trace(const QString& sql, qint64 elapsedMs, const QString& erro
     for (const auto& [id, hook] : hooks) hook(ev);
 }
 
-int Connection::addMonitor(TraceHook hook) {
+int Connection::addMonitor(TraceHook hook)
+{
     Monitors& m = monitors();
     QMutexLocker lock(&m.mutex);
     const int id = m.nextId++;
@@ -114,13 +127,15 @@ int Connection::addMonitor(TraceHook hook) {
     return id;
 }
 
-void Connection::removeMonitor(int id) {
+void Connection::removeMonitor(int id)
+{
     Monitors& m = monitors();
     QMutexLocker lock(&m.mutex);
     m.hooks.erase(id);
 }
 
-DataPacket Connection::query(const QString& sql) {
+DataPacket Connection::query(const QString& sql)
+{
     ensureOpen();
     QElapsedTimer timer;
     timer.start();
@@ -136,7 +151,8 @@ DataPacket Connection::query(const QString& sql) {
     }
 }
 
-qint64 Connection::execute(const QString& sql) {
+qint64 Connection::execute(const QString& sql)
+{
     query(sql);
     return m_lastAffected;
 }
@@ -144,53 +160,75 @@ qint64 Connection::execute(const QString& sql) {
 DataPacket Connection::query(const QString& sql, const QVariantList& params) { return query(bindParams(sql, params)); }
 qint64 Connection::execute(const QString& sql, const QVariantList& params) { return execute(bindParams(sql, params)); }
 
-void Connection::executeScript(const QString& sql) {
+void Connection::executeScript(const QString& sql)
+{
     for (const QString& s : SqlAnalyzer::splitStatements(sql)) execute(s);
 }
 
 qint64 Connection::lastInsertId() const { return isOpen() ? m_driver->lastInsertId() : 0; }
 qint64 Connection::lastAffectedRows() const { return m_lastAffected; }
 
-void Connection::begin() {
+void Connection::begin()
+{
     execute(dialect() == SqlDialect::MySql ? QStringLiteral("START TRANSACTION") : QStringLiteral("BEGIN"));
     m_inTransaction = true;
 }
 
-void Connection::commit() {
+void Connection::commit()
+{
     execute(QStringLiteral("COMMIT"));
     m_inTransaction = false;
 }
 
-void Connection::rollback() {
+void Connection::rollback()
+{
     m_inTransaction = false;
     execute(QStringLiteral("ROLLBACK"));
 }
 
-QString Connection::escapeString(const QString& text) const {
+QString Connection::escapeString(const QString& text) const
+{
     if (dialect() == SqlDialect::Sqlite) return QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
     // MySQL rules for a single-byte character set (mysql_real_escape_string).
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case 0: out += QLatin1String("\\0"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\'': out += QLatin1String("\\'"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case 0x1A: out += QLatin1String("\\Z"); break;
-        default: out += c;
+        case 0:
+            out += QLatin1String("\\0");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case 0x1A:
+            out += QLatin1String("\\Z");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-QString Connection::quoteString(const QString& text) const {
+QString Connection::quoteString(const QString& text) const
+{
     return QLatin1Char('\'') + escapeString(text) + QLatin1Char('\'');
 }
 
-QString Connection::quoteIdentifier(const QString& name) const {
+QString Connection::quoteIdentifier(const QString& name) const
+{
     const bool my = dialect() == SqlDialect::MySql;
     const QChar q = my ? QLatin1Char('`') : QLatin1Char('"');
     QStringList parts = name.split(QLatin1Char('.'));
@@ -198,21 +236,25 @@ QString Connection::quoteIdentifier(const QString& name) const {
     return parts.join(QLatin1Char('.'));
 }
 
-QString Connection::literal(const QVariant& v) const {
+QString Connection::literal(const QVariant& v) const
+{
     if (v.isNull()) return QStringLiteral("NULL");
     switch (v.metaType().id()) {
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Char:
-    case QMetaType::SChar: return QString::number(v.toLongLong());
+    case QMetaType::SChar:
+        return QString::number(v.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-    case QMetaType::UChar: return QString::number(v.toULongLong());
+    case QMetaType::UChar:
+        return QString::number(v.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
@@ -237,11 +279,13 @@ QString Connection::literal(const QVariant& v) const {
         return QLatin1Char('\'') + dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + timeText(dt.time()) +
                QLatin1Char('\'');
     }
-    default: return quoteString(v.toString());
+    default:
+        return quoteString(v.toString());
     }
 }
 
-QString Connection::bindParams(const QString& sql, const QVariantList& params) const {
+QString Connection::bindParams(const QString& sql, const QVariantList& params) const
+{
     QString out;
     out.reserve(sql.size() + params.size() * 8);
     int next = 0;
@@ -295,28 +339,33 @@ QString Connection::bindParams(const QString& sql, const QVariantList& params) c
     return out;
 }
 
-QStringList Connection::tables() {
+QStringList Connection::tables()
+{
     ensureOpen();
     return m_driver->tables();
 }
 
-QList<ColumnInfo> Connection::columns(const QString& table) {
+QList<ColumnInfo> Connection::columns(const QString& table)
+{
     ensureOpen();
     return m_driver->columns(table);
 }
 
-QList<IndexInfo> Connection::indexes(const QString& table) {
+QList<IndexInfo> Connection::indexes(const QString& table)
+{
     ensureOpen();
     return m_driver->indexes(table);
 }
 
-QStringList Connection::primaryKeyColumns(const QString& table) {
+QStringList Connection::primaryKeyColumns(const QString& table)
+{
     for (const IndexInfo& i : indexes(table))
         if (i.primary) return i.columns;
     return {};
 }
 
-QString Connection::serverVersion() {
+QString Connection::serverVersion()
+{
     ensureOpen();
     return m_driver->serverVersion();
 }

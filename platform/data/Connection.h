@@ -22,32 +22,32 @@ struct ConnectionParams {
     QString protocol = "mysql";  // "mysql", "mysql-4.1", "mysql-5", "sqlite-3", "sqlite", ...
     QString host = "localhost";
     int port = 3306;
-    QString database;            // SQLite: the file path
+    QString database;  // SQLite: the file path
     QString user;
     QString password;
-    QString socket;              // MariaDB: a Unix socket path (used when not empty)
+    QString socket;  // MariaDB: a Unix socket path (used when not empty)
     int connectTimeoutSeconds = 10;
-    bool compress = false;       // MariaDB protocol compression
+    bool compress = false;  // MariaDB protocol compression
 };
 
 enum class SqlDialect { MySql, Sqlite };
 
 struct ColumnInfo {
     QString name;
-    QString typeName;      // as the database declares it, e.g. "varchar(50)"
+    QString typeName;  // as the database declares it, e.g. "varchar(50)"
     FieldType type = FieldType::Unknown;
     int size = 0;
     bool nullable = true;
     bool primaryKey = false;
     bool autoIncrement = false;
-    QVariant defaultValue; // null when none
+    QVariant defaultValue;  // null when none
 };
 
 struct IndexInfo {
-    QString name;          // "PRIMARY" for the MariaDB primary key
+    QString name;  // "PRIMARY" for the MariaDB primary key
     bool unique = false;
     bool primary = false;
-    QStringList columns;   // in index order
+    QStringList columns;  // in index order
 };
 
 // One statement as the trace hook sees it, after it ran.
@@ -56,7 +56,7 @@ struct TraceEvent {
     QString sql;
     qint64 elapsedMs = 0;  // time the statement took, fetch included
     bool ok = true;
-    QString error;         // message when !ok
+    QString error;  // message when !ok
 };
 using TraceHook = std::function<void(const TraceEvent&)>;
 
@@ -82,7 +82,7 @@ public:
     static QString sessionSqlMode(const QString& serverMode);
 
     bool isOpen() const;
-    void open();   // connect now (otherwise the first statement does it)
+    void open();  // connect now (otherwise the first statement does it)
     void close();
 
     // Runs a query and returns all its rows with full metadata. A statement that returns
@@ -107,17 +107,17 @@ public:
 
     // Literals for the dialect: strings quoted and escaped (MySQL backslash rules, SQLite
     // doubled quotes), bytes as X'…', dates as 'yyyy-mm-dd[ hh:mm:ss]', NULL for null.
-    QString escapeString(const QString& text) const;   // escaped, without the quotes
-    QString quoteString(const QString& text) const;    // 'escaped'
+    QString escapeString(const QString& text) const;  // escaped, without the quotes
+    QString quoteString(const QString& text) const;   // 'escaped'
     QString literal(const QVariant& value) const;
-    QString quoteIdentifier(const QString& name) const; // `name` / "name"
+    QString quoteIdentifier(const QString& name) const;  // `name` / "name"
     // Replaces "?" placeholders (outside quotes and comments) by literals.
     QString bindParams(const QString& sql, const QVariantList& params) const;
 
     // Schema metadata of the open database.
     QStringList tables();
     QList<ColumnInfo> columns(const QString& table);
-    QStringList primaryKeyColumns(const QString& table);   // in key order; empty when none
+    QStringList primaryKeyColumns(const QString& table);  // in key order; empty when none
     QList<IndexInfo> indexes(const QString& table);
 
     QString serverVersion();

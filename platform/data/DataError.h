@@ -5,8 +5,7 @@
 
 class DataError : public std::runtime_error {
 public:
-    explicit DataError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DataError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
 
 private:
@@ -18,7 +17,10 @@ private:
 class DatabaseError : public DataError {
 public:
     DatabaseError(const QString& message, int code, const QString& sql = {})
-        : DataError(message), m_code(code), m_sql(sql) {}
+        : DataError(message)
+        , m_code(code)
+        , m_sql(sql)
+    {}
     int code() const { return m_code; }
     const QString& sql() const { return m_sql; }
 

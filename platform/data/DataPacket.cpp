@@ -7,61 +7,91 @@
 #include <QDateTime>
 #include <cmath>
 
-QString fieldTypeName(FieldType type) {
+QString fieldTypeName(FieldType type)
+{
     switch (type) {
-    case FieldType::String: return QStringLiteral("string");
-    case FieldType::Memo: return QStringLiteral("memo");
-    case FieldType::Bytes: return QStringLiteral("bytes");
-    case FieldType::Blob: return QStringLiteral("blob");
-    case FieldType::SmallInt: return QStringLiteral("i2");
-    case FieldType::Integer: return QStringLiteral("i4");
-    case FieldType::LargeInt: return QStringLiteral("i8");
-    case FieldType::Float: return QStringLiteral("r8");
-    case FieldType::Decimal: return QStringLiteral("fixed");
-    case FieldType::Boolean: return QStringLiteral("boolean");
-    case FieldType::Date: return QStringLiteral("date");
-    case FieldType::Time: return QStringLiteral("time");
-    case FieldType::DateTime: return QStringLiteral("datetime");
-    case FieldType::Unknown: break;
+    case FieldType::String:
+        return QStringLiteral("string");
+    case FieldType::Memo:
+        return QStringLiteral("memo");
+    case FieldType::Bytes:
+        return QStringLiteral("bytes");
+    case FieldType::Blob:
+        return QStringLiteral("blob");
+    case FieldType::SmallInt:
+        return QStringLiteral("i2");
+    case FieldType::Integer:
+        return QStringLiteral("i4");
+    case FieldType::LargeInt:
+        return QStringLiteral("i8");
+    case FieldType::Float:
+        return QStringLiteral("r8");
+    case FieldType::Decimal:
+        return QStringLiteral("fixed");
+    case FieldType::Boolean:
+        return QStringLiteral("boolean");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Time:
+        return QStringLiteral("time");
+    case FieldType::DateTime:
+        return QStringLiteral("datetime");
+    case FieldType::Unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
 
-QMetaType fieldMetaType(FieldType type) {
+QMetaType fieldMetaType(FieldType type)
+{
     switch (type) {
     case FieldType::String:
-    case FieldType::Memo: return QMetaType::fromType<QString>();
+    case FieldType::Memo:
+        return QMetaType::fromType<QString>();
     case FieldType::Bytes:
-    case FieldType::Blob: return QMetaType::fromType<QByteArray>();
+    case FieldType::Blob:
+        return QMetaType::fromType<QByteArray>();
     case FieldType::SmallInt:
-    case FieldType::Integer: return QMetaType::fromType<int>();
-    case FieldType::LargeInt: return QMetaType::fromType<qlonglong>();
+    case FieldType::Integer:
+        return QMetaType::fromType<int>();
+    case FieldType::LargeInt:
+        return QMetaType::fromType<qlonglong>();
     case FieldType::Float:
-    case FieldType::Decimal: return QMetaType::fromType<double>();
-    case FieldType::Boolean: return QMetaType::fromType<bool>();
-    case FieldType::Date: return QMetaType::fromType<QDate>();
-    case FieldType::Time: return QMetaType::fromType<QTime>();
-    case FieldType::DateTime: return QMetaType::fromType<QDateTime>();
-    case FieldType::Unknown: break;
+    case FieldType::Decimal:
+        return QMetaType::fromType<double>();
+    case FieldType::Boolean:
+        return QMetaType::fromType<bool>();
+    case FieldType::Date:
+        return QMetaType::fromType<QDate>();
+    case FieldType::Time:
+        return QMetaType::fromType<QTime>();
+    case FieldType::DateTime:
+        return QMetaType::fromType<QDateTime>();
+    case FieldType::Unknown:
+        break;
     }
     return QMetaType::fromType<QString>();
 }
 
 bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 bool isBinaryType(FieldType t) { return t == FieldType::Bytes || t == FieldType::Blob; }
-bool isNumericType(FieldType t) {
+bool isNumericType(FieldType t)
+{
     switch (t) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::LargeInt:
     case FieldType::Float:
-    case FieldType::Decimal: return true;
-    default: return false;
+    case FieldType::Decimal:
+        return true;
+    default:
+        return false;
     }
 }
 bool isBlobType(FieldType t) { return t == FieldType::Memo || t == FieldType::Blob; }
 
-static int indexOfName(const FieldList& fields, const QString& name) {
+static int indexOfName(const FieldList& fields, const QString& name)
+{
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name == name) return i;
     for (int i = 0; i < fields.size(); ++i)
@@ -72,13 +102,15 @@ static int indexOfName(const FieldList& fields, const QString& name) {
 int DataPacket::indexOf(const QString& name) const { return indexOfName(fields, name); }
 int Delta::indexOf(const QString& name) const { return indexOfName(fields, name); }
 
-QVariant DataPacket::value(int row, const QString& field) const {
+QVariant DataPacket::value(int row, const QString& field) const
+{
     const int c = indexOf(field);
     if (c < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(field));
     return rows[row][c];
 }
 
-QString DataPacket::uniqueName(const FieldList& fields, const QString& name) {
+QString DataPacket::uniqueName(const FieldList& fields, const QString& name)
+{
     if (indexOfName(fields, name) < 0) return name;
     for (int n = 1;; ++n) {
         const QString candidate = name + QLatin1Char('_') + QString::number(n);
@@ -86,7 +118,8 @@ QString DataPacket::uniqueName(const FieldList& fields, const QString& name) {
     }
 }
 
-int DataPacket::addField(FieldDef def) {
+int DataPacket::addField(FieldDef def)
+{
     def.name = uniqueName(fields, def.name);
     fields.append(std::move(def));
     for (Row& r : rows) r.append(fields.last().nullValue());
@@ -95,7 +128,8 @@ int DataPacket::addField(FieldDef def) {
 
 namespace {
 enum class Kind { Null, Int, Float, Text, Bytes, Bool, Date, Time, DateTime, Other };
-Kind kindOf(const QVariant& v) {
+Kind kindOf(const QVariant& v)
+{
     if (v.isNull()) return Kind::Null;
     switch (v.metaType().id()) {
     case QMetaType::Int:
@@ -108,40 +142,62 @@ Kind kindOf(const QVariant& v) {
     case QMetaType::ULong:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar: return Kind::Int;
+    case QMetaType::UChar:
+        return Kind::Int;
     case QMetaType::Double:
-    case QMetaType::Float: return Kind::Float;
-    case QMetaType::QString: return Kind::Text;
-    case QMetaType::QByteArray: return Kind::Bytes;
-    case QMetaType::Bool: return Kind::Bool;
-    case QMetaType::QDate: return Kind::Date;
-    case QMetaType::QTime: return Kind::Time;
-    case QMetaType::QDateTime: return Kind::DateTime;
-    default: return Kind::Other;
+    case QMetaType::Float:
+        return Kind::Float;
+    case QMetaType::QString:
+        return Kind::Text;
+    case QMetaType::QByteArray:
+        return Kind::Bytes;
+    case QMetaType::Bool:
+        return Kind::Bool;
+    case QMetaType::QDate:
+        return Kind::Date;
+    case QMetaType::QTime:
+        return Kind::Time;
+    case QMetaType::QDateTime:
+        return Kind::DateTime;
+    default:
+        return Kind::Other;
     }
 }
-template <typename T> int cmp(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <typename T>
+int cmp(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 }  // namespace
 
-int compareValues(const QVariant& a, const QVariant& b, bool ci) {
+int compareValues(const QVariant& a, const QVariant& b, bool ci)
+{
     const Kind ka = kindOf(a), kb = kindOf(b);
     if (ka == Kind::Null || kb == Kind::Null) return ka == Kind::Null ? (kb == Kind::Null ? 0 : -1) : 1;
     if (ka == kb) {
         switch (ka) {
-        case Kind::Int: return cmp(a.toLongLong(), b.toLongLong());
-        case Kind::Float: return cmp(a.toDouble(), b.toDouble());
+        case Kind::Int:
+            return cmp(a.toLongLong(), b.toLongLong());
+        case Kind::Float:
+            return cmp(a.toDouble(), b.toDouble());
         case Kind::Text: {
             const int r = QString::compare(*static_cast<const QString*>(a.constData()),
                                            *static_cast<const QString*>(b.constData()),
                                            ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
             return r < 0 ? -1 : (r > 0 ? 1 : 0);
         }
-        case Kind::Bytes: return cmp(a.toByteArray(), b.toByteArray());
-        case Kind::Bool: return cmp(a.toBool(), b.toBool());
-        case Kind::Date: return cmp(a.toDate(), b.toDate());
-        case Kind::Time: return cmp(a.toTime(), b.toTime());
-        case Kind::DateTime: return cmp(a.toDateTime(), b.toDateTime());
-        default: break;
+        case Kind::Bytes:
+            return cmp(a.toByteArray(), b.toByteArray());
+        case Kind::Bool:
+            return cmp(a.toBool(), b.toBool());
+        case Kind::Date:
+            return cmp(a.toDate(), b.toDate());
+        case Kind::Time:
+            return cmp(a.toTime(), b.toTime());
+        case Kind::DateTime:
+            return cmp(a.toDateTime(), b.toDateTime());
+        default:
+            break;
         }
     }
     const bool na = ka == Kind::Int || ka == Kind::Float || ka == Kind::Bool;
@@ -153,7 +209,8 @@ int compareValues(const QVariant& a, const QVariant& b, bool ci) {
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-bool sameValue(const QVariant& a, const QVariant& b) {
+bool sameValue(const QVariant& a, const QVariant& b)
+{
     const Kind ka = kindOf(a), kb = kindOf(b);
     if (ka == Kind::Null || kb == Kind::Null) return ka == kb;
     if (ka == Kind::Bytes && kb == Kind::Bytes) return a.toByteArray() == b.toByteArray();
@@ -161,7 +218,8 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return compareValues(a, b) == 0;
 }
 
-QVariant coerceValue(const QVariant& v, FieldType type) {
+QVariant coerceValue(const QVariant& v, FieldType type)
+{
     if (v.isNull()) return QVariant(fieldMetaType(type));
     const QMetaType want = fieldMetaType(type);
     if (v.metaType() == want) return v;
@@ -215,7 +273,8 @@ QVariant coerceValue(const QVariant& v, FieldType type) {
         if (k == Kind::Text) {
             const QString s = v.toString().trimmed().toLower();
             if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("y")) return true;
-            if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("n") || s.isEmpty()) return false;
+            if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("n") || s.isEmpty())
+                return false;
             return fail();
         }
         return v.toBool();
@@ -246,7 +305,8 @@ QVariant coerceValue(const QVariant& v, FieldType type) {
             return dt;
         }
         return fail();
-    case FieldType::Unknown: break;
+    case FieldType::Unknown:
+        break;
     }
     return v;
 }

@@ -39,24 +39,24 @@ enum class FieldType {
 // Name of the type as data-packet files spell it and the type a cell holds.
 QString fieldTypeName(FieldType type);
 QMetaType fieldMetaType(FieldType type);
-bool isTextType(FieldType type);      // String, Memo
-bool isBinaryType(FieldType type);    // Bytes, Blob
-bool isNumericType(FieldType type);   // SmallInt .. Decimal
-bool isBlobType(FieldType type);      // Memo, Blob (not usable in a WHERE by all fields)
+bool isTextType(FieldType type);     // String, Memo
+bool isBinaryType(FieldType type);   // Bytes, Blob
+bool isNumericType(FieldType type);  // SmallInt .. Decimal
+bool isBlobType(FieldType type);     // Memo, Blob (not usable in a WHERE by all fields)
 
 struct FieldDef {
-    QString name;                // unique within the packet: a repeated name gets "_1", "_2", ...
+    QString name;  // unique within the packet: a repeated name gets "_1", "_2", ...
     FieldType type = FieldType::String;
-    int size = 0;                // see FieldType
-    int precision = 0;           // Decimal: total digits
-    int scale = 0;               // Decimal: digits after the point
-    bool required = false;       // NOT NULL in the database
-    bool key = false;            // part of the origin table's primary key
+    int size = 0;           // see FieldType
+    int precision = 0;      // Decimal: total digits
+    int scale = 0;          // Decimal: digits after the point
+    bool required = false;  // NOT NULL in the database
+    bool key = false;       // part of the origin table's primary key
     bool autoIncrement = false;
-    bool readOnly = false;       // computed column (no origin column)
-    QString originTable;         // table the column came from ("" for expressions)
-    QString originColumn;        // column name in that table ("" for expressions)
-    QString originDatabase;      // database (schema) of that table, when the driver tells
+    bool readOnly = false;   // computed column (no origin column)
+    QString originTable;     // table the column came from ("" for expressions)
+    QString originColumn;    // column name in that table ("" for expressions)
+    QString originDatabase;  // database (schema) of that table, when the driver tells
 
     QVariant nullValue() const { return QVariant(fieldMetaType(type)); }
     bool operator==(const FieldDef&) const = default;

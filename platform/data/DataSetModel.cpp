@@ -3,7 +3,8 @@
 #include "platform/text/Cp874.h"
 
 namespace {
-QString eraDate(const QDate& d) {
+QString eraDate(const QDate& d)
+{
     return QStringLiteral("%1/%2/%3")
         .arg(d.day(), 2, 10, QLatin1Char('0'))
         .arg(d.month(), 2, 10, QLatin1Char('0'))
@@ -11,11 +12,13 @@ QString eraDate(const QDate& d) {
 }
 }  // namespace
 
-DataSetModel::DataSetModel(ClientDataSet* dataSet, QObject* parent) : QAbstractTableModel(parent) {
+DataSetModel::DataSetModel(ClientDataSet* dataSet, QObject* parent) : QAbstractTableModel(parent)
+{
     setDataSet(dataSet);
 }
 
-void DataSetModel::setDataSet(ClientDataSet* dataSet) {
+void DataSetModel::setDataSet(ClientDataSet* dataSet)
+{
     beginResetModel();
     for (const auto& c : m_conns) disconnect(c);
     m_conns.clear();
@@ -25,7 +28,8 @@ void DataSetModel::setDataSet(ClientDataSet* dataSet) {
     endResetModel();
 }
 
-void DataSetModel::connectDataSet() {
+void DataSetModel::connectDataSet()
+{
     if (!m_ds) return;
     m_conns.append(connect(m_ds, &ClientDataSet::aboutToReset, this, [this] { beginResetModel(); }));
     m_conns.append(connect(m_ds, &ClientDataSet::reset, this, [this] {
@@ -52,21 +56,24 @@ void DataSetModel::connectDataSet() {
     }));
 }
 
-void DataSetModel::setColumns(const QList<ColumnSpec>& columns) {
+void DataSetModel::setColumns(const QList<ColumnSpec>& columns)
+{
     beginResetModel();
     m_columns = columns;
     rebuildColumns();
     endResetModel();
 }
 
-void DataSetModel::setRowNumberColumn(bool on) {
+void DataSetModel::setRowNumberColumn(bool on)
+{
     if (on == m_rowNumbers) return;
     beginResetModel();
     m_rowNumbers = on;
     endResetModel();
 }
 
-void DataSetModel::rebuildColumns() {
+void DataSetModel::rebuildColumns()
+{
     m_shownFields.clear();
     m_shownSpecs.clear();
     if (!m_ds) return;
@@ -86,53 +93,68 @@ void DataSetModel::rebuildColumns() {
     }
 }
 
-int DataSetModel::fieldOfColumn(int column) const {
+int DataSetModel::fieldOfColumn(int column) const
+{
     const int c = column - (m_rowNumbers ? 1 : 0);
     return c >= 0 && c < m_shownFields.size() ? m_shownFields[c] : -1;
 }
 
-int DataSetModel::columnOfField(const QString& field) const {
+int DataSetModel::columnOfField(const QString& field) const
+{
     if (!m_ds) return -1;
     const int f = m_ds->fieldIndex(field);
     const int c = int(m_shownFields.indexOf(f));
     return f < 0 || c < 0 ? -1 : c + (m_rowNumbers ? 1 : 0);
 }
 
-int DataSetModel::widthChars(int column) const {
+int DataSetModel::widthChars(int column) const
+{
     const int c = column - (m_rowNumbers ? 1 : 0);
     if (c < 0 || c >= m_shownSpecs.size()) return 0;
     return m_shownSpecs[c] >= 0 ? m_columns[m_shownSpecs[c]].widthChars : 0;
 }
 
-int DataSetModel::rowCount(const QModelIndex& parent) const {
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
     if (parent.isValid() || !m_ds) return 0;
     return m_ds->recordCount();
 }
 
-int DataSetModel::columnCount(const QModelIndex& parent) const {
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
     if (parent.isValid() || !m_ds) return 0;
     return int(m_shownFields.size()) + (m_rowNumbers ? 1 : 0);
 }
 
-QString DataSetModel::displayText(const QVariant& v, const FieldDef& f) {
+QString DataSetModel::displayText(const QVariant& v, const FieldDef& f)
+{
     if (v.isNull()) return {};
     switch (f.type) {
-    case FieldType::Date: return eraDate(v.toDate());
-    case FieldType::Time: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldType::Date:
+        return eraDate(v.toDate());
+    case FieldType::Time:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case FieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
         return eraDate(dt.date()) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
     }
-    case FieldType::Decimal: return QString::number(v.toDouble(), 'f', f.scale);
-    case FieldType::Float: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case FieldType::Blob: return QStringLiteral("(BLOB)");
-    case FieldType::Bytes: return Cp874::decode(v.toByteArray());
-    case FieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return v.toString();
+    case FieldType::Decimal:
+        return QString::number(v.toDouble(), 'f', f.scale);
+    case FieldType::Float:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::Blob:
+        return QStringLiteral("(BLOB)");
+    case FieldType::Bytes:
+        return Cp874::decode(v.toByteArray());
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
     }
 }
 
-QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
     if (!m_ds || !index.isValid() || index.row() >= m_ds->recordCount()) return {};
     const int field = fieldOfColumn(index.column());
     if (field < 0) {  // row-number column
@@ -145,7 +167,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         if (f.type == FieldType::Boolean) return {};
         return displayText(m_ds->valueAt(index.row(), field), f);
-    case Qt::EditRole: return m_ds->valueAt(index.row(), field);
+    case Qt::EditRole:
+        return m_ds->valueAt(index.row(), field);
     case Qt::CheckStateRole:
         if (f.type != FieldType::Boolean) return {};
         return m_ds->valueAt(index.row(), field).toBool() ? Qt::Checked : Qt::Unchecked;
@@ -154,21 +177,25 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         if (m_shownSpecs[c] >= 0) return int(m_columns[m_shownSpecs[c]].alignment);
         return isNumericType(f.type) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
-QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
     if (role != Qt::DisplayRole || !m_ds) return {};
     if (m_rowNumbers && section == 0) return QString::fromUtf8(RowNumberCaption);
     const int c = section - (m_rowNumbers ? 1 : 0);
     if (c < 0 || c >= m_shownFields.size()) return {};
-    if (m_shownSpecs[c] >= 0 && !m_columns[m_shownSpecs[c]].caption.isEmpty()) return m_columns[m_shownSpecs[c]].caption;
+    if (m_shownSpecs[c] >= 0 && !m_columns[m_shownSpecs[c]].caption.isEmpty())
+        return m_columns[m_shownSpecs[c]].caption;
     return m_ds->fields()[m_shownFields[c]].name;
 }
 
-Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int field = fieldOfColumn(index.column());
@@ -182,7 +209,8 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
     return fl;
 }
 
-bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
     if (!m_editable || !m_ds || !index.isValid()) return false;
     const int field = fieldOfColumn(index.column());
     if (field < 0) return false;

@@ -14,9 +14,9 @@
 #include <QPointer>
 
 struct ColumnSpec {
-    QString field;              // dataset field name
-    QString caption;            // header text; "" = the field name
-    int widthChars = 0;         // preferred width in characters; 0 = automatic
+    QString field;       // dataset field name
+    QString caption;     // header text; "" = the field name
+    int widthChars = 0;  // preferred width in characters; 0 = automatic
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible = true;
 };
@@ -66,9 +66,9 @@ private:
     void connectDataSet();
 
     QPointer<ClientDataSet> m_ds;
-    QList<ColumnSpec> m_columns;      // as declared
-    QList<int> m_shownFields;         // field index per shown column (after row-number column)
-    QList<int> m_shownSpecs;          // index into m_columns per shown column (-1 = implicit)
+    QList<ColumnSpec> m_columns;  // as declared
+    QList<int> m_shownFields;     // field index per shown column (after row-number column)
+    QList<int> m_shownSpecs;      // index into m_columns per shown column (-1 = implicit)
     bool m_rowNumbers = false;
     bool m_editable = false;
     QList<QMetaObject::Connection> m_conns;

@@ -10,19 +10,19 @@ enum class UpdateKind { Insert, Modify, Delete };
 
 struct DeltaRow {
     UpdateKind kind = UpdateKind::Insert;
-    Row oldValues;           // Modify, Delete: values as loaded (empty for Insert)
-    Row newValues;           // Insert, Modify: values as posted (empty for Delete)
-    QList<bool> changed;     // Modify: per field, whether the new value differs
+    Row oldValues;        // Modify, Delete: values as loaded (empty for Insert)
+    Row newValues;        // Insert, Modify: values as posted (empty for Delete)
+    QList<bool> changed;  // Modify: per field, whether the new value differs
 
     // The value a key or WHERE clause uses: old for Modify/Delete, new for Insert.
-    const QVariant& keyValue(int field) const {
+    const QVariant& keyValue(int field) const
+    {
         return kind == UpdateKind::Insert ? newValues[field] : oldValues[field];
     }
     // The value to write: new for Insert/Modify (null for Delete).
-    QVariant newValue(int field) const {
-        return kind == UpdateKind::Delete ? QVariant() : newValues.value(field);
-    }
-    bool isChanged(int field) const {
+    QVariant newValue(int field) const { return kind == UpdateKind::Delete ? QVariant() : newValues.value(field); }
+    bool isChanged(int field) const
+    {
         return kind == UpdateKind::Insert || (kind == UpdateKind::Modify && changed.value(field));
     }
     bool operator==(const DeltaRow&) const = default;

@@ -17,7 +17,8 @@ constexpr unsigned BinaryCharset = 63;
 
 enum class Conv : unsigned char { Text, Bytes, Int, Int64, Bit, Double, Bool, Date, Time, DateTime };
 
-inline bool digits(const char* p, int n, int& out) {
+inline bool digits(const char* p, int n, int& out)
+{
     int v = 0;
     for (int i = 0; i < n; ++i) {
         const unsigned d = unsigned(p[i] - '0');
@@ -28,13 +29,15 @@ inline bool digits(const char* p, int n, int& out) {
     return true;
 }
 
-QDate parseDate(const char* p, unsigned long len) {
+QDate parseDate(const char* p, unsigned long len)
+{
     int y, m, d;
     if (len < 10 || !digits(p, 4, y) || !digits(p + 5, 2, m) || !digits(p + 8, 2, d)) return {};
     return QDate(y, m, d);  // zero dates come out invalid and are stored as NULL
 }
 
-QTime parseTime(const char* p, unsigned long len) {
+QTime parseTime(const char* p, unsigned long len)
+{
     int h, mi, s, ms = 0;
     if (len < 8 || !digits(p, 2, h) || !digits(p + 3, 2, mi) || !digits(p + 6, 2, s)) return {};
     if (len > 9 && p[8] == '.') {
@@ -46,18 +49,28 @@ QTime parseTime(const char* p, unsigned long len) {
     return QTime(h, mi, s, ms);
 }
 
-QVariant nullOf(Conv c) {
+QVariant nullOf(Conv c)
+{
     switch (c) {
-    case Conv::Text: return QVariant(QMetaType::fromType<QString>());
-    case Conv::Bytes: return QVariant(QMetaType::fromType<QByteArray>());
-    case Conv::Int: return QVariant(QMetaType::fromType<int>());
+    case Conv::Text:
+        return QVariant(QMetaType::fromType<QString>());
+    case Conv::Bytes:
+        return QVariant(QMetaType::fromType<QByteArray>());
+    case Conv::Int:
+        return QVariant(QMetaType::fromType<int>());
     case Conv::Int64:
-    case Conv::Bit: return QVariant(QMetaType::fromType<qlonglong>());
-    case Conv::Double: return QVariant(QMetaType::fromType<double>());
-    case Conv::Bool: return QVariant(QMetaType::fromType<bool>());
-    case Conv::Date: return QVariant(QMetaType::fromType<QDate>());
-    case Conv::Time: return QVariant(QMetaType::fromType<QTime>());
-    case Conv::DateTime: return QVariant(QMetaType::fromType<QDateTime>());
+    case Conv::Bit:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case Conv::Double:
+        return QVariant(QMetaType::fromType<double>());
+    case Conv::Bool:
+        return QVariant(QMetaType::fromType<bool>());
+    case Conv::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    case Conv::Time:
+        return QVariant(QMetaType::fromType<QTime>());
+    case Conv::DateTime:
+        return QVariant(QMetaType::fromType<QDateTime>());
     }
     return {};
 }
@@ -66,7 +79,8 @@ class MariaDbDriver final : public ConnectionDriver {
 public:
     ~MariaDbDriver() override { close(); }
 
-    void open(const ConnectionParams& p) override {
+    void open(const ConnectionParams& p) override
+    {
         close();
         MYSQL* m = mysql_init(nullptr);
         if (!m) throw DatabaseError(QStringLiteral("Out of memory for a MariaDB connection"), 2008);
@@ -76,9 +90,8 @@ public:
         if (p.compress) mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
         const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
                          db = p.database.toUtf8(), sock = p.socket.toUtf8();
-        if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-                                pass.constData(), db.isEmpty() ? nullptr : db.constData(),
-                                unsigned(p.port > 0 ? p.port : 3306),
+        if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(), pass.constData(),
+                                db.isEmpty() ? nullptr : db.constData(), unsigned(p.port > 0 ? p.port : 3306),
                                 sock.isEmpty() ? nullptr : sock.constData(),
                                 CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
             const DatabaseError err(errorText(m), int(mysql_errno(m)));
@@ -98,7 +111,8 @@ public:
         }
     }
 
-    void close() override {
+    void close() override
+    {
         if (m_mysql) mysql_close(m_mysql);
         m_mysql = nullptr;
     }
@@ -109,7 +123,8 @@ public:
     QString serverVersion() override { return QString::fromLatin1(mysql_get_server_info(m_mysql)); }
     qint64 lastInsertId() override { return m_mysql ? qint64(mysql_insert_id(m_mysql)) : 0; }
 
-    DataPacket run(const QByteArray& sql, qint64* affected) override {
+    DataPacket run(const QByteArray& sql, qint64* affected) override
+    {
         if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0) fail(sql);
         DataPacket packet;
         if (mysql_field_count(m_mysql) == 0) {
@@ -131,14 +146,16 @@ public:
         return packet;
     }
 
-    QStringList tables() override {
+    QStringList tables() override
+    {
         QStringList out;
         const DataPacket p = run("SHOW TABLES", nullptr);
         for (const Row& r : p.rows) out.append(r[0].toString());
         return out;
     }
 
-    QList<ColumnInfo> columns(const QString& table) override {
+    QList<ColumnInfo> columns(const QString& table) override
+    {
         const DataPacket p = run("SHOW COLUMNS FROM " + encode(quoted(table)), nullptr);
         QList<ColumnInfo> out;
         for (const Row& r : p.rows) {
@@ -155,10 +172,12 @@ public:
         return out;
     }
 
-    QList<IndexInfo> indexes(const QString& table) override {
+    QList<IndexInfo> indexes(const QString& table) override
+    {
         const DataPacket p = run("SHOW INDEX FROM " + encode(quoted(table)), nullptr);
         const int cKey = p.indexOf(QStringLiteral("Key_name")), cCol = p.indexOf(QStringLiteral("Column_name")),
-                  cNonUnique = p.indexOf(QStringLiteral("Non_unique")), cSeq = p.indexOf(QStringLiteral("Seq_in_index"));
+                  cNonUnique = p.indexOf(QStringLiteral("Non_unique")),
+                  cSeq = p.indexOf(QStringLiteral("Seq_in_index"));
         QList<IndexInfo> out;
         for (const Row& r : p.rows) {
             const QString name = cell(r[cKey]);
@@ -179,29 +198,35 @@ public:
     }
 
 private:
-    static QString cell(const QVariant& v) {
+    static QString cell(const QVariant& v)
+    {
         return v.metaType() == QMetaType::fromType<QByteArray>() ? QString::fromLatin1(v.toByteArray()) : v.toString();
     }
-    static QString quoted(const QString& table) {
+    static QString quoted(const QString& table)
+    {
         QStringList parts = table.split(QLatin1Char('.'));
-        for (QString& s : parts) s = QLatin1Char('`') + QString(s).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+        for (QString& s : parts)
+            s = QLatin1Char('`') + QString(s).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
         return parts.join(QLatin1Char('.'));
     }
     static QString errorText(MYSQL* m) { return Cp874::decode(QByteArrayView(mysql_error(m))); }
 
-    [[noreturn]] void fail(const QByteArray& sql) {
+    [[noreturn]] void fail(const QByteArray& sql)
+    {
         throw DatabaseError(errorText(m_mysql), int(mysql_errno(m_mysql)), Cp874::decode(sql));
     }
     void exec(const QByteArray& sql) { run(sql, nullptr); }
 
-    static unsigned charWidth(unsigned charsetnr) {
+    static unsigned charWidth(unsigned charsetnr)
+    {
         if (charsetnr == BinaryCharset || charsetnr == 18 || charsetnr == 89 || charsetnr == 8 || charsetnr == 48)
             return 1;
         const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(charsetnr);
         return cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
     }
 
-    static void describe(const MYSQL_FIELD& f, FieldDef& def, Conv& conv) {
+    static void describe(const MYSQL_FIELD& f, FieldDef& def, Conv& conv)
+    {
         const bool binary = f.charsetnr == BinaryCharset;
         const bool isUnsigned = f.flags & UNSIGNED_FLAG;
         switch (f.type) {
@@ -284,7 +309,8 @@ private:
         }
     }
 
-    void fetch(MYSQL_RES* res, DataPacket& packet) {
+    void fetch(MYSQL_RES* res, DataPacket& packet)
+    {
         const unsigned n = mysql_num_fields(res);
         const MYSQL_FIELD* f = mysql_fetch_fields(res);
         std::vector<Conv> conv(n);
@@ -300,8 +326,8 @@ private:
             def.key = f[i].flags & PRI_KEY_FLAG;
             def.autoIncrement = f[i].flags & AUTO_INCREMENT_FLAG;
             def.readOnly = def.originColumn.isEmpty();
-            def.required = (f[i].flags & NOT_NULL_FLAG) && (f[i].flags & NO_DEFAULT_VALUE_FLAG) &&
-                           !def.autoIncrement && !def.readOnly;
+            def.required = (f[i].flags & NOT_NULL_FLAG) && (f[i].flags & NO_DEFAULT_VALUE_FLAG) && !def.autoIncrement &&
+                           !def.readOnly;
             def.name = DataPacket::uniqueName(packet.fields, def.name);
             packet.fields.append(std::move(def));
             nulls[i] = nullOf(conv[i]);
@@ -318,8 +344,12 @@ private:
                 }
                 const unsigned long l = len[i];
                 switch (conv[i]) {
-                case Conv::Text: r.append(QVariant(Cp874::decode(QByteArrayView(p, qsizetype(l))))); break;
-                case Conv::Bytes: r.append(QVariant(QByteArray(p, qsizetype(l)))); break;
+                case Conv::Text:
+                    r.append(QVariant(Cp874::decode(QByteArrayView(p, qsizetype(l)))));
+                    break;
+                case Conv::Bytes:
+                    r.append(QVariant(QByteArray(p, qsizetype(l))));
+                    break;
                 case Conv::Int: {
                     int v = 0;
                     std::from_chars(p, p + l, v);
@@ -348,7 +378,9 @@ private:
                     r.append(QVariant(v));
                     break;
                 }
-                case Conv::Bool: r.append(QVariant(l > 0 && p[0] != '0')); break;
+                case Conv::Bool:
+                    r.append(QVariant(l > 0 && p[0] != '0'));
+                    break;
                 case Conv::Date: {
                     const QDate d = parseDate(p, l);
                     r.append(d.isValid() ? QVariant(d) : nulls[i]);
@@ -382,7 +414,8 @@ private:
 
 std::unique_ptr<ConnectionDriver> makeMariaDbDriver() { return std::make_unique<MariaDbDriver>(); }
 
-FieldType fieldTypeOfDeclaration(const QString& declaration, int* size) {
+FieldType fieldTypeOfDeclaration(const QString& declaration, int* size)
+{
     const QString d = declaration.trimmed().toLower();
     int n = 0;
     const int open = int(d.indexOf(QLatin1Char('(')));

@@ -4,20 +4,23 @@
 
 Resolver::Resolver(Connection& connection) : m_conn(connection) {}
 
-void Resolver::setApplySql(const QString& selectSql) {
+void Resolver::setApplySql(const QString& selectSql)
+{
     const TableName t = SqlAnalyzer::firstTable(selectSql);
     if (t.isEmpty()) throw DataError(QStringLiteral("Cannot find the table to update in: %1").arg(selectSql.left(200)));
     setTable(t);
 }
 
-void Resolver::setTable(const TableName& table) {
+void Resolver::setTable(const TableName& table)
+{
     m_table = table;
     m_keysLoaded = false;
     m_planFor = nullptr;
     if (!m_keysSet) m_keyColumns.clear();
 }
 
-QStringList Resolver::keyColumns() {
+QStringList Resolver::keyColumns()
+{
     if (!m_keysSet && !m_keysLoaded) {
         m_keyColumns = m_conn.primaryKeyColumns(m_table.qualified());
         m_keysLoaded = true;
@@ -25,7 +28,8 @@ QStringList Resolver::keyColumns() {
     return m_keyColumns;
 }
 
-void Resolver::preparePlan(const Delta& delta) {
+void Resolver::preparePlan(const Delta& delta)
+{
     m_plan = Plan();
     m_planFor = &delta;
     if (m_table.isEmpty()) {
@@ -90,7 +94,8 @@ void Resolver::preparePlan(const Delta& delta) {
             for (int j = 0; j < m_plan.columns.size(); ++j)
                 if (m_plan.columns[j].compare(k, Qt::CaseInsensitive) == 0) found = j;
             if (found < 0) {
-                m_plan.error = QStringLiteral("Key field '%1' of table %2 is not in the data").arg(k, m_table.qualified());
+                m_plan.error =
+                    QStringLiteral("Key field '%1' of table %2 is not in the data").arg(k, m_table.qualified());
                 return;
             }
             m_plan.whereIdx.append(m_plan.fieldIdx[found]);
@@ -109,7 +114,8 @@ void Resolver::preparePlan(const Delta& delta) {
     }
 }
 
-QString Resolver::statementFor(const Delta& delta, const DeltaRow& row) {
+QString Resolver::statementFor(const Delta& delta, const DeltaRow& row)
+{
     if (!m_applying || m_planFor != &delta) preparePlan(delta);
     const bool my = m_conn.dialect() == SqlDialect::MySql;
     const QString table = m_conn.quoteIdentifier(m_table.qualified());
@@ -124,32 +130,34 @@ QString Resolver::statementFor(const Delta& delta, const DeltaRow& row) {
         if (cols.isEmpty())
             return my ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table)
                       : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")),
-                                                                    vals.join(QStringLiteral(", ")));
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
     }
     if (!m_plan.error.isEmpty()) throw DataError(m_plan.error);
     QStringList where;
     const QString eq = my ? QStringLiteral(" <=> ") : QStringLiteral(" IS ");
     for (int j = 0; j < m_plan.whereIdx.size(); ++j)
-        where.append(m_conn.quoteIdentifier(m_plan.whereCols[j]) + eq + m_conn.literal(row.oldValues[m_plan.whereIdx[j]]));
+        where.append(m_conn.quoteIdentifier(m_plan.whereCols[j]) + eq +
+                     m_conn.literal(row.oldValues[m_plan.whereIdx[j]]));
     QString whereText = where.join(QStringLiteral(" AND "));
     // Without a key, rows may repeat: change only one of them.
     const bool one = m_whereMode == WhereMode::AllColumns;
-    if (one && !my)
-        whereText = QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(table, whereText);
+    if (one && !my) whereText = QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(table, whereText);
     const QString limit = one && my ? QStringLiteral(" LIMIT 1") : QString();
     if (row.kind == UpdateKind::Delete) return QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(table, whereText, limit);
     QStringList sets;
     for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
         const int f = m_plan.fieldIdx[j];
         if (!row.isChanged(f)) continue;
-        sets.append(m_conn.quoteIdentifier(m_plan.columns[j]) + QStringLiteral(" = ") + m_conn.literal(row.newValues[f]));
+        sets.append(m_conn.quoteIdentifier(m_plan.columns[j]) + QStringLiteral(" = ") +
+                    m_conn.literal(row.newValues[f]));
     }
     if (sets.isEmpty()) return {};
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), whereText, limit);
 }
 
-int Resolver::apply(const Delta& delta) {
+int Resolver::apply(const Delta& delta)
+{
     m_failed.clear();
     m_planFor = nullptr;
     if (delta.rows.isEmpty()) return 0;

@@ -34,7 +34,11 @@ public:
     void setWhereMode(WhereMode mode) { m_whereMode = mode; }
     WhereMode whereMode() const { return m_whereMode; }
     // Key columns for KeyOnly; default: the table's primary key from the metadata.
-    void setKeyColumns(const QStringList& columns) { m_keyColumns = columns; m_keysSet = true; }
+    void setKeyColumns(const QStringList& columns)
+    {
+        m_keyColumns = columns;
+        m_keysSet = true;
+    }
     QStringList keyColumns();
 
     // Called before each row. Return true when the hook applied (or deliberately skipped)
@@ -43,8 +47,7 @@ public:
     std::function<bool(const Delta& delta, const DeltaRow& row, UpdateKind kind)> beforeRow;
     // Called for each failed row with the error text (server message, or "Record not found
     // or changed by another user" for a zero-row UPDATE/DELETE).
-    std::function<void(const Delta& delta, const DeltaRow& row, UpdateKind kind,
-                       const DataError& error)> onFailure;
+    std::function<void(const Delta& delta, const DeltaRow& row, UpdateKind kind, const DataError& error)> onFailure;
 
     // Applies every row; returns the failure count (0 = all applied).
     int apply(const Delta& delta);
@@ -56,11 +59,11 @@ public:
 
 private:
     struct Plan {
-        QList<int> fieldIdx;       // written fields (delta positions)
-        QStringList columns;       // their column names in the table
-        QList<int> whereIdx;       // where fields (delta positions), same order as whereCols
+        QList<int> fieldIdx;  // written fields (delta positions)
+        QStringList columns;  // their column names in the table
+        QList<int> whereIdx;  // where fields (delta positions), same order as whereCols
         QStringList whereCols;
-        QString error;             // why a modify/delete cannot be located (no key)
+        QString error;  // why a modify/delete cannot be located (no key)
     };
     void preparePlan(const Delta& delta);
 

@@ -3,7 +3,8 @@
 namespace {
 
 // Skips a quoted literal or identifier starting at i (the quote); returns the index after it.
-int skipQuoted(const QString& s, int i) {
+int skipQuoted(const QString& s, int i)
+{
     const QChar q = s[i];
     const int n = int(s.size());
     ++i;
@@ -26,11 +27,11 @@ int skipQuoted(const QString& s, int i) {
 }
 
 // Skips a comment starting at i when there is one; returns i unchanged otherwise.
-int skipComment(const QString& s, int i) {
+int skipComment(const QString& s, int i)
+{
     const int n = int(s.size());
     if (s[i] == QLatin1Char('#') ||
-        (s[i] == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-') &&
-         (i + 2 >= n || s[i + 2].isSpace()))) {
+        (s[i] == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-') && (i + 2 >= n || s[i + 2].isSpace()))) {
         while (i < n && s[i] != QLatin1Char('\n')) ++i;
         return i;
     }
@@ -49,7 +50,8 @@ struct Token {
 };
 
 // Tokens at parenthesis depth 0 after the first FROM at depth 0.
-QList<Token> tokensAfterFrom(const QString& s) {
+QList<Token> tokensAfterFrom(const QString& s)
+{
     QList<Token> out;
     const int n = int(s.size());
     int depth = 0;
@@ -113,14 +115,16 @@ QList<Token> tokensAfterFrom(const QString& s) {
 
 }  // namespace
 
-QString TableName::qualified() const {
+QString TableName::qualified() const
+{
     QString out;
     if (!catalog.isEmpty()) out += catalog + QLatin1Char('.');
     if (!schema.isEmpty()) out += schema + QLatin1Char('.');
     return out + table;
 }
 
-TableName SqlAnalyzer::firstTable(const QString& sql) {
+TableName SqlAnalyzer::firstTable(const QString& sql)
+{
     const QList<Token> t = tokensAfterFrom(sql);
     TableName name;
     if (t.isEmpty()) return name;
@@ -139,7 +143,8 @@ TableName SqlAnalyzer::firstTable(const QString& sql) {
     return name;
 }
 
-QStringList SqlAnalyzer::splitStatements(const QString& sql) {
+QStringList SqlAnalyzer::splitStatements(const QString& sql)
+{
     QStringList out;
     const int n = int(sql.size());
     int start = 0, i = 0;

@@ -13,12 +13,14 @@ namespace {
 class Statement {
 public:
     Statement() = default;
-    ~Statement() {
+    ~Statement()
+    {
         if (m_stmt) sqlite3_finalize(m_stmt);
     }
     sqlite3_stmt** ptr() { return &m_stmt; }
     sqlite3_stmt* get() const { return m_stmt; }
-    void reset() {
+    void reset()
+    {
         if (m_stmt) sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
@@ -27,7 +29,8 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-QVariant fromText(const QString& s, FieldType type) {
+QVariant fromText(const QString& s, FieldType type)
+{
     switch (type) {
     case FieldType::Date: {
         const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
@@ -44,7 +47,8 @@ QVariant fromText(const QString& s, FieldType type) {
         const QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
         return dt.isValid() ? QVariant(dt) : QVariant(QMetaType::fromType<QDateTime>());
     }
-    default: return s;
+    default:
+        return s;
     }
 }
 
@@ -52,12 +56,13 @@ class SqliteDriver final : public ConnectionDriver {
 public:
     ~SqliteDriver() override { close(); }
 
-    void open(const ConnectionParams& p) override {
+    void open(const ConnectionParams& p) override
+    {
         close();
         if (p.database.isEmpty()) throw DatabaseError(QStringLiteral("No SQLite database file given"), SQLITE_CANTOPEN);
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(p.database.toUtf8().constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc =
+            sqlite3_open_v2(p.database.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open");
             sqlite3_close(db);
@@ -66,7 +71,8 @@ public:
         sqlite3_busy_timeout(db, qMax(1, p.connectTimeoutSeconds) * 1000);
         m_db = db;
     }
-    void close() override {
+    void close() override
+    {
         if (m_db) sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -76,7 +82,8 @@ public:
     QString serverVersion() override { return QString::fromLatin1(sqlite3_libversion()); }
     qint64 lastInsertId() override { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
-    DataPacket run(const QByteArray& sql, qint64* affected) override {
+    DataPacket run(const QByteArray& sql, qint64* affected) override
+    {
         // Several statements may stand in one text; the last one with a result set wins.
         DataPacket packet;
         const char* tail = sql.constData();
@@ -102,15 +109,18 @@ public:
         return packet;
     }
 
-    QStringList tables() override {
+    QStringList tables() override
+    {
         QStringList out;
         const DataPacket p = run("select name from sqlite_master where type in ('table','view') "
-                                 "and name not like 'sqlite_%' order by name", nullptr);
+                                 "and name not like 'sqlite_%' order by name",
+                                 nullptr);
         for (const Row& r : p.rows) out.append(r[0].toString());
         return out;
     }
 
-    QList<ColumnInfo> columns(const QString& table) override {
+    QList<ColumnInfo> columns(const QString& table) override
+    {
         const DataPacket p = run("PRAGMA table_info(" + quoted(table) + ")", nullptr);
         QList<ColumnInfo> out;
         int pkCount = 0;
@@ -123,13 +133,15 @@ public:
             c.nullable = r[3].toInt() == 0;
             if (!r[4].isNull()) c.defaultValue = r[4];
             c.primaryKey = r[5].toInt() > 0;
-            c.autoIncrement = c.primaryKey && pkCount == 1 && c.typeName.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
+            c.autoIncrement =
+                c.primaryKey && pkCount == 1 && c.typeName.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0;
             out.append(c);
         }
         return out;
     }
 
-    QList<IndexInfo> indexes(const QString& table) override {
+    QList<IndexInfo> indexes(const QString& table) override
+    {
         QList<IndexInfo> out;
         // The primary key first, as MariaDB lists it.
         {
@@ -160,24 +172,37 @@ public:
     }
 
 private:
-    static QByteArray quoted(const QString& name) {
+    static QByteArray quoted(const QString& name)
+    {
         return '"' + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8() + '"';
     }
 
-    [[noreturn]] void fail(int rc, const QByteArray& sql) {
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)), sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc,
+    [[noreturn]] void fail(int rc, const QByteArray& sql)
+    {
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)),
+                            sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc,
                             QString::fromUtf8(sql));
     }
 
-    void describe(sqlite3_stmt* st, int i, FieldDef& def) {
+    void describe(sqlite3_stmt* st, int i, FieldDef& def)
+    {
         const char* decl = sqlite3_column_decltype(st, i);
         def.type = decl ? fieldTypeOfDeclaration(QString::fromUtf8(decl), &def.size) : FieldType::Unknown;
         if (def.type == FieldType::Unknown) {
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: def.type = FieldType::LargeInt; break;
-            case SQLITE_FLOAT: def.type = FieldType::Float; def.size = 8; break;
-            case SQLITE_BLOB: def.type = FieldType::Blob; break;
-            default: def.type = FieldType::String; break;
+            case SQLITE_INTEGER:
+                def.type = FieldType::LargeInt;
+                break;
+            case SQLITE_FLOAT:
+                def.type = FieldType::Float;
+                def.size = 8;
+                break;
+            case SQLITE_BLOB:
+                def.type = FieldType::Blob;
+                break;
+            default:
+                def.type = FieldType::String;
+                break;
             }
         }
         const char* table = sqlite3_column_table_name(st, i);
@@ -200,7 +225,8 @@ private:
         }
     }
 
-    void readRows(sqlite3_stmt* st, int cols, DataPacket& packet, const QByteArray& sql) {
+    void readRows(sqlite3_stmt* st, int cols, DataPacket& packet, const QByteArray& sql)
+    {
         int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(rc, sql);
         for (int i = 0; i < cols; ++i) {
@@ -220,7 +246,8 @@ private:
         if (rc != SQLITE_DONE) fail(rc, sql);
     }
 
-    static QVariant cellValue(sqlite3_stmt* st, int i, FieldType type) {
+    static QVariant cellValue(sqlite3_stmt* st, int i, FieldType type)
+    {
         const int kind = sqlite3_column_type(st, i);
         if (kind == SQLITE_NULL) return QVariant(fieldMetaType(type));
         switch (type) {
@@ -229,10 +256,13 @@ private:
             const qlonglong v = sqlite3_column_int64(st, i);
             return v >= INT_MIN && v <= INT_MAX ? QVariant(int(v)) : QVariant(v);
         }
-        case FieldType::LargeInt: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        case FieldType::LargeInt:
+            return QVariant(qlonglong(sqlite3_column_int64(st, i)));
         case FieldType::Float:
-        case FieldType::Decimal: return QVariant(sqlite3_column_double(st, i));
-        case FieldType::Boolean: return QVariant(sqlite3_column_int64(st, i) != 0);
+        case FieldType::Decimal:
+            return QVariant(sqlite3_column_double(st, i));
+        case FieldType::Boolean:
+            return QVariant(sqlite3_column_int64(st, i) != 0);
         case FieldType::Bytes:
         case FieldType::Blob: {
             const void* p = sqlite3_column_blob(st, i);

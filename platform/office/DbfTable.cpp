@@ -15,26 +15,32 @@ constexpr int HeaderSize = 32;
 constexpr int DescriptorSize = 32;
 constexpr char DeletedFlag = '*';
 
-quint32 u32(const char* p) {
-    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16 | quint32(quint8(p[3])) << 24;
+quint32 u32(const char* p)
+{
+    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16 |
+           quint32(quint8(p[3])) << 24;
 }
 quint16 u16(const char* p) { return quint16(quint8(p[0]) | quint8(p[1]) << 8); }
-void put32(char* p, quint32 v) {
+void put32(char* p, quint32 v)
+{
     for (int i = 0; i < 4; ++i) p[i] = char(quint8(v >> (8 * i)));
 }
-void put16(char* p, quint16 v) {
+void put16(char* p, quint16 v)
+{
     p[0] = char(quint8(v));
     p[1] = char(quint8(v >> 8));
 }
 
-bool hasMemo(const QList<DbfField>& fields) {
+bool hasMemo(const QList<DbfField>& fields)
+{
     for (const DbfField& f : fields)
         if (f.type == 'M') return true;
     return false;
 }
 
 // The memo file beside a table: same base name, extension .dbt in the case of the table's.
-QString memoPath(const QString& tablePath) {
+QString memoPath(const QString& tablePath)
+{
     const QFileInfo fi(tablePath);
     const QString suffix = fi.suffix();
     const bool upper = !suffix.isEmpty() && suffix == suffix.toUpper();
@@ -45,7 +51,8 @@ QString memoPath(const QString& tablePath) {
     return QFileInfo::exists(other) ? other : exact;
 }
 
-void stampDate(char* header, const QDate& d) {
+void stampDate(char* header, const QDate& d)
+{
     header[1] = char(d.year() - 1900);
     header[2] = char(d.month());
     header[3] = char(d.day());
@@ -55,14 +62,15 @@ void stampDate(char* header, const QDate& d) {
 
 DbfTable::DbfTable() = default;
 
-DbfTable::~DbfTable() {
+DbfTable::~DbfTable()
+{
     try {
         close();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void DbfTable::create(const QString& path, const QList<DbfField>& fieldsIn, Version version) {
+void DbfTable::create(const QString& path, const QList<DbfField>& fieldsIn, Version version)
+{
     if (fieldsIn.isEmpty()) throw DbfError(QStringLiteral("A table needs at least one field"));
     if (fieldsIn.size() > 255) throw DbfError(QStringLiteral("Too many fields"));
     QList<DbfField> fields = fieldsIn;
@@ -71,20 +79,33 @@ void DbfTable::create(const QString& path, const QList<DbfField>& fieldsIn, Vers
         const QByteArray name = f.name.toLatin1();
         bool ascii = !name.isEmpty() && name.size() <= 10;
         for (char c : name) ascii = ascii && (std::isalnum(quint8(c)) || c == '_') && quint8(c) < 128;
-        if (!ascii) throw DbfError(QStringLiteral("Invalid field name \"%1\" (1 to 10 letters, digits or _)").arg(f.name));
+        if (!ascii)
+            throw DbfError(QStringLiteral("Invalid field name \"%1\" (1 to 10 letters, digits or _)").arg(f.name));
         switch (f.type) {
         case 'C':
             if (f.length < 1 || f.length > 254) throw DbfError(QStringLiteral("Field %1: width 1 to 254").arg(f.name));
             f.decimals = 0;
             break;
-        case 'N': case 'F':
+        case 'N':
+        case 'F':
             if (f.length < 1 || f.length > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
-                throw DbfError(QStringLiteral("Field %1: invalid width %2.%3").arg(f.name).arg(f.length).arg(f.decimals));
+                throw DbfError(
+                    QStringLiteral("Field %1: invalid width %2.%3").arg(f.name).arg(f.length).arg(f.decimals));
             break;
-        case 'D': f.length = 8; f.decimals = 0; break;
-        case 'L': f.length = 1; f.decimals = 0; break;
-        case 'M': f.length = 10; f.decimals = 0; break;
-        default: throw DbfError(QStringLiteral("Field %1: unsupported type %2").arg(f.name).arg(QLatin1Char(f.type)));
+        case 'D':
+            f.length = 8;
+            f.decimals = 0;
+            break;
+        case 'L':
+            f.length = 1;
+            f.decimals = 0;
+            break;
+        case 'M':
+            f.length = 10;
+            f.decimals = 0;
+            break;
+        default:
+            throw DbfError(QStringLiteral("Field %1: unsupported type %2").arg(f.name).arg(QLatin1Char(f.type)));
         }
         recordLength += f.length;
     }
@@ -130,7 +151,8 @@ void DbfTable::create(const QString& path, const QList<DbfField>& fieldsIn, Vers
     }
 }
 
-void DbfTable::open(const QString& path, bool readOnly) {
+void DbfTable::open(const QString& path, bool readOnly)
+{
     close();
     m_file.setFileName(path);
     if (!m_file.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite))
@@ -165,8 +187,8 @@ void DbfTable::open(const QString& path, bool readOnly) {
         f.type = char(std::toupper(quint8(d[11])));
         f.length = quint8(d[16]);
         f.decimals = quint8(d[17]);
-        if (f.type == 'C' && version != 0x03 && version != 0x83 && offset + f.length + f.decimals * 256 <= recordLength &&
-            f.decimals > 0) {
+        if (f.type == 'C' && version != 0x03 && version != 0x83 &&
+            offset + f.length + f.decimals * 256 <= recordLength && f.decimals > 0) {
             // Clipper/FoxPro keep widths above 255 in the decimals byte.
             f.length += f.decimals * 256;
             f.decimals = 0;
@@ -199,7 +221,8 @@ void DbfTable::open(const QString& path, bool readOnly) {
     first();
 }
 
-void DbfTable::openMemo() {
+void DbfTable::openMemo()
+{
     m_memo.reset();
     const QString mp = memoPath(m_path);
     if (!QFileInfo::exists(mp)) return;  // memo values read as null; writing one is an error
@@ -215,7 +238,8 @@ void DbfTable::openMemo() {
     m_memo = std::move(f);
 }
 
-void DbfTable::close() {
+void DbfTable::close()
+{
     if (m_state == State::Closed) return;
     m_state = State::Closed;
     m_file.close();
@@ -226,25 +250,29 @@ void DbfTable::close() {
     m_record.clear();
 }
 
-int DbfTable::fieldIndex(const QString& name) const {
+int DbfTable::fieldIndex(const QString& name) const
+{
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-int DbfTable::requireField(const QString& name) const {
+int DbfTable::requireField(const QString& name) const
+{
     const int i = fieldIndex(name);
     if (i < 0) throw DbfError(QStringLiteral("Field '%1' not found").arg(name));
     return i;
 }
 
-void DbfTable::checkBrowse(const char* op) const {
+void DbfTable::checkBrowse(const char* op) const
+{
     if (m_state == State::Closed) throw DbfError(QStringLiteral("Table is not open"));
     if (m_state != State::Browse)
         throw DbfError(QStringLiteral("%1: the table is being edited (post or cancel first)").arg(QLatin1String(op)));
 }
 
-QByteArray DbfTable::blankRecord() const {
+QByteArray DbfTable::blankRecord() const
+{
     QByteArray rec(m_recordLength, ' ');
     for (int i = 0; i < m_fields.size(); ++i) {
         const char t = m_fields[i].type;
@@ -254,12 +282,14 @@ QByteArray DbfTable::blankRecord() const {
     return rec;
 }
 
-void DbfTable::moveTo(int rec) {
+void DbfTable::moveTo(int rec)
+{
     m_rec = rec;
     readRecord();
 }
 
-QByteArray DbfTable::readAt(int rec) {
+QByteArray DbfTable::readAt(int rec)
+{
     if (!m_file.seek(qint64(m_headerLength) + qint64(rec) * m_recordLength))
         throw DbfError(QStringLiteral("Cannot read record %1 of %2").arg(rec + 1).arg(m_path));
     QByteArray r = m_file.read(m_recordLength);
@@ -268,13 +298,12 @@ QByteArray DbfTable::readAt(int rec) {
     return r;
 }
 
-void DbfTable::readRecord() {
-    m_record = m_count == 0 ? blankRecord() : readAt(m_rec);
-}
+void DbfTable::readRecord() { m_record = m_count == 0 ? blankRecord() : readAt(m_rec); }
 
 // The nearest shown record from `from` in direction `step` (deleted ones are skipped unless
 // shown); -1 when there is none.
-int DbfTable::seekShown(int from, int step) {
+int DbfTable::seekShown(int from, int step)
+{
     for (int r = from; r >= 0 && r < m_count; r += step) {
         QByteArray rec = readAt(r);
         if (m_showDeleted || rec[0] != DeletedFlag) {
@@ -286,21 +315,24 @@ int DbfTable::seekShown(int from, int step) {
     return -1;
 }
 
-void DbfTable::first() {
+void DbfTable::first()
+{
     checkBrowse("First");
     m_bof = true;
     m_eof = seekShown(0, 1) < 0;
     if (m_eof) moveTo(0);
 }
 
-void DbfTable::last() {
+void DbfTable::last()
+{
     checkBrowse("Last");
     m_eof = true;
     m_bof = seekShown(m_count - 1, -1) < 0;
     if (m_bof) moveTo(qMax(0, m_count - 1));
 }
 
-void DbfTable::next() {
+void DbfTable::next()
+{
     checkBrowse("Next");
     const int here = m_rec;
     if (seekShown(m_rec + 1, 1) >= 0) {
@@ -311,7 +343,8 @@ void DbfTable::next() {
     }
 }
 
-void DbfTable::prior() {
+void DbfTable::prior()
+{
     checkBrowse("Prior");
     const int here = m_rec;
     if (seekShown(m_rec - 1, -1) >= 0) {
@@ -322,7 +355,8 @@ void DbfTable::prior() {
     }
 }
 
-void DbfTable::go(int recNo) {
+void DbfTable::go(int recNo)
+{
     checkBrowse("Go");
     if (recNo < 1 || recNo > m_count)
         throw DbfError(QStringLiteral("Record %1 does not exist (the table has %2)").arg(recNo).arg(m_count));
@@ -332,13 +366,15 @@ void DbfTable::go(int recNo) {
 
 QVariant DbfTable::value(const QString& field) const { return value(requireField(field)); }
 
-QVariant DbfTable::value(int field) const {
+QVariant DbfTable::value(int field) const
+{
     if (m_state == State::Closed) throw DbfError(QStringLiteral("Table is not open"));
     if (field < 0 || field >= m_fields.size()) throw DbfError(QStringLiteral("Field index %1 out of range").arg(field));
     return decode(field, m_record);
 }
 
-QVariant DbfTable::decode(int i, const QByteArray& rec) const {
+QVariant DbfTable::decode(int i, const QByteArray& rec) const
+{
     const DbfField& f = m_fields[i];
     const char* p = rec.constData() + m_offsets[i];
     const QByteArrayView raw(p, f.length);
@@ -348,7 +384,8 @@ QVariant DbfTable::decode(int i, const QByteArray& rec) const {
         while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
         return Cp874::decode(raw.first(n));
     }
-    case 'N': case 'F': {
+    case 'N':
+    case 'F': {
         const QByteArray t = raw.toByteArray().trimmed();
         bool ok = false;
         if (f.decimals == 0) {
@@ -403,12 +440,14 @@ QVariant DbfTable::decode(int i, const QByteArray& rec) const {
             return QDateTime(QDate::fromJulianDay(jd), QTime(0, 0).addMSecs(ms));
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return Cp874::decode(raw);
 }
 
-QString DbfTable::readMemo(quint32 block) const {
+QString DbfTable::readMemo(quint32 block) const
+{
     QFile& m = *m_memo;
     const qint64 pos = qint64(block) * m_memoBlockSize;
     const qint64 size = m.size();
@@ -437,7 +476,8 @@ QString DbfTable::readMemo(quint32 block) const {
     return Cp874::decode(text);
 }
 
-quint32 DbfTable::writeMemo(const QString& text) {
+quint32 DbfTable::writeMemo(const QString& text)
+{
     if (!m_memo) throw DbfError(QStringLiteral("The memo file of %1 is missing").arg(m_path));
     QFile& m = *m_memo;
     if (!m.seek(0)) throw DbfError(QStringLiteral("Cannot write the memo file of %1").arg(m_path));
@@ -468,7 +508,8 @@ quint32 DbfTable::writeMemo(const QString& text) {
     return next;
 }
 
-void DbfTable::encode(int i, const QVariant& v, QByteArray& rec) {
+void DbfTable::encode(int i, const QVariant& v, QByteArray& rec)
+{
     const DbfField& f = m_fields[i];
     char* p = rec.data() + m_offsets[i];
     const bool null = !v.isValid() || v.isNull();
@@ -485,8 +526,11 @@ void DbfTable::encode(int i, const QVariant& v, QByteArray& rec) {
                             .arg(f.decimals));
     };
     switch (f.type) {
-    case 'C': fill(null ? QByteArray() : Cp874::encode(v.toString()), false); return;
-    case 'N': case 'F': {
+    case 'C':
+        fill(null ? QByteArray() : Cp874::encode(v.toString()), false);
+        return;
+    case 'N':
+    case 'F': {
         if (null || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) {
             fill({}, true);
             return;
@@ -499,8 +543,10 @@ void DbfTable::encode(int i, const QVariant& v, QByteArray& rec) {
             ok = true;
         } else {
             const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-            if (ok && std::isfinite(d)) text = QByteArray::number(d, 'f', f.decimals);
-            else ok = false;
+            if (ok && std::isfinite(d))
+                text = QByteArray::number(d, 'f', f.decimals);
+            else
+                ok = false;
         }
         if (!ok) throw DbfError(QStringLiteral("Field %1: \"%2\" is not a number").arg(f.name, v.toString()));
         if (text.size() > f.length) throw tooWide(QString::fromLatin1(text));
@@ -569,19 +615,23 @@ void DbfTable::encode(int i, const QVariant& v, QByteArray& rec) {
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
-    throw DbfError(QStringLiteral("Field %1: values of type %2 cannot be written").arg(f.name).arg(QLatin1Char(f.type)));
+    throw DbfError(
+        QStringLiteral("Field %1: values of type %2 cannot be written").arg(f.name).arg(QLatin1Char(f.type)));
 }
 
-void DbfTable::edit() {
+void DbfTable::edit()
+{
     checkBrowse("Edit");
     if (m_readOnly) throw DbfError(QStringLiteral("Table %1 is open read-only").arg(m_path));
     if (m_count == 0) throw DbfError(QStringLiteral("Cannot edit: the table is empty"));
     m_state = State::Edit;
 }
 
-void DbfTable::append() {
+void DbfTable::append()
+{
     checkBrowse("Append");
     if (m_readOnly) throw DbfError(QStringLiteral("Table %1 is open read-only").arg(m_path));
     m_record = blankRecord();
@@ -590,14 +640,16 @@ void DbfTable::append() {
 
 void DbfTable::setValue(const QString& field, const QVariant& v) { setValue(requireField(field), v); }
 
-void DbfTable::setValue(int field, const QVariant& v) {
+void DbfTable::setValue(int field, const QVariant& v)
+{
     if (m_state != State::Edit && m_state != State::Append)
         throw DbfError(QStringLiteral("Table is not in edit or append mode"));
     if (field < 0 || field >= m_fields.size()) throw DbfError(QStringLiteral("Field index %1 out of range").arg(field));
     encode(field, v, m_record);
 }
 
-void DbfTable::post() {
+void DbfTable::post()
+{
     if (m_state == State::Edit) {
         writeRecord(m_rec, m_record);
     } else if (m_state == State::Append) {
@@ -610,18 +662,21 @@ void DbfTable::post() {
     m_state = State::Browse;
 }
 
-void DbfTable::cancel() {
+void DbfTable::cancel()
+{
     if (m_state != State::Edit && m_state != State::Append) return;
     m_state = State::Browse;
     readRecord();
 }
 
-bool DbfTable::isDeleted() const {
+bool DbfTable::isDeleted() const
+{
     if (m_state == State::Closed) throw DbfError(QStringLiteral("Table is not open"));
     return m_count > 0 && !m_record.isEmpty() && m_record[0] == DeletedFlag;
 }
 
-void DbfTable::setDeleted(bool deleted) {
+void DbfTable::setDeleted(bool deleted)
+{
     if (m_state == State::Closed) throw DbfError(QStringLiteral("Table is not open"));
     if (m_readOnly) throw DbfError(QStringLiteral("Table %1 is open read-only").arg(m_path));
     m_record[0] = deleted ? DeletedFlag : ' ';
@@ -631,19 +686,22 @@ void DbfTable::setDeleted(bool deleted) {
     }
 }
 
-void DbfTable::writeRecord(int recIndex, const QByteArray& rec) {
+void DbfTable::writeRecord(int recIndex, const QByteArray& rec)
+{
     const qint64 pos = qint64(m_headerLength) + qint64(recIndex) * m_recordLength;
     const bool appending = recIndex >= m_count;
     QByteArray data = rec;
     if (appending) data.append(char(0x1A));  // end-of-file mark after the last record
     if (!m_file.seek(pos) || m_file.write(data) != data.size())
-        throw DbfError(QStringLiteral("Cannot write record %1 of %2: %3").arg(recIndex + 1).arg(m_path, m_file.errorString()));
+        throw DbfError(
+            QStringLiteral("Cannot write record %1 of %2: %3").arg(recIndex + 1).arg(m_path, m_file.errorString()));
     if (appending) m_count = recIndex + 1;
     writeHeaderCount();
     m_file.flush();
 }
 
-void DbfTable::writeHeaderCount() {
+void DbfTable::writeHeaderCount()
+{
     char h[8];
     const QDate today = Clock::instance().today();
     stampDate(h, today);

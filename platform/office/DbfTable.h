@@ -80,7 +80,7 @@ public:
     // them); go() reaches any record.
     bool showDeleted() const { return m_showDeleted; }
     void setShowDeleted(bool show) { m_showDeleted = show; }
-    int recordCount() const { return m_count; }   // records in the file, deleted ones included
+    int recordCount() const { return m_count; }                 // records in the file, deleted ones included
     int recNo() const { return m_count == 0 ? 0 : m_rec + 1; }  // 1-based
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
@@ -97,7 +97,7 @@ public:
 
     // ---- editing
     void edit();
-    void append();            // a blank record after the last one, written at post()
+    void append();  // a blank record after the last one, written at post()
     void setValue(int field, const QVariant& v);
     void setValue(const QString& field, const QVariant& v);
     void post();
@@ -134,10 +134,10 @@ private:
     int m_recordLength = 0;
     int m_count = 0;
     QList<DbfField> m_fields;
-    QList<int> m_offsets;     // byte offset of each field in the record (after the flag)
+    QList<int> m_offsets;  // byte offset of each field in the record (after the flag)
     int m_memoBlockSize = 512;
     bool m_memoDb4 = false;
-    int m_rec = 0;            // 0-based
+    int m_rec = 0;  // 0-based
     bool m_bof = true, m_eof = true;
-    QByteArray m_record;      // current record as read (or the edit buffer)
+    QByteArray m_record;  // current record as read (or the edit buffer)
 };

@@ -9,7 +9,8 @@
 
 XlsReader::~XlsReader() { close(); }
 
-void XlsReader::open(const QString& path) {
+void XlsReader::open(const QString& path)
+{
     close();
     if (!QFile::exists(path)) throw XlsError(QStringLiteral("File not found: %1").arg(path));
     const QByteArray p = QFile::encodeName(path);
@@ -33,7 +34,8 @@ void XlsReader::open(const QString& path) {
     if (!m_sheets.isEmpty()) selectSheet(0);
 }
 
-void XlsReader::close() {
+void XlsReader::close()
+{
     if (m_handle) freexl_close(m_handle);
     m_handle = nullptr;
     m_sheets.clear();
@@ -41,7 +43,8 @@ void XlsReader::close() {
     m_rows = m_columns = 0;
 }
 
-void XlsReader::selectSheet(int index) {
+void XlsReader::selectSheet(int index)
+{
     if (!m_handle) throw XlsError(QStringLiteral("No workbook is open"));
     if (index < 0 || index >= m_sheets.size())
         throw XlsError(QStringLiteral("Sheet %1 does not exist in %2").arg(index + 1).arg(m_path));
@@ -55,23 +58,32 @@ void XlsReader::selectSheet(int index) {
     m_columns = cols;
 }
 
-QVariant XlsReader::cell(int row, int column) const {
+QVariant XlsReader::cell(int row, int column) const
+{
     if (!m_handle || row < 0 || column < 0 || row >= m_rows || column >= m_columns) return {};
     FreeXL_CellValue v;
     if (freexl_get_cell_value(m_handle, unsigned(row), static_cast<unsigned short>(column), &v) != FREEXL_OK) return {};
     switch (v.type) {
-    case FREEXL_CELL_INT: return qlonglong(v.value.int_value);
-    case FREEXL_CELL_DOUBLE: return v.value.double_value;
-    case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT: return QString::fromUtf8(v.value.text_value);
-    case FREEXL_CELL_DATE: return QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
+    case FREEXL_CELL_INT:
+        return qlonglong(v.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return v.value.double_value;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        return QString::fromUtf8(v.value.text_value);
+    case FREEXL_CELL_DATE:
+        return QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
     case FREEXL_CELL_DATETIME:
         return QDateTime::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd HH:mm:ss");
-    case FREEXL_CELL_TIME: return QTime::fromString(QString::fromLatin1(v.value.text_value), u"HH:mm:ss");
-    default: return {};
+    case FREEXL_CELL_TIME:
+        return QTime::fromString(QString::fromLatin1(v.value.text_value), u"HH:mm:ss");
+    default:
+        return {};
     }
 }
 
-QList<QVariantList> XlsReader::rows() const {
+QList<QVariantList> XlsReader::rows() const
+{
     QList<QVariantList> out;
     out.reserve(m_rows);
     for (int r = 0; r < m_rows; ++r) {

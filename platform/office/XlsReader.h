@@ -34,7 +34,7 @@ public:
 
     QStringList sheetNames() const { return m_sheets; }
     int sheetCount() const { return int(m_sheets.size()); }
-    void selectSheet(int index);     // throws XlsError when out of range
+    void selectSheet(int index);  // throws XlsError when out of range
     int currentSheet() const { return m_current; }
 
     int rowCount() const { return m_rows; }

@@ -18,7 +18,8 @@ struct Formats {
     lxw_format* time = nullptr;
 };
 
-lxw_datetime toLxw(const QDate& d, const QTime& t) {
+lxw_datetime toLxw(const QDate& d, const QTime& t)
+{
     lxw_datetime r{};
     if (d.isValid()) {
         r.year = d.year();
@@ -35,7 +36,8 @@ lxw_datetime toLxw(const QDate& d, const QTime& t) {
 
 // Writes one cell; returns the library's result.
 lxw_error writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const FieldDef& field, const QVariant& v,
-                    const Formats& fmt) {
+                    const Formats& fmt)
+{
     if (!v.isValid() || v.isNull()) return LXW_NO_ERROR;
     auto text = [&](const QString& s) {
         const QByteArray utf8 = s.left(XlsxExport::MaxCellText).toUtf8();
@@ -43,31 +45,54 @@ lxw_error writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Field
     };
     // Excel counts days from 1900; earlier dates are written as text.
     auto date = [&](const QDate& d, const QTime& t, lxw_format* f, const char* textFormat) {
-        if (d.isValid() && d.year() < 1900) return text(QDateTime(d, t.isValid() ? t : QTime(0, 0)).toString(QLatin1String(textFormat)));
+        if (d.isValid() && d.year() < 1900)
+            return text(QDateTime(d, t.isValid() ? t : QTime(0, 0)).toString(QLatin1String(textFormat)));
         lxw_datetime dt = toLxw(d, t);
         return worksheet_write_datetime(ws, row, col, &dt, f);
     };
     FieldType type = field.type;
     if (type == FieldType::Unknown) {
         switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        case QMetaType::Double: case QMetaType::Float: type = FieldType::Float; break;
-        case QMetaType::Bool: type = FieldType::Boolean; break;
-        case QMetaType::QDate: type = FieldType::Date; break;
-        case QMetaType::QDateTime: type = FieldType::DateTime; break;
-        case QMetaType::QTime: type = FieldType::Time; break;
-        case QMetaType::QByteArray: type = FieldType::Blob; break;
-        default: type = FieldType::String; break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            type = FieldType::Float;
+            break;
+        case QMetaType::Bool:
+            type = FieldType::Boolean;
+            break;
+        case QMetaType::QDate:
+            type = FieldType::Date;
+            break;
+        case QMetaType::QDateTime:
+            type = FieldType::DateTime;
+            break;
+        case QMetaType::QTime:
+            type = FieldType::Time;
+            break;
+        case QMetaType::QByteArray:
+            type = FieldType::Blob;
+            break;
+        default:
+            type = FieldType::String;
+            break;
         }
     }
     switch (type) {
-    case FieldType::SmallInt: case FieldType::Integer: case FieldType::LargeInt: case FieldType::Float:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
     case FieldType::Decimal: {
         bool ok = false;
         const double d = v.toDouble(&ok);
         return ok ? worksheet_write_number(ws, row, col, d, nullptr) : text(v.toString());
     }
-    case FieldType::Boolean: return worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
+    case FieldType::Boolean:
+        return worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
     case FieldType::Date: {
         const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
         return d.isValid() ? date(d, QTime(), fmt.date, "d/M/yyyy") : text(v.toString());
@@ -82,21 +107,26 @@ lxw_error writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Field
         lxw_datetime dt = toLxw(QDate(), t);
         return worksheet_write_datetime(ws, row, col, &dt, fmt.time);
     }
-    case FieldType::Bytes: case FieldType::Blob: return LXW_NO_ERROR;
-    default: return text(v.toString());
+    case FieldType::Bytes:
+    case FieldType::Blob:
+        return LXW_NO_ERROR;
+    default:
+        return text(v.toString());
     }
 }
 
 }  // namespace
 
-XlsxSheet XlsxSheet::fromPacket(const DataPacket& packet) {
+XlsxSheet XlsxSheet::fromPacket(const DataPacket& packet)
+{
     XlsxSheet s;
     s.fields = packet.fields;
     s.rows = packet.rows;
     return s;
 }
 
-XlsxSheet XlsxSheet::fromDataSet(const ClientDataSet& ds) {
+XlsxSheet XlsxSheet::fromDataSet(const ClientDataSet& ds)
+{
     XlsxSheet s;
     s.fields = ds.fields();
     const int n = ds.recordCount();
@@ -110,19 +140,22 @@ XlsxSheet XlsxSheet::fromDataSet(const ClientDataSet& ds) {
     return s;
 }
 
-void XlsxExport::write(const QString& path, const ClientDataSet& ds, const QList<XlsxColumn>& columns) {
+void XlsxExport::write(const QString& path, const ClientDataSet& ds, const QList<XlsxColumn>& columns)
+{
     XlsxSheet s = XlsxSheet::fromDataSet(ds);
     s.columns = columns;
     write(path, QList<XlsxSheet>{s});
 }
 
-void XlsxExport::write(const QString& path, const DataPacket& packet, const QList<XlsxColumn>& columns) {
+void XlsxExport::write(const QString& path, const DataPacket& packet, const QList<XlsxColumn>& columns)
+{
     XlsxSheet s = XlsxSheet::fromPacket(packet);
     s.columns = columns;
     write(path, QList<XlsxSheet>{s});
 }
 
-void XlsxExport::write(const QString& path, const QList<XlsxSheet>& sheets) {
+void XlsxExport::write(const QString& path, const QList<XlsxSheet>& sheets)
+{
     // Resolve every column before anything is written, so a wrong name leaves no file behind.
     QList<QList<int>> indexes;
     for (const XlsxSheet& s : sheets) {
@@ -139,7 +172,8 @@ void XlsxExport::write(const QString& path, const QList<XlsxSheet>& sheets) {
             }
         }
         if (idx.size() > 16384) throw XlsxError(QStringLiteral("Too many columns for a worksheet"));
-        if (s.rows.size() + s.titleLines.size() + 1 > 1048576) throw XlsxError(QStringLiteral("Too many rows for a worksheet"));
+        if (s.rows.size() + s.titleLines.size() + 1 > 1048576)
+            throw XlsxError(QStringLiteral("Too many rows for a worksheet"));
         indexes << idx;
     }
 
@@ -177,8 +211,8 @@ void XlsxExport::write(const QString& path, const QList<XlsxSheet>& sheets) {
         }
         const QList<int>& idx = indexes[si];
         for (int c = 0; c < idx.size(); ++c) {
-            const QString caption = s.columns.isEmpty() || s.columns[c].caption.isEmpty() ? s.fields[idx[c]].name
-                                                                                          : s.columns[c].caption;
+            const QString caption =
+                s.columns.isEmpty() || s.columns[c].caption.isEmpty() ? s.fields[idx[c]].name : s.columns[c].caption;
             const QByteArray utf8 = caption.left(MaxCellText).toUtf8();
             worksheet_write_string(ws, row, lxw_col_t(c), utf8.constData(), nullptr);
         }
@@ -186,9 +220,12 @@ void XlsxExport::write(const QString& path, const QList<XlsxSheet>& sheets) {
         for (const Row& r : s.rows) {
             for (int c = 0; c < idx.size(); ++c) {
                 const int f = idx[c];
-                const lxw_error e = writeCell(ws, row, lxw_col_t(c), s.fields[f], f < r.size() ? r[f] : QVariant(), fmt);
+                const lxw_error e =
+                    writeCell(ws, row, lxw_col_t(c), s.fields[f], f < r.size() ? r[f] : QVariant(), fmt);
                 if (e != LXW_NO_ERROR) {
-                    failure = QStringLiteral("Cannot write row %1, field %2: %3").arg(row + 1).arg(s.fields[f].name, lxwMessage(e));
+                    failure = QStringLiteral("Cannot write row %1, field %2: %3")
+                                  .arg(row + 1)
+                                  .arg(s.fields[f].name, lxwMessage(e));
                     break;
                 }
             }

@@ -32,7 +32,7 @@ struct XlsxColumn {
 };
 
 struct XlsxSheet {
-    QString name;             // empty = "Sheet1", "Sheet2", ... (at most 31 characters, no []:*?/\)
+    QString name;  // empty = "Sheet1", "Sheet2", ... (at most 31 characters, no []:*?/\)
     FieldList fields;
     QList<Row> rows;
     QList<XlsxColumn> columns;  // the columns to write in this order; empty = every field

@@ -7,7 +7,7 @@ using namespace report;
 namespace {
 // 100 screen pixels at 96 dots per inch, in thousandths of a millimetre.
 constexpr int kNewGridSize = 26458;
-}
+}  // namespace
 
 TSimpleGrid::TSimpleGrid()
 {
@@ -19,16 +19,14 @@ TSimpleGrid::TSimpleGrid()
 void TSimpleGrid::setColCount(int value)
 {
     value = qMax(1, value);
-    if (value == m_colCount)
-        return;
+    if (value == m_colCount) return;
     m_colCount = value;
 }
 
 void TSimpleGrid::setRowCount(int value)
 {
     value = qMax(1, value);
-    if (value == m_rowCount)
-        return;
+    if (value == m_rowCount) return;
     m_rowCount = value;
 }
 

@@ -39,7 +39,7 @@ public:
 
 class TDrawRotatedText {
 public:
-    int Angle = 0;      // degrees
+    int Angle = 0;  // degrees
     QPoint Offset{0, 0};
     QString Text;
     report::ReportFont Font;
@@ -48,8 +48,8 @@ public:
     bool WordWrap = false;
 
     struct RotatedBox {
-        QRect rect;      // the rotated text box, top-left at (0,0)
-        QPoint origin;   // where the text starts inside it
+        QRect rect;     // the rotated text box, top-left at (0,0)
+        QPoint origin;  // where the text starts inside it
     };
     // The box that a text box w x h needs when turned by angleDeg (edges rounded
     // outward) and the text origin inside that box.
@@ -88,7 +88,9 @@ private:
     int m_rowCount = 1;
 };
 
-namespace report { class ComponentRegistry; }
+namespace report {
+class ComponentRegistry;
+}
 // Registers both components with the component registry (palette page
 // "Standard Components", positions 11 and 12). Idempotent.
 void RegisterBuilderControls();

@@ -31,24 +31,20 @@ TDrawSimpleGrid::Geometry TDrawSimpleGrid::geometry(DeviceKind device) const
     g.bottom = Box.y() + Box.height();
     if (device == DeviceKind::Screen) {
         // The preview gives up one pixel before snapping to whole cells.
-        do --g.right; while (g.right > g.left && (g.right - g.left) % cols != 0);
-        do --g.bottom; while (g.bottom > g.top && (g.bottom - g.top) % rows != 0);
+        do --g.right;
+        while (g.right > g.left && (g.right - g.left) % cols != 0);
+        do --g.bottom;
+        while (g.bottom > g.top && (g.bottom - g.top) % rows != 0);
     } else {
-        while (g.right > g.left && (g.right - g.left) % cols != 0)
-            --g.right;
-        while (g.bottom > g.top && (g.bottom - g.top) % rows != 0)
-            --g.bottom;
+        while (g.right > g.left && (g.right - g.left) % cols != 0) --g.right;
+        while (g.bottom > g.top && (g.bottom - g.top) % rows != 0) --g.bottom;
     }
     g.colStep = (g.right - g.left) / cols;
     g.rowStep = (g.bottom - g.top) / rows;
-    if (g.colStep <= 0)
-        g.colStep = 1;
-    if (g.rowStep <= 0)
-        g.rowStep = 1;
-    for (int x = g.left; x <= g.right; x += g.colStep)
-        g.xs.append(x);
-    for (int y = g.top; y <= g.bottom; y += g.rowStep)
-        g.ys.append(y);
+    if (g.colStep <= 0) g.colStep = 1;
+    if (g.rowStep <= 0) g.rowStep = 1;
+    for (int x = g.left; x <= g.right; x += g.colStep) g.xs.append(x);
+    for (int y = g.top; y <= g.bottom; y += g.rowStep) g.ys.append(y);
     return g;
 }
 
@@ -58,15 +54,12 @@ void TDrawSimpleGrid::draw(QPainter& painter, DeviceKind device, int penWidthPx)
     painter.save();
     QPen pen(Pen.color);
     pen.setWidth(penWidthPx);
-    if (Pen.style == PenStyle::Clear)
-        pen = Qt::NoPen;
+    if (Pen.style == PenStyle::Clear) pen = Qt::NoPen;
     if (!Transparent && Brush.style != BrushStyle::Clear)
         painter.fillRect(QRect(QPoint(g.left, g.top), QPoint(g.right, g.bottom)), Brush.color);
     painter.setPen(pen);
-    for (int x : g.xs)
-        painter.drawLine(x, g.top, x, g.bottom);
-    for (int y : g.ys)
-        painter.drawLine(g.left, y, g.right, y);
+    for (int x : g.xs) painter.drawLine(x, g.top, x, g.bottom);
+    for (int y : g.ys) painter.drawLine(g.left, y, g.right, y);
     painter.restore();
 }
 
@@ -84,10 +77,14 @@ TDrawRotatedText::RotatedBox TDrawRotatedText::rotatedBox(const QSizeF& box, int
         if (q.y() > bottom) bottom = int(std::trunc(q.y())) + 1;
         if (q.y() < top) top = int(std::trunc(q.y()));
     };
-    p += A; widen(p);
-    p += B; widen(p);
-    p -= A; widen(p);
-    p -= B; widen(p);
+    p += A;
+    widen(p);
+    p += B;
+    widen(p);
+    p -= A;
+    widen(p);
+    p -= B;
+    widen(p);
     RotatedBox r;
     r.rect = QRect(0, 0, right - left, bottom - top);
     r.origin = QPoint(-left, -top);
@@ -98,33 +95,29 @@ bool TDrawRotatedText::isTrueType(const QString& name)
 {
     // Raster fonts of the workstations templates come from; they cannot turn.
     static const QStringList raster = {"ms sans serif", "ms serif", "system", "courier", "small fonts",
-                                       "terminal", "fixedsys", "modern", "roman", "script"};
-    if (raster.contains(name.trimmed().toLower()))
-        return false;
+                                       "terminal",      "fixedsys", "modern", "roman",   "script"};
+    if (raster.contains(name.trimmed().toLower())) return false;
     const QString family = ThaiFontMap::substitute(name).family;
     return QFontDatabase::isSmoothlyScalable(family);
 }
 
 void TDrawRotatedText::draw(QPainter& painter, const QPoint& pos, double dpi, DeviceKind device) const
 {
-    if (!isTrueType(Font.name))
-        return;
+    if (!isTrueType(Font.name)) return;
     painter.save();
     const QFont qf = ThaiFontMap::qfont(Font);
     painter.setFont(qf);
     QFontMetricsF fm(qf, painter.device());
     const double screenWidth = 1920.0 * dpi / 96.0;
     int flags = Qt::TextExpandTabs | Qt::AlignLeft | Qt::AlignTop;
-    if (WordWrap)
-        flags |= Qt::TextWordWrap;
+    if (WordWrap) flags |= Qt::TextWordWrap;
     const QRectF textBox = fm.boundingRect(QRectF(0, 0, screenWidth, 1e6), flags, Text);
     const RotatedBox rb = rotatedBox(textBox.size(), Angle);
     const QPoint topLeft = pos;
     QPoint origin = topLeft + rb.origin;
     if (device == DeviceKind::Screen && !Offset.isNull())
         origin = topLeft + QPoint(std::lround(Offset.x() * dpi / 96.0), std::lround(Offset.y() * dpi / 96.0));
-    if (!Transparent)
-        painter.fillRect(rb.rect.translated(topLeft), Color);
+    if (!Transparent) painter.fillRect(rb.rect.translated(topLeft), Color);
     painter.translate(origin);
     painter.rotate(-Angle);
     painter.setPen(Font.color);

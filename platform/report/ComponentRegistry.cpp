@@ -8,16 +8,14 @@ namespace report {
 
 namespace {
 template <class T>
-ComponentClass builtIn(const char* name, int position, const char* hint,
-                       std::function<void(T&)> setup = {})
+ComponentClass builtIn(const char* name, int position, const char* hint, std::function<void(T&)> setup = {})
 {
     ComponentClass c;
     c.className = QString::fromLatin1(name);
     c.create = [setup, cls = c.className]() -> std::unique_ptr<ReportComponent> {
         auto p = std::make_unique<T>();
         p->setClassName(cls);
-        if (setup)
-            setup(*p);
+        if (setup) setup(*p);
         return p;
     };
     c.palettePage = position >= 0 ? QStringLiteral("Standard Components") : QString();
@@ -63,14 +61,14 @@ void ComponentRegistry::add(ComponentClass cls)
 
 void ComponentRegistry::remove(const QString& className)
 {
-    m_classes.removeIf([&](const ComponentClass& c) { return c.className.compare(className, Qt::CaseInsensitive) == 0; });
+    m_classes.removeIf(
+        [&](const ComponentClass& c) { return c.className.compare(className, Qt::CaseInsensitive) == 0; });
 }
 
 const ComponentClass* ComponentRegistry::find(const QString& className) const
 {
     for (const auto& c : m_classes)
-        if (c.className.compare(className, Qt::CaseInsensitive) == 0)
-            return &c;
+        if (c.className.compare(className, Qt::CaseInsensitive) == 0) return &c;
     return nullptr;
 }
 
@@ -91,18 +89,17 @@ QList<ComponentClass> ComponentRegistry::palette(const QString& page) const
 {
     QList<ComponentClass> out;
     for (const auto& c : m_classes)
-        if (c.palettePage == page)
-            out.append(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ComponentClass& a, const ComponentClass& b) { return a.palettePosition < b.palettePosition; });
+        if (c.palettePage == page) out.append(c);
+    std::stable_sort(out.begin(), out.end(), [](const ComponentClass& a, const ComponentClass& b) {
+        return a.palettePosition < b.palettePosition;
+    });
     return out;
 }
 
 QStringList ComponentRegistry::classNames() const
 {
     QStringList names;
-    for (const auto& c : m_classes)
-        names.append(c.className);
+    for (const auto& c : m_classes) names.append(c.className);
     return names;
 }
 

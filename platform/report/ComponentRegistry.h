@@ -14,7 +14,7 @@ namespace report {
 struct ComponentClass {
     QString className;
     std::function<std::unique_ptr<ReportComponent>()> create;
-    QString palettePage;          // "" = not on the palette
+    QString palettePage;  // "" = not on the palette
     int palettePosition = -1;
     QString hint;
 };
@@ -23,7 +23,7 @@ class ComponentRegistry {
 public:
     static ComponentRegistry& instance();
 
-    void add(ComponentClass cls);             // replaces a class of the same name
+    void add(ComponentClass cls);  // replaces a class of the same name
     void remove(const QString& className);
     const ComponentClass* find(const QString& className) const;  // case-insensitive
     // A new component of that class, or an UnknownComponent.

@@ -18,14 +18,12 @@ bool DataPipeline::matches(const QString& n) const
 void DataPipeline::first()
 {
     m_indexCache.clear();  // the dataset may have been reloaded with other fields
-    if (m_ds && m_ds->active())
-        m_ds->first();
+    if (m_ds && m_ds->active()) m_ds->first();
 }
 
 void DataPipeline::next()
 {
-    if (m_ds && m_ds->active())
-        m_ds->next();
+    if (m_ds && m_ds->active()) m_ds->next();
 }
 
 bool DataPipeline::eof() const { return !m_ds || !m_ds->active() || m_ds->isEmpty() || m_ds->eof(); }
@@ -33,18 +31,15 @@ bool DataPipeline::isEmpty() const { return !m_ds || !m_ds->active() || m_ds->is
 int DataPipeline::recNo() const { return m_ds ? m_ds->recNo() : 0; }
 void DataPipeline::setRecNo(int r)
 {
-    if (m_ds && m_ds->active() && !m_ds->isEmpty())
-        m_ds->setRecNo(r);
+    if (m_ds && m_ds->active() && !m_ds->isEmpty()) m_ds->setRecNo(r);
 }
 int DataPipeline::recordCount() const { return m_ds && m_ds->active() ? m_ds->recordCount() : 0; }
 
 int DataPipeline::index(const QString& field) const
 {
-    if (!m_ds)
-        return -1;
+    if (!m_ds) return -1;
     auto it = m_indexCache.constFind(field);
-    if (it != m_indexCache.constEnd())
-        return *it;
+    if (it != m_indexCache.constEnd()) return *it;
     const int i = m_ds->fieldIndex(field);
     m_indexCache.insert(field, i);
     return i;
@@ -53,8 +48,7 @@ int DataPipeline::index(const QString& field) const
 QVariant DataPipeline::value(const QString& field) const
 {
     const int i = index(field);
-    if (i < 0 || isEmpty() || m_ds->eof())
-        return {};
+    if (i < 0 || isEmpty() || m_ds->eof()) return {};
     return m_ds->value(i);
 }
 
@@ -70,8 +64,7 @@ PipelineSet PipelineSet::standard()
 {
     PipelineSet set;
     set.add(QStringLiteral("ppDBPipeline"), QStringLiteral("DBPipeline"));
-    for (int i = 1; i <= 10; ++i)
-        set.add(QStringLiteral("DBPipeLineLink%1").arg(i));
+    for (int i = 1; i <= 10; ++i) set.add(QStringLiteral("DBPipeLineLink%1").arg(i));
     return set;
 }
 
@@ -84,16 +77,14 @@ DataPipeline& PipelineSet::add(const QString& name, const QString& userName)
 DataPipeline* PipelineSet::find(const QString& name) const
 {
     for (const auto& p : m_pipelines)
-        if (p->matches(name))
-            return p.get();
+        if (p->matches(name)) return p.get();
     return nullptr;
 }
 
 DataPipeline& PipelineSet::bind(const QString& name, ClientDataSet* dataSet)
 {
     DataPipeline* p = find(name);
-    if (!p)
-        p = &add(name);
+    if (!p) p = &add(name);
     p->setDataSet(dataSet);
     return *p;
 }

@@ -34,7 +34,7 @@ public:
     void setRecNo(int recNo);
     int recordCount() const;
 
-    QVariant value(const QString& field) const;   // null when the field is missing
+    QVariant value(const QString& field) const;  // null when the field is missing
     bool hasField(const QString& field) const;
     FieldType fieldType(const QString& field) const;
 

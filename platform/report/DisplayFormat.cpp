@@ -19,8 +19,7 @@ QStringList sections(const QString& pattern)
     for (QChar ch : pattern) {
         if (!quote.isNull()) {
             cur += ch;
-            if (ch == quote)
-                quote = QChar();
+            if (ch == quote) quote = QChar();
         } else if (ch == u'\'' || ch == u'"') {
             quote = ch;
             cur += ch;
@@ -51,8 +50,7 @@ QString formatSection(const QString& section, double value)
         }
         if (ch == u'\'' || ch == u'"') {
             quote = ch;
-            if (state == 1)
-                state = 2;
+            if (state == 1) state = 2;
             continue;
         }
         const bool numeric = ch == u'0' || ch == u'#' || ch == u'.' || ch == u',';
@@ -60,13 +58,11 @@ QString formatSection(const QString& section, double value)
             state = 1;
             number += ch;
         } else {
-            if (state == 1)
-                state = 2;
+            if (state == 1) state = 2;
             (state == 0 ? prefix : suffix) += ch;
         }
     }
-    if (number.isEmpty())
-        return prefix + suffix;
+    if (number.isEmpty()) return prefix + suffix;
     const int dot = number.indexOf(u'.');
     const QString intPart = dot < 0 ? number : number.left(dot);
     const QString fracPart = dot < 0 ? QString() : number.mid(dot + 1);
@@ -81,19 +77,14 @@ QString formatSection(const QString& section, double value)
         ip = digits.left(d);
         fp = digits.mid(d + 1);
     }
-    while (fp.size() > minDec && fp.endsWith(u'0'))
-        fp.chop(1);
-    if (ip == u"0" && minInt == 0)
-        ip.clear();
-    while (ip.size() < minInt)
-        ip.prepend(u'0');
+    while (fp.size() > minDec && fp.endsWith(u'0')) fp.chop(1);
+    if (ip == u"0" && minInt == 0) ip.clear();
+    while (ip.size() < minInt) ip.prepend(u'0');
     if (thousands) {
-        for (int i = int(ip.size()) - 3; i > 0; i -= 3)
-            ip.insert(i, u',');
+        for (int i = int(ip.size()) - 3; i > 0; i -= 3) ip.insert(i, u',');
     }
     QString out = ip;
-    if (!fp.isEmpty())
-        out += u'.' + fp;
+    if (!fp.isEmpty()) out += u'.' + fp;
     return prefix + out + suffix;
 }
 
@@ -102,37 +93,31 @@ QString formatSection(const QString& section, double value)
 QString formatFloat(const QString& pattern, double value)
 {
     const QStringList parts = sections(pattern);
-    if (value == 0 && parts.size() >= 3 && !parts[2].isEmpty())
-        return formatSection(parts[2], value);
-    if (value < 0 && parts.size() >= 2 && !parts[1].isEmpty())
-        return formatSection(parts[1], value);
+    if (value == 0 && parts.size() >= 3 && !parts[2].isEmpty()) return formatSection(parts[2], value);
+    if (value < 0 && parts.size() >= 2 && !parts[1].isEmpty()) return formatSection(parts[1], value);
     QString s = formatSection(parts[0], value);
     // A negative value printed by the positive section keeps its sign, unless it
     // rounds to nothing.
     if (value < 0) {
         bool allZero = true;
         for (QChar ch : s)
-            if (ch.isDigit() && ch != u'0')
-                allZero = false;
-        if (!allZero)
-            s.prepend(u'-');
+            if (ch.isDigit() && ch != u'0') allZero = false;
+        if (!allZero) s.prepend(u'-');
     }
     return s;
 }
 
 QString formatValue(const QVariant& v, const QString& fmt)
 {
-    if (v.isNull() || !v.isValid())
-        return {};
+    if (v.isNull() || !v.isValid()) return {};
     switch (v.typeId()) {
     case QMetaType::QDate:
         return DateFormat::format(fmt.isEmpty() ? QStringLiteral("dd/mm/eeee") : fmt, v.toDate());
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (fmt.isEmpty())
-            return DateFormat::format(dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/eeee")
-                                                               : QStringLiteral("dd/mm/eeee hh:nn:ss"),
-                                      dt);
+            return DateFormat::format(
+                dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/eeee") : QStringLiteral("dd/mm/eeee hh:nn:ss"), dt);
         return DateFormat::format(fmt, dt);
     }
     case QMetaType::QTime:
@@ -144,13 +129,11 @@ QString formatValue(const QVariant& v, const QString& fmt)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        if (fmt.isEmpty())
-            return v.toString();
+        if (fmt.isEmpty()) return v.toString();
         return formatFloat(fmt, v.toDouble());
     case QMetaType::Double:
     case QMetaType::Float:
-        if (fmt.isEmpty())
-            return QString::number(v.toDouble(), 'g', 15);
+        if (fmt.isEmpty()) return QString::number(v.toDouble(), 'g', 15);
         return formatFloat(fmt, v.toDouble());
     case QMetaType::QByteArray:
         return QString::fromLatin1(v.toByteArray());
@@ -161,8 +144,7 @@ QString formatValue(const QVariant& v, const QString& fmt)
         // Decimal fields arrive as text; a number pattern still applies.
         bool ok = false;
         const double d = v.toString().toDouble(&ok);
-        if (ok && (fmt.contains(u'0') || fmt.contains(u'#')))
-            return formatFloat(fmt, d);
+        if (ok && (fmt.contains(u'0') || fmt.contains(u'#'))) return formatFloat(fmt, d);
     }
     return v.toString();
 }

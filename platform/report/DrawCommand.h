@@ -15,7 +15,7 @@ namespace report {
 
 struct ReportFont {
     QString name = QStringLiteral("Arial");
-    double size = 10;            // points
+    double size = 10;  // points
     bool bold = false, italic = false, underline = false, strikeOut = false;
     QColor color = Qt::black;
     bool operator==(const ReportFont&) const = default;
@@ -26,7 +26,7 @@ enum class BrushStyle { Solid, Clear };
 
 struct ReportPen {
     QColor color = Qt::black;
-    int width = 1;               // device-independent: 1 = thinnest visible line
+    int width = 1;  // device-independent: 1 = thinnest visible line
     PenStyle style = PenStyle::Solid;
     bool operator==(const ReportPen&) const = default;
 };
@@ -41,9 +41,9 @@ struct ReportBrush {
 enum class DeviceKind { Printer, Screen, File };
 
 enum class DrawKind {
-    Text,         // label, DB text, memo, system variable, variable, DB calc ...
-    Shape,        // rectangle, ellipse, rounded rectangle ...
-    Line,         // a line from (x1,y1) to (x2,y2)
+    Text,   // label, DB text, memo, system variable, variable, DB calc ...
+    Shape,  // rectangle, ellipse, rounded rectangle ...
+    Line,   // a line from (x1,y1) to (x2,y2)
     Image,
     Frame,        // empty frame for an object the engine does not know
     RotatedText,  // TDrawRotatedText
@@ -54,8 +54,8 @@ enum class ShapeKind { Rectangle, Square, RoundRect, RoundSquare, Ellipse, Circl
 
 struct DrawCommand {
     DrawKind kind = DrawKind::Text;
-    QRect rect;                       // thousandths of a millimetre, page coordinates
-    QString component;                // user name of the component that made it
+    QRect rect;         // thousandths of a millimetre, page coordinates
+    QString component;  // user name of the component that made it
 
     // text
     QString text;
@@ -63,15 +63,15 @@ struct DrawCommand {
     int alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = false;
     bool transparent = true;
-    QColor color = Qt::white;         // background when not transparent
+    QColor color = Qt::white;  // background when not transparent
 
     // shapes, lines, grids
     ShapeKind shape = ShapeKind::Rectangle;
     ReportPen pen;
     ReportBrush brush;
-    double lineWeight = 0.75;         // points (lines)
+    double lineWeight = 0.75;  // points (lines)
     bool doubleLine = false;
-    QPoint p1, p2;                    // line end points
+    QPoint p1, p2;  // line end points
 
     // images
     QImage image;

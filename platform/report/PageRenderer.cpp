@@ -6,24 +6,23 @@
 
 namespace report {
 
-int penWidthPx(const ReportPen& pen, double dpi)
-{
-    return qMax(1, int(std::lround(pen.width * dpi / 96.0)));
-}
+int penWidthPx(const ReportPen& pen, double dpi) { return qMax(1, int(std::lround(pen.width * dpi / 96.0))); }
 
 int textFlags(const DrawCommand& c)
 {
     int flags = c.alignment;
-    if (c.wordWrap)
-        flags |= Qt::TextWordWrap;
+    if (c.wordWrap) flags |= Qt::TextWordWrap;
     flags |= Qt::TextExpandTabs;
     return flags;
 }
 
 PageRenderer::PageRenderer(QPainter& painter, double dpi, DeviceKind device, QPointF origin)
-    : m_painter(painter), m_dpi(dpi), m_scale(dpi / 25400.0), m_device(device), m_origin(origin)
-{
-}
+    : m_painter(painter)
+    , m_dpi(dpi)
+    , m_scale(dpi / 25400.0)
+    , m_device(device)
+    , m_origin(origin)
+{}
 
 QRectF PageRenderer::toPx(const QRect& r) const
 {
@@ -33,27 +32,39 @@ QRectF PageRenderer::toPx(const QRect& r) const
 
 void PageRenderer::render(const ReportPage& page)
 {
-    for (const auto& c : page.commands)
-        render(c);
+    for (const auto& c : page.commands) render(c);
 }
 
 void PageRenderer::render(const DrawCommand& c)
 {
     switch (c.kind) {
-    case DrawKind::Text: drawText(c); break;
-    case DrawKind::Shape: drawShape(c); break;
-    case DrawKind::Line: drawLine(c); break;
-    case DrawKind::Image: drawImage(c); break;
-    case DrawKind::Frame: drawFrame(c); break;
-    case DrawKind::RotatedText: drawRotated(c); break;
-    case DrawKind::SimpleGrid: drawGrid(c); break;
+    case DrawKind::Text:
+        drawText(c);
+        break;
+    case DrawKind::Shape:
+        drawShape(c);
+        break;
+    case DrawKind::Line:
+        drawLine(c);
+        break;
+    case DrawKind::Image:
+        drawImage(c);
+        break;
+    case DrawKind::Frame:
+        drawFrame(c);
+        break;
+    case DrawKind::RotatedText:
+        drawRotated(c);
+        break;
+    case DrawKind::SimpleGrid:
+        drawGrid(c);
+        break;
     }
 }
 
 void PageRenderer::applyFont(const ReportFont& font)
 {
-    if (m_haveFont && font == m_lastFont)
-        return;
+    if (m_haveFont && font == m_lastFont) return;
     m_painter.setFont(ThaiFontMap::qfont(font));
     m_lastFont = font;
     m_haveFont = true;
@@ -61,16 +72,24 @@ void PageRenderer::applyFont(const ReportFont& font)
 
 QPen PageRenderer::qpen(const ReportPen& pen) const
 {
-    if (pen.style == PenStyle::Clear)
-        return Qt::NoPen;
+    if (pen.style == PenStyle::Clear) return Qt::NoPen;
     QPen p(pen.color);
     p.setWidth(penWidthPx(pen, m_dpi));
     switch (pen.style) {
-    case PenStyle::Dash: p.setStyle(Qt::DashLine); break;
-    case PenStyle::Dot: p.setStyle(Qt::DotLine); break;
-    case PenStyle::DashDot: p.setStyle(Qt::DashDotLine); break;
-    case PenStyle::DashDotDot: p.setStyle(Qt::DashDotDotLine); break;
-    default: break;
+    case PenStyle::Dash:
+        p.setStyle(Qt::DashLine);
+        break;
+    case PenStyle::Dot:
+        p.setStyle(Qt::DotLine);
+        break;
+    case PenStyle::DashDot:
+        p.setStyle(Qt::DashDotLine);
+        break;
+    case PenStyle::DashDotDot:
+        p.setStyle(Qt::DashDotDotLine);
+        break;
+    default:
+        break;
     }
     return p;
 }
@@ -78,10 +97,8 @@ QPen PageRenderer::qpen(const ReportPen& pen) const
 void PageRenderer::drawText(const DrawCommand& c)
 {
     const QRectF r = toPx(c.rect);
-    if (!c.transparent)
-        m_painter.fillRect(r, c.color);
-    if (c.text.isEmpty())
-        return;
+    if (!c.transparent) m_painter.fillRect(r, c.color);
+    if (c.text.isEmpty()) return;
     applyFont(c.font);
     m_painter.setPen(c.font.color);
     m_painter.drawText(r, textFlags(c), c.text);
@@ -100,14 +117,18 @@ void PageRenderer::drawShape(const DrawCommand& c)
     m_painter.setBrush(c.brush.style == BrushStyle::Clear ? QBrush(Qt::NoBrush) : QBrush(c.brush.color));
     switch (c.shape) {
     case ShapeKind::Ellipse:
-    case ShapeKind::Circle: m_painter.drawEllipse(r); break;
+    case ShapeKind::Circle:
+        m_painter.drawEllipse(r);
+        break;
     case ShapeKind::RoundRect:
     case ShapeKind::RoundSquare: {
         const double radius = qMin(r.width(), r.height()) / 8;
         m_painter.drawRoundedRect(r, radius, radius);
         break;
     }
-    default: m_painter.drawRect(r); break;
+    default:
+        m_painter.drawRect(r);
+        break;
     }
     m_painter.setBrush(Qt::NoBrush);
 }
@@ -129,8 +150,7 @@ void PageRenderer::drawLine(const DrawCommand& c)
 
 void PageRenderer::drawImage(const DrawCommand& c)
 {
-    if (c.image.isNull())
-        return;
+    if (c.image.isNull()) return;
     const QRectF box = toPx(c.rect);
     QRectF target;
     if (c.stretch) {
@@ -138,15 +158,13 @@ void PageRenderer::drawImage(const DrawCommand& c)
         if (c.maintainAspectRatio) {
             QSizeF s = QSizeF(c.image.size()).scaled(box.size(), Qt::KeepAspectRatio);
             target = QRectF(box.topLeft(), s);
-            if (c.center)
-                target.moveCenter(box.center());
+            if (c.center) target.moveCenter(box.center());
         }
     } else {
         // Unstretched pictures keep their own size at 96 dpi, cut to the box.
         QSizeF s(c.image.width() * m_dpi / 96.0, c.image.height() * m_dpi / 96.0);
         target = QRectF(box.topLeft(), s);
-        if (c.center)
-            target.moveCenter(box.center());
+        if (c.center) target.moveCenter(box.center());
     }
     m_painter.save();
     m_painter.setClipRect(box);

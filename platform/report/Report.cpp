@@ -31,8 +31,7 @@ bool Report::loadFromBytes(const QByteArray& data)
     if (start < 0) {
         start = data.indexOf("object ");
         const qsizetype inherited = data.indexOf("inherited ");
-        if (inherited >= 0 && (start < 0 || inherited < start))
-            start = inherited;
+        if (inherited >= 0 && (start < 0 || inherited < start)) start = inherited;
     }
     if (start < 0) {
         m_error = QStringLiteral("Not a report template");
@@ -49,10 +48,8 @@ bool Report::loadFromBytes(const QByteArray& data)
         // A data module holding the report: use the first report inside.
         std::function<StreamObject*(StreamObject&)> findReport = [&](StreamObject& o) -> StreamObject* {
             for (auto& c : o.children) {
-                if (c.className.compare(u"TppReport", Qt::CaseInsensitive) == 0)
-                    return &c;
-                if (StreamObject* r = findReport(c))
-                    return r;
+                if (c.className.compare(u"TppReport", Qt::CaseInsensitive) == 0) return &c;
+                if (StreamObject* r = findReport(c)) return r;
             }
             return nullptr;
         };

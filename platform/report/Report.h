@@ -58,7 +58,7 @@ public:
     // ---- output
     // "Screen" (preview), "Printer", "PDF", "ArchiveFile", "GraphicFile" (or "JPEG").
     QString deviceType = QStringLiteral("Screen");
-    QString textFileName;          // the file of PDF, archive and picture output
+    QString textFileName;  // the file of PDF, archive and picture output
     bool modalPreview = true;
     bool showPrintDialog = false;  // the preview's print button asks for the printer
     bool allowPrintToFile = true;

@@ -22,8 +22,7 @@ void logUnknownOnce(const QString& what)
     static QMutex mutex;
     static QSet<QString> seen;
     QMutexLocker lock(&mutex);
-    if (seen.contains(what))
-        return;
+    if (seen.contains(what)) return;
     seen.insert(what);
     qCInfo(lcReport).noquote() << "kept but not understood:" << what;
 }
@@ -35,21 +34,91 @@ const QSet<QString>& knownProperties()
 {
     static const QSet<QString> names = [] {
         QSet<QString> s;
-        for (const char* n :
-             {"UserName", "Visible", "mmLeft", "mmTop", "mmWidth", "mmHeight", "Caption", "Font.Name", "Font.Size",
-              "Font.Style", "Font.Color", "Font.Charset", "Font.Height", "Transparent", "Color", "Alignment",
-              "TextAlignment", "WordWrap", "AutoSize", "DataPipeline", "DataPipelineName", "DataField",
-              "DisplayFormat", "BlankWhenZero", "Lines.Strings", "Stretch", "VarType", "DataType", "ResetType",
-              "ResetComponent", "DBCalcType", "ResetGroup", "Shape", "Brush.Color", "Brush.Style", "Pen.Color",
-              "Pen.Width", "Pen.Style", "Position", "Weight", "Style", "Picture.Data", "MaintainAspectRatio",
-              "Center", "RichText", "ShiftWithParent", "ParentPrinterSetup", "ParentDataPipeline", "ColCount",
-              "RowCount", "BandType", "mmBottomOffset", "mmOverFlowOffset", "mmStopPosition", "mmMinHeight",
-              "CalcOrder", "ReprintOnOverFlow", "ShiftRelativeTo", "StretchWithParent", "GroupNumber",
-              "LayerName", "CharWrap", "Leading", "TraverseAllData", "OutlineSettings.CreateNode",
-              "PrintBehavior", "NewPrintJob", "Border.BorderPositions", "Border.Color", "Border.Style",
-              "Border.Weight", "Border.Visible", "Anchors", "ParentWidth", "ParentHeight", "GroupNo", "Tag",
-              "Ellipsis", "SuppressRepeatedValues", "ResetOnNewPage", "ExportSettings", "mmPrintPosition",
-              "KeepTogether", "MMWidth", "MMHeight"})
+        for (const char* n : {"UserName",
+                              "Visible",
+                              "mmLeft",
+                              "mmTop",
+                              "mmWidth",
+                              "mmHeight",
+                              "Caption",
+                              "Font.Name",
+                              "Font.Size",
+                              "Font.Style",
+                              "Font.Color",
+                              "Font.Charset",
+                              "Font.Height",
+                              "Transparent",
+                              "Color",
+                              "Alignment",
+                              "TextAlignment",
+                              "WordWrap",
+                              "AutoSize",
+                              "DataPipeline",
+                              "DataPipelineName",
+                              "DataField",
+                              "DisplayFormat",
+                              "BlankWhenZero",
+                              "Lines.Strings",
+                              "Stretch",
+                              "VarType",
+                              "DataType",
+                              "ResetType",
+                              "ResetComponent",
+                              "DBCalcType",
+                              "ResetGroup",
+                              "Shape",
+                              "Brush.Color",
+                              "Brush.Style",
+                              "Pen.Color",
+                              "Pen.Width",
+                              "Pen.Style",
+                              "Position",
+                              "Weight",
+                              "Style",
+                              "Picture.Data",
+                              "MaintainAspectRatio",
+                              "Center",
+                              "RichText",
+                              "ShiftWithParent",
+                              "ParentPrinterSetup",
+                              "ParentDataPipeline",
+                              "ColCount",
+                              "RowCount",
+                              "BandType",
+                              "mmBottomOffset",
+                              "mmOverFlowOffset",
+                              "mmStopPosition",
+                              "mmMinHeight",
+                              "CalcOrder",
+                              "ReprintOnOverFlow",
+                              "ShiftRelativeTo",
+                              "StretchWithParent",
+                              "GroupNumber",
+                              "LayerName",
+                              "CharWrap",
+                              "Leading",
+                              "TraverseAllData",
+                              "OutlineSettings.CreateNode",
+                              "PrintBehavior",
+                              "NewPrintJob",
+                              "Border.BorderPositions",
+                              "Border.Color",
+                              "Border.Style",
+                              "Border.Weight",
+                              "Border.Visible",
+                              "Anchors",
+                              "ParentWidth",
+                              "ParentHeight",
+                              "GroupNo",
+                              "Tag",
+                              "Ellipsis",
+                              "SuppressRepeatedValues",
+                              "ResetOnNewPage",
+                              "ExportSettings",
+                              "mmPrintPosition",
+                              "KeepTogether",
+                              "MMWidth",
+                              "MMHeight"})
             s.insert(QString::fromLatin1(n));
         return s;
     }();
@@ -59,8 +128,7 @@ const QSet<QString>& knownProperties()
 void logUnknownProperties(const StreamObject& node)
 {
     for (const auto& p : node.properties())
-        if (!knownProperties().contains(p.name))
-            logUnknownOnce(node.className + u'.' + p.name);
+        if (!knownProperties().contains(p.name)) logUnknownOnce(node.className + u'.' + p.name);
 }
 
 struct NamedColor {
@@ -68,81 +136,68 @@ struct NamedColor {
     QRgb rgb;
 };
 const NamedColor kColors[] = {
-    {"clBlack", 0x000000},   {"clMaroon", 0x800000},  {"clGreen", 0x008000},     {"clOlive", 0x808000},
-    {"clNavy", 0x000080},    {"clPurple", 0x800080},  {"clTeal", 0x008080},      {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},  {"clRed", 0xFF0000},     {"clLime", 0x00FF00},      {"clYellow", 0xFFFF00},
-    {"clBlue", 0x0000FF},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},      {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0}, {"clCream", 0xFFFBF0}, {"clMedGray", 0xA0A0A4},
-    {"clWindow", 0xFFFFFF},  {"clWindowText", 0x000000}, {"clBtnFace", 0xF0F0F0}, {"clBtnText", 0x000000},
-    {"clInfoBk", 0xFFFFE1},  {"clHighlight", 0x3399FF}, {"clHighlightText", 0xFFFFFF}, {"clDefault", 0xFFFFFF},
-    {"clNone", 0xFFFFFF},    {"clGrayText", 0x6D6D6D}, {"clBackground", 0x000000}, {"clScrollBar", 0xC8C8C8},
+    {"clBlack", 0x000000},      {"clMaroon", 0x800000},     {"clGreen", 0x008000},         {"clOlive", 0x808000},
+    {"clNavy", 0x000080},       {"clPurple", 0x800080},     {"clTeal", 0x008080},          {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},     {"clRed", 0xFF0000},        {"clLime", 0x00FF00},          {"clYellow", 0xFFFF00},
+    {"clBlue", 0x0000FF},       {"clFuchsia", 0xFF00FF},    {"clAqua", 0x00FFFF},          {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xA6CAF0},    {"clCream", 0xFFFBF0},         {"clMedGray", 0xA0A0A4},
+    {"clWindow", 0xFFFFFF},     {"clWindowText", 0x000000}, {"clBtnFace", 0xF0F0F0},       {"clBtnText", 0x000000},
+    {"clInfoBk", 0xFFFFE1},     {"clHighlight", 0x3399FF},  {"clHighlightText", 0xFFFFFF}, {"clDefault", 0xFFFFFF},
+    {"clNone", 0xFFFFFF},       {"clGrayText", 0x6D6D6D},   {"clBackground", 0x000000},    {"clScrollBar", 0xC8C8C8},
 };
 
 QString identOrString(const StreamObject& node, QStringView name)
 {
     const StreamValue* v = node.find(name);
-    if (!v || v->isNull() || v->type() == StreamValue::Type::Nil)
-        return {};
+    if (!v || v->isNull() || v->type() == StreamValue::Type::Nil) return {};
     return v->toString();
 }
 
 int readAlignment(const StreamObject& node)
 {
     QString a = node.identProp(u"TextAlignment");
-    if (a.isEmpty())
-        a = node.identProp(u"Alignment");
-    if (a.startsWith(u"taRight", Qt::CaseInsensitive))
-        return Qt::AlignRight;
-    if (a.startsWith(u"taCenter", Qt::CaseInsensitive))
-        return Qt::AlignHCenter;
-    if (a.startsWith(u"taFull", Qt::CaseInsensitive))
-        return Qt::AlignJustify;
+    if (a.isEmpty()) a = node.identProp(u"Alignment");
+    if (a.startsWith(u"taRight", Qt::CaseInsensitive)) return Qt::AlignRight;
+    if (a.startsWith(u"taCenter", Qt::CaseInsensitive)) return Qt::AlignHCenter;
+    if (a.startsWith(u"taFull", Qt::CaseInsensitive)) return Qt::AlignJustify;
     return Qt::AlignLeft;
 }
 
 QString alignmentIdent(int a)
 {
-    if (a & Qt::AlignRight)
-        return QStringLiteral("taRightJustify");
-    if (a & Qt::AlignHCenter)
-        return QStringLiteral("taCenter");
+    if (a & Qt::AlignRight) return QStringLiteral("taRightJustify");
+    if (a & Qt::AlignHCenter) return QStringLiteral("taCenter");
     return QStringLiteral("taLeftJustify");
 }
 
 void setIntIfChanged(StreamObject& node, const QString& name, qint64 value, qint64 def)
 {
-    if (node.intProp(name, def) != value)
-        node.setProp(name, StreamValue::integer(value));
+    if (node.intProp(name, def) != value) node.setProp(name, StreamValue::integer(value));
 }
 
 void setBoolIfChanged(StreamObject& node, const QString& name, bool value, bool def)
 {
-    if (node.boolProp(name, def) != value)
-        node.setProp(name, StreamValue::boolean(value));
+    if (node.boolProp(name, def) != value) node.setProp(name, StreamValue::boolean(value));
 }
 
 void setStringIfChanged(StreamObject& node, const QString& name, const QString& value)
 {
-    if (node.stringProp(name) != value)
-        node.setProp(name, StreamValue::string(value));
+    if (node.stringProp(name) != value) node.setProp(name, StreamValue::string(value));
 }
 
 }  // namespace
 
 QColor readColor(const StreamValue& v, const QColor& def)
 {
-    if (v.isNull())
-        return def;
+    if (v.isNull()) return def;
     if (v.isInteger()) {
         const qint64 n = v.toInt();
-        if (n < 0)
-            return def;  // system colour by index: the default suits
+        if (n < 0) return def;  // system colour by index: the default suits
         return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
     }
     const QString name = v.toString();
     for (const auto& c : kColors)
-        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
-            return QColor::fromRgb(c.rgb);
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return QColor::fromRgb(c.rgb);
     return def;
 }
 
@@ -150,8 +205,7 @@ StreamValue colorValue(const QColor& c)
 {
     const QRgb rgb = c.rgb() & 0xFFFFFF;
     for (const auto& n : kColors)
-        if (n.rgb == rgb)
-            return StreamValue::ident(QString::fromLatin1(n.name));
+        if (n.rgb == rgb) return StreamValue::ident(QString::fromLatin1(n.name));
     return StreamValue::integer(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
@@ -175,14 +229,10 @@ ReportFont readFont(const StreamObject& node, const QString& prefix)
 void writeFont(StreamObject& node, const ReportFont& f, const QString& prefix)
 {
     const ReportFont old = readFont(node, prefix);
-    if (old == f)
-        return;
-    if (old.name != f.name)
-        node.setProp(prefix + QStringLiteral("Name"), StreamValue::string(f.name));
-    if (old.size != f.size)
-        node.setProp(prefix + QStringLiteral("Size"), StreamValue::integer(qRound(f.size)));
-    if (old.color != f.color)
-        node.setProp(prefix + QStringLiteral("Color"), colorValue(f.color));
+    if (old == f) return;
+    if (old.name != f.name) node.setProp(prefix + QStringLiteral("Name"), StreamValue::string(f.name));
+    if (old.size != f.size) node.setProp(prefix + QStringLiteral("Size"), StreamValue::integer(qRound(f.size)));
+    if (old.color != f.color) node.setProp(prefix + QStringLiteral("Color"), colorValue(f.color));
     if (old.bold != f.bold || old.italic != f.italic || old.underline != f.underline || old.strikeOut != f.strikeOut) {
         QStringList s;
         if (f.bold) s << QStringLiteral("fsBold");
@@ -199,11 +249,16 @@ ReportPen readPen(const StreamObject& node, const QString& prefix)
     p.color = readColor(node.prop(prefix + QStringLiteral("Color")), Qt::black);
     p.width = int(node.intProp(prefix + QStringLiteral("Width"), 1));
     const QString s = node.identProp(prefix + QStringLiteral("Style"));
-    if (s == u"psDash") p.style = PenStyle::Dash;
-    else if (s == u"psDot") p.style = PenStyle::Dot;
-    else if (s == u"psDashDot") p.style = PenStyle::DashDot;
-    else if (s == u"psDashDotDot") p.style = PenStyle::DashDotDot;
-    else if (s == u"psClear") p.style = PenStyle::Clear;
+    if (s == u"psDash")
+        p.style = PenStyle::Dash;
+    else if (s == u"psDot")
+        p.style = PenStyle::Dot;
+    else if (s == u"psDashDot")
+        p.style = PenStyle::DashDot;
+    else if (s == u"psDashDotDot")
+        p.style = PenStyle::DashDotDot;
+    else if (s == u"psClear")
+        p.style = PenStyle::Clear;
     return p;
 }
 
@@ -211,18 +266,15 @@ ReportBrush readBrush(const StreamObject& node, const QString& prefix)
 {
     ReportBrush b;
     b.color = readColor(node.prop(prefix + QStringLiteral("Color")), Qt::white);
-    if (node.identProp(prefix + QStringLiteral("Style")) == u"bsClear")
-        b.style = BrushStyle::Clear;
+    if (node.identProp(prefix + QStringLiteral("Style")) == u"bsClear") b.style = BrushStyle::Clear;
     return b;
 }
 
 QString readPipelineName(const StreamObject& node)
 {
     QString n = node.stringProp(u"DataPipelineName");
-    if (n.isEmpty())
-        n = identOrString(node, u"DataPipeline");
-    if (n.compare(u"nil", Qt::CaseInsensitive) == 0)
-        n.clear();
+    if (n.isEmpty()) n = identOrString(node, u"DataPipeline");
+    if (n.compare(u"nil", Qt::CaseInsensitive) == 0) n.clear();
     return n;
 }
 
@@ -258,8 +310,7 @@ void ReportComponent::save(StreamObject& n) const
     setIntIfChanged(n, QStringLiteral("mmHeight"), height, 0);
     setBoolIfChanged(n, QStringLiteral("Visible"), visible, true);
     for (const auto& c : children)
-        if (c->node)
-            c->save(*c->node);
+        if (c->node) c->save(*c->node);
 }
 
 void ReportComponent::prepare(GenerateContext&) {}
@@ -309,14 +360,12 @@ void ReportTextComponent::prepare(GenerateContext& ctx)
 {
     m_pageCountFormat = 0;
     currentText = text(ctx);
-    if (ctx.events.onGetText)
-        ctx.events.onGetText(*this, currentText);
+    if (ctx.events.onGetText) ctx.events.onGetText(*this, currentText);
 }
 
 int ReportTextComponent::printHeight(GenerateContext& ctx)
 {
-    if (!stretch)
-        return height;
+    if (!stretch) return height;
     return qMax(height, ctx.textHeight(font, width, currentText, true));
 }
 
@@ -390,8 +439,7 @@ QVariant ReportDBText::value(GenerateContext& ctx) const
 QString ReportDBText::text(GenerateContext& ctx)
 {
     const QVariant v = value(ctx);
-    if (blankWhenZero && v.canConvert<double>() && v.typeId() != QMetaType::QString && v.toDouble() == 0)
-        return {};
+    if (blankWhenZero && v.canConvert<double>() && v.typeId() != QMetaType::QString && v.toDouble() == 0) return {};
     return formatValue(v, displayFormat);
 }
 
@@ -409,13 +457,11 @@ QString rtfToPlain(const QString& rtf)
         const QChar ch = rtf[i];
         if (ch == u'{') {
             ++depth;
-            if (i + 2 < rtf.size() && rtf[i + 1] == u'\\' && rtf[i + 2] == u'*' && skipDepth < 0)
-                skipDepth = depth;
+            if (i + 2 < rtf.size() && rtf[i + 1] == u'\\' && rtf[i + 2] == u'*' && skipDepth < 0) skipDepth = depth;
             continue;
         }
         if (ch == u'}') {
-            if (depth == skipDepth)
-                skipDepth = -1;
+            if (depth == skipDepth) skipDepth = -1;
             --depth;
             continue;
         }
@@ -428,39 +474,30 @@ QString rtfToPlain(const QString& rtf)
             if (i + 3 < rtf.size() && rtf[i + 1] == u'\'') {
                 bool ok = false;
                 const int b = rtf.mid(i + 2, 2).toInt(&ok, 16);
-                if (ok && skipDepth < 0)
-                    out += b < 0xA1 ? QChar(b) : QChar(0x0E01 + (b - 0xA1));
+                if (ok && skipDepth < 0) out += b < 0xA1 ? QChar(b) : QChar(0x0E01 + (b - 0xA1));
                 i += 3;
                 continue;
             }
             int j = i + 1;
-            while (j < rtf.size() && rtf[j].isLetter())
-                ++j;
+            while (j < rtf.size() && rtf[j].isLetter()) ++j;
             const QString word = rtf.mid(i + 1, j - i - 1);
-            while (j < rtf.size() && (rtf[j].isDigit() || rtf[j] == u'-'))
-                ++j;
-            if (j < rtf.size() && rtf[j] == u' ')
-                ++j;
+            while (j < rtf.size() && (rtf[j].isDigit() || rtf[j] == u'-')) ++j;
+            if (j < rtf.size() && rtf[j] == u' ') ++j;
             // Destinations that hold no body text.
             static const QStringList skipped = {"fonttbl", "colortbl", "stylesheet", "info", "pict"};
-            if (skipped.contains(word) && skipDepth < 0)
-                skipDepth = depth;
-            if ((word == u"par" || word == u"line") && skipDepth < 0)
-                out += u'\n';
-            if (word == u"tab" && skipDepth < 0)
-                out += u'\t';
+            if (skipped.contains(word) && skipDepth < 0) skipDepth = depth;
+            if ((word == u"par" || word == u"line") && skipDepth < 0) out += u'\n';
+            if (word == u"tab" && skipDepth < 0) out += u'\t';
             i = j - 1;
             continue;
         }
-        if (ch == u'\r' || ch == u'\n')
-            continue;
+        if (ch == u'\r' || ch == u'\n') continue;
         if (skipDepth < 0 && depth > 0)
             out += ch;
         else if (depth == 0)
             out += ch;
     }
-    while (out.endsWith(u'\n'))
-        out.chop(1);
+    while (out.endsWith(u'\n')) out.chop(1);
     return out;
 }
 }  // namespace
@@ -476,23 +513,19 @@ void ReportMemo::load(const StreamObject& n)
         return;
     }
     lines.clear();
-    for (const StreamValue& v : n.prop(u"Lines.Strings").values())
-        lines.append(v.toString());
+    for (const StreamValue& v : n.prop(u"Lines.Strings").values()) lines.append(v.toString());
     wordWrap = n.boolProp(u"WordWrap", true);
 }
 
 void ReportMemo::save(StreamObject& n) const
 {
     ReportTextComponent::save(n);
-    if (richText)
-        return;
+    if (richText) return;
     QStringList old;
-    for (const StreamValue& v : n.prop(u"Lines.Strings").values())
-        old.append(v.toString());
+    for (const StreamValue& v : n.prop(u"Lines.Strings").values()) old.append(v.toString());
     if (old != lines) {
         std::vector<StreamValue> values;
-        for (const QString& l : lines)
-            values.push_back(StreamValue::string(l));
+        for (const QString& l : lines) values.push_back(StreamValue::string(l));
         n.setProp(QStringLiteral("Lines.Strings"), StreamValue::list(std::move(values)));
     }
 }
@@ -520,10 +553,8 @@ QString ReportSystemVariable::text(GenerateContext& ctx)
     const QString page = QString::number(ctx.pageNo);
     // The page count is known only when every page is laid out: mark the place.
     const QString count(QChar(1));
-    if (t == u"vtpageno")
-        return displayFormat.isEmpty() ? page : formatFloat(displayFormat, ctx.pageNo);
-    if (t == u"vtpagenodesc")
-        return QStringLiteral("Page ") + page;
+    if (t == u"vtpageno") return displayFormat.isEmpty() ? page : formatFloat(displayFormat, ctx.pageNo);
+    if (t == u"vtpagenodesc") return QStringLiteral("Page ") + page;
     if (t == u"vtpagecount") {
         m_pageCountFormat = 1;
         return count;
@@ -537,8 +568,7 @@ QString ReportSystemVariable::text(GenerateContext& ctx)
         return DateFormat::format(displayFormat.isEmpty() ? QStringLiteral("hh:nn:ss") : displayFormat, now);
     if (t == u"vtdatetime" || t == u"vtprintdatetime")
         return DateFormat::format(displayFormat.isEmpty() ? QStringLiteral("dd/mm/eeee hh:nn:ss") : displayFormat, now);
-    if (t == u"vtdocumentname")
-        return ctx.definition ? ctx.definition->printerSetup.documentName : QString();
+    if (t == u"vtdocumentname") return ctx.definition ? ctx.definition->printerSetup.documentName : QString();
     return DateFormat::format(displayFormat.isEmpty() ? QStringLiteral("dd/mm/eeee") : displayFormat, now);
 }
 
@@ -577,14 +607,13 @@ void ReportDBCalc::load(const StreamObject& n)
     dataPipelineName = readPipelineName(n);
     dataField = n.stringProp(u"DataField");
     resetGroup = identOrString(n, u"ResetGroup");
-    if (resetGroup.compare(u"nil", Qt::CaseInsensitive) == 0)
-        resetGroup.clear();
+    if (resetGroup.compare(u"nil", Qt::CaseInsensitive) == 0) resetGroup.clear();
     const QString t = n.identProp(u"DBCalcType", QStringLiteral("dcSum")).toLower();
-    calc = t == u"dccount" ? Calc::Count
-         : t == u"dcminimum" ? Calc::Min
-         : t == u"dcmaximum" ? Calc::Max
-         : t == u"dcaverage" ? Calc::Average
-                             : Calc::Sum;
+    calc = t == u"dccount"     ? Calc::Count
+           : t == u"dcminimum" ? Calc::Min
+           : t == u"dcmaximum" ? Calc::Max
+           : t == u"dcaverage" ? Calc::Average
+                               : Calc::Sum;
 }
 
 void ReportDBCalc::save(StreamObject& n) const
@@ -606,27 +635,28 @@ void ReportDBCalc::accumulate(const QVariant& v)
         ++m_count;
         return;
     }
-    if (v.isNull())
-        return;
+    if (v.isNull()) return;
     ++m_count;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (ok)
-        m_sum += d;
-    if (m_min.isNull() || compareValues(v, m_min) < 0)
-        m_min = v;
-    if (m_max.isNull() || compareValues(v, m_max) > 0)
-        m_max = v;
+    if (ok) m_sum += d;
+    if (m_min.isNull() || compareValues(v, m_min) < 0) m_min = v;
+    if (m_max.isNull() || compareValues(v, m_max) > 0) m_max = v;
 }
 
 QVariant ReportDBCalc::result() const
 {
     switch (calc) {
-    case Calc::Count: return m_count;
-    case Calc::Min: return m_min;
-    case Calc::Max: return m_max;
-    case Calc::Average: return m_count ? QVariant(m_sum / m_count) : QVariant(0.0);
-    case Calc::Sum: break;
+    case Calc::Count:
+        return m_count;
+    case Calc::Min:
+        return m_min;
+    case Calc::Max:
+        return m_max;
+    case Calc::Average:
+        return m_count ? QVariant(m_sum / m_count) : QVariant(0.0);
+    case Calc::Sum:
+        break;
     }
     return m_sum;
 }
@@ -634,12 +664,10 @@ QVariant ReportDBCalc::result() const
 QString ReportDBCalc::text(GenerateContext&)
 {
     const QVariant v = result();
-    if (blankWhenZero && calc != Calc::Min && calc != Calc::Max && v.toDouble() == 0)
-        return {};
+    if (blankWhenZero && calc != Calc::Min && calc != Calc::Max && v.toDouble() == 0) return {};
     if (calc == Calc::Sum || calc == Calc::Average) {
         const double d = v.toDouble();
-        if (displayFormat.isEmpty())
-            return QString::number(d, 'g', 15);
+        if (displayFormat.isEmpty()) return QString::number(d, 'g', 15);
         return formatFloat(displayFormat, d);
     }
     return formatValue(v, displayFormat);
@@ -652,16 +680,13 @@ ReportImage::ReportImage() { setClassName(QStringLiteral("TppImage")); }
 QImage ReportImage::decodePicture(const QByteArray& data)
 {
     QImage img;
-    if (data.isEmpty())
-        return img;
+    if (data.isEmpty()) return img;
     // Stored pictures begin with the graphic's class name as a short string.
     const int len = quint8(data[0]);
     if (len > 0 && len < 64 && data.size() > len + 1) {
         const QByteArray rest = data.mid(1 + len);
-        if (img.loadFromData(rest))
-            return img;
-        if (rest.size() > 4 && img.loadFromData(rest.mid(4)))
-            return img;
+        if (img.loadFromData(rest)) return img;
+        if (rest.size() > 4 && img.loadFromData(rest.mid(4))) return img;
     }
     img.loadFromData(data);
     return img;
@@ -677,8 +702,7 @@ void ReportImage::load(const StreamObject& n)
     stretch = false;
     maintainAspectRatio = n.boolProp(u"MaintainAspectRatio", true);
     center = n.boolProp(u"Center", false);
-    if (!dbImage)
-        picture = decodePicture(n.binaryProp(u"Picture.Data"));
+    if (!dbImage) picture = decodePicture(n.binaryProp(u"Picture.Data"));
 }
 
 void ReportImage::generate(GenerateContext& ctx, const QPoint& origin, int h, QList<DrawCommand>& out)
@@ -690,8 +714,7 @@ void ReportImage::generate(GenerateContext& ctx, const QPoint& origin, int h, QL
     if (dbImage) {
         DataPipeline* p = ctx.pipeline(dataPipelineName);
         const QVariant v = p ? p->value(dataField) : QVariant();
-        if (!v.isNull())
-            c.image = decodePicture(v.toByteArray());
+        if (!v.isNull()) c.image = decodePicture(v.toByteArray());
     } else {
         c.image = picture;
     }
@@ -704,12 +727,12 @@ void ReportShape::load(const StreamObject& n)
 {
     ReportComponent::load(n);
     const QString s = n.identProp(u"Shape", QStringLiteral("stRectangle")).toLower();
-    shape = s == u"stsquare" ? ShapeKind::Square
-          : s == u"stroundrect" ? ShapeKind::RoundRect
-          : s == u"stroundsquare" ? ShapeKind::RoundSquare
-          : s == u"stellipse" ? ShapeKind::Ellipse
-          : s == u"stcircle" ? ShapeKind::Circle
-                             : ShapeKind::Rectangle;
+    shape = s == u"stsquare"        ? ShapeKind::Square
+            : s == u"stroundrect"   ? ShapeKind::RoundRect
+            : s == u"stroundsquare" ? ShapeKind::RoundSquare
+            : s == u"stellipse"     ? ShapeKind::Ellipse
+            : s == u"stcircle"      ? ShapeKind::Circle
+                                    : ShapeKind::Rectangle;
     pen = readPen(n);
     brush = readBrush(n);
 }
@@ -729,10 +752,10 @@ void ReportLine::load(const StreamObject& n)
 {
     ReportComponent::load(n);
     const QString p = n.identProp(u"Position", QStringLiteral("lpTop")).toLower();
-    position = p == u"lpbottom" ? Position::Bottom
-             : p == u"lpleft" ? Position::Left
-             : p == u"lpright" ? Position::Right
-                               : Position::Top;
+    position = p == u"lpbottom"  ? Position::Bottom
+               : p == u"lpleft"  ? Position::Left
+               : p == u"lpright" ? Position::Right
+                                 : Position::Top;
     weight = n.floatProp(u"Weight", 0.75);
     doubleLine = n.identProp(u"Style") == u"lsDouble";
     pen = readPen(n);
@@ -746,10 +769,22 @@ void ReportLine::generate(GenerateContext&, const QPoint& origin, int h, QList<D
     c.doubleLine = doubleLine;
     const QRect r = c.rect;
     switch (position) {
-    case Position::Top: c.p1 = r.topLeft(); c.p2 = QPoint(r.x() + r.width(), r.y()); break;
-    case Position::Bottom: c.p1 = QPoint(r.x(), r.y() + r.height()); c.p2 = QPoint(r.x() + r.width(), r.y() + r.height()); break;
-    case Position::Left: c.p1 = r.topLeft(); c.p2 = QPoint(r.x(), r.y() + r.height()); break;
-    case Position::Right: c.p1 = QPoint(r.x() + r.width(), r.y()); c.p2 = QPoint(r.x() + r.width(), r.y() + r.height()); break;
+    case Position::Top:
+        c.p1 = r.topLeft();
+        c.p2 = QPoint(r.x() + r.width(), r.y());
+        break;
+    case Position::Bottom:
+        c.p1 = QPoint(r.x(), r.y() + r.height());
+        c.p2 = QPoint(r.x() + r.width(), r.y() + r.height());
+        break;
+    case Position::Left:
+        c.p1 = r.topLeft();
+        c.p2 = QPoint(r.x(), r.y() + r.height());
+        break;
+    case Position::Right:
+        c.p1 = QPoint(r.x() + r.width(), r.y());
+        c.p2 = QPoint(r.x() + r.width(), r.y() + r.height());
+        break;
     }
     out.append(std::move(c));
 }
@@ -790,8 +825,7 @@ void ReportSubReport::load(const StreamObject& n)
 void ReportSubReport::save(StreamObject& n) const
 {
     ReportComponent::save(n);
-    if (child)
-        child->save();
+    if (child) child->save();
 }
 
 }  // namespace report

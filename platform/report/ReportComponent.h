@@ -37,11 +37,11 @@ public:
     const QString& className() const { return m_className; }
     void setClassName(const QString& name) { m_className = name; }
 
-    QString name;        // component name in the tree (ppLabel1)
-    QString userName;    // UserName, what code and hooks use
+    QString name;      // component name in the tree (ppLabel1)
+    QString userName;  // UserName, what code and hooks use
     int left = 0, top = 0, width = 0, height = 0;
     bool visible = true;
-    bool stretch = false;        // grows with its content (memos, subreports)
+    bool stretch = false;  // grows with its content (memos, subreports)
     bool shiftWithParent = false;
 
     // The node this component was read from (owned by the report's tree).
@@ -65,7 +65,8 @@ public:
 protected:
     QRect pageRect(const QPoint& origin, int h) const { return QRect(origin.x() + left, origin.y() + top, width, h); }
     // A draw command of this component's box on the page, named after it.
-    DrawCommand commandFor(DrawKind kind, const QPoint& origin, int h) const {
+    DrawCommand commandFor(DrawKind kind, const QPoint& origin, int h) const
+    {
         DrawCommand c;
         c.kind = kind;
         c.rect = pageRect(origin, h);
@@ -81,7 +82,7 @@ private:
 class ReportTextComponent : public ReportComponent {
 public:
     ReportFont font;
-    int alignment = Qt::AlignLeft;   // horizontal part; text sits at the top
+    int alignment = Qt::AlignLeft;  // horizontal part; text sits at the top
     bool wordWrap = false;
     bool autoSize = false;
     bool transparent = true;
@@ -152,8 +153,8 @@ class ReportVariable : public ReportTextComponent {
 public:
     ReportVariable();
     QString dataType = QStringLiteral("dtString");
-    QString resetType;          // veReportStart, veGroupStart, veGroupEnd, veReportEnd ...
-    QString resetComponent;     // group name for group resets
+    QString resetType;       // veReportStart, veGroupStart, veGroupEnd, veReportEnd ...
+    QString resetComponent;  // group name for group resets
     QVariant value;
     void load(const StreamObject& node) override;
     QString text(GenerateContext& ctx) override;
@@ -167,7 +168,7 @@ public:
     Calc calc = Calc::Sum;
     QString dataPipelineName;
     QString dataField;
-    QString resetGroup;         // group whose start resets the total; "" = whole report
+    QString resetGroup;  // group whose start resets the total; "" = whole report
     void load(const StreamObject& node) override;
     void save(StreamObject& node) const override;
     QString text(GenerateContext& ctx) override;

@@ -33,11 +33,9 @@ ReportDevice::~ReportDevice() = default;
 
 bool ReportDevice::print(const QList<ReportPage>& pages, const PrinterSetup& setup)
 {
-    if (!startJob(setup))
-        return false;
+    if (!startJob(setup)) return false;
     for (const ReportPage& p : pages)
-        if (!drawPage(p))
-            return false;
+        if (!drawPage(p)) return false;
     return endJob();
 }
 
@@ -65,8 +63,7 @@ QStringList RecordingDevice::texts(int page) const
     for (const ReportPage& p : pages)
         if (page == 0 || p.number == page)
             for (const DrawCommand& c : p.commands)
-                if (c.kind == DrawKind::Text || c.kind == DrawKind::RotatedText)
-                    out.append(c.text);
+                if (c.kind == DrawKind::Text || c.kind == DrawKind::RotatedText) out.append(c.text);
     return out;
 }
 
@@ -75,8 +72,7 @@ const DrawCommand* RecordingDevice::find(const QString& component, int page) con
     for (const ReportPage& p : pages)
         if (p.number == page)
             for (const DrawCommand& c : p.commands)
-                if (c.component.compare(component, Qt::CaseInsensitive) == 0)
-                    return &c;
+                if (c.component.compare(component, Qt::CaseInsensitive) == 0) return &c;
     return nullptr;
 }
 
@@ -86,8 +82,7 @@ QList<const DrawCommand*> RecordingDevice::findAll(const QString& component, int
     for (const ReportPage& p : pages)
         if (page == 0 || p.number == page)
             for (const DrawCommand& c : p.commands)
-                if (c.component.compare(component, Qt::CaseInsensitive) == 0)
-                    out.append(&c);
+                if (c.component.compare(component, Qt::CaseInsensitive) == 0) out.append(&c);
     return out;
 }
 
@@ -143,9 +138,10 @@ bool PdfDevice::endJob()
 // ---------------------------------------------------------------- pictures
 
 ImageDevice::ImageDevice(QString fileName, double dpi, int quality)
-    : m_fileName(std::move(fileName)), m_dpi(dpi), m_quality(quality)
-{
-}
+    : m_fileName(std::move(fileName))
+    , m_dpi(dpi)
+    , m_quality(quality)
+{}
 
 bool ImageDevice::startJob(const PrinterSetup&) { return true; }
 bool ImageDevice::endJob() { return true; }
@@ -154,7 +150,8 @@ QString ImageDevice::pageFileName(int page) const
 {
     const QFileInfo fi(m_fileName);
     const QString suffix = fi.suffix().isEmpty() ? QStringLiteral("bmp") : fi.suffix();
-    return fi.dir().filePath(fi.completeBaseName() + QStringLiteral("%1").arg(page, 4, 10, QChar(u'0')) + u'.' + suffix);
+    return fi.dir().filePath(fi.completeBaseName() + QStringLiteral("%1").arg(page, 4, 10, QChar(u'0')) + u'.' +
+                             suffix);
 }
 
 QImage ImageDevice::renderPage(const ReportPage& page, double dpi, DeviceKind device)
@@ -187,9 +184,10 @@ bool ImageDevice::drawPage(const ReportPage& page)
 // ---------------------------------------------------------------- printer
 
 PrinterDevice::PrinterDevice(QString printerName, int copies, QPrinter* printer)
-    : m_name(std::move(printerName)), m_copies(qMax(1, copies)), m_printer(printer)
-{
-}
+    : m_name(std::move(printerName))
+    , m_copies(qMax(1, copies))
+    , m_printer(printer)
+{}
 
 PrinterDevice::~PrinterDevice() = default;
 
@@ -242,8 +240,7 @@ bool PrinterDevice::drawPage(const ReportPage& page)
 
 bool PrinterDevice::endJob()
 {
-    if (m_painter)
-        m_painter->end();
+    if (m_painter) m_painter->end();
     m_painter.reset();
     return true;
 }
@@ -262,35 +259,29 @@ QByteArray PageArchive::toBytes(const QList<ReportPage>& pages)
     out.setVersion(QDataStream::Qt_6_4);
     out.writeRawData(kMagic, 4);
     out << kArchiveVersion << qint32(pages.size());
-    for (const ReportPage& p : pages)
-        out << p;
+    for (const ReportPage& p : pages) out << p;
     return data;
 }
 
 std::optional<QList<ReportPage>> PageArchive::fromBytes(const QByteArray& data, QString* error)
 {
     auto fail = [&](const QString& msg) -> std::optional<QList<ReportPage>> {
-        if (error)
-            *error = msg;
+        if (error) *error = msg;
         return std::nullopt;
     };
-    if (!data.startsWith(kMagic))
-        return fail(QStringLiteral("Not a page archive"));
+    if (!data.startsWith(kMagic)) return fail(QStringLiteral("Not a page archive"));
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_4);
     in.skipRawData(4);
     qint32 version = 0, count = 0;
     in >> version >> count;
-    if (version != kArchiveVersion)
-        return fail(QStringLiteral("Unsupported page archive version %1").arg(version));
-    if (count < 0 || count > 1'000'000)
-        return fail(QStringLiteral("Damaged page archive"));
+    if (version != kArchiveVersion) return fail(QStringLiteral("Unsupported page archive version %1").arg(version));
+    if (count < 0 || count > 1'000'000) return fail(QStringLiteral("Damaged page archive"));
     QList<ReportPage> pages;
     for (qint32 i = 0; i < count; ++i) {
         ReportPage p;
         in >> p;
-        if (in.status() != QDataStream::Ok)
-            return fail(QStringLiteral("Damaged page archive"));
+        if (in.status() != QDataStream::Ok) return fail(QStringLiteral("Damaged page archive"));
         pages.append(std::move(p));
     }
     return pages;
@@ -300,8 +291,7 @@ bool PageArchive::write(const QString& fileName, const QList<ReportPage>& pages,
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(toBytes(pages)) < 0 || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write ") + fileName;
+        if (error) *error = QStringLiteral("Cannot write ") + fileName;
         return false;
     }
     return true;
@@ -311,8 +301,7 @@ std::optional<QList<ReportPage>> PageArchive::read(const QString& fileName, QStr
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Cannot read ") + fileName;
+        if (error) *error = QStringLiteral("Cannot read ") + fileName;
         return std::nullopt;
     }
     return fromBytes(f.readAll(), error);

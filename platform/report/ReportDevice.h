@@ -88,7 +88,8 @@ private:
 class PrinterDevice : public ReportDevice {
 public:
     // printer: an already configured printer to use (tests print to a file).
-    explicit PrinterDevice(QString printerName = QStringLiteral("Default"), int copies = 1, QPrinter* printer = nullptr);
+    explicit PrinterDevice(QString printerName = QStringLiteral("Default"), int copies = 1,
+                           QPrinter* printer = nullptr);
     ~PrinterDevice() override;
     bool startJob(const PrinterSetup& setup) override;
     bool drawPage(const ReportPage& page) override;

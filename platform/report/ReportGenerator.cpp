@@ -29,12 +29,9 @@ int pxToMicron(double px) { return int(std::ceil(px * 25400.0 / kMeasureDpi)); }
 
 void gather(ReportComponent& c, QList<ReportDBCalc*>& calcs, QList<ReportVariable*>& vars)
 {
-    if (auto* calc = dynamic_cast<ReportDBCalc*>(&c))
-        calcs.append(calc);
-    if (auto* var = dynamic_cast<ReportVariable*>(&c))
-        vars.append(var);
-    for (auto& ch : c.children)
-        gather(*ch, calcs, vars);
+    if (auto* calc = dynamic_cast<ReportDBCalc*>(&c)) calcs.append(calc);
+    if (auto* var = dynamic_cast<ReportVariable*>(&c)) vars.append(var);
+    for (auto& ch : c.children) gather(*ch, calcs, vars);
 }
 
 bool matchesName(const QString& name, const ReportGroup& g)
@@ -47,16 +44,15 @@ bool matchesName(const QString& name, const ReportGroup& g)
 // ---------------------------------------------------------------- context
 
 GenerateContext::GenerateContext(const PipelineSet& p, const ReportEvents& e, const QDateTime& t)
-    : pipelines(p), events(e), printDateTime(t)
-{
-}
+    : pipelines(p)
+    , events(e)
+    , printDateTime(t)
+{}
 
 DataPipeline* GenerateContext::pipeline(const QString& name) const
 {
-    if (!name.isEmpty())
-        return pipelines.find(name);
-    if (definition && !definition->dataPipelineName.isEmpty())
-        return pipelines.find(definition->dataPipelineName);
+    if (!name.isEmpty()) return pipelines.find(name);
+    if (definition && !definition->dataPipelineName.isEmpty()) return pipelines.find(definition->dataPipelineName);
     return pipelines.main();
 }
 
@@ -70,20 +66,17 @@ QFont GenerateContext::measuringFont(const ReportFont& f)
     const QString key = f.name + u'|' + QString::number(f.size) + u'|' + QString::number(f.bold) +
                         QString::number(f.italic) + QString::number(f.underline);
     auto it = m_fonts.constFind(key);
-    if (it != m_fonts.constEnd())
-        return *it;
+    if (it != m_fonts.constEnd()) return *it;
     return *m_fonts.insert(key, ThaiFontMap::qfont(f));
 }
 
 int GenerateContext::textHeight(const ReportFont& font, int width, const QString& text, bool wordWrap)
 {
-    if (text.isEmpty())
-        return 0;
+    if (text.isEmpty()) return 0;
     QFontMetricsF fm(measuringFont(font), &measuringDevice());
     const double w = width * kMeasureDpi / 25400.0;
     int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
-    if (wordWrap)
-        flags |= Qt::TextWordWrap;
+    if (wordWrap) flags |= Qt::TextWordWrap;
     const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), flags, text);
     return pxToMicron(r.height());
 }
@@ -109,15 +102,12 @@ int GenerateContext::fitText(const ReportFont& font, int width, const QString& t
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+        if (!line.isValid()) break;
         line.setLineWidth(w);
-        if (y + line.height() > maxPx && fit > 0)
-            break;
+        if (y + line.height() > maxPx && fit > 0) break;
         y += line.height();
         fit = line.textStart() + line.textLength();
-        if (y > maxPx)
-            break;
+        if (y > maxPx) break;
     }
     layout.endLayout();
     return fit;
@@ -127,9 +117,9 @@ int GenerateContext::fitText(const ReportFont& font, int width, const QString& t
 
 ReportGenerator::ReportGenerator(const ReportDefinition& report, const PipelineSet& pipelines,
                                  const ReportEvents& events, const QDateTime& printTime)
-    : m_report(report), m_ctx(pipelines, events, printTime)
-{
-}
+    : m_report(report)
+    , m_ctx(pipelines, events, printTime)
+{}
 
 QList<ReportPage> ReportGenerator::run()
 {
@@ -138,13 +128,11 @@ QList<ReportPage> ReportGenerator::run()
     startPage();
     if (m_report.title) {
         placeBand(m_report.title.get());
-        if (m_report.title->newPage && m_report.title->visible)
-            newPage();
+        if (m_report.title->newPage && m_report.title->visible) newPage();
     }
     traverse(m_report);
     if (m_report.summary && m_report.summary->visible) {
-        if (m_report.summary->newPage)
-            newPage();
+        if (m_report.summary->newPage) newPage();
         placeBand(m_report.summary.get());
     }
     finishPage(true);
@@ -157,12 +145,9 @@ void ReportGenerator::collect(const ReportDefinition& def)
     QList<ReportDBCalc*> calcs;
     QList<ReportVariable*> vars;
     for (ReportBand* b : def.bands())
-        for (auto& c : b->components)
-            gather(*c, calcs, vars);
-    for (ReportDBCalc* c : calcs)
-        c->reset();
-    for (ReportVariable* v : vars)
-        v->reset();
+        for (auto& c : b->components) gather(*c, calcs, vars);
+    for (ReportDBCalc* c : calcs) c->reset();
+    for (ReportVariable* v : vars) v->reset();
     m_calcs.insert(&def, calcs);
     m_variables.insert(&def, vars);
 }
@@ -180,8 +165,7 @@ void ReportGenerator::startPage()
     m_pageOpen = true;
     m_y = ps.marginTop;
     m_bottom = page.paperSize.height() - ps.marginBottom;
-    if (m_report.footer && m_report.footer->visible)
-        m_bottom -= m_report.footer->height;
+    if (m_report.footer && m_report.footer->visible) m_bottom -= m_report.footer->height;
     m_contentTop = m_y;
 
     // Page header and column header belong to the main report even while a
@@ -197,21 +181,19 @@ void ReportGenerator::startPage()
     m_ctx.definition = saved;
 
     for (ReportGroup* g : m_activeGroups)
-        if (g->reprintOnSubsequentPage && g->header)
-            placeBand(g->header.get(), true);
+        if (g->reprintOnSubsequentPage && g->header) placeBand(g->header.get(), true);
     m_contentTop = m_y;
 }
 
 void ReportGenerator::finishPage(bool last)
 {
-    if (!m_pageOpen)
-        return;
+    if (!m_pageOpen) return;
     const ReportDefinition* saved = m_ctx.definition;
     m_ctx.definition = &m_report;
     placeBand(m_report.columnFooter.get(), true);
     const PrinterSetup& ps = m_report.printerSetup;
-    if (ReportBand* f = m_report.footer.get(); f && (!last || f->printOnLastPage) &&
-                                               (m_ctx.absolutePage > 1 || f->printOnFirstPage || last)) {
+    if (ReportBand* f = m_report.footer.get();
+        f && (!last || f->printOnLastPage) && (m_ctx.absolutePage > 1 || f->printOnFirstPage || last)) {
         m_y = m_pages.last().paperSize.height() - ps.marginBottom - f->height;
         placeBand(f, true);
     }
@@ -231,22 +213,18 @@ void ReportGenerator::newPage()
 
 void ReportGenerator::placeBand(ReportBand* band, bool fixed)
 {
-    if (!band || !band->visible)
-        return;
+    if (!band || !band->visible) return;
     if (m_ctx.events.beforeBandPrint) {
         m_ctx.events.beforeBandPrint(*band);
-        if (!band->visible)
-            return;
+        if (!band->visible) return;
     }
     QList<ReportComponent*> printed;
     QList<ReportSubReport*> subs;
     std::function<void(std::vector<std::unique_ptr<ReportComponent>>&)> walk =
         [&](std::vector<std::unique_ptr<ReportComponent>>& list) {
             for (auto& c : list) {
-                if (m_ctx.events.beforeComponentPrint)
-                    m_ctx.events.beforeComponentPrint(*c);
-                if (!c->visible)
-                    continue;
+                if (m_ctx.events.beforeComponentPrint) m_ctx.events.beforeComponentPrint(*c);
+                if (!c->visible) continue;
                 if (auto* sub = dynamic_cast<ReportSubReport*>(c.get())) {
                     subs.append(sub);
                     continue;
@@ -262,15 +240,13 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
         int h = band->height;
         if (band->dynamicHeight)
             for (ReportComponent* c : printed)
-                if (c->stretch)
-                    h = qMax(h, c->top + c->printHeight(m_ctx) + band->bottomOffset);
+                if (c->stretch) h = qMax(h, c->top + c->printHeight(m_ctx) + band->bottomOffset);
         return h;
     };
     int h = bandHeight();
     if (!fixed && m_y + h > m_bottom && m_y > m_contentTop) {
         newPage();
-        for (ReportComponent* c : printed)
-            c->prepare(m_ctx);  // page numbers may have changed
+        for (ReportComponent* c : printed) c->prepare(m_ctx);  // page numbers may have changed
         h = bandHeight();
     }
     if (!fixed && m_y + h > m_bottom) {
@@ -285,8 +261,7 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
     for (ReportSubReport* sub : subs) {
         const int yAfterBand = m_y;
         runSubReport(*sub, bandTop);
-        if (int(m_pages.size()) == pageBefore)
-            m_y = qMax(m_y, yAfterBand);
+        if (int(m_pages.size()) == pageBefore) m_y = qMax(m_y, yAfterBand);
     }
 }
 
@@ -296,8 +271,7 @@ void ReportGenerator::placeBandAt(ReportBand* band, int y, int h, const QList<Re
     QList<DrawCommand>& out = m_pages.last().commands;
     for (ReportComponent* c : printed) {
         int ch = c->height;
-        if (c->stretch && band->dynamicHeight)
-            ch = qMax(c->height, qMin(c->printHeight(m_ctx), h - c->top));
+        if (c->stretch && band->dynamicHeight) ch = qMax(c->height, qMin(c->printHeight(m_ctx), h - c->top));
         c->generate(m_ctx, origin, ch, out);
     }
 }
@@ -306,8 +280,7 @@ void ReportGenerator::splitBand(ReportBand* band, const QList<ReportComponent*>&
 {
     QList<ReportTextComponent*> texts;
     for (ReportComponent* c : printed)
-        if (auto* t = dynamic_cast<ReportTextComponent*>(c); t && t->stretch)
-            texts.append(t);
+        if (auto* t = dynamic_cast<ReportTextComponent*>(c); t && t->stretch) texts.append(t);
     if (texts.isEmpty()) {
         // Nothing that can go on: the band is cut at the page's end.
         placeBandAt(band, m_y, qMax(0, m_bottom - m_y), printed);
@@ -328,16 +301,13 @@ void ReportGenerator::splitBand(ReportBand* band, const QList<ReportComponent*>&
     for (int guard = 0; guard < 10000; ++guard) {
         bool more = false;
         for (auto it = rest.cbegin(); it != rest.cend(); ++it)
-            if (!it.value().isEmpty())
-                more = true;
-        if (!more)
-            return;
+            if (!it.value().isEmpty()) more = true;
+        if (!more) return;
         newPage();
         int used = 0;
         for (ReportTextComponent* t : texts) {
             QString& left = rest[t];
-            if (left.isEmpty())
-                continue;
+            if (left.isEmpty()) continue;
             const int room = m_bottom - m_y - band->bottomOffset;
             const int n = m_ctx.fitText(t->font, t->width, left, room);
             t->currentText = left.left(n);
@@ -353,8 +323,7 @@ void ReportGenerator::splitBand(ReportBand* band, const QList<ReportComponent*>&
 
 void ReportGenerator::runSubReport(ReportSubReport& sub, int bandTop)
 {
-    if (!sub.child || m_depth >= kMaxSubReportDepth)
-        return;
+    if (!sub.child || m_depth >= kMaxSubReportDepth) return;
     const ReportDefinition& def = *sub.child;
     const ReportDefinition* savedDef = m_ctx.definition;
     const QList<QVariant> savedBreaks = m_breakValues;
@@ -376,8 +345,7 @@ void ReportGenerator::runSubReport(ReportSubReport& sub, int bandTop)
 QVariant ReportGenerator::breakValue(const ReportDefinition& def, const ReportGroup& g) const
 {
     DataPipeline* p = m_ctx.pipeline(g.dataPipelineName);
-    if (!p)
-        return {};
+    if (!p) return {};
     if (g.breakOnComponent || !p->hasField(g.breakName)) {
         // Break on a component: its field when it is a DB text.
         if (auto* t = dynamic_cast<ReportDBText*>(def.findComponent(g.breakName)))
@@ -394,8 +362,7 @@ void ReportGenerator::traverse(const ReportDefinition& def)
         return;
     }
     DataPipeline* p = m_ctx.pipeline(def.dataPipelineName);
-    if (!p || p->isEmpty())
-        return;
+    if (!p || p->isEmpty()) return;
     m_breakValues = QList<QVariant>(qsizetype(def.groups.size()));
     p->first();
     openGroups(def, 0, true);
@@ -404,8 +371,7 @@ void ReportGenerator::traverse(const ReportDefinition& def)
         printDetail(def);
         rec = p->recNo();
         p->next();
-        if (p->eof())
-            break;
+        if (p->eof()) break;
         int level = -1;
         for (int i = 0; i < int(def.groups.size()); ++i) {
             if (!sameValue(breakValue(def, *def.groups[i]), m_breakValues[i])) {
@@ -432,8 +398,7 @@ void ReportGenerator::printDetail(const ReportDefinition& def)
         c->accumulate(p ? p->value(c->dataField) : QVariant());
     }
     if (m_ctx.events.onCalc)
-        for (ReportVariable* v : m_variables.value(&def))
-            m_ctx.events.onCalc(*v, v->value);
+        for (ReportVariable* v : m_variables.value(&def)) m_ctx.events.onCalc(*v, v->value);
     placeBand(def.detail.get());
 }
 
@@ -444,15 +409,12 @@ void ReportGenerator::openGroups(const ReportDefinition& def, int from, bool fir
         m_breakValues[i] = breakValue(def, *g);
         m_activeGroups.removeAll(g);
         for (ReportDBCalc* c : m_calcs.value(&def))
-            if (matchesName(c->resetGroup, *g))
-                c->reset();
+            if (matchesName(c->resetGroup, *g)) c->reset();
         for (ReportVariable* v : m_variables.value(&def))
             if (v->resetType.compare(u"veGroupStart", Qt::CaseInsensitive) == 0 && matchesName(v->resetComponent, *g))
                 v->reset();
-        if (g->newPage && m_y > m_contentTop && !(first && m_depth == 0 && m_y == m_contentTop))
-            newPage();
-        if (g->resetPageNo)
-            m_ctx.pageNo = 1;
+        if (g->newPage && m_y > m_contentTop && !(first && m_depth == 0 && m_y == m_contentTop)) newPage();
+        if (g->resetPageNo) m_ctx.pageNo = 1;
         placeBand(g->header.get());
         m_activeGroups.append(g);
     }
@@ -472,8 +434,7 @@ void ReportGenerator::resolvePageCount()
     const QString total = QString::number(m_pages.size());
     for (ReportPage& page : m_pages)
         for (DrawCommand& c : page.commands)
-            if (c.pageCountFormat)
-                c.text.replace(QChar(1), total);
+            if (c.pageCountFormat) c.text.replace(QChar(1), total);
 }
 
 }  // namespace report

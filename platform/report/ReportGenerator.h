@@ -29,7 +29,7 @@ public:
     const PipelineSet& pipelines;
     const ReportEvents& events;
     QDateTime printDateTime;
-    int pageNo = 0;          // as printed (restarts where a group asks for it)
+    int pageNo = 0;  // as printed (restarts where a group asks for it)
     int absolutePage = 0;
     const ReportDefinition* definition = nullptr;  // the report being traversed (main or child)
 
@@ -82,11 +82,11 @@ private:
     QList<ReportPage> m_pages;
     QList<PageInfo> m_info;
     int m_y = 0;
-    int m_bottom = 0;        // last usable position above the footer
-    int m_contentTop = 0;    // below the page header
+    int m_bottom = 0;      // last usable position above the footer
+    int m_contentTop = 0;  // below the page header
     bool m_pageOpen = false;
-    QList<QVariant> m_breakValues;          // per group of the traversed report
-    QList<ReportGroup*> m_activeGroups;     // groups whose header printed on this page run
+    QList<QVariant> m_breakValues;       // per group of the traversed report
+    QList<ReportGroup*> m_activeGroups;  // groups whose header printed on this page run
     QHash<const ReportDefinition*, QList<ReportDBCalc*>> m_calcs;
     QHash<const ReportDefinition*, QList<ReportVariable*>> m_variables;
     int m_depth = 0;

@@ -6,7 +6,10 @@ namespace report {
 
 namespace {
 
-bool isClass(const StreamObject& n, const char* cls) { return n.className.compare(QLatin1String(cls), Qt::CaseInsensitive) == 0; }
+bool isClass(const StreamObject& n, const char* cls)
+{
+    return n.className.compare(QLatin1String(cls), Qt::CaseInsensitive) == 0;
+}
 
 std::optional<BandKind> bandKindOf(const QString& cls)
 {
@@ -22,8 +25,7 @@ std::optional<BandKind> bandKindOf(const QString& cls)
         {QStringLiteral("TppFooterBand"), BandKind::Footer},
     };
     for (const auto& k : kinds)
-        if (cls.compare(k.first, Qt::CaseInsensitive) == 0)
-            return k.second;
+        if (cls.compare(k.first, Qt::CaseInsensitive) == 0) return k.second;
     return std::nullopt;
 }
 
@@ -31,12 +33,11 @@ std::optional<BandKind> bandKindOf(const QString& cls)
 // code, design layers, data dictionaries): kept in the tree without comment.
 bool isQuietObject(const QString& cls)
 {
-    static const QStringList quiet = {"TppParameterList", "TppParameter", "TraCodeModule", "TppDesignLayers",
-                                      "TppDesignLayer", "TppPageStyle", "TraProgramInfo", "TraEventHandler",
-                                      "TdaDataModule", "TppBackgroundPrintSettings"};
+    static const QStringList quiet = {
+        "TppParameterList", "TppParameter",   "TraCodeModule",   "TppDesignLayers", "TppDesignLayer",
+        "TppPageStyle",     "TraProgramInfo", "TraEventHandler", "TdaDataModule",   "TppBackgroundPrintSettings"};
     for (const QString& q : quiet)
-        if (cls.compare(q, Qt::CaseInsensitive) == 0)
-            return true;
+        if (cls.compare(q, Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
@@ -54,8 +55,7 @@ std::unique_ptr<ReportComponent> loadComponent(StreamObject& n)
             }
         }
     } else if (!c->unknown) {
-        for (auto& ch : n.children)
-            c->children.push_back(loadComponent(ch));
+        for (auto& ch : n.children) c->children.push_back(loadComponent(ch));
     }
     return c;
 }
@@ -65,19 +65,16 @@ ReportComponent* findIn(const std::vector<std::unique_ptr<ReportComponent>>& lis
     for (const auto& c : list) {
         if (c->name.compare(name, Qt::CaseInsensitive) == 0 || c->userName.compare(name, Qt::CaseInsensitive) == 0)
             return c.get();
-        if (ReportComponent* inner = findIn(c->children, name))
-            return inner;
+        if (ReportComponent* inner = findIn(c->children, name)) return inner;
         if (auto* sub = dynamic_cast<ReportSubReport*>(c.get()); sub && sub->child)
-            if (ReportComponent* inner = sub->child->findComponent(name))
-                return inner;
+            if (ReportComponent* inner = sub->child->findComponent(name)) return inner;
     }
     return nullptr;
 }
 
 void setIfDiffers(StreamObject& n, const QString& name, qint64 v, qint64 def)
 {
-    if (n.intProp(name, def) != v)
-        n.setProp(name, StreamValue::integer(v));
+    if (n.intProp(name, def) != v) n.setProp(name, StreamValue::integer(v));
 }
 
 }  // namespace
@@ -98,20 +95,17 @@ void ReportBand::load(StreamObject& n)
     printOnLastPage = n.boolProp(u"PrintOnLastPage", true);
     newPage = n.boolProp(u"NewPage", false);
     components.clear();
-    for (auto& ch : n.children)
-        components.push_back(loadComponent(ch));
+    for (auto& ch : n.children) components.push_back(loadComponent(ch));
 }
 
 void ReportBand::save() const
 {
-    if (!node)
-        return;
+    if (!node) return;
     setIfDiffers(*node, QStringLiteral("mmHeight"), height, 13229);
     if (node->boolProp(u"Visible", true) != visible)
         node->setProp(QStringLiteral("Visible"), StreamValue::boolean(visible));
     for (const auto& c : components)
-        if (c->node)
-            c->save(*c->node);
+        if (c->node) c->save(*c->node);
 }
 
 ReportComponent* ReportBand::find(const QString& n) const { return findIn(components, n); }
@@ -149,10 +143,8 @@ void ReportGroup::save() const
         node->setProp(QStringLiteral("BreakName"), StreamValue::string(breakName));
     if (node && node->boolProp(u"NewPage", false) != newPage)
         node->setProp(QStringLiteral("NewPage"), StreamValue::boolean(newPage));
-    if (header)
-        header->save();
-    if (footer)
-        footer->save();
+    if (header) header->save();
+    if (footer) footer->save();
 }
 
 // ---------------------------------------------------------------- printer setup
@@ -202,8 +194,8 @@ void PrinterSetup::save(StreamObject& n) const
     num(QStringLiteral("mmMarginBottom"), marginBottom, old.marginBottom);
     num(QStringLiteral("Copies"), copies, old.copies);
     if (landscape != old.landscape)
-        n.setProp(p + QStringLiteral("Orientation"), StreamValue::ident(landscape ? QStringLiteral("poLandscape")
-                                                                    : QStringLiteral("poPortrait")));
+        n.setProp(p + QStringLiteral("Orientation"),
+                  StreamValue::ident(landscape ? QStringLiteral("poLandscape") : QStringLiteral("poPortrait")));
 }
 
 // ---------------------------------------------------------------- report
@@ -225,18 +217,34 @@ void ReportDefinition::load(StreamObject& n)
     footer.reset();
     groups.clear();
     for (auto& ch : n.children) {
-        if (auto kind = bandKindOf(ch.className); kind && *kind != BandKind::GroupHeader && *kind != BandKind::GroupFooter) {
+        if (auto kind = bandKindOf(ch.className);
+            kind && *kind != BandKind::GroupHeader && *kind != BandKind::GroupFooter) {
             auto band = std::make_unique<ReportBand>();
             band->load(ch);
             switch (*kind) {
-            case BandKind::Title: title = std::move(band); break;
-            case BandKind::Header: header = std::move(band); break;
-            case BandKind::ColumnHeader: columnHeader = std::move(band); break;
-            case BandKind::Detail: detail = std::move(band); break;
-            case BandKind::ColumnFooter: columnFooter = std::move(band); break;
-            case BandKind::Summary: summary = std::move(band); break;
-            case BandKind::Footer: footer = std::move(band); break;
-            default: break;
+            case BandKind::Title:
+                title = std::move(band);
+                break;
+            case BandKind::Header:
+                header = std::move(band);
+                break;
+            case BandKind::ColumnHeader:
+                columnHeader = std::move(band);
+                break;
+            case BandKind::Detail:
+                detail = std::move(band);
+                break;
+            case BandKind::ColumnFooter:
+                columnFooter = std::move(band);
+                break;
+            case BandKind::Summary:
+                summary = std::move(band);
+                break;
+            case BandKind::Footer:
+                footer = std::move(band);
+                break;
+            default:
+                break;
             }
         } else if (isClass(ch, "TppGroup")) {
             auto g = std::make_unique<ReportGroup>();
@@ -250,13 +258,10 @@ void ReportDefinition::load(StreamObject& n)
 
 void ReportDefinition::save() const
 {
-    if (!node)
-        return;
+    if (!node) return;
     printerSetup.save(*node);
-    for (ReportBand* b : bands())
-        b->save();
-    for (const auto& g : groups)
-        g->save();
+    for (ReportBand* b : bands()) b->save();
+    for (const auto& g : groups) g->save();
 }
 
 QList<ReportBand*> ReportDefinition::bands() const
@@ -277,8 +282,7 @@ QList<ReportBand*> ReportDefinition::bands() const
 ReportComponent* ReportDefinition::findComponent(const QString& n) const
 {
     for (ReportBand* b : bands())
-        if (ReportComponent* c = b->find(n))
-            return c;
+        if (ReportComponent* c = b->find(n)) return c;
     return nullptr;
 }
 

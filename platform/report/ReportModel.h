@@ -18,13 +18,13 @@ public:
     BandKind kind = BandKind::Detail;
     QString className;
     QString name;
-    int height = 13229;           // mmHeight
-    int bottomOffset = 0;         // mmBottomOffset: room kept below stretched content
-    bool dynamicHeight = true;    // PrintHeight = phDynamic (the default) lets it grow
+    int height = 13229;         // mmHeight
+    int bottomOffset = 0;       // mmBottomOffset: room kept below stretched content
+    bool dynamicHeight = true;  // PrintHeight = phDynamic (the default) lets it grow
     bool visible = true;
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
-    bool newPage = false;         // title: page break after it; summary: on a page of its own
+    bool newPage = false;  // title: page break after it; summary: on a page of its own
     StreamObject* node = nullptr;
     std::vector<std::unique_ptr<ReportComponent>> components;
 
@@ -38,7 +38,7 @@ class ReportGroup {
 public:
     QString name;
     QString userName;
-    QString breakName;            // field name (or component name with btCustomField)
+    QString breakName;  // field name (or component name with btCustomField)
     bool breakOnComponent = false;
     QString dataPipelineName;
     bool newPage = false;
@@ -55,8 +55,8 @@ public:
 struct PrinterSetup {
     QString printerName = QStringLiteral("Default");
     QString paperName = QStringLiteral("A4");
-    int paperSize = 9;            // the workstation's paper number (9 = A4)
-    int paperWidth = 210079;      // thousandths of a millimetre, portrait
+    int paperSize = 9;        // the workstation's paper number (9 = A4)
+    int paperWidth = 210079;  // thousandths of a millimetre, portrait
     int paperHeight = 296863;
     bool landscape = false;
     int marginLeft = 6350, marginTop = 6350, marginRight = 6350, marginBottom = 6350;
@@ -72,15 +72,15 @@ struct PrinterSetup {
 
 class ReportDefinition {
 public:
-    QString className;            // TppReport or TppChildReport
+    QString className;  // TppReport or TppChildReport
     QString name;
-    QString units;                // kept for the designer (utMillimeters, utScreenPixels ...)
+    QString units;  // kept for the designer (utMillimeters, utScreenPixels ...)
     QString dataPipelineName;
     PrinterSetup printerSetup;
     StreamObject* node = nullptr;
 
     std::unique_ptr<ReportBand> title, header, columnHeader, detail, columnFooter, summary, footer;
-    std::vector<std::unique_ptr<ReportGroup>> groups;   // outermost first
+    std::vector<std::unique_ptr<ReportGroup>> groups;  // outermost first
 
     void load(StreamObject& node);
     void save() const;

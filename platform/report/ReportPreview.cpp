@@ -39,8 +39,7 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
-        if (!m_page)
-            return;
+        if (!m_page) return;
         const QRect paper(kMargin, kMargin, width() - 2 * kMargin, height() - 2 * kMargin);
         p.fillRect(paper.translated(3, 3), QColor(0x40, 0x40, 0x40));
         // Render at the zoom's resolution so fonts scale with the page.
@@ -105,8 +104,7 @@ void ReportPreview::setPages(const QList<ReportPage>& pages, const PrinterSetup&
 
 void ReportPreview::setPageIndex(int index)
 {
-    if (m_pages.isEmpty())
-        return;
+    if (m_pages.isEmpty()) return;
     m_index = qBound(0, index, int(m_pages.size()) - 1);
     refresh();
 }
@@ -120,8 +118,7 @@ void ReportPreview::setZoom(Zoom zoom)
 
 double ReportPreview::zoomDpi() const
 {
-    if (m_pages.isEmpty() || m_zoom == Zoom::Actual)
-        return 96.0;
+    if (m_pages.isEmpty() || m_zoom == Zoom::Actual) return 96.0;
     const QSize paper = m_pages.at(m_index).paperSize;
     const QSize room = m_scroll->viewport()->size() - QSize(24 + m_scroll->verticalScrollBar()->sizeHint().width(), 24);
     const double byWidth = room.width() * 25400.0 / paper.width();
@@ -140,8 +137,7 @@ void ReportPreview::refresh()
 void ReportPreview::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (m_zoom != Zoom::Actual)
-        refresh();
+    if (m_zoom != Zoom::Actual) refresh();
 }
 
 bool ReportPreview::printPages(const QString& printerName, int copies)
@@ -156,10 +152,9 @@ bool ReportPreview::printPages(const QString& printerName, int copies)
 
 bool ReportPreview::saveAsPdf()
 {
-    const QString name = DialogService::instance().saveFileName(QStringLiteral("Save as PDF"), {},
-                                                                 QStringLiteral("PDF (*.pdf)"));
-    if (name.isEmpty())
-        return false;
+    const QString name =
+        DialogService::instance().saveFileName(QStringLiteral("Save as PDF"), {}, QStringLiteral("PDF (*.pdf)"));
+    if (name.isEmpty()) return false;
     PdfDevice device(name.endsWith(u".pdf", Qt::CaseInsensitive) ? name : name + QStringLiteral(".pdf"));
     if (!device.print(m_pages, m_setup)) {
         DialogService::instance().showError(device.errorString());
@@ -172,8 +167,7 @@ void ReportPreview::print()
 {
     QString name = m_setup.printerName;
     int copies = m_setup.copies;
-    if (choosePrinter && !choosePrinter(name, copies))
-        return;
+    if (choosePrinter && !choosePrinter(name, copies)) return;
     printPages(name, copies);
 }
 
@@ -185,10 +179,9 @@ bool ReportPreview::defaultChoosePrinter(QString& printerName, int& copies)
     auto* printers = new QComboBox(&dlg);
     const QStringList names = PrinterList::instance().names();
     printers->addItems(names);
-    const QString preferred =
-        printerName.compare(u"Default", Qt::CaseInsensitive) == 0 || printerName.isEmpty()
-            ? PrinterList::instance().defaultName()
-            : printerName;
+    const QString preferred = printerName.compare(u"Default", Qt::CaseInsensitive) == 0 || printerName.isEmpty()
+                                  ? PrinterList::instance().defaultName()
+                                  : printerName;
     printers->setCurrentIndex(qMax(0, int(names.indexOf(preferred))));
     auto* count = new QSpinBox(&dlg);
     count->setRange(1, 999);
@@ -203,8 +196,7 @@ bool ReportPreview::defaultChoosePrinter(QString& printerName, int& copies)
         DialogService::instance().showError(QStringLiteral("No printer is installed"));
         return false;
     }
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
+    if (dlg.exec() != QDialog::Accepted) return false;
     printerName = printers->currentText();
     copies = count->value();
     return true;

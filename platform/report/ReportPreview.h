@@ -31,7 +31,7 @@ public:
     void setPages(const QList<ReportPage>& pages, const PrinterSetup& setup = {});
     const QList<ReportPage>& pages() const { return m_pages; }
 
-    int pageIndex() const { return m_index; }     // 0-based
+    int pageIndex() const { return m_index; }  // 0-based
     void setPageIndex(int index);
     void firstPage() { setPageIndex(0); }
     void priorPage() { setPageIndex(m_index - 1); }

@@ -46,21 +46,18 @@ FontSubstitute ThaiFontMap::substitute(const QString& templateFontName)
 {
     static const QHash<QString, FontSubstitute> table = [] {
         QHash<QString, FontSubstitute> t;
-        for (const auto& e : kTable)
-            t.insert(QString::fromLatin1(e.name), {QString::fromLatin1(e.family), e.factor});
+        for (const auto& e : kTable) t.insert(QString::fromLatin1(e.name), {QString::fromLatin1(e.family), e.factor});
         return t;
     }();
     const QString key = templateFontName.trimmed().toLower();
     auto it = table.constFind(key);
-    if (it != table.constEnd())
-        return *it;
+    if (it != table.constEnd()) return *it;
     // The TLWG families themselves and any other installed family stay as named.
     static QHash<QString, bool> installed;
     auto known = installed.constFind(key);
     if (known == installed.constEnd())
         known = installed.insert(key, !key.isEmpty() && QFontDatabase::hasFamily(templateFontName.trimmed()));
-    if (*known)
-        return {templateFontName.trimmed(), 1.0};
+    if (*known) return {templateFontName.trimmed(), 1.0};
     return {QStringLiteral("Loma"), 1.0};
 }
 

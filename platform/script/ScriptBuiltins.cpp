@@ -16,18 +16,128 @@ namespace script {
 namespace {
 
 enum B {
-    IntToStr, StrToInt, StrToIntDef, StrToFloat, StrToFloatDef, FloatToStr, FormatFloat, Format, Copy, Pos, Length,
-    Trim, TrimLeft, TrimRight, UpperCase, LowerCase, QuotedStr, StringReplace, Delete, Insert, StringOfChar,
-    IntToHex, Chr, Ord, CompareText, CompareStr, SameText, LeftStr, RightStr, MidStr, PosEx, VarToStr, VarIsNull,
-    VarIsEmpty, BoolToStr, StrToBool, ExtractFileName, ExtractFilePath, ExtractFileExt, ChangeFileExt, FileExists,
-    DirectoryExists, ForceDirectories, IncludeTrailingPathDelimiter, Now, Date, Time, FormatDateTime, DateToStr,
-    TimeToStr, DateTimeToStr, StrToDate, StrToDateTime, StrToTime, EncodeDate, EncodeTime, DecodeDate, DecodeTime,
-    IncDay, IncMonth, IncYear, IncHour, IncMinute, IncSecond, DaysBetween, DayOf, MonthOf, YearOf, DayOfWeek,
-    DaysInMonth, IsLeapYear, DateOf, TimeOf, Round, Trunc, Int, Frac, Abs, Sqr, Sqrt, Power, Max, Min, Random,
-    Randomize, Odd, Inc, Dec, Succ, Pred, High, Low, SetLength, Include, Exclude, ShowMessage, MessageDlg, InputBox,
-    InputQuery, Assigned, FreeAndNil, WriteLn, Write, Sleep, Beep, Abort, VarIsNullOrEmpty, StrToFloatOrInt, IsNumeric,
-    ShowMessageFmt, DateTimeToDouble, Ceil, Floor, FormatCurr, StrToCurr, CurrToStr, TryStrToInt, TryStrToFloat,
-    ReverseString, ContainsText, AnsiPos, CountB
+    IntToStr,
+    StrToInt,
+    StrToIntDef,
+    StrToFloat,
+    StrToFloatDef,
+    FloatToStr,
+    FormatFloat,
+    Format,
+    Copy,
+    Pos,
+    Length,
+    Trim,
+    TrimLeft,
+    TrimRight,
+    UpperCase,
+    LowerCase,
+    QuotedStr,
+    StringReplace,
+    Delete,
+    Insert,
+    StringOfChar,
+    IntToHex,
+    Chr,
+    Ord,
+    CompareText,
+    CompareStr,
+    SameText,
+    LeftStr,
+    RightStr,
+    MidStr,
+    PosEx,
+    VarToStr,
+    VarIsNull,
+    VarIsEmpty,
+    BoolToStr,
+    StrToBool,
+    ExtractFileName,
+    ExtractFilePath,
+    ExtractFileExt,
+    ChangeFileExt,
+    FileExists,
+    DirectoryExists,
+    ForceDirectories,
+    IncludeTrailingPathDelimiter,
+    Now,
+    Date,
+    Time,
+    FormatDateTime,
+    DateToStr,
+    TimeToStr,
+    DateTimeToStr,
+    StrToDate,
+    StrToDateTime,
+    StrToTime,
+    EncodeDate,
+    EncodeTime,
+    DecodeDate,
+    DecodeTime,
+    IncDay,
+    IncMonth,
+    IncYear,
+    IncHour,
+    IncMinute,
+    IncSecond,
+    DaysBetween,
+    DayOf,
+    MonthOf,
+    YearOf,
+    DayOfWeek,
+    DaysInMonth,
+    IsLeapYear,
+    DateOf,
+    TimeOf,
+    Round,
+    Trunc,
+    Int,
+    Frac,
+    Abs,
+    Sqr,
+    Sqrt,
+    Power,
+    Max,
+    Min,
+    Random,
+    Randomize,
+    Odd,
+    Inc,
+    Dec,
+    Succ,
+    Pred,
+    High,
+    Low,
+    SetLength,
+    Include,
+    Exclude,
+    ShowMessage,
+    MessageDlg,
+    InputBox,
+    InputQuery,
+    Assigned,
+    FreeAndNil,
+    WriteLn,
+    Write,
+    Sleep,
+    Beep,
+    Abort,
+    VarIsNullOrEmpty,
+    StrToFloatOrInt,
+    IsNumeric,
+    ShowMessageFmt,
+    DateTimeToDouble,
+    Ceil,
+    Floor,
+    FormatCurr,
+    StrToCurr,
+    CurrToStr,
+    TryStrToInt,
+    TryStrToFloat,
+    ReverseString,
+    ContainsText,
+    AnsiPos,
+    CountB
 };
 
 struct Entry {
@@ -36,38 +146,132 @@ struct Entry {
 };
 
 const Entry kNames[] = {
-    {"inttostr", IntToStr}, {"strtoint", StrToInt}, {"strtoint64", StrToInt}, {"strtointdef", StrToIntDef},
-    {"strtofloat", StrToFloat}, {"strtofloatdef", StrToFloatDef}, {"floattostr", FloatToStr},
-    {"formatfloat", FormatFloat}, {"format", Format}, {"copy", Copy}, {"pos", Pos}, {"ansipos", Pos},
-    {"length", Length}, {"trim", Trim}, {"trimleft", TrimLeft}, {"trimright", TrimRight}, {"uppercase", UpperCase},
-    {"ansiuppercase", UpperCase}, {"lowercase", LowerCase}, {"ansilowercase", LowerCase}, {"quotedstr", QuotedStr},
-    {"ansiquotedstr", QuotedStr}, {"stringreplace", StringReplace}, {"delete", Delete}, {"insert", Insert},
-    {"stringofchar", StringOfChar}, {"inttohex", IntToHex}, {"chr", Chr}, {"ord", Ord}, {"comparetext", CompareText},
-    {"ansicomparetext", CompareText}, {"comparestr", CompareStr}, {"ansicomparestr", CompareStr},
-    {"sametext", SameText}, {"ansisametext", SameText}, {"leftstr", LeftStr}, {"rightstr", RightStr},
-    {"midstr", MidStr}, {"posex", PosEx}, {"vartostr", VarToStr}, {"varisnull", VarIsNull},
-    {"varisempty", VarIsEmpty}, {"booltostr", BoolToStr}, {"strtobool", StrToBool},
-    {"extractfilename", ExtractFileName}, {"extractfilepath", ExtractFilePath}, {"extractfiledir", ExtractFilePath},
-    {"extractfileext", ExtractFileExt}, {"changefileext", ChangeFileExt}, {"fileexists", FileExists},
-    {"directoryexists", DirectoryExists}, {"forcedirectories", ForceDirectories},
+    {"inttostr", IntToStr},
+    {"strtoint", StrToInt},
+    {"strtoint64", StrToInt},
+    {"strtointdef", StrToIntDef},
+    {"strtofloat", StrToFloat},
+    {"strtofloatdef", StrToFloatDef},
+    {"floattostr", FloatToStr},
+    {"formatfloat", FormatFloat},
+    {"format", Format},
+    {"copy", Copy},
+    {"pos", Pos},
+    {"ansipos", Pos},
+    {"length", Length},
+    {"trim", Trim},
+    {"trimleft", TrimLeft},
+    {"trimright", TrimRight},
+    {"uppercase", UpperCase},
+    {"ansiuppercase", UpperCase},
+    {"lowercase", LowerCase},
+    {"ansilowercase", LowerCase},
+    {"quotedstr", QuotedStr},
+    {"ansiquotedstr", QuotedStr},
+    {"stringreplace", StringReplace},
+    {"delete", Delete},
+    {"insert", Insert},
+    {"stringofchar", StringOfChar},
+    {"inttohex", IntToHex},
+    {"chr", Chr},
+    {"ord", Ord},
+    {"comparetext", CompareText},
+    {"ansicomparetext", CompareText},
+    {"comparestr", CompareStr},
+    {"ansicomparestr", CompareStr},
+    {"sametext", SameText},
+    {"ansisametext", SameText},
+    {"leftstr", LeftStr},
+    {"rightstr", RightStr},
+    {"midstr", MidStr},
+    {"posex", PosEx},
+    {"vartostr", VarToStr},
+    {"varisnull", VarIsNull},
+    {"varisempty", VarIsEmpty},
+    {"booltostr", BoolToStr},
+    {"strtobool", StrToBool},
+    {"extractfilename", ExtractFileName},
+    {"extractfilepath", ExtractFilePath},
+    {"extractfiledir", ExtractFilePath},
+    {"extractfileext", ExtractFileExt},
+    {"changefileext", ChangeFileExt},
+    {"fileexists", FileExists},
+    {"directoryexists", DirectoryExists},
+    {"forcedirectories", ForceDirectories},
     {"includetrailingpathdelimiter", IncludeTrailingPathDelimiter},
-    {"includetrailingbackslash", IncludeTrailingPathDelimiter}, {"now", Now}, {"date", Date}, {"time", Time},
-    {"formatdatetime", FormatDateTime}, {"datetostr", DateToStr}, {"timetostr", TimeToStr},
-    {"datetimetostr", DateTimeToStr}, {"strtodate", StrToDate}, {"strtodatetime", StrToDateTime},
-    {"strtotime", StrToTime}, {"encodedate", EncodeDate}, {"encodetime", EncodeTime}, {"decodedate", DecodeDate},
-    {"decodetime", DecodeTime}, {"incday", IncDay}, {"incmonth", IncMonth}, {"incyear", IncYear},
-    {"inchour", IncHour}, {"incminute", IncMinute}, {"incsecond", IncSecond}, {"daysbetween", DaysBetween},
-    {"dayof", DayOf}, {"monthof", MonthOf}, {"yearof", YearOf}, {"dayofweek", DayOfWeek},
-    {"daysinmonth", DaysInMonth}, {"isleapyear", IsLeapYear}, {"dateof", DateOf}, {"timeof", TimeOf},
-    {"round", Round}, {"trunc", Trunc}, {"int", Int}, {"frac", Frac}, {"abs", Abs}, {"sqr", Sqr}, {"sqrt", Sqrt},
-    {"power", Power}, {"max", Max}, {"min", Min}, {"random", Random}, {"randomize", Randomize}, {"odd", Odd},
-    {"inc", Inc}, {"dec", Dec}, {"succ", Succ}, {"pred", Pred}, {"high", High}, {"low", Low},
-    {"setlength", SetLength}, {"include", Include}, {"exclude", Exclude}, {"showmessage", ShowMessage},
-    {"messagedlg", MessageDlg}, {"inputbox", InputBox}, {"inputquery", InputQuery}, {"assigned", Assigned},
-    {"freeandnil", FreeAndNil}, {"writeln", WriteLn}, {"write", Write}, {"sleep", Sleep}, {"beep", Beep},
-    {"abort", Abort}, {"showmessagefmt", ShowMessageFmt}, {"ceil", Ceil}, {"floor", Floor},
-    {"formatcurr", FormatCurr}, {"strtocurr", StrToCurr}, {"currtostr", CurrToStr}, {"trystrtoint", TryStrToInt},
-    {"trystrtofloat", TryStrToFloat}, {"reversestring", ReverseString}, {"containstext", ContainsText},
+    {"includetrailingbackslash", IncludeTrailingPathDelimiter},
+    {"now", Now},
+    {"date", Date},
+    {"time", Time},
+    {"formatdatetime", FormatDateTime},
+    {"datetostr", DateToStr},
+    {"timetostr", TimeToStr},
+    {"datetimetostr", DateTimeToStr},
+    {"strtodate", StrToDate},
+    {"strtodatetime", StrToDateTime},
+    {"strtotime", StrToTime},
+    {"encodedate", EncodeDate},
+    {"encodetime", EncodeTime},
+    {"decodedate", DecodeDate},
+    {"decodetime", DecodeTime},
+    {"incday", IncDay},
+    {"incmonth", IncMonth},
+    {"incyear", IncYear},
+    {"inchour", IncHour},
+    {"incminute", IncMinute},
+    {"incsecond", IncSecond},
+    {"daysbetween", DaysBetween},
+    {"dayof", DayOf},
+    {"monthof", MonthOf},
+    {"yearof", YearOf},
+    {"dayofweek", DayOfWeek},
+    {"daysinmonth", DaysInMonth},
+    {"isleapyear", IsLeapYear},
+    {"dateof", DateOf},
+    {"timeof", TimeOf},
+    {"round", Round},
+    {"trunc", Trunc},
+    {"int", Int},
+    {"frac", Frac},
+    {"abs", Abs},
+    {"sqr", Sqr},
+    {"sqrt", Sqrt},
+    {"power", Power},
+    {"max", Max},
+    {"min", Min},
+    {"random", Random},
+    {"randomize", Randomize},
+    {"odd", Odd},
+    {"inc", Inc},
+    {"dec", Dec},
+    {"succ", Succ},
+    {"pred", Pred},
+    {"high", High},
+    {"low", Low},
+    {"setlength", SetLength},
+    {"include", Include},
+    {"exclude", Exclude},
+    {"showmessage", ShowMessage},
+    {"messagedlg", MessageDlg},
+    {"inputbox", InputBox},
+    {"inputquery", InputQuery},
+    {"assigned", Assigned},
+    {"freeandnil", FreeAndNil},
+    {"writeln", WriteLn},
+    {"write", Write},
+    {"sleep", Sleep},
+    {"beep", Beep},
+    {"abort", Abort},
+    {"showmessagefmt", ShowMessageFmt},
+    {"ceil", Ceil},
+    {"floor", Floor},
+    {"formatcurr", FormatCurr},
+    {"strtocurr", StrToCurr},
+    {"currtostr", CurrToStr},
+    {"trystrtoint", TryStrToInt},
+    {"trystrtofloat", TryStrToFloat},
+    {"reversestring", ReverseString},
+    {"containstext", ContainsText},
 };
 
 struct Const {
@@ -75,30 +279,106 @@ struct Const {
     long long v;
 };
 const Const kConsts[] = {
-    {"mrnone", 0}, {"mrok", 1}, {"mrcancel", 2}, {"mrabort", 3}, {"mrretry", 4}, {"mrignore", 5}, {"mryes", 6},
-    {"mrno", 7}, {"mrall", 8}, {"mtwarning", 0}, {"mterror", 1}, {"mtinformation", 2}, {"mtconfirmation", 3},
-    {"mtcustom", 4}, {"mbyes", 0}, {"mbno", 1}, {"mbok", 2}, {"mbcancel", 3}, {"mbabort", 4}, {"mbretry", 5},
-    {"mbignore", 6}, {"mball", 7}, {"rfreplaceall", 0}, {"rfignorecase", 1}, {"maxint", 2147483647},
-    {"crdefault", 0}, {"crhourglass", -11}, {"crsqlwait", -17}, {"fsbold", 0}, {"fsitalic", 1},
-    {"fsunderline", 2}, {"fsstrikeout", 3}, {"clblack", 0}, {"clmaroon", 0x80}, {"clgreen", 0x8000},
-    {"clolive", 0x8080}, {"clnavy", 0x800000}, {"clpurple", 0x800080}, {"clteal", 0x808000},
-    {"clgray", 0x808080}, {"clsilver", 0xC0C0C0}, {"clred", 0xFF}, {"cllime", 0xFF00}, {"clyellow", 0xFFFF},
-    {"clblue", 0xFF0000}, {"clfuchsia", 0xFF00FF}, {"claqua", 0xFFFF00}, {"clwhite", 0xFFFFFF},
-    {"clcream", 0xF0FBFF}, {"clmoneygreen", 0xC0DCC0}, {"clskyblue", 0xF0CAA6}, {"clbtnface", 0xFF00000F},
-    {"clwindow", 0xFF000005}, {"clwindowtext", 0xFF000008}, {"clnone", 0x1FFFFFFF}, {"cldefault", 0x20000000},
-    {"clhighlight", 0xFF00000D}, {"clinfobk", 0xFF000018},
-    {"taleftjustify", 0}, {"tarightjustify", 1}, {"tacenter", 2}, {"alnone", 0}, {"altop", 1}, {"albottom", 2},
-    {"alleft", 3}, {"alright", 4}, {"alclient", 5}, {"vk_return", 13}, {"vk_escape", 27}, {"vk_tab", 9},
-    {"vk_back", 8}, {"vk_delete", 46}, {"vk_f1", 112}, {"cafree", 2}, {"cahide", 1}, {"canone", 0},
-    {"caminimize", 3}, {"bsnone", 0}, {"bssingle", 1}, {"bssizeable", 2}, {"bsdialog", 3},
-    {"poscreencenter", 4}, {"podesigned", 0}, {"pomainformcenter", 6}, {"wsnormal", 0}, {"wsminimized", 1},
-    {"wsmaximized", 2}, {"varempty", 0}, {"varnull", 1}, {"varinteger", 3}, {"vardouble", 5}, {"vardate", 7},
-    {"varstring", 256}, {"varboolean", 11},
+    {"mrnone", 0},
+    {"mrok", 1},
+    {"mrcancel", 2},
+    {"mrabort", 3},
+    {"mrretry", 4},
+    {"mrignore", 5},
+    {"mryes", 6},
+    {"mrno", 7},
+    {"mrall", 8},
+    {"mtwarning", 0},
+    {"mterror", 1},
+    {"mtinformation", 2},
+    {"mtconfirmation", 3},
+    {"mtcustom", 4},
+    {"mbyes", 0},
+    {"mbno", 1},
+    {"mbok", 2},
+    {"mbcancel", 3},
+    {"mbabort", 4},
+    {"mbretry", 5},
+    {"mbignore", 6},
+    {"mball", 7},
+    {"rfreplaceall", 0},
+    {"rfignorecase", 1},
+    {"maxint", 2147483647},
+    {"crdefault", 0},
+    {"crhourglass", -11},
+    {"crsqlwait", -17},
+    {"fsbold", 0},
+    {"fsitalic", 1},
+    {"fsunderline", 2},
+    {"fsstrikeout", 3},
+    {"clblack", 0},
+    {"clmaroon", 0x80},
+    {"clgreen", 0x8000},
+    {"clolive", 0x8080},
+    {"clnavy", 0x800000},
+    {"clpurple", 0x800080},
+    {"clteal", 0x808000},
+    {"clgray", 0x808080},
+    {"clsilver", 0xC0C0C0},
+    {"clred", 0xFF},
+    {"cllime", 0xFF00},
+    {"clyellow", 0xFFFF},
+    {"clblue", 0xFF0000},
+    {"clfuchsia", 0xFF00FF},
+    {"claqua", 0xFFFF00},
+    {"clwhite", 0xFFFFFF},
+    {"clcream", 0xF0FBFF},
+    {"clmoneygreen", 0xC0DCC0},
+    {"clskyblue", 0xF0CAA6},
+    {"clbtnface", 0xFF00000F},
+    {"clwindow", 0xFF000005},
+    {"clwindowtext", 0xFF000008},
+    {"clnone", 0x1FFFFFFF},
+    {"cldefault", 0x20000000},
+    {"clhighlight", 0xFF00000D},
+    {"clinfobk", 0xFF000018},
+    {"taleftjustify", 0},
+    {"tarightjustify", 1},
+    {"tacenter", 2},
+    {"alnone", 0},
+    {"altop", 1},
+    {"albottom", 2},
+    {"alleft", 3},
+    {"alright", 4},
+    {"alclient", 5},
+    {"vk_return", 13},
+    {"vk_escape", 27},
+    {"vk_tab", 9},
+    {"vk_back", 8},
+    {"vk_delete", 46},
+    {"vk_f1", 112},
+    {"cafree", 2},
+    {"cahide", 1},
+    {"canone", 0},
+    {"caminimize", 3},
+    {"bsnone", 0},
+    {"bssingle", 1},
+    {"bssizeable", 2},
+    {"bsdialog", 3},
+    {"poscreencenter", 4},
+    {"podesigned", 0},
+    {"pomainformcenter", 6},
+    {"wsnormal", 0},
+    {"wsminimized", 1},
+    {"wsmaximized", 2},
+    {"varempty", 0},
+    {"varnull", 1},
+    {"varinteger", 3},
+    {"vardouble", 5},
+    {"vardate", 7},
+    {"varstring", 256},
+    {"varboolean", 11},
 };
 
 Value dialogResult(long long v) { return Value(v); }
 
-std::bitset<256> buttonsOf(const Value& v) {
+std::bitset<256> buttonsOf(const Value& v)
+{
     std::bitset<256> b;
     if (v.type == VType::Set) return static_cast<SetData*>(v.h.get())->bits;
     if (v.type == VType::Array)
@@ -108,7 +388,8 @@ std::bitset<256> buttonsOf(const Value& v) {
 
 double todayTime() { return dateTimeToDouble(Clock::instance().now()); }
 
-double addMonths(double d, long long months) {
+double addMonths(double d, long long months)
+{
     const QDateTime dt = doubleToDateTime(d);
     const QDate nd = dt.date().addMonths(int(months));  // clamps the day to the month's last
     return dateTimeToDouble(QDateTime(nd, dt.time()));
@@ -118,7 +399,8 @@ QString stripQuotes(const QString& s) { return s; }
 
 }  // namespace
 
-int builtinId(const QString& lowerName) {
+int builtinId(const QString& lowerName)
+{
     static const QHash<QString, int> map = [] {
         QHash<QString, int> m;
         for (const Entry& e : kNames) m.insert(QLatin1String(e.name), e.id);
@@ -127,7 +409,8 @@ int builtinId(const QString& lowerName) {
     return map.value(lowerName, -1);
 }
 
-bool builtinConstant(const QString& lowerName, Value& out) {
+bool builtinConstant(const QString& lowerName, Value& out)
+{
     static const QHash<QString, long long> map = [] {
         QHash<QString, long long> m;
         for (const Const& c : kConsts) m.insert(QLatin1String(c.name), c.v);
@@ -152,10 +435,14 @@ bool builtinConstant(const QString& lowerName, Value& out) {
     if (lowerName == QLatin1String("mbyesno") || lowerName == QLatin1String("mbokcancel") ||
         lowerName == QLatin1String("mbyesnocancel") || lowerName == QLatin1String("mbabortretryignore")) {
         auto d = std::make_shared<SetData>();
-        if (lowerName == QLatin1String("mbyesno")) d->bits.set(0).set(1);
-        else if (lowerName == QLatin1String("mbokcancel")) d->bits.set(2).set(3);
-        else if (lowerName == QLatin1String("mbyesnocancel")) d->bits.set(0).set(1).set(3);
-        else d->bits.set(4).set(5).set(6);
+        if (lowerName == QLatin1String("mbyesno"))
+            d->bits.set(0).set(1);
+        else if (lowerName == QLatin1String("mbokcancel"))
+            d->bits.set(2).set(3);
+        else if (lowerName == QLatin1String("mbyesnocancel"))
+            d->bits.set(0).set(1).set(3);
+        else
+            d->bits.set(4).set(5).set(6);
         out = Value();
         out.type = VType::Set;
         out.h = d;
@@ -169,7 +456,8 @@ bool builtinConstant(const QString& lowerName, Value& out) {
 
 // Format with the classic specifiers: %d %u %s %f %n %e %g %x %m %p %%, with
 // [index:][-][width][.precision]; "*" takes width or precision from the arguments.
-QString formatText(const QString& fmt, const Args& args) {
+QString formatText(const QString& fmt, const Args& args)
+{
     QString out;
     size_t next = 0;
     auto take = [&](size_t k) -> const Value& {
@@ -246,7 +534,7 @@ QString formatText(const QString& fmt, const Args& args) {
             if (!v.isNumeric() && v.type != VType::Empty) bad();
             const int p = prec < 0 ? 2 : prec;
             s = runtime::formatFloat(t == QLatin1Char('f') ? QStringLiteral("0.") + QString(p, QLatin1Char('0'))
-                                                          : QStringLiteral("#,##0.") + QString(p, QLatin1Char('0')),
+                                                           : QStringLiteral("#,##0.") + QString(p, QLatin1Char('0')),
                                      v.toFloat());
             if (p == 0 && s.endsWith(QLatin1Char('.'))) s.chop(1);
             break;
@@ -267,8 +555,11 @@ QString formatText(const QString& fmt, const Args& args) {
             if (prec > 0) s = s.rightJustified(prec, QLatin1Char('0'));
             break;
         }
-        case 'p': s = QString::number((unsigned long long)v.toInt(), 16).toUpper().rightJustified(8, QLatin1Char('0')); break;
-        default: bad();
+        case 'p':
+            s = QString::number((unsigned long long)v.toInt(), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+            break;
+        default:
+            bad();
         }
         if (width > s.size()) s = left ? s.leftJustified(width) : s.rightJustified(width);
         out += s;
@@ -277,7 +568,8 @@ QString formatText(const QString& fmt, const Args& args) {
 }
 
 namespace {
-Args arrayArgs(const Value& v) {
+Args arrayArgs(const Value& v)
+{
     if (v.type == VType::Array) return static_cast<ArrayData*>(v.h.get())->items;
     if (v.type == VType::Ref) return arrayArgs(*v.ref);
     Args one;
@@ -285,21 +577,26 @@ Args arrayArgs(const Value& v) {
     return one;
 }
 
-long long ordinalOf(Engine& e, const Value& v, const Node* at) {
+long long ordinalOf(Engine& e, const Value& v, const Node* at)
+{
     switch (v.type) {
     case VType::Int:
-    case VType::Char: return v.i;
-    case VType::Bool: return v.b ? 1 : 0;
+    case VType::Char:
+        return v.i;
+    case VType::Bool:
+        return v.b ? 1 : 0;
     case VType::Str:
         if (v.s.size() == 1) return v.s[0].unicode();
         break;
-    default: break;
+    default:
+        break;
     }
     e.fail(at, QStringLiteral("Ordinal type required"));
 }
 }  // namespace
 
-Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const Node* at) {
+Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const Node* at)
+{
     auto need = [&](size_t n) {
         if (args.size() < n) e.fail(at, QStringLiteral("Not enough actual parameters"));
     };
@@ -321,7 +618,8 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
     };
     try {
         switch (id) {
-        case IntToStr: return Value(QString::number(I(0)));
+        case IntToStr:
+            return Value(QString::number(I(0)));
         case StrToInt: {
             const Value v = A(0);
             bool ok = false;
@@ -364,15 +662,19 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             bool ok = false;
             const QString t = S(0).trimmed();
             Value r;
-            if (id == TryStrToInt) r = Value(t.toLongLong(&ok));
-            else r = Value(t.toDouble(&ok));
+            if (id == TryStrToInt)
+                r = Value(t.toLongLong(&ok));
+            else
+                r = Value(t.toDouble(&ok));
             if (ok) args[1]->assign(e, f, r);
             return Value(ok);
         }
         case FloatToStr:
-        case CurrToStr: return Value(runtime::floatToStr(F(0)));
+        case CurrToStr:
+            return Value(runtime::floatToStr(F(0)));
         case FormatFloat:
-        case FormatCurr: return Value(runtime::formatFloat(S(0), F(1)));
+        case FormatCurr:
+            return Value(runtime::formatFloat(S(0), F(1)));
         case Format: {
             const QString fmt = S(0);
             return Value(formatText(fmt, arrayArgs(args.size() > 1 ? A(1) : Value())));
@@ -404,7 +706,8 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             if (count <= 0 || from > s.size()) return Value(QString());
             return Value(s.mid(qsizetype(from - 1), qsizetype(std::min<long long>(count, s.size()))));
         }
-        case Pos: return Value((long long)S(1).indexOf(S(0)) + 1);
+        case Pos:
+            return Value((long long)S(1).indexOf(S(0)) + 1);
         case PosEx: {
             const QString sub = S(0), s = S(1);
             const long long from = args.size() > 2 ? I(2) : 1;
@@ -443,8 +746,10 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             s.truncate(b);
             return Value(s);
         }
-        case UpperCase: return Value(S(0).toUpper());
-        case LowerCase: return Value(S(0).toLower());
+        case UpperCase:
+            return Value(S(0).toUpper());
+        case LowerCase:
+            return Value(S(0).toLower());
         case QuotedStr: {
             QString s = S(0);
             s.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -467,7 +772,8 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             if (p->type == VType::Array) {
                 auto* a = static_cast<ArrayData*>(p->h.get());
                 if (from >= 0 && from < (long long)a->items.size() && count > 0)
-                    a->items.erase(a->items.begin() + from, a->items.begin() + std::min<long long>(from + count, a->items.size()));
+                    a->items.erase(a->items.begin() + from,
+                                   a->items.begin() + std::min<long long>(from + count, a->items.size()));
                 return Value();
             }
             QString s = p->toString();
@@ -494,9 +800,12 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
         case IntToHex: {
             const long long n = I(0);
             const long long digits = args.size() > 1 ? I(1) : 0;
-            return Value(QString::number((unsigned long long)n, 16).toUpper().rightJustified(qsizetype(digits), QLatin1Char('0')));
+            return Value(QString::number((unsigned long long)n, 16)
+                             .toUpper()
+                             .rightJustified(qsizetype(digits), QLatin1Char('0')));
         }
-        case Chr: return Value::character(char16_t(I(0)));
+        case Chr:
+            return Value::character(char16_t(I(0)));
         case Ord: {
             const Value v = A(0);
             return Value(ordinalOf(e, v, at));
@@ -505,9 +814,12 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             const int c = QString::compare(S(0), S(1), Qt::CaseInsensitive);
             return Value((long long)c);
         }
-        case CompareStr: return Value((long long)QString::compare(S(0), S(1), Qt::CaseSensitive));
-        case SameText: return Value(QString::compare(S(0), S(1), Qt::CaseInsensitive) == 0);
-        case ContainsText: return Value(S(0).contains(S(1), Qt::CaseInsensitive));
+        case CompareStr:
+            return Value((long long)QString::compare(S(0), S(1), Qt::CaseSensitive));
+        case SameText:
+            return Value(QString::compare(S(0), S(1), Qt::CaseInsensitive) == 0);
+        case ContainsText:
+            return Value(S(0).contains(S(1), Qt::CaseInsensitive));
         case LeftStr: {
             const QString s = S(0);
             return Value(s.left(qsizetype(std::max(0LL, I(1)))));
@@ -531,14 +843,18 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             const Value v = A(0);
             return v.isNullOrEmpty() ? Value(QString()) : Value(v.toString());
         }
-        case VarIsNull: return Value(A(0).type == VType::Null);
-        case VarIsEmpty: return Value(A(0).type == VType::Empty);
+        case VarIsNull:
+            return Value(A(0).type == VType::Null);
+        case VarIsEmpty:
+            return Value(A(0).type == VType::Empty);
         case BoolToStr: {
             const bool b = A(0).toBool();
             const bool words = args.size() > 1 && A(1).toBool();
-            return Value(words ? (b ? QStringLiteral("True") : QStringLiteral("False")) : (b ? QStringLiteral("-1") : QStringLiteral("0")));
+            return Value(words ? (b ? QStringLiteral("True") : QStringLiteral("False"))
+                               : (b ? QStringLiteral("-1") : QStringLiteral("0")));
         }
-        case StrToBool: return Value(A(0).toBool());
+        case StrToBool:
+            return Value(A(0).toBool());
         case ExtractFileName: {
             QString s = S(0);
             s.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -561,27 +877,39 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             const qsizetype sep = std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\')));
             return Value((dot > sep ? s.left(dot) : s) + ext);
         }
-        case FileExists: return Value(QFileInfo(S(0)).isFile());
-        case DirectoryExists: return Value(QFileInfo(S(0)).isDir());
-        case ForceDirectories: return Value(QDir().mkpath(S(0)));
+        case FileExists:
+            return Value(QFileInfo(S(0)).isFile());
+        case DirectoryExists:
+            return Value(QFileInfo(S(0)).isDir());
+        case ForceDirectories:
+            return Value(QDir().mkpath(S(0)));
         case IncludeTrailingPathDelimiter: {
             QString s = S(0);
             if (!s.endsWith(QLatin1Char('/')) && !s.endsWith(QLatin1Char('\\'))) s += QLatin1Char('/');
             return Value(s);
         }
-        case Now: return Value::date(todayTime());
-        case Date: return Value::date(std::floor(todayTime()));
+        case Now:
+            return Value::date(todayTime());
+        case Date:
+            return Value::date(std::floor(todayTime()));
         case Time: {
             const double t = todayTime();
             return Value::date(t - std::floor(t));
         }
-        case FormatDateTime: return Value(runtime::formatDateTime(S(0), D(1)));
-        case DateToStr: return Value(runtime::dateToStr(D(0)));
-        case TimeToStr: return Value(runtime::timeToStr(D(0)));
-        case DateTimeToStr: return Value(runtime::dateTimeToStr(D(0)));
-        case StrToDate: return Value::date(runtime::strToDate(S(0)));
-        case StrToDateTime: return Value::date(runtime::strToDateTime(S(0)));
-        case StrToTime: return Value::date(runtime::strToTime(S(0)));
+        case FormatDateTime:
+            return Value(runtime::formatDateTime(S(0), D(1)));
+        case DateToStr:
+            return Value(runtime::dateToStr(D(0)));
+        case TimeToStr:
+            return Value(runtime::timeToStr(D(0)));
+        case DateTimeToStr:
+            return Value(runtime::dateTimeToStr(D(0)));
+        case StrToDate:
+            return Value::date(runtime::strToDate(S(0)));
+        case StrToDateTime:
+            return Value::date(runtime::strToDateTime(S(0)));
+        case StrToTime:
+            return Value::date(runtime::strToTime(S(0)));
         case EncodeDate: {
             const QDate d(int(I(0)), int(I(1)), int(I(2)));
             if (!d.isValid()) {
@@ -619,20 +947,34 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             args[4]->assign(e, f, Value((long long)t.msec()));
             return Value();
         }
-        case IncDay: return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0));
-        case IncMonth: return Value::date(addMonths(D(0), args.size() > 1 ? I(1) : 1));
-        case IncYear: return Value::date(addMonths(D(0), 12 * (args.size() > 1 ? I(1) : 1)));
-        case IncHour: return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0) / 24.0);
-        case IncMinute: return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0) / 1440.0);
-        case IncSecond: return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0) / 86400.0);
-        case DaysBetween: return Value((long long)std::floor(std::fabs(D(0) - D(1)) + 1e-9));
-        case DayOf: return Value((long long)doubleToDate(D(0)).day());
-        case MonthOf: return Value((long long)doubleToDate(D(0)).month());
-        case YearOf: return Value((long long)doubleToDate(D(0)).year());
-        case DayOfWeek: return Value((long long)(doubleToDate(D(0)).dayOfWeek() % 7 + 1));  // 1 = Sunday
-        case DaysInMonth: return Value((long long)doubleToDate(D(0)).daysInMonth());
-        case IsLeapYear: return Value(QDate::isLeapYear(int(I(0))));
-        case DateOf: return Value::date(std::floor(D(0)));
+        case IncDay:
+            return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0));
+        case IncMonth:
+            return Value::date(addMonths(D(0), args.size() > 1 ? I(1) : 1));
+        case IncYear:
+            return Value::date(addMonths(D(0), 12 * (args.size() > 1 ? I(1) : 1)));
+        case IncHour:
+            return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0) / 24.0);
+        case IncMinute:
+            return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0) / 1440.0);
+        case IncSecond:
+            return Value::date(D(0) + (args.size() > 1 ? F(1) : 1.0) / 86400.0);
+        case DaysBetween:
+            return Value((long long)std::floor(std::fabs(D(0) - D(1)) + 1e-9));
+        case DayOf:
+            return Value((long long)doubleToDate(D(0)).day());
+        case MonthOf:
+            return Value((long long)doubleToDate(D(0)).month());
+        case YearOf:
+            return Value((long long)doubleToDate(D(0)).year());
+        case DayOfWeek:
+            return Value((long long)(doubleToDate(D(0)).dayOfWeek() % 7 + 1));  // 1 = Sunday
+        case DaysInMonth:
+            return Value((long long)doubleToDate(D(0)).daysInMonth());
+        case IsLeapYear:
+            return Value(QDate::isLeapYear(int(I(0))));
+        case DateOf:
+            return Value::date(std::floor(D(0)));
         case TimeOf: {
             const double d = D(0);
             return Value::date(d - std::floor(d));
@@ -641,17 +983,22 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             const Value v = A(0);
             if (v.type == VType::Int) return v;
             const double d = v.toFloat();
-            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) e.fail(at, QStringLiteral("Invalid floating point operation"));
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+                e.fail(at, QStringLiteral("Invalid floating point operation"));
             return Value((long long)std::nearbyint(d));  // banker's rounding, as the compiler's Round
         }
         case Trunc: {
             const double d = F(0);
-            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) e.fail(at, QStringLiteral("Invalid floating point operation"));
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+                e.fail(at, QStringLiteral("Invalid floating point operation"));
             return Value((long long)std::trunc(d));
         }
-        case Ceil: return Value((long long)std::ceil(F(0)));
-        case Floor: return Value((long long)std::floor(F(0)));
-        case Int: return Value(std::trunc(F(0)));
+        case Ceil:
+            return Value((long long)std::ceil(F(0)));
+        case Floor:
+            return Value((long long)std::floor(F(0)));
+        case Int:
+            return Value(std::trunc(F(0)));
         case Frac: {
             const double d = F(0);
             return Value(d - std::trunc(d));
@@ -672,7 +1019,8 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             if (d < 0) e.fail(at, QStringLiteral("Invalid floating point operation"));
             return Value(std::sqrt(d));
         }
-        case Power: return Value(std::pow(F(0), F(1)));
+        case Power:
+            return Value(std::pow(F(0), F(1)));
         case Max:
         case Min: {
             const Value a = A(0), b = A(1);
@@ -686,8 +1034,10 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             return Value(n > 0 ? (long long)QRandomGenerator::global()->bounded((quint64)n) : 0LL);
         }
         case Randomize:
-        case Beep: return Value();
-        case Odd: return Value((I(0) & 1) != 0);
+        case Beep:
+            return Value();
+        case Odd:
+            return Value((I(0) & 1) != 0);
         case Inc:
         case Dec: {
             Value* p = lref(0);
@@ -759,7 +1109,9 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             p->h = d;
             return Value();
         }
-        case ShowMessage: DialogService::instance().showMessage(S(0)); return Value();
+        case ShowMessage:
+            DialogService::instance().showMessage(S(0));
+            return Value();
         case MessageDlg: {
             const QString msg = S(0);
             const long long type = args.size() > 1 ? I(1) : 2;
@@ -767,18 +1119,29 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             DialogService& ds = DialogService::instance();
             if (b.test(0) && b.test(1) && b.test(3)) {
                 switch (ds.askYesNoCancel(msg)) {
-                case DialogService::Answer::Yes: return dialogResult(6);
-                case DialogService::Answer::No: return dialogResult(7);
-                default: return dialogResult(2);
+                case DialogService::Answer::Yes:
+                    return dialogResult(6);
+                case DialogService::Answer::No:
+                    return dialogResult(7);
+                default:
+                    return dialogResult(2);
                 }
             }
             if (b.test(0) && b.test(1)) return dialogResult(ds.askYesNo(msg) ? 6 : 7);
             if (b.test(2) && b.test(3)) return dialogResult(ds.askOkCancel(msg) ? 1 : 2);
             switch (type) {
-            case 0: ds.showWarning(msg); break;
-            case 1: ds.showError(msg); break;
-            case 2: ds.showInfo(msg); break;
-            default: ds.showMessage(msg); break;
+            case 0:
+                ds.showWarning(msg);
+                break;
+            case 1:
+                ds.showError(msg);
+                break;
+            case 2:
+                ds.showInfo(msg);
+                break;
+            default:
+                ds.showMessage(msg);
+                break;
             }
             return dialogResult(b.test(2) || !b.any() ? 1 : 6);
         }
@@ -813,14 +1176,17 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             if (e.output) e.output(line);
             return Value();
         }
-        case Sleep: QThread::msleep((unsigned long)std::clamp<long long>(I(0), 0, 60000)); return Value();
+        case Sleep:
+            QThread::msleep((unsigned long)std::clamp<long long>(I(0), 0, 60000));
+            return Value();
         case Abort: {
             Error err;
             err.message = QStringLiteral("Operation aborted");
             err.className = QStringLiteral("EAbort");
             throw err;
         }
-        default: break;
+        default:
+            break;
         }
     } catch (Error& err) {
         if (!err.located()) e.locate(err, at);

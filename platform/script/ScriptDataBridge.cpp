@@ -12,7 +12,8 @@ namespace {
 
 // Runs data-layer code, turning its exceptions into script errors.
 template <class F>
-auto guard(F&& f) -> decltype(f()) {
+auto guard(F&& f) -> decltype(f())
+{
     try {
         return f();
     } catch (const DataError& e) {
@@ -30,7 +31,8 @@ auto guard(F&& f) -> decltype(f()) {
 
 Value none() { return Value(); }
 
-QVariantList variantList(const Value& v) {
+QVariantList variantList(const Value& v)
+{
     QVariantList out;
     if (v.type == VType::Array)
         for (auto& x : static_cast<ArrayData*>(v.h.get())->items) out << x.toVariant();
@@ -39,7 +41,8 @@ QVariantList variantList(const Value& v) {
     return out;
 }
 
-std::shared_ptr<FieldObject> dataSetField(ClientDataSet* ds, int index) {
+std::shared_ptr<FieldObject> dataSetField(ClientDataSet* ds, int index)
+{
     QPointer<ClientDataSet> p(ds);
     return std::make_shared<FieldObject>(
         ds->fields()[index].name,
@@ -57,14 +60,16 @@ std::shared_ptr<FieldObject> dataSetField(ClientDataSet* ds, int index) {
 
 }  // namespace
 
-Value variantToValue(const QVariant& v) {
+Value variantToValue(const QVariant& v)
+{
     if (v.typeId() == QMetaType::QByteArray && !v.isNull()) return Value(QString::fromLatin1(v.toByteArray()));
     return Value::fromVariant(v);
 }
 
 // ---------------------------------------------------------------- fields
 
-bool FieldObject::get(const QString& name, Args&, Value& out) {
+bool FieldObject::get(const QString& name, Args&, Value& out)
+{
     if (name == QLatin1String("fieldname") || name == QLatin1String("displayname")) {
         out = Value(m_name);
         return true;
@@ -75,9 +80,12 @@ bool FieldObject::get(const QString& name, Args&, Value& out) {
     }
     const QVariant v = m_read();
     if (name == QLatin1String("asstring") || name == QLatin1String("text") || name == QLatin1String("displaytext")) {
-        if (v.isNull()) out = Value(QString());
-        else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) out = Value(variantToValue(v).toString());
-        else out = Value(variantToValue(v).toString());
+        if (v.isNull())
+            out = Value(QString());
+        else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            out = Value(variantToValue(v).toString());
+        else
+            out = Value(variantToValue(v).toString());
         return true;
     }
     if (name == QLatin1String("asinteger") || name == QLatin1String("aslargeint")) {
@@ -108,7 +116,8 @@ bool FieldObject::get(const QString& name, Args&, Value& out) {
     return false;
 }
 
-bool FieldObject::set(const QString& name, Args&, const Value& v) {
+bool FieldObject::set(const QString& name, Args&, const Value& v)
+{
     if (name == QLatin1String("value") || name == QLatin1String("asvariant") || name == QLatin1String("asstring") ||
         name == QLatin1String("text")) {
         m_write(v.toVariant());
@@ -135,7 +144,8 @@ bool FieldObject::set(const QString& name, Args&, const Value& v) {
 
 // ---------------------------------------------------------------- packets and deltas
 
-bool DataPacketObject::get(const QString& name, Args&, Value& out) {
+bool DataPacketObject::get(const QString& name, Args&, Value& out)
+{
     if (name == QLatin1String("recordcount")) {
         out = Value((long long)packet.rowCount());
         return true;
@@ -143,7 +153,8 @@ bool DataPacketObject::get(const QString& name, Args&, Value& out) {
     return false;
 }
 
-bool DeltaObject::get(const QString& name, Args&, Value& out) {
+bool DeltaObject::get(const QString& name, Args&, Value& out)
+{
     if (name == QLatin1String("recordcount") || name == QLatin1String("count")) {
         out = Value((long long)delta.count());
         return true;
@@ -151,13 +162,15 @@ bool DeltaObject::get(const QString& name, Args&, Value& out) {
     return false;
 }
 
-const DataPacket& packetOf(const Value& v, const QString& what) {
+const DataPacket& packetOf(const Value& v, const QString& what)
+{
     auto o = v.toObject();
     if (auto p = std::dynamic_pointer_cast<DataPacketObject>(o)) return p->packet;
     raise(QStringLiteral("A %1 is required").arg(what));
 }
 
-const Delta& deltaOf(const Value& v, const QString& what) {
+const Delta& deltaOf(const Value& v, const QString& what)
+{
     auto o = v.toObject();
     if (auto d = std::dynamic_pointer_cast<DeltaObject>(o)) return d->delta;
     raise(QStringLiteral("A %1 is required").arg(what));
@@ -168,12 +181,14 @@ const Delta& deltaOf(const Value& v, const QString& what) {
 DataSetObject::DataSetObject(ClientDataSet* ds) : m_ds(ds) {}
 DataSetObject::DataSetObject(std::shared_ptr<ClientDataSet> owned) : m_ds(owned.get()), m_owned(std::move(owned)) {}
 
-bool DataSetObject::inheritsFrom(const QString& c) const {
+bool DataSetObject::inheritsFrom(const QString& c) const
+{
     return c == m_className.toLower() || c == QLatin1String("tdataset") || c == QLatin1String("tclientdataset") ||
            c == QLatin1String("tobject") || c == QLatin1String("tcomponent");
 }
 
-void DataSetObject::open() {
+void DataSetObject::open()
+{
     if (onOpen) {
         onOpen(*m_ds);
         return;
@@ -181,7 +196,8 @@ void DataSetObject::open() {
     if (!m_ds->active()) raise(QStringLiteral("Missing data provider or data packet"));
 }
 
-bool DataSetObject::get(const QString& name, Args& args, Value& out) {
+bool DataSetObject::get(const QString& name, Args& args, Value& out)
+{
     ClientDataSet& ds = *m_ds;
     return guard([&]() -> bool {
         out = none();
@@ -210,40 +226,71 @@ bool DataSetObject::get(const QString& name, Args& args, Value& out) {
             out = Value(std::static_pointer_cast<ScriptObject>(dataSetField(m_ds, int(k))));
             return true;
         }
-        if (name == QLatin1String("fieldcount")) out = Value((long long)ds.fieldCount());
-        else if (name == QLatin1String("active")) out = Value(ds.active());
-        else if (name == QLatin1String("open")) open();
-        else if (name == QLatin1String("close")) ds.close();
-        else if (name == QLatin1String("refresh")) open();
-        else if (name == QLatin1String("first")) ds.first();
-        else if (name == QLatin1String("last")) ds.last();
-        else if (name == QLatin1String("next")) ds.next();
-        else if (name == QLatin1String("prior")) ds.prior();
+        if (name == QLatin1String("fieldcount"))
+            out = Value((long long)ds.fieldCount());
+        else if (name == QLatin1String("active"))
+            out = Value(ds.active());
+        else if (name == QLatin1String("open"))
+            open();
+        else if (name == QLatin1String("close"))
+            ds.close();
+        else if (name == QLatin1String("refresh"))
+            open();
+        else if (name == QLatin1String("first"))
+            ds.first();
+        else if (name == QLatin1String("last"))
+            ds.last();
+        else if (name == QLatin1String("next"))
+            ds.next();
+        else if (name == QLatin1String("prior"))
+            ds.prior();
         else if (name == QLatin1String("moveby")) {
             requireArgs(args, 1, QStringLiteral("MoveBy"));
             ds.moveBy(int(args[0].toInt()));
-        } else if (name == QLatin1String("eof")) out = Value(ds.eof());
-        else if (name == QLatin1String("bof")) out = Value(ds.bof());
-        else if (name == QLatin1String("recordcount")) out = Value((long long)ds.recordCount());
-        else if (name == QLatin1String("recno")) out = Value((long long)ds.recNo());
-        else if (name == QLatin1String("isempty")) out = Value(ds.isEmpty());
-        else if (name == QLatin1String("edit")) ds.edit();
-        else if (name == QLatin1String("append")) ds.append();
-        else if (name == QLatin1String("insert")) ds.insert();
-        else if (name == QLatin1String("post")) ds.post();
-        else if (name == QLatin1String("cancel")) ds.cancel();
-        else if (name == QLatin1String("delete")) ds.remove();
-        else if (name == QLatin1String("modified")) out = Value(ds.modified());
-        else if (name == QLatin1String("state")) out = Value((long long)ds.state());
-        else if (name == QLatin1String("changecount")) out = Value((long long)ds.changeCount());
-        else if (name == QLatin1String("mergechangelog")) ds.mergeChangeLog();
-        else if (name == QLatin1String("cancelupdates")) ds.cancelUpdates();
-        else if (name == QLatin1String("delta")) out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DeltaObject>(ds.delta())));
-        else if (name == QLatin1String("data")) out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DataPacketObject>(ds.data())));
-        else if (name == QLatin1String("logchanges")) out = Value(ds.logChanges());
-        else if (name == QLatin1String("indexfieldnames")) out = Value(ds.indexFieldNames());
-        else if (name == QLatin1String("disablecontrols")) ds.disableControls();
-        else if (name == QLatin1String("enablecontrols")) ds.enableControls();
+        } else if (name == QLatin1String("eof"))
+            out = Value(ds.eof());
+        else if (name == QLatin1String("bof"))
+            out = Value(ds.bof());
+        else if (name == QLatin1String("recordcount"))
+            out = Value((long long)ds.recordCount());
+        else if (name == QLatin1String("recno"))
+            out = Value((long long)ds.recNo());
+        else if (name == QLatin1String("isempty"))
+            out = Value(ds.isEmpty());
+        else if (name == QLatin1String("edit"))
+            ds.edit();
+        else if (name == QLatin1String("append"))
+            ds.append();
+        else if (name == QLatin1String("insert"))
+            ds.insert();
+        else if (name == QLatin1String("post"))
+            ds.post();
+        else if (name == QLatin1String("cancel"))
+            ds.cancel();
+        else if (name == QLatin1String("delete"))
+            ds.remove();
+        else if (name == QLatin1String("modified"))
+            out = Value(ds.modified());
+        else if (name == QLatin1String("state"))
+            out = Value((long long)ds.state());
+        else if (name == QLatin1String("changecount"))
+            out = Value((long long)ds.changeCount());
+        else if (name == QLatin1String("mergechangelog"))
+            ds.mergeChangeLog();
+        else if (name == QLatin1String("cancelupdates"))
+            ds.cancelUpdates();
+        else if (name == QLatin1String("delta"))
+            out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DeltaObject>(ds.delta())));
+        else if (name == QLatin1String("data"))
+            out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DataPacketObject>(ds.data())));
+        else if (name == QLatin1String("logchanges"))
+            out = Value(ds.logChanges());
+        else if (name == QLatin1String("indexfieldnames"))
+            out = Value(ds.indexFieldNames());
+        else if (name == QLatin1String("disablecontrols"))
+            ds.disableControls();
+        else if (name == QLatin1String("enablecontrols"))
+            ds.enableControls();
         else if (name == QLatin1String("applyupdates")) {
             const int maxErrors = args.empty() ? -1 : int(args[0].toInt());
             if (!onApplyUpdates) raise(QStringLiteral("No provider to apply the updates"));
@@ -280,7 +327,8 @@ bool DataSetObject::get(const QString& name, Args& args, Value& out) {
     });
 }
 
-bool DataSetObject::set(const QString& name, Args& args, const Value& v) {
+bool DataSetObject::set(const QString& name, Args& args, const Value& v)
+{
     ClientDataSet& ds = *m_ds;
     return guard([&]() -> bool {
         if (name.isEmpty() || name == QLatin1String("fieldvalues")) {
@@ -289,8 +337,10 @@ bool DataSetObject::set(const QString& name, Args& args, const Value& v) {
                 raise(QStringLiteral("Dataset not in edit or insert mode"));
             ds.setValue(args[0].toString(), v.toVariant());
         } else if (name == QLatin1String("active")) {
-            if (v.toBool()) open();
-            else ds.close();
+            if (v.toBool())
+                open();
+            else
+                ds.close();
         } else if (name == QLatin1String("data")) {
             ds.setData(packetOf(v));
         } else if (name == QLatin1String("logchanges")) {
@@ -312,7 +362,8 @@ class QueryObject::Params : public ScriptObject {
 public:
     QString className() const override { return QStringLiteral("TParams"); }
     QList<QPair<QString, QVariant>> values;
-    void sync(const QStringList& names) {
+    void sync(const QStringList& names)
+    {
         QList<QPair<QString, QVariant>> next;
         for (const QString& n : names) {
             QVariant v;
@@ -325,12 +376,14 @@ public:
         }
         values = next;
     }
-    int indexOf(const QString& n) const {
+    int indexOf(const QString& n) const
+    {
         for (int i = 0; i < values.size(); ++i)
             if (values[i].first.compare(n, Qt::CaseInsensitive) == 0) return i;
         return -1;
     }
-    std::shared_ptr<FieldObject> param(int i) {
+    std::shared_ptr<FieldObject> param(int i)
+    {
         auto self = std::static_pointer_cast<Params>(shared_from_this());
         return std::make_shared<FieldObject>(
             values[i].first, [self, i] { return self->values.value(i).second; },
@@ -338,7 +391,8 @@ public:
                 if (i < self->values.size()) self->values[i].second = v;
             });
     }
-    bool get(const QString& name, Args& args, Value& out) override {
+    bool get(const QString& name, Args& args, Value& out) override
+    {
         if (name == QLatin1String("parambyname") || name == QLatin1String("findparam")) {
             requireArgs(args, 1, QStringLiteral("ParamByName"));
             const int k = indexOf(args[0].toString());
@@ -375,7 +429,8 @@ public:
 namespace {
 // Names of ":name" parameters outside quotes and comments, and the text with each
 // replaced by "?".
-std::pair<QString, QStringList> scanParams(const QString& sql) {
+std::pair<QString, QStringList> scanParams(const QString& sql)
+{
     QString out;
     QStringList names;
     const qsizetype n = sql.size();
@@ -417,8 +472,11 @@ std::pair<QString, QStringList> scanParams(const QString& sql) {
 }  // namespace
 
 QueryObject::QueryObject(Connection* connection)
-    : DataSetObject(std::make_shared<ClientDataSet>()), m_connection(connection), m_sql(std::make_shared<StringListObject>()),
-      m_params(std::make_shared<Params>()) {
+    : DataSetObject(std::make_shared<ClientDataSet>())
+    , m_connection(connection)
+    , m_sql(std::make_shared<StringListObject>())
+    , m_params(std::make_shared<Params>())
+{
     m_className = QStringLiteral("TQuery");
     auto params = m_params;
     auto sql = m_sql.get();
@@ -430,7 +488,8 @@ QueryObject::QueryObject(Connection* connection)
     };
 }
 
-bool QueryObject::inheritsFrom(const QString& c) const {
+bool QueryObject::inheritsFrom(const QString& c) const
+{
     return c == QLatin1String("tquery") || c == QLatin1String("tzquery") || c == QLatin1String("tzmysqlquery") ||
            DataSetObject::inheritsFrom(c);
 }
@@ -438,7 +497,8 @@ bool QueryObject::inheritsFrom(const QString& c) const {
 QString QueryObject::sqlText() const { return m_sql->text(); }
 void QueryObject::setSqlText(const QString& sql) { m_sql->setText(sql); }
 
-std::pair<QString, QVariantList> QueryObject::boundStatement() const {
+std::pair<QString, QVariantList> QueryObject::boundStatement() const
+{
     auto [text, names] = scanParams(m_sql->text());
     QVariantList values;
     for (const QString& n : names) {
@@ -449,7 +509,8 @@ std::pair<QString, QVariantList> QueryObject::boundStatement() const {
     return {text.trimmed(), values};
 }
 
-void QueryObject::open() {
+void QueryObject::open()
+{
     if (!m_connection) raise(QStringLiteral("The query has no connection"));
     if (beforeRun) beforeRun(*this);
     auto [sql, values] = boundStatement();
@@ -457,7 +518,8 @@ void QueryObject::open() {
     m_ds->setData(p);
 }
 
-bool QueryObject::get(const QString& name, Args& args, Value& out) {
+bool QueryObject::get(const QString& name, Args& args, Value& out)
+{
     if (name == QLatin1String("sql")) {
         out = Value(std::static_pointer_cast<ScriptObject>(m_sql));
         return true;
@@ -483,10 +545,13 @@ bool QueryObject::get(const QString& name, Args& args, Value& out) {
     return DataSetObject::get(name, args, out);
 }
 
-bool QueryObject::set(const QString& name, Args& args, const Value& v) {
+bool QueryObject::set(const QString& name, Args& args, const Value& v)
+{
     if (name == QLatin1String("sql")) {
-        if (auto other = std::dynamic_pointer_cast<StringListObject>(v.toObject())) m_sql->setItems(other->items());
-        else m_sql->setText(v.toString());
+        if (auto other = std::dynamic_pointer_cast<StringListObject>(v.toObject()))
+            m_sql->setItems(other->items());
+        else
+            m_sql->setText(v.toString());
         return true;
     }
     return DataSetObject::set(name, args, v);
@@ -494,7 +559,8 @@ bool QueryObject::set(const QString& name, Args& args, const Value& v) {
 
 // ---------------------------------------------------------------- data sources
 
-bool DataSourceObject::get(const QString& name, Args&, Value& out) {
+bool DataSourceObject::get(const QString& name, Args&, Value& out)
+{
     if (name == QLatin1String("dataset")) {
         out = dataSet ? Value(std::static_pointer_cast<ScriptObject>(dataSet)) : Value::nil();
         return true;
@@ -502,7 +568,8 @@ bool DataSourceObject::get(const QString& name, Args&, Value& out) {
     return false;
 }
 
-bool DataSourceObject::set(const QString& name, Args&, const Value& v) {
+bool DataSourceObject::set(const QString& name, Args&, const Value& v)
+{
     if (name == QLatin1String("dataset")) {
         auto o = v.toObject();
         auto ds = std::dynamic_pointer_cast<DataSetObject>(o);
@@ -518,7 +585,8 @@ bool DataSourceObject::set(const QString& name, Args&, const Value& v) {
 
 // ---------------------------------------------------------------- dBase tables
 
-DbfObject::DbfObject(DbfTable* table) : m_table(table) {
+DbfObject::DbfObject(DbfTable* table) : m_table(table)
+{
     if (!m_table) {
         m_owned = std::make_unique<DbfTable>();
         m_table = m_owned.get();
@@ -527,12 +595,14 @@ DbfObject::DbfObject(DbfTable* table) : m_table(table) {
 
 DbfObject::~DbfObject() = default;
 
-QString DbfObject::path() const {
+QString DbfObject::path() const
+{
     if (m_filePath.isEmpty()) return m_tableName;
     return QDir(m_filePath).filePath(m_tableName);
 }
 
-bool DbfObject::get(const QString& name, Args& args, Value& out) {
+bool DbfObject::get(const QString& name, Args& args, Value& out)
+{
     DbfTable& t = *m_table;
     return guard([&]() -> bool {
         out = Value();
@@ -562,39 +632,65 @@ bool DbfObject::get(const QString& name, Args& args, Value& out) {
             out = Value(std::static_pointer_cast<ScriptObject>(f));
             return true;
         }
-        if (name == QLatin1String("open")) t.open(path());
-        else if (name == QLatin1String("close")) t.close();
-        else if (name == QLatin1String("active")) out = Value(t.isOpen());
-        else if (name == QLatin1String("first")) t.first();
-        else if (name == QLatin1String("last")) t.last();
-        else if (name == QLatin1String("next")) t.next();
-        else if (name == QLatin1String("prior")) t.prior();
-        else if (name == QLatin1String("eof")) out = Value(t.eof());
-        else if (name == QLatin1String("bof")) out = Value(t.bof());
-        else if (name == QLatin1String("recordcount")) out = Value((long long)t.recordCount());
-        else if (name == QLatin1String("recno")) out = Value((long long)t.recNo());
-        else if (name == QLatin1String("fieldcount")) out = Value((long long)t.fieldCount());
-        else if (name == QLatin1String("edit")) t.edit();
-        else if (name == QLatin1String("append") || name == QLatin1String("insert")) t.append();
-        else if (name == QLatin1String("post")) t.post();
-        else if (name == QLatin1String("cancel")) t.cancel();
-        else if (name == QLatin1String("delete")) t.setDeleted(true);
-        else if (name == QLatin1String("filepath")) out = Value(m_filePath);
-        else if (name == QLatin1String("tablename")) out = Value(m_tableName);
-        else if (name == QLatin1String("isempty")) out = Value(t.recordCount() == 0);
-        else return false;
+        if (name == QLatin1String("open"))
+            t.open(path());
+        else if (name == QLatin1String("close"))
+            t.close();
+        else if (name == QLatin1String("active"))
+            out = Value(t.isOpen());
+        else if (name == QLatin1String("first"))
+            t.first();
+        else if (name == QLatin1String("last"))
+            t.last();
+        else if (name == QLatin1String("next"))
+            t.next();
+        else if (name == QLatin1String("prior"))
+            t.prior();
+        else if (name == QLatin1String("eof"))
+            out = Value(t.eof());
+        else if (name == QLatin1String("bof"))
+            out = Value(t.bof());
+        else if (name == QLatin1String("recordcount"))
+            out = Value((long long)t.recordCount());
+        else if (name == QLatin1String("recno"))
+            out = Value((long long)t.recNo());
+        else if (name == QLatin1String("fieldcount"))
+            out = Value((long long)t.fieldCount());
+        else if (name == QLatin1String("edit"))
+            t.edit();
+        else if (name == QLatin1String("append") || name == QLatin1String("insert"))
+            t.append();
+        else if (name == QLatin1String("post"))
+            t.post();
+        else if (name == QLatin1String("cancel"))
+            t.cancel();
+        else if (name == QLatin1String("delete"))
+            t.setDeleted(true);
+        else if (name == QLatin1String("filepath"))
+            out = Value(m_filePath);
+        else if (name == QLatin1String("tablename"))
+            out = Value(m_tableName);
+        else if (name == QLatin1String("isempty"))
+            out = Value(t.recordCount() == 0);
+        else
+            return false;
         return true;
     });
 }
 
-bool DbfObject::set(const QString& name, Args& args, const Value& v) {
+bool DbfObject::set(const QString& name, Args& args, const Value& v)
+{
     DbfTable& t = *m_table;
     return guard([&]() -> bool {
-        if (name == QLatin1String("filepath")) m_filePath = v.toString();
-        else if (name == QLatin1String("tablename")) m_tableName = v.toString();
+        if (name == QLatin1String("filepath"))
+            m_filePath = v.toString();
+        else if (name == QLatin1String("tablename"))
+            m_tableName = v.toString();
         else if (name == QLatin1String("active")) {
-            if (v.toBool()) t.open(path());
-            else t.close();
+            if (v.toBool())
+                t.open(path());
+            else
+                t.close();
         } else if (name.isEmpty() || name == QLatin1String("fieldvalues")) {
             requireArgs(args, 1, QStringLiteral("FieldValues"));
             if (t.state() != DbfTable::State::Edit && t.state() != DbfTable::State::Append)

@@ -23,7 +23,10 @@ namespace script {
 class FieldObject : public ScriptObject {
 public:
     FieldObject(QString name, std::function<QVariant()> read, std::function<void(const QVariant&)> write)
-        : m_name(std::move(name)), m_read(std::move(read)), m_write(std::move(write)) {}
+        : m_name(std::move(name))
+        , m_read(std::move(read))
+        , m_write(std::move(write))
+    {}
     QString className() const override { return QStringLiteral("TField"); }
     bool get(const QString& name, Args& args, Value& out) override;
     bool set(const QString& name, Args& args, const Value& v) override;

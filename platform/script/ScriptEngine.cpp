@@ -11,25 +11,29 @@ namespace script {
 
 int ClassInfo::fieldCount() const { return (parent ? parent->fieldCount() : 0) + int(fields.size()); }
 
-int ClassInfo::fieldIndex(const QString& lower) const {
+int ClassInfo::fieldIndex(const QString& lower) const
+{
     for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].first == lower) return (parent ? parent->fieldCount() : 0) + int(i);
     return parent ? parent->fieldIndex(lower) : -1;
 }
 
-Routine* ClassInfo::findMethod(const QString& lower) const {
+Routine* ClassInfo::findMethod(const QString& lower) const
+{
     for (const ClassInfo* c = this; c; c = c->parent)
         if (Routine* r = c->methods.value(lower)) return r;
     return nullptr;
 }
 
-bool ClassInfo::inheritsFrom(const QString& lower) const {
+bool ClassInfo::inheritsFrom(const QString& lower) const
+{
     for (const ClassInfo* c = this; c; c = c->parent)
         if (c->lowerName == lower) return true;
     return false;
 }
 
-ScriptInstance::ScriptInstance(Engine* e, ClassInfo* c) : engine(e), cls(c) {
+ScriptInstance::ScriptInstance(Engine* e, ClassInfo* c) : engine(e), cls(c)
+{
     fields.resize(size_t(c->fieldCount()));
     std::vector<const ClassInfo*> chain;
     for (const ClassInfo* p = c; p; p = p->parent) chain.insert(chain.begin(), p);
@@ -40,13 +44,15 @@ ScriptInstance::ScriptInstance(Engine* e, ClassInfo* c) : engine(e), cls(c) {
 
 QString ScriptInstance::className() const { return cls->name; }
 
-bool ScriptInstance::inheritsFrom(const QString& lowerClass) const {
+bool ScriptInstance::inheritsFrom(const QString& lowerClass) const
+{
     if (cls->inheritsFrom(lowerClass)) return true;
     if (host) return host->inheritsFrom(lowerClass);
     return lowerClass == cls->hostBase || lowerClass == QLatin1String("tobject");
 }
 
-bool ScriptInstance::get(const QString& name, Args& args, Value& out) {
+bool ScriptInstance::get(const QString& name, Args& args, Value& out)
+{
     const int k = cls->fieldIndex(name);
     if (k >= 0) {
         out = fields[size_t(k)];
@@ -75,7 +81,8 @@ bool ScriptInstance::get(const QString& name, Args& args, Value& out) {
     return host && host->get(name, args, out);
 }
 
-bool ScriptInstance::set(const QString& name, Args& args, const Value& v) {
+bool ScriptInstance::set(const QString& name, Args& args, const Value& v)
+{
     const int k = cls->fieldIndex(name);
     if (k >= 0 && args.empty()) {
         const ClassInfo* owner = cls;
@@ -89,24 +96,28 @@ bool ScriptInstance::set(const QString& name, Args& args, const Value& v) {
     return host && host->set(name, args, v);
 }
 
-void ScriptInstance::release() {
+void ScriptInstance::release()
+{
     if (host) host->release();
 }
 
 // ---------------------------------------------------------------- engine
 
-Engine::Engine() {
+Engine::Engine()
+{
     stack.resize(65536);  // frames of nested calls; the depth limit keeps within it
     registerStandardClasses(*this);
 }
 
-Module* Engine::findModule(const QString& lowerName) {
+Module* Engine::findModule(const QString& lowerName)
+{
     for (auto& m : modules)
         if (m->lowerName == lowerName) return m.get();
     return nullptr;
 }
 
-Module* Engine::loadUnit(const QString& source, const QString& name) {
+Module* Engine::loadUnit(const QString& source, const QString& name)
+{
     std::unique_ptr<Module> m = parseModule(*this, source, name);
     if (Module* old = findModule(m->lowerName)) {
         // A unit loaded again replaces nothing: its first copy stays in use.
@@ -117,7 +128,8 @@ Module* Engine::loadUnit(const QString& source, const QString& name) {
     return p;
 }
 
-void Engine::initModule(Module* m) {
+void Engine::initModule(Module* m)
+{
     if (m->initialized) return;
     m->initialized = true;
     for (Module* u : m->uses) initModule(u);
@@ -128,14 +140,16 @@ void Engine::initModule(Module* m) {
     }
 }
 
-void Engine::locate(Error& err, const Node* at) {
+void Engine::locate(Error& err, const Node* at)
+{
     if (err.located() || !at) return;
     err.line = at->line;
     err.column = at->col;
     err.unit = at->mod ? at->mod->name : QString();
 }
 
-void Engine::fail(const Node* at, const QString& message, const QString& cls) {
+void Engine::fail(const Node* at, const QString& message, const QString& cls)
+{
     Error err;
     err.message = message;
     err.className = cls;
@@ -143,7 +157,8 @@ void Engine::fail(const Node* at, const QString& message, const QString& cls) {
     throw err;
 }
 
-void Engine::stepSlow() {
+void Engine::stepSlow()
+{
     stepsLeft = stepInterval;
     if (stepHook && !stepHook()) {
         Error err;
@@ -155,7 +170,8 @@ void Engine::stepSlow() {
     }
 }
 
-void Engine::enterCall(const Node* at) {
+void Engine::enterCall(const Node* at)
+{
     char probe = 0;
     const char* here = &probe;
     const size_t used = stackBase ? size_t(stackBase > here ? stackBase - here : here - stackBase) : 0;
@@ -171,7 +187,8 @@ void Engine::enterCall(const Node* at) {
     tick();
 }
 
-Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>*) {
+Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>*)
+{
     if (!r->body) raise(QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
     enterCall(pos);
     const size_t base = sp;
@@ -179,7 +196,8 @@ Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* sel
     struct Guard {
         Engine& e;
         size_t base, n;
-        ~Guard() {
+        ~Guard()
+        {
             for (size_t k = 0; k < n; ++k) e.stack[base + k] = Value();
             e.sp = base;
             e.leaveCall();
@@ -198,8 +216,10 @@ Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* sel
     for (size_t k = 0; k < r->params.size(); ++k) {
         const Param& p = r->params[k];
         if (k < args.size()) {
-            if (p.byRef) vars[k] = Value::makeRef(&args[k]);
-            else vars[k] = coerce(*this, p.type, args[k], nullptr);
+            if (p.byRef)
+                vars[k] = Value::makeRef(&args[k]);
+            else
+                vars[k] = coerce(*this, p.type, args[k], nullptr);
         } else if (p.defaultValue) {
             Frame f;
             vars[k] = p.defaultValue->eval(*this, f);
@@ -221,7 +241,8 @@ Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* sel
     return Value();
 }
 
-Value Engine::callHost(const QString& name, Args& args, const Node* at) {
+Value Engine::callHost(const QString& name, Args& args, const Node* at)
+{
     const QString lower = name.toLower();
     try {
         auto g = globals.constFind(lower);
@@ -250,7 +271,8 @@ Value Engine::callHost(const QString& name, Args& args, const Node* at) {
     fail(at, QStringLiteral("Undeclared identifier: '%1'").arg(name));
 }
 
-std::shared_ptr<ScriptObject> Engine::constructScript(ClassInfo* c, Args& args) {
+std::shared_ptr<ScriptObject> Engine::constructScript(ClassInfo* c, Args& args)
+{
     if (c->hostBase == QLatin1String("tform") && createForm)
         if (auto form = createForm(c)) return form;
     auto inst = std::make_shared<ScriptInstance>(this, c);
@@ -263,7 +285,8 @@ std::shared_ptr<ScriptObject> Engine::constructScript(ClassInfo* c, Args& args) 
     return inst;
 }
 
-std::shared_ptr<ScriptObject> Engine::construct(const QString& lowerClass, Args& args, const Node* at) {
+std::shared_ptr<ScriptObject> Engine::construct(const QString& lowerClass, Args& args, const Node* at)
+{
     try {
         for (auto& m : modules)
             for (auto& c : m->classes)
@@ -277,17 +300,25 @@ std::shared_ptr<ScriptObject> Engine::construct(const QString& lowerClass, Args&
     fail(at, QStringLiteral("Class '%1' cannot be created by scripts").arg(lowerClass));
 }
 
-Value Engine::defaultValue(const Type* t) {
+Value Engine::defaultValue(const Type* t)
+{
     if (!t) return Value();
     switch (t->kind) {
-    case TKind::Variant: return Value();
+    case TKind::Variant:
+        return Value();
     case TKind::Integer:
-    case TKind::Enum: return Value(t->kind == TKind::Enum ? t->low : 0LL);
-    case TKind::Float: return Value(0.0);
-    case TKind::String: return Value(QString());
-    case TKind::Char: return Value::character(0);
-    case TKind::Boolean: return Value(false);
-    case TKind::DateTime: return Value::date(0);
+    case TKind::Enum:
+        return Value(t->kind == TKind::Enum ? t->low : 0LL);
+    case TKind::Float:
+        return Value(0.0);
+    case TKind::String:
+        return Value(QString());
+    case TKind::Char:
+        return Value::character(0);
+    case TKind::Boolean:
+        return Value(false);
+    case TKind::DateTime:
+        return Value::date(0);
     case TKind::Array: {
         auto a = std::make_shared<ArrayData>();
         a->low = t->low;
@@ -324,14 +355,16 @@ Value Engine::defaultValue(const Type* t) {
         return v;
     }
     case TKind::Class:
-    case TKind::HostClass: return Value::nil();
+    case TKind::HostClass:
+        return Value::nil();
     }
     return Value();
 }
 
 // ---------------------------------------------------------------- values
 
-Value cloneValue(const Value& v) {
+Value cloneValue(const Value& v)
+{
     if (v.type == VType::Record) {
         auto* r = static_cast<RecordData*>(v.h.get());
         auto c = std::make_shared<RecordData>();
@@ -360,18 +393,21 @@ Value cloneValue(const Value& v) {
     return v;
 }
 
-Value copyForStore(Value v) {
+Value copyForStore(Value v)
+{
     if (v.type == VType::Ref) return cloneValue(*v.ref);
     if (v.type == VType::Record || v.type == VType::Array) return cloneValue(v);
     return v;
 }
 
-Value coerce(Engine& e, const Type* t, Value v, const Node* at) {
+Value coerce(Engine& e, const Type* t, Value v, const Node* at)
+{
     if (v.type == VType::Ref) v = *v.ref;
     if (!t) return copyForStore(std::move(v));
     try {
         switch (t->kind) {
-        case TKind::Variant: return copyForStore(std::move(v));
+        case TKind::Variant:
+            return copyForStore(std::move(v));
         case TKind::Integer:
         case TKind::Enum:
             if (v.type == VType::Int) return v;
@@ -398,8 +434,11 @@ Value coerce(Engine& e, const Type* t, Value v, const Node* at) {
             return Value::date(v.toDate());
         case TKind::Array:
         case TKind::Record:
-            if ((t->kind == TKind::Array && v.type != VType::Array) || (t->kind == TKind::Record && v.type != VType::Record))
-                raise(QStringLiteral("Incompatible types: '%1' and '%2'").arg(t->kind == TKind::Array ? QStringLiteral("Array") : QStringLiteral("Record"), v.typeName()));
+            if ((t->kind == TKind::Array && v.type != VType::Array) ||
+                (t->kind == TKind::Record && v.type != VType::Record))
+                raise(QStringLiteral("Incompatible types: '%1' and '%2'")
+                          .arg(t->kind == TKind::Array ? QStringLiteral("Array") : QStringLiteral("Record"),
+                               v.typeName()));
             return cloneValue(v);
         case TKind::DynArray:
             if (v.type == VType::Empty || (v.type == VType::Object && !v.o)) return e.defaultValue(t);
@@ -440,7 +479,8 @@ bool isOrdinalLike(const Value& v) { return v.type == VType::Int || v.type == VT
 int cmpNum(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 }  // namespace
 
-int compareValues(const Value& a0, const Value& b0, bool& comparable) {
+int compareValues(const Value& a0, const Value& b0, bool& comparable)
+{
     const Value& a = a0.type == VType::Ref ? *a0.ref : a0;
     const Value& b = b0.type == VType::Ref ? *b0.ref : b0;
     comparable = true;
@@ -474,14 +514,16 @@ int compareValues(const Value& a0, const Value& b0, bool& comparable) {
     return cmpNum(a.toFloat(), b.toFloat());
 }
 
-bool valuesEqual(const Value& a, const Value& b) {
+bool valuesEqual(const Value& a, const Value& b)
+{
     bool comparable;
     const int c = compareValues(a, b, comparable);
     return c == 0;
 }
 
 namespace {
-Value makeSet(std::bitset<256> bits) {
+Value makeSet(std::bitset<256> bits)
+{
     auto d = std::make_shared<SetData>();
     d->bits = bits;
     Value v;
@@ -489,12 +531,15 @@ Value makeSet(std::bitset<256> bits) {
     v.h = d;
     return v;
 }
-[[noreturn]] void opError(const char* op, const Value& a, const Value& b) {
-    raise(QStringLiteral("Operator '%1' not applicable to '%2' and '%3'").arg(QLatin1String(op), a.typeName(), b.typeName()));
+[[noreturn]] void opError(const char* op, const Value& a, const Value& b)
+{
+    raise(QStringLiteral("Operator '%1' not applicable to '%2' and '%3'")
+              .arg(QLatin1String(op), a.typeName(), b.typeName()));
 }
 }  // namespace
 
-Value binaryOp(Op op, const Value& a0, const Value& b0) {
+Value binaryOp(Op op, const Value& a0, const Value& b0)
+{
     const Value& a = a0.type == VType::Ref ? *a0.ref : a0;
     const Value& b = b0.type == VType::Ref ? *b0.ref : b0;
     switch (op) {
@@ -518,10 +563,14 @@ Value binaryOp(Op op, const Value& a0, const Value& b0) {
         const int c = compareValues(a, b, comparable);
         if (!comparable) return Value(false);
         switch (op) {
-        case Op::Lt: return Value(c < 0);
-        case Op::Le: return Value(c <= 0);
-        case Op::Gt: return Value(c > 0);
-        default: return Value(c >= 0);
+        case Op::Lt:
+            return Value(c < 0);
+        case Op::Le:
+            return Value(c <= 0);
+        case Op::Gt:
+            return Value(c > 0);
+        default:
+            return Value(c >= 0);
         }
     }
     case Op::In: {
@@ -532,24 +581,33 @@ Value binaryOp(Op op, const Value& a0, const Value& b0) {
         }
         if (b.type != VType::Set) opError("in", a, b);
         long long o;
-        if (a.type == VType::Char || a.type == VType::Int) o = a.i;
-        else if (a.type == VType::Str && a.s.size() == 1) o = a.s[0].unicode();
-        else if (a.type == VType::Bool) o = a.b ? 1 : 0;
-        else o = a.toInt();
+        if (a.type == VType::Char || a.type == VType::Int)
+            o = a.i;
+        else if (a.type == VType::Str && a.s.size() == 1)
+            o = a.s[0].unicode();
+        else if (a.type == VType::Bool)
+            o = a.b ? 1 : 0;
+        else
+            o = a.toInt();
         if (o < 0 || o > 255) return Value(false);
         return Value(static_cast<SetData*>(b.h.get())->bits.test(size_t(o)));
     }
-    default: break;
+    default:
+        break;
     }
     if (a.type == VType::Null || b.type == VType::Null) return Value::null();
     if (a.type == VType::Set && b.type == VType::Set) {
         auto& x = static_cast<SetData*>(a.h.get())->bits;
         auto& y = static_cast<SetData*>(b.h.get())->bits;
         switch (op) {
-        case Op::Add: return makeSet(x | y);
-        case Op::Sub: return makeSet(x & ~y);
-        case Op::Mul: return makeSet(x & y);
-        default: opError("set", a, b);
+        case Op::Add:
+            return makeSet(x | y);
+        case Op::Sub:
+            return makeSet(x & ~y);
+        case Op::Mul:
+            return makeSet(x & y);
+        default:
+            opError("set", a, b);
         }
     }
     switch (op) {
@@ -564,9 +622,12 @@ Value binaryOp(Op op, const Value& a0, const Value& b0) {
             const long long x = a.toInt(), y = b.toInt();
             return Value(op == Op::And ? (x & y) : op == Op::Or ? (x | y) : (x ^ y));
         }
-    case Op::Shl: return Value(a.toInt() << (b.toInt() & 63));
-    case Op::Shr: return Value((long long)((unsigned long long)a.toInt() >> (b.toInt() & 63)));
-    default: break;
+    case Op::Shl:
+        return Value(a.toInt() << (b.toInt() & 63));
+    case Op::Shr:
+        return Value((long long)((unsigned long long)a.toInt() >> (b.toInt() & 63)));
+    default:
+        break;
     }
     if (op == Op::Add && (a.isStringLike() || b.isStringLike())) {
         const bool aText = a.isStringLike() || a.type == VType::Empty;
@@ -626,23 +687,30 @@ Value binaryOp(Op op, const Value& a0, const Value& b0) {
         }
         return Value(op == Op::IntDiv ? x / y : x % y);
     }
-    default: break;
+    default:
+        break;
     }
     opError("?", a, b);
 }
 
 // ---------------------------------------------------------------- interpreter
 
-Interpreter::Interpreter() : m_engine(std::make_unique<Engine>()) {
+Interpreter::Interpreter() : m_engine(std::make_unique<Engine>())
+{
     m_engine->owner = this;
     m_engine->createForm = [this](ClassInfo* c) { return createOwnedForm(c); };
 }
 
 Interpreter::~Interpreter() = default;
 
-void Interpreter::registerFunction(const QString& name, HostFunction fn) { m_engine->functions.insert(name.toLower(), std::move(fn)); }
+void Interpreter::registerFunction(const QString& name, HostFunction fn)
+{
+    m_engine->functions.insert(name.toLower(), std::move(fn));
+}
 
-void Interpreter::registerClass(const QString& name, std::function<std::shared_ptr<ScriptObject>(Args&)> create, const QString& parent) {
+void Interpreter::registerClass(const QString& name, std::function<std::shared_ptr<ScriptObject>(Args&)> create,
+                                const QString& parent)
+{
     HostClass c;
     c.name = name;
     c.parent = parent.toLower();
@@ -650,12 +718,16 @@ void Interpreter::registerClass(const QString& name, std::function<std::shared_p
     m_engine->classes.insert(name.toLower(), std::move(c));
 }
 
-void Interpreter::setGlobal(const QString& name, const Value& value) { m_engine->globals.insert(name.toLower(), value); }
+void Interpreter::setGlobal(const QString& name, const Value& value)
+{
+    m_engine->globals.insert(name.toLower(), value);
+}
 void Interpreter::setValueCallback(ValueCallback cb) { m_engine->valueCallback = std::move(cb); }
 void Interpreter::setUnitSourceCallback(SourceCallback cb) { m_engine->unitSource = std::move(cb); }
 void Interpreter::setFormFileCallback(SourceCallback cb) { m_engine->formFile = std::move(cb); }
 void Interpreter::setOutput(std::function<void(const QString&)> writeLine) { m_engine->output = std::move(writeLine); }
-void Interpreter::setStepHook(StepHook hook, long long interval) {
+void Interpreter::setStepHook(StepHook hook, long long interval)
+{
     m_engine->stepHook = std::move(hook);
     m_engine->stepInterval = std::max(1LL, interval);
     m_engine->stepsLeft = m_engine->stepInterval;
@@ -663,13 +735,17 @@ void Interpreter::setStepHook(StepHook hook, long long interval) {
 void Interpreter::setMaxDepth(int depth) { m_engine->maxDepth = std::max(1, depth); }
 void Interpreter::setEventErrorHandler(EventErrorHandler handler) { m_eventErrorHandler = std::move(handler); }
 
-void Interpreter::reportEventError(const Error& e) {
+void Interpreter::reportEventError(const Error& e)
+{
     m_error = e;
-    if (m_eventErrorHandler) m_eventErrorHandler(e);
-    else DialogService::instance().showError(e.text());
+    if (m_eventErrorHandler)
+        m_eventErrorHandler(e);
+    else
+        DialogService::instance().showError(e.text());
 }
 
-void Interpreter::reset() {
+void Interpreter::reset()
+{
     m_ownedForms.clear();  // their handlers belong to the units about to go
     m_engine->modules.clear();
     m_error = Error();
@@ -678,7 +754,8 @@ void Interpreter::reset() {
 namespace {
 // Runs `body` with the interpreter's guards: errors become m_error, nothing escapes.
 template <class F>
-bool guarded(Interpreter& in, F&& body) {
+bool guarded(Interpreter& in, F&& body)
+{
     Engine& e = in.engine();
     char probe = 0;
     const bool outermost = e.stackBase == nullptr;
@@ -691,7 +768,8 @@ bool guarded(Interpreter& in, F&& body) {
         bool outermost;
         size_t sp;
         int depth;
-        ~Restore() {
+        ~Restore()
+        {
             if (outermost) e.stackBase = nullptr;
             for (size_t k = sp; k < e.sp; ++k) e.stack[k] = Value();
             e.sp = sp;
@@ -714,7 +792,8 @@ bool guarded(Interpreter& in, F&& body) {
 }
 }  // namespace
 
-bool Interpreter::load(const QString& source, const QString& unitName) {
+bool Interpreter::load(const QString& source, const QString& unitName)
+{
     m_error = Error();
     return guarded(*this, [&] {
         Module* m = m_engine->loadUnit(source, unitName.isEmpty() ? QStringLiteral("Unit1") : unitName);
@@ -722,7 +801,8 @@ bool Interpreter::load(const QString& source, const QString& unitName) {
     });
 }
 
-bool Interpreter::runProgram(const QString& source, const QString& unitName) {
+bool Interpreter::runProgram(const QString& source, const QString& unitName)
+{
     m_error = Error();
     return guarded(*this, [&] {
         Module* m = m_engine->loadUnit(source, unitName.isEmpty() ? QStringLiteral("Program1") : unitName);
@@ -743,7 +823,8 @@ bool Interpreter::runProgram(const QString& source, const QString& unitName) {
     });
 }
 
-bool Interpreter::call(const QString& routine, const Args& args, Value* result) {
+bool Interpreter::call(const QString& routine, const Args& args, Value* result)
+{
     m_error = Error();
     return guarded(*this, [&] {
         const QString lower = routine.toLower();

@@ -17,17 +17,33 @@ struct Module;
 struct Routine;
 struct ClassInfo;
 
-enum class TKind : unsigned char { Variant, Integer, Float, String, Char, Boolean, DateTime, Enum, Array, DynArray, Record, Set, Class, HostClass };
+enum class TKind : unsigned char {
+    Variant,
+    Integer,
+    Float,
+    String,
+    Char,
+    Boolean,
+    DateTime,
+    Enum,
+    Array,
+    DynArray,
+    Record,
+    Set,
+    Class,
+    HostClass
+};
 
 struct Type {
     TKind kind = TKind::Variant;
     QString name;
-    long long low = 0, high = 0;  // array bounds, enum/subrange range
-    const Type* elem = nullptr;    // arrays, sets
+    long long low = 0, high = 0;                          // array bounds, enum/subrange range
+    const Type* elem = nullptr;                           // arrays, sets
     std::vector<std::pair<QString, const Type*>> fields;  // records (lower-case names)
-    ClassInfo* cls = nullptr;      // script classes
-    QString hostClass;             // lower-case host class name (TStringList, TForm...)
-    int fieldIndex(const QString& lower) const {
+    ClassInfo* cls = nullptr;                             // script classes
+    QString hostClass;                                    // lower-case host class name (TStringList, TForm...)
+    int fieldIndex(const QString& lower) const
+    {
         for (size_t i = 0; i < fields.size(); ++i)
             if (fields[i].first == lower) return int(i);
         return -1;
@@ -74,15 +90,15 @@ struct Param {
 };
 
 struct Routine {
-    QString name;       // as declared
+    QString name;  // as declared
     QString lowerName;
     std::vector<Param> params;
     const Type* resultType = nullptr;
     bool isFunction = false;
     int frameSize = 0;
     int resultSlot = -1;
-    int selfSlot = -1;  // methods: slot of Self
-    int level = 1;      // 1 for routines of a unit, deeper for nested ones
+    int selfSlot = -1;                                // methods: slot of Self
+    int level = 1;                                    // 1 for routines of a unit, deeper for nested ones
     std::vector<std::pair<int, const Type*>> locals;  // vars to initialise (records, arrays, typed)
     std::vector<std::pair<int, Value>> initials;      // initialised variables and typed constants
     StmtP body;
@@ -98,8 +114,8 @@ struct ClassInfo {
     ClassInfo* parent = nullptr;
     QString hostBase;  // lower-case name of the first host ancestor ("tform", "exception", "tobject")
     std::vector<std::pair<QString, const Type*>> fields;  // lower-case names
-    QHash<QString, Routine*> methods;                    // lower-case
-    int fieldIndex(const QString& lower) const;          // includes parents' fields
+    QHash<QString, Routine*> methods;                     // lower-case
+    int fieldIndex(const QString& lower) const;           // includes parents' fields
     int fieldCount() const;
     Routine* findMethod(const QString& lower) const;
     bool inheritsFrom(const QString& lower) const;
@@ -124,8 +140,8 @@ public:
 
 struct Symbol {
     enum Kind { Var, Const, Routine_, TypeSym, Field, Method, Builtin, HostClassSym } kind = Var;
-    int level = 0;   // routine nesting level of a variable (0: unit global)
-    int index = 0;   // slot, field index, builtin id
+    int level = 0;  // routine nesting level of a variable (0: unit global)
+    int index = 0;  // slot, field index, builtin id
     bool byRef = false;
     const Type* type = nullptr;
     Value constValue;
@@ -195,7 +211,8 @@ struct Engine {
     Value defaultValue(const Type* t);
     [[noreturn]] void fail(const Node* at, const QString& message, const QString& cls = QStringLiteral("Exception"));
     void locate(Error& err, const Node* at);
-    void tick() {
+    void tick()
+    {
         if (--stepsLeft <= 0) stepSlow();
     }
     void stepSlow();

@@ -35,7 +35,8 @@ namespace script {
 
 namespace {
 
-QColor tcolor(long long c) {
+QColor tcolor(long long c)
+{
     if (c < 0 || c > 0xFFFFFF) return QColor();  // system colours: the style's own
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -49,34 +50,49 @@ class ControlObject : public ScriptObject {
 public:
     ControlObject(QString cls, QString name, QWidget* w) : m_class(std::move(cls)), m_name(std::move(name)), m_w(w) {}
     QString className() const override { return m_class; }
-    bool inheritsFrom(const QString& c) const override {
+    bool inheritsFrom(const QString& c) const override
+    {
         return c == m_class.toLower() || c == QLatin1String("tcontrol") || c == QLatin1String("twincontrol") ||
                c == QLatin1String("tcomponent") || c == QLatin1String("tobject") ||
                (m_form && (c == QLatin1String("tform") || c == QLatin1String("tcustomform")));
     }
     QWidget* widget() const { return m_w; }
 
-    bool get(const QString& name, Args& args, Value& out) override {
+    bool get(const QString& name, Args& args, Value& out) override
+    {
         QWidget* w = m_w;
         if (!w) raise(QStringLiteral("Control '%1' no longer exists").arg(m_name));
         out = Value();
-        if (name == QLatin1String("name")) out = Value(m_name);
-        else if (name == QLatin1String("caption") || name == QLatin1String("text")) out = Value(text());
-        else if (name == QLatin1String("left")) out = Value((long long)w->x());
-        else if (name == QLatin1String("top")) out = Value((long long)w->y());
-        else if (name == QLatin1String("width")) out = Value((long long)w->width());
-        else if (name == QLatin1String("height")) out = Value((long long)w->height());
-        else if (name == QLatin1String("visible")) out = Value(!w->isHidden());
-        else if (name == QLatin1String("enabled")) out = Value(w->isEnabled());
-        else if (name == QLatin1String("tag")) out = Value(m_tag);
-        else if (name == QLatin1String("hint")) out = Value(w->toolTip());
-        else if (name == QLatin1String("color")) out = Value(fromQColor(w->palette().color(w->backgroundRole())));
+        if (name == QLatin1String("name"))
+            out = Value(m_name);
+        else if (name == QLatin1String("caption") || name == QLatin1String("text"))
+            out = Value(text());
+        else if (name == QLatin1String("left"))
+            out = Value((long long)w->x());
+        else if (name == QLatin1String("top"))
+            out = Value((long long)w->y());
+        else if (name == QLatin1String("width"))
+            out = Value((long long)w->width());
+        else if (name == QLatin1String("height"))
+            out = Value((long long)w->height());
+        else if (name == QLatin1String("visible"))
+            out = Value(!w->isHidden());
+        else if (name == QLatin1String("enabled"))
+            out = Value(w->isEnabled());
+        else if (name == QLatin1String("tag"))
+            out = Value(m_tag);
+        else if (name == QLatin1String("hint"))
+            out = Value(w->toolTip());
+        else if (name == QLatin1String("color"))
+            out = Value(fromQColor(w->palette().color(w->backgroundRole())));
         else if (name == QLatin1String("checked")) {
             auto* b = qobject_cast<QAbstractButton*>(w);
             out = Value(b && b->isChecked());
         } else if (name == QLatin1String("itemindex")) {
-            if (auto* c = qobject_cast<QComboBox*>(w)) out = Value((long long)c->currentIndex());
-            else if (auto* l = qobject_cast<QListWidget*>(w)) out = Value((long long)l->currentRow());
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                out = Value((long long)c->currentIndex());
+            else if (auto* l = qobject_cast<QListWidget*>(w))
+                out = Value((long long)l->currentRow());
             else if (auto* g = qobject_cast<QGroupBox*>(w)) {
                 long long k = -1, i = 0;
                 for (auto* r : g->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
@@ -90,16 +106,23 @@ public:
             out = Value(std::static_pointer_cast<ScriptObject>(lines()));
         } else if (name == QLatin1String("date") || name == QLatin1String("datetime")) {
             if (auto* d = qobject_cast<QDateEdit*>(w)) out = Value::date(dateToDouble(d->date()));
-        } else if (name == QLatin1String("setfocus")) w->setFocus();
-        else if (name == QLatin1String("show")) w->show();
-        else if (name == QLatin1String("hide")) w->hide();
+        } else if (name == QLatin1String("setfocus"))
+            w->setFocus();
+        else if (name == QLatin1String("show"))
+            w->show();
+        else if (name == QLatin1String("hide"))
+            w->hide();
         else if (name == QLatin1String("click")) {
             if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
         } else if (name == QLatin1String("clear")) {
-            if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
-            else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->clear();
-            else if (auto* c = qobject_cast<QComboBox*>(w)) c->clear();
-            else if (auto* l = qobject_cast<QListWidget*>(w)) l->clear();
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->clear();
+            else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+                m->clear();
+            else if (auto* c = qobject_cast<QComboBox*>(w))
+                c->clear();
+            else if (auto* l = qobject_cast<QListWidget*>(w))
+                l->clear();
         } else if (name == QLatin1String("close")) {
             w->close();
         } else if (name == QLatin1String("modalresult")) {
@@ -108,25 +131,36 @@ public:
         } else if (name == QLatin1String("showmodal")) {
             auto* d = qobject_cast<QDialog*>(w);
             out = Value((long long)(d ? d->exec() : 0));
-        } else if (name == QLatin1String("refresh") || name == QLatin1String("repaint") || name == QLatin1String("update")) {
+        } else if (name == QLatin1String("refresh") || name == QLatin1String("repaint") ||
+                   name == QLatin1String("update")) {
             w->update();
         } else
             return false;
         return true;
     }
 
-    bool set(const QString& name, Args& args, const Value& v) override {
+    bool set(const QString& name, Args& args, const Value& v) override
+    {
         QWidget* w = m_w;
         if (!w) raise(QStringLiteral("Control '%1' no longer exists").arg(m_name));
-        if (name == QLatin1String("caption") || name == QLatin1String("text")) setText(v.toString());
-        else if (name == QLatin1String("left")) w->move(int(v.toInt()), w->y());
-        else if (name == QLatin1String("top")) w->move(w->x(), int(v.toInt()));
-        else if (name == QLatin1String("width")) w->resize(int(v.toInt()), w->height());
-        else if (name == QLatin1String("height")) w->resize(w->width(), int(v.toInt()));
-        else if (name == QLatin1String("visible")) w->setVisible(v.toBool());
-        else if (name == QLatin1String("enabled")) w->setEnabled(v.toBool());
-        else if (name == QLatin1String("tag")) m_tag = v.toInt();
-        else if (name == QLatin1String("hint")) w->setToolTip(v.toString());
+        if (name == QLatin1String("caption") || name == QLatin1String("text"))
+            setText(v.toString());
+        else if (name == QLatin1String("left"))
+            w->move(int(v.toInt()), w->y());
+        else if (name == QLatin1String("top"))
+            w->move(w->x(), int(v.toInt()));
+        else if (name == QLatin1String("width"))
+            w->resize(int(v.toInt()), w->height());
+        else if (name == QLatin1String("height"))
+            w->resize(w->width(), int(v.toInt()));
+        else if (name == QLatin1String("visible"))
+            w->setVisible(v.toBool());
+        else if (name == QLatin1String("enabled"))
+            w->setEnabled(v.toBool());
+        else if (name == QLatin1String("tag"))
+            m_tag = v.toInt();
+        else if (name == QLatin1String("hint"))
+            w->setToolTip(v.toString());
         else if (name == QLatin1String("color")) {
             QPalette p = w->palette();
             p.setColor(w->backgroundRole(), tcolor(v.toInt()));
@@ -136,8 +170,10 @@ public:
             if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(v.toBool());
         } else if (name == QLatin1String("itemindex")) {
             const int k = int(v.toInt());
-            if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(k);
-            else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(k);
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                c->setCurrentIndex(k);
+            else if (auto* l = qobject_cast<QListWidget*>(w))
+                l->setCurrentRow(k);
             else if (auto* g = qobject_cast<QGroupBox*>(w)) {
                 const auto radios = g->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
                 if (k >= 0 && k < radios.size()) radios[k]->setChecked(true);
@@ -147,8 +183,10 @@ public:
         } else if (name == QLatin1String("modalresult")) {
             if (auto* d = qobject_cast<QDialog*>(w)) {
                 const int r = int(v.toInt());
-                if (r != 0) d->done(r);
-                else d->setResult(0);
+                if (r != 0)
+                    d->done(r);
+                else
+                    d->setResult(0);
             }
         } else if ((name == QLatin1String("items") || name == QLatin1String("lines")) && !args.empty()) {
             return lines()->set(QString(), args, v);
@@ -160,7 +198,8 @@ public:
         return true;
     }
 
-    QString text() const {
+    QString text() const
+    {
         QWidget* w = m_w;
         if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
         if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -171,20 +210,30 @@ public:
         if (m_form) return w->windowTitle();
         return m_caption;
     }
-    void setText(const QString& t) {
+    void setText(const QString& t)
+    {
         QWidget* w = m_w;
-        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-        else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(t);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-        else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(t);
-        else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
-        else if (m_form) w->setWindowTitle(t);
-        else m_caption = t;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(t);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setText(t);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+            m->setPlainText(t);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(t);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setEditText(t);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            g->setTitle(t);
+        else if (m_form)
+            w->setWindowTitle(t);
+        else
+            m_caption = t;
     }
     // Items of combo and list boxes and radio groups, lines of memos: a string list that reads
     // and writes the widget.
-    std::shared_ptr<StringListObject> lines() {
+    std::shared_ptr<StringListObject> lines()
+    {
         if (m_lines) return m_lines;
         m_lines = std::make_shared<StringListObject>();
         QPointer<QWidget> w = m_w;
@@ -230,7 +279,8 @@ public:
 
     bool m_form = false;
     std::function<void()> onRelease;  // Free of a form the script created
-    void release() override {
+    void release() override
+    {
         if (onRelease) onRelease();
     }
 
@@ -247,18 +297,25 @@ class TimerObject : public ScriptObject {
 public:
     explicit TimerObject(QTimer* t) : m_t(t) {}
     QString className() const override { return QStringLiteral("TTimer"); }
-    bool get(const QString& name, Args&, Value& out) override {
+    bool get(const QString& name, Args&, Value& out) override
+    {
         if (!m_t) return false;
-        if (name == QLatin1String("enabled")) out = Value(m_t->isActive());
-        else if (name == QLatin1String("interval")) out = Value((long long)m_t->interval());
-        else return false;
+        if (name == QLatin1String("enabled"))
+            out = Value(m_t->isActive());
+        else if (name == QLatin1String("interval"))
+            out = Value((long long)m_t->interval());
+        else
+            return false;
         return true;
     }
-    bool set(const QString& name, Args&, const Value& v) override {
+    bool set(const QString& name, Args&, const Value& v) override
+    {
         if (!m_t) return false;
         if (name == QLatin1String("enabled")) {
-            if (v.toBool()) m_t->start();
-            else m_t->stop();
+            if (v.toBool())
+                m_t->start();
+            else
+                m_t->stop();
         } else if (name == QLatin1String("interval")) {
             m_t->setInterval(int(v.toInt()));
         } else
@@ -279,7 +336,8 @@ public:
     std::function<bool()> close;  // false keeps the window open
     using QObject::QObject;
     bool m_replaying = false;
-    bool eventFilter(QObject* o, QEvent* ev) override {
+    bool eventFilter(QObject* o, QEvent* ev) override
+    {
         switch (ev->type()) {
         case QEvent::KeyPress:
             if (keyPress && !m_replaying) {
@@ -288,7 +346,8 @@ public:
                 if (c < 0) break;
                 if (c > 0) {
                     // The handler changed Key: the control types that character instead.
-                    QKeyEvent changed(QEvent::KeyPress, k->key(), k->modifiers(), QString(QChar(char16_t(c))), k->isAutoRepeat());
+                    QKeyEvent changed(QEvent::KeyPress, k->key(), k->modifiers(), QString(QChar(char16_t(c))),
+                                      k->isAutoRepeat());
                     m_replaying = true;
                     QCoreApplication::sendEvent(o, &changed);
                     m_replaying = false;
@@ -314,7 +373,8 @@ public:
                 return true;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         return QObject::eventFilter(o, ev);
     }
@@ -330,7 +390,8 @@ public:
 
     explicit AlignLayout(QWidget* parent) : QObject(parent), m_parent(parent) { parent->installEventFilter(this); }
 
-    void add(QWidget* w, int align, int anchors) {
+    void add(QWidget* w, int align, int anchors)
+    {
         Item it{w, align, anchors, 0, 0};
         const QRect g = w->geometry();
         it.rightGap = m_parent->width() - (g.x() + g.width());
@@ -339,7 +400,8 @@ public:
         w->installEventFilter(this);
     }
 
-    void layout() {
+    void layout()
+    {
         if (m_busy) return;
         m_busy = true;
         QRect r = m_parent->contentsRect();
@@ -377,22 +439,28 @@ public:
             if (!w || it.align != alNone) continue;
             QRect g = w->geometry();
             if (it.anchors & akRight) {
-                if (it.anchors & akLeft) g.setWidth(std::max(0, pw - g.x() - it.rightGap));
-                else g.moveLeft(pw - g.width() - it.rightGap);
+                if (it.anchors & akLeft)
+                    g.setWidth(std::max(0, pw - g.x() - it.rightGap));
+                else
+                    g.moveLeft(pw - g.width() - it.rightGap);
             }
             if (it.anchors & akBottom) {
-                if (it.anchors & akTop) g.setHeight(std::max(0, ph - g.y() - it.bottomGap));
-                else g.moveTop(ph - g.height() - it.bottomGap);
+                if (it.anchors & akTop)
+                    g.setHeight(std::max(0, ph - g.y() - it.bottomGap));
+                else
+                    g.moveTop(ph - g.height() - it.bottomGap);
             }
             if (g != w->geometry()) w->setGeometry(g);
         }
         m_busy = false;
     }
 
-    bool eventFilter(QObject* o, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
         if (o == m_parent && e->type() == QEvent::Resize) layout();
         // Showing or hiding an aligned control shares the parent out again.
-        else if (o != m_parent && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)) layout();
+        else if (o != m_parent && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+            layout();
         return false;
     }
 
@@ -413,13 +481,22 @@ private:
 class FieldLink : public QObject {
 public:
     FieldLink(QWidget* w, std::shared_ptr<DataSourceObject> source, QString field, Interpreter* in)
-        : QObject(w), m_w(w), m_source(std::move(source)), m_field(std::move(field)), m_in(in) {
+        : QObject(w)
+        , m_w(w)
+        , m_source(std::move(source))
+        , m_field(std::move(field))
+        , m_in(in)
+    {
         w->installEventFilter(this);
         // Any change but the link's own display counts, typed or set by the script (Text := ...).
-        if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, this, [this] { userChanged(); });
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
-        else if (auto* b = qobject_cast<QCheckBox*>(w)) QObject::connect(b, &QCheckBox::toggled, this, [this] { userChanged(); });
-        else if (auto* c = qobject_cast<QComboBox*>(w)) QObject::connect(c, &QComboBox::currentTextChanged, this, [this] { userChanged(); });
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            QObject::connect(e, &QLineEdit::textChanged, this, [this] { userChanged(); });
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+            QObject::connect(m, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
+        else if (auto* b = qobject_cast<QCheckBox*>(w))
+            QObject::connect(b, &QCheckBox::toggled, this, [this] { userChanged(); });
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            QObject::connect(c, &QComboBox::currentTextChanged, this, [this] { userChanged(); });
         QPointer<FieldLink> self(this);
         m_source->onDataSetChanged.push_back([self] {
             if (self) self->attach();
@@ -428,7 +505,8 @@ public:
     QString valueChecked = QStringLiteral("True"), valueUnchecked = QStringLiteral("False");
 
     // Writes a typed value into the record (in edit state); errors go to the host.
-    void write() {
+    void write()
+    {
         ClientDataSet* ds = dataSet();
         if (!m_modified || !ds || m_writing) return;
         m_writing = true;
@@ -454,7 +532,8 @@ private:
     ClientDataSet* dataSet() const { return m_source->dataSet ? m_source->dataSet->dataSet() : nullptr; }
 
     template <class F>
-    void guarded(F fn) {
+    void guarded(F fn)
+    {
         try {
             fn();
         } catch (const DataError& e) {
@@ -468,14 +547,21 @@ private:
 
 public:
     // Follows the data source's current dataset (again after it changed) and shows its value.
-    void attach() {
+    void attach()
+    {
         ClientDataSet* ds = dataSet();
         if (m_ds != ds) {
             if (m_ds) QObject::disconnect(m_ds, nullptr, this, nullptr);
             m_ds = ds;
             if (ds) {
-                QObject::connect(ds, &ClientDataSet::currentChanged, this, [this] { m_modified = false; refresh(); });
-                QObject::connect(ds, &ClientDataSet::reset, this, [this] { m_modified = false; refresh(); });
+                QObject::connect(ds, &ClientDataSet::currentChanged, this, [this] {
+                    m_modified = false;
+                    refresh();
+                });
+                QObject::connect(ds, &ClientDataSet::reset, this, [this] {
+                    m_modified = false;
+                    refresh();
+                });
                 QObject::connect(ds, &ClientDataSet::rowChanged, this, [this](int row) {
                     // Another control's value went in: what the user typed here stays.
                     if (m_ds && row == m_ds->recNo() - 1 && !m_modified) refresh();
@@ -500,7 +586,8 @@ public:
     }
 
 private:
-    void userChanged() {
+    void userChanged()
+    {
         if (m_showing || m_writing) return;
         ClientDataSet* ds = dataSet();
         if (!ds) return;
@@ -512,21 +599,24 @@ private:
         }
     }
 
-    QVariant currentValue() const {
+    QVariant currentValue() const
+    {
         ClientDataSet* ds = dataSet();
         if (!ds || !ds->active() || ds->isEmpty()) return QVariant();
         const int f = ds->fieldIndex(m_field);
         return f < 0 ? QVariant() : ds->value(f);
     }
 
-    static QString textOf(const QVariant& v) {
+    static QString textOf(const QVariant& v)
+    {
         if (v.isNull() || !v.isValid()) return QString();
         // Dates as users read them: day/month/Buddhist-era year.
         if (v.typeId() == QMetaType::QDate) return DateFormat::format(QStringLiteral("dd/mm/eeee"), v.toDate());
         return v.toString();
     }
 
-    bool isChecked(const QVariant& v) const {
+    bool isChecked(const QVariant& v) const
+    {
         if (v.typeId() == QMetaType::Bool) return v.toBool();
         const QString t = textOf(v);
         for (const QString& c : valueChecked.split(QLatin1Char(';')))
@@ -534,15 +624,19 @@ private:
         return false;
     }
 
-    QVariant widgetValue(FieldType type) const {
+    QVariant widgetValue(FieldType type) const
+    {
         QString text;
         if (auto* b = qobject_cast<QCheckBox*>(m_w.data())) {
             if (type == FieldType::Boolean) return b->isChecked();
             return (b->isChecked() ? valueChecked : valueUnchecked).section(QLatin1Char(';'), 0, 0).trimmed();
         }
-        if (auto* e = qobject_cast<QLineEdit*>(m_w.data())) text = e->text();
-        else if (auto* m = qobject_cast<QPlainTextEdit*>(m_w.data())) text = m->toPlainText();
-        else if (auto* c = qobject_cast<QComboBox*>(m_w.data())) text = c->currentText();
+        if (auto* e = qobject_cast<QLineEdit*>(m_w.data()))
+            text = e->text();
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(m_w.data()))
+            text = m->toPlainText();
+        else if (auto* c = qobject_cast<QComboBox*>(m_w.data()))
+            text = c->currentText();
         const bool textual = type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
         if (text.isEmpty() && !textual) return QVariant();
         if (type == FieldType::Date) {
@@ -551,7 +645,8 @@ private:
         return text;
     }
 
-    void refresh() {
+    void refresh()
+    {
         if (!m_w || m_writing) return;
         const QVariant v = currentValue();
         const QString t = textOf(v);
@@ -563,7 +658,8 @@ private:
         } else if (auto* b = qobject_cast<QCheckBox*>(m_w.data())) {
             b->setChecked(isChecked(v));
         } else if (auto* c = qobject_cast<QComboBox*>(m_w.data())) {
-            if (c->isEditable()) c->setEditText(t);
+            if (c->isEditable())
+                c->setEditText(t);
             else {
                 int k = c->findText(t);
                 if (k < 0 && !t.isEmpty()) {
@@ -578,7 +674,8 @@ private:
         m_showing = false;
     }
 
-    bool eventFilter(QObject* o, QEvent* e) override {
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
         if (o == m_w && e->type() == QEvent::FocusOut) write();
         return false;
     }
@@ -586,13 +683,15 @@ private:
 
 // Picture.Data of an image: the graphic's class name as a short string, then (for bitmaps
 // and JPEG images) a 4-byte length, then the file bytes. What Qt cannot read stays empty.
-QPixmap pictureFromData(const QByteArray& data) {
+QPixmap pictureFromData(const QByteArray& data)
+{
     QList<QByteArray> candidates;
     const int n = data.isEmpty() ? 0 : quint8(data[0]);
     if (n > 0 && n < data.size() && data[1] == 'T') {
         const QByteArray rest = data.mid(1 + n);
         if (rest.size() >= 4) {
-            const quint32 len = quint8(rest[0]) | (quint8(rest[1]) << 8) | (quint8(rest[2]) << 16) | (quint32(quint8(rest[3])) << 24);
+            const quint32 len =
+                quint8(rest[0]) | (quint8(rest[1]) << 8) | (quint8(rest[2]) << 16) | (quint32(quint8(rest[3])) << 24);
             if (len > 0 && len <= quint32(rest.size() - 4)) candidates << rest.mid(4, len);
         }
         candidates << rest;
@@ -609,7 +708,8 @@ class FormBuilder {
 public:
     FormBuilder(Interpreter& in, ScriptForm& form, ClassInfo* cls) : m_in(in), m_form(form), m_cls(cls) {}
 
-    void build(const StreamObject& root) {
+    void build(const StreamObject& root)
+    {
         auto* dlg = new QDialog;
         dlg->setAttribute(Qt::WA_DeleteOnClose, false);
         m_form.m_window = dlg;
@@ -620,7 +720,8 @@ public:
         m_form.m_objects.insert(root.name.toLower(), formObj);
         apply(root, dlg, formObj.get());
         if (root.has(u"ClientWidth") || root.has(u"ClientHeight"))
-            dlg->resize(int(root.intProp(u"ClientWidth", dlg->width())), int(root.intProp(u"ClientHeight", dlg->height())));
+            dlg->resize(int(root.intProp(u"ClientWidth", dlg->width())),
+                        int(root.intProp(u"ClientHeight", dlg->height())));
         for (const StreamObject& c : root.children) buildChild(c, dlg);
         // Fields of the form class named like components get them.
         for (auto it = m_form.m_objects.begin(); it != m_form.m_objects.end(); ++it) {
@@ -644,17 +745,21 @@ private:
     std::shared_ptr<ControlObject> m_formObject;
     std::vector<std::function<void()>> m_binds, m_wires;
 
-    void warn(const QString& w) {
+    void warn(const QString& w)
+    {
         m_form.m_warnings << w;
         qCWarning(lcScriptForm).noquote() << w;
     }
 
-    void apply(const StreamObject& o, QWidget* w, ControlObject* obj) {
+    void apply(const StreamObject& o, QWidget* w, ControlObject* obj)
+    {
         if (!w) return;
         const int left = int(o.intProp(u"Left", w->x())), top = int(o.intProp(u"Top", w->y()));
         const int width = int(o.intProp(u"Width", w->width())), height = int(o.intProp(u"Height", w->height()));
-        if (obj && !obj->m_form) w->setGeometry(left, top, width, height);
-        else w->resize(width, height);
+        if (obj && !obj->m_form)
+            w->setGeometry(left, top, width, height);
+        else
+            w->resize(width, height);
         if (o.has(u"Caption")) obj->setText(o.stringProp(u"Caption"));
         if (o.has(u"Text")) obj->setText(o.stringProp(u"Text"));
         if (o.has(u"Visible") && !o.boolProp(u"Visible", true)) w->setVisible(false);
@@ -702,8 +807,10 @@ private:
         }
         if (auto* l = qobject_cast<QLabel*>(w)) {
             const QString a = o.identProp(u"Alignment");
-            if (a == QLatin1String("taCenter")) l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-            else if (a == QLatin1String("taRightJustify")) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (a == QLatin1String("taCenter"))
+                l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+            else if (a == QLatin1String("taRightJustify"))
+                l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
         if (o.has(u"Items.Strings") || o.has(u"Lines.Strings")) {
             const StreamValue* v = o.find(u"Items.Strings");
@@ -719,7 +826,8 @@ private:
         }
     }
 
-    long long colorValue(const StreamObject& o, QStringView name) {
+    long long colorValue(const StreamObject& o, QStringView name)
+    {
         const StreamValue& v = o.prop(name);
         if (v.isInteger()) return v.toInt();
         Value c;
@@ -727,25 +835,30 @@ private:
         return -1;
     }
 
-    QWidget* create(const StreamObject& o, QWidget* parent, std::shared_ptr<ScriptObject>& obj) {
+    QWidget* create(const StreamObject& o, QWidget* parent, std::shared_ptr<ScriptObject>& obj)
+    {
         const QString cls = o.className.toLower();
         QWidget* w = nullptr;
         auto control = [&](QWidget* widget) {
             w = widget;
             obj = std::make_shared<ControlObject>(o.className, o.name, w);
         };
-        if (cls == QLatin1String("tlabel") || cls == QLatin1String("tstatictext") || cls == QLatin1String("tdbtext")) control(new QLabel(parent));
-        else if (cls == QLatin1String("tedit") || cls == QLatin1String("tmaskedit") || cls == QLatin1String("tdbedit")) {
+        if (cls == QLatin1String("tlabel") || cls == QLatin1String("tstatictext") || cls == QLatin1String("tdbtext"))
+            control(new QLabel(parent));
+        else if (cls == QLatin1String("tedit") || cls == QLatin1String("tmaskedit") ||
+                 cls == QLatin1String("tdbedit")) {
             auto* e = new QLineEdit(parent);
             if (o.has(u"MaxLength")) e->setMaxLength(int(o.intProp(u"MaxLength")));
             if (o.has(u"PasswordChar")) e->setEchoMode(QLineEdit::Password);
             if (o.boolProp(u"ReadOnly")) e->setReadOnly(true);
             control(e);
-        } else if (cls == QLatin1String("tmemo") || cls == QLatin1String("trichedit") || cls == QLatin1String("tdbmemo")) {
+        } else if (cls == QLatin1String("tmemo") || cls == QLatin1String("trichedit") ||
+                   cls == QLatin1String("tdbmemo")) {
             auto* m = new QPlainTextEdit(parent);
             if (o.boolProp(u"ReadOnly")) m->setReadOnly(true);
             control(m);
-        } else if (cls == QLatin1String("tbutton") || cls == QLatin1String("tbitbtn") || cls == QLatin1String("tspeedbutton")) {
+        } else if (cls == QLatin1String("tbutton") || cls == QLatin1String("tbitbtn") ||
+                   cls == QLatin1String("tspeedbutton")) {
             auto* b = new QPushButton(parent);
             const long long mr = o.has(u"ModalResult") ? modalResult(o) : 0;
             if (mr != 0) {
@@ -755,10 +868,14 @@ private:
                 });
             }
             control(b);
-        } else if (cls == QLatin1String("tcheckbox") || cls == QLatin1String("tdbcheckbox")) control(new QCheckBox(parent));
-        else if (cls == QLatin1String("tradiobutton")) control(new QRadioButton(parent));
-        else if (cls == QLatin1String("tgroupbox") || cls == QLatin1String("tradiogroup")) control(new QGroupBox(parent));
-        else if (cls == QLatin1String("tpanel") || cls == QLatin1String("tbevel") || cls == QLatin1String("tscrollbox")) {
+        } else if (cls == QLatin1String("tcheckbox") || cls == QLatin1String("tdbcheckbox"))
+            control(new QCheckBox(parent));
+        else if (cls == QLatin1String("tradiobutton"))
+            control(new QRadioButton(parent));
+        else if (cls == QLatin1String("tgroupbox") || cls == QLatin1String("tradiogroup"))
+            control(new QGroupBox(parent));
+        else if (cls == QLatin1String("tpanel") || cls == QLatin1String("tbevel") ||
+                 cls == QLatin1String("tscrollbox")) {
             auto* f = new QFrame(parent);
             f->setFrameShape(QFrame::StyledPanel);
             control(f);
@@ -770,8 +887,10 @@ private:
             // Shown as the text of the bound field; the lookup list itself is not built.
             auto* c = new QComboBox(parent);
             control(c);
-        } else if (cls == QLatin1String("tlistbox")) control(new QListWidget(parent));
-        else if (cls == QLatin1String("tpagecontrol")) control(new QTabWidget(parent));
+        } else if (cls == QLatin1String("tlistbox"))
+            control(new QListWidget(parent));
+        else if (cls == QLatin1String("tpagecontrol"))
+            control(new QTabWidget(parent));
         else if (cls == QLatin1String("ttabsheet")) {
             auto* page = new QWidget;
             if (auto* tabs = qobject_cast<QTabWidget*>(parent)) tabs->addTab(page, o.stringProp(u"Caption"));
@@ -787,8 +906,10 @@ private:
             l->setScaledContents(o.boolProp(u"Stretch"));
             if (o.has(u"Picture.Data")) {
                 const QPixmap pm = pictureFromData(o.binaryProp(u"Picture.Data"));
-                if (!pm.isNull()) l->setPixmap(pm);
-                else warn(QStringLiteral("The picture of %1 is in a format that cannot be shown").arg(o.name));
+                if (!pm.isNull())
+                    l->setPixmap(pm);
+                else
+                    warn(QStringLiteral("The picture of %1 is in a format that cannot be shown").arg(o.name));
             }
             if (o.boolProp(u"Center")) l->setAlignment(Qt::AlignCenter);
             control(l);
@@ -844,7 +965,8 @@ private:
         return w;
     }
 
-    long long modalResult(const StreamObject& o) {
+    long long modalResult(const StreamObject& o)
+    {
         const StreamValue& v = o.prop(u"ModalResult");
         if (v.isInteger()) return v.toInt();
         Value c;
@@ -855,7 +977,8 @@ private:
     std::vector<AlignLayout*> m_layouts;  // in creation order: parents before their children
 
     // A component of the form, or else an object the host gave the script by that name.
-    std::shared_ptr<ScriptObject> lookup(const QString& name) {
+    std::shared_ptr<ScriptObject> lookup(const QString& name)
+    {
         if (auto o = m_form.object(name)) return o;
         const auto& globals = m_in.engine().globals;
         auto it = globals.constFind(name.toLower());
@@ -863,9 +986,11 @@ private:
     }
 
     // Align and Anchors of a control inside its parent.
-    void arrange(const StreamObject& o, QWidget* w, QWidget* parent) {
-        static const QStringList aligns{QStringLiteral("alNone"), QStringLiteral("alTop"), QStringLiteral("alBottom"),
-                                        QStringLiteral("alLeft"), QStringLiteral("alRight"), QStringLiteral("alClient")};
+    void arrange(const StreamObject& o, QWidget* w, QWidget* parent)
+    {
+        static const QStringList aligns{QStringLiteral("alNone"),   QStringLiteral("alTop"),
+                                        QStringLiteral("alBottom"), QStringLiteral("alLeft"),
+                                        QStringLiteral("alRight"),  QStringLiteral("alClient")};
         int align = 0;
         if (o.has(u"Align")) {
             align = int(aligns.indexOf(o.identProp(u"Align")));
@@ -879,10 +1004,14 @@ private:
             anchors = 0;
             for (const QString& a : o.setMembersProp(u"Anchors")) {
                 const QString k = a.toLower();
-                if (k == QLatin1String("akleft")) anchors |= AlignLayout::akLeft;
-                else if (k == QLatin1String("aktop")) anchors |= AlignLayout::akTop;
-                else if (k == QLatin1String("akright")) anchors |= AlignLayout::akRight;
-                else if (k == QLatin1String("akbottom")) anchors |= AlignLayout::akBottom;
+                if (k == QLatin1String("akleft"))
+                    anchors |= AlignLayout::akLeft;
+                else if (k == QLatin1String("aktop"))
+                    anchors |= AlignLayout::akTop;
+                else if (k == QLatin1String("akright"))
+                    anchors |= AlignLayout::akRight;
+                else if (k == QLatin1String("akbottom"))
+                    anchors |= AlignLayout::akBottom;
             }
         }
         const bool plain = align == 0 && !(anchors & (AlignLayout::akRight | AlignLayout::akBottom));
@@ -898,7 +1027,8 @@ private:
     }
 
     // DataSource + DataField of a data-aware control, tied once every component exists.
-    void bindField(const StreamObject& o, QWidget* w) {
+    void bindField(const StreamObject& o, QWidget* w)
+    {
         const QString src = o.identProp(u"DataSource"), field = o.stringProp(u"DataField");
         if (src.isEmpty() || field.isEmpty()) return;
         QString checked = o.stringProp(u"ValueChecked", QStringLiteral("True"));
@@ -919,21 +1049,25 @@ private:
         });
     }
 
-    void buildChild(const StreamObject& o, QWidget* parent) {
+    void buildChild(const StreamObject& o, QWidget* parent)
+    {
         std::shared_ptr<ScriptObject> obj;
         QWidget* w = create(o, parent, obj);
         if (obj) m_form.m_objects.insert(o.name.toLower(), obj);
         auto* ctl = dynamic_cast<ControlObject*>(obj.get());
         if (w && ctl) apply(o, w, ctl);
-        if (w && qobject_cast<QTabWidget*>(parent)) w->setGeometry(QRect(0, 0, std::max(0, parent->width() - 8), std::max(0, parent->height() - 28)));
-        else if (w && ctl) arrange(o, w, parent);
+        if (w && qobject_cast<QTabWidget*>(parent))
+            w->setGeometry(QRect(0, 0, std::max(0, parent->width() - 8), std::max(0, parent->height() - 28)));
+        else if (w && ctl)
+            arrange(o, w, parent);
         if (w && o.has(u"DataField")) bindField(o, w);
         for (const StreamObject& c : o.children) buildChild(c, w ? w : parent);
         if (obj) m_wires.push_back([this, &o, w, obj] { wireEvents(o, w, obj); });
     }
 
     // Connects OnXxx = Handler to the handler method of the form class.
-    void wireEvents(const StreamObject& o, QWidget* w, std::shared_ptr<ScriptObject> obj) {
+    void wireEvents(const StreamObject& o, QWidget* w, std::shared_ptr<ScriptObject> obj)
+    {
         Interpreter* in = &m_in;
         Value self(std::static_pointer_cast<ScriptObject>(m_form.m_instance));
         std::weak_ptr<ScriptObject> selfWeak = m_form.m_instance;
@@ -951,7 +1085,8 @@ private:
             const QString handler = p.value.toString();
             Routine* r = m_cls->findMethod(handler.toLower());
             if (!r) {
-                warn(QStringLiteral("Event handler %1 of %2.%3 is not a method of %4").arg(handler, o.name, p.name, m_cls->name));
+                warn(QStringLiteral("Event handler %1 of %2.%3 is not a method of %4")
+                         .arg(handler, o.name, p.name, m_cls->name));
                 continue;
             }
             // Runs the handler with Sender and any extra var arguments; errors go to the host.
@@ -995,17 +1130,26 @@ private:
             const QString ev = p.name.toLower();
             QObject* ctx = w ? static_cast<QObject*>(w) : static_cast<QObject*>(m_form.m_window);
             if (ev == QLatin1String("onclick")) {
-                if (auto* b = qobject_cast<QAbstractButton*>(w)) QObject::connect(b, &QAbstractButton::clicked, ctx, [call] { call({}); });
-                else if (auto* l = qobject_cast<QListWidget*>(w)) QObject::connect(l, &QListWidget::itemClicked, ctx, [call] { call({}); });
-                else if (auto* c = qobject_cast<QComboBox*>(w)) QObject::connect(c, QOverload<int>::of(&QComboBox::activated), ctx, [call] { call({}); });
+                if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    QObject::connect(b, &QAbstractButton::clicked, ctx, [call] { call({}); });
+                else if (auto* l = qobject_cast<QListWidget*>(w))
+                    QObject::connect(l, &QListWidget::itemClicked, ctx, [call] { call({}); });
+                else if (auto* c = qobject_cast<QComboBox*>(w))
+                    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), ctx, [call] { call({}); });
             } else if (ev == QLatin1String("onchange")) {
-                if (auto* e = qobject_cast<QLineEdit*>(w)) QObject::connect(e, &QLineEdit::textChanged, ctx, [call] { call({}); });
-                else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(m, &QPlainTextEdit::textChanged, ctx, [call] { call({}); });
-                else if (auto* c = qobject_cast<QComboBox*>(w)) QObject::connect(c, &QComboBox::currentTextChanged, ctx, [call] { call({}); });
-                else if (auto* d = qobject_cast<QDateEdit*>(w)) QObject::connect(d, &QDateEdit::dateChanged, ctx, [call] { call({}); });
-                else if (auto* b = qobject_cast<QAbstractButton*>(w)) QObject::connect(b, &QAbstractButton::toggled, ctx, [call] { call({}); });
+                if (auto* e = qobject_cast<QLineEdit*>(w))
+                    QObject::connect(e, &QLineEdit::textChanged, ctx, [call] { call({}); });
+                else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+                    QObject::connect(m, &QPlainTextEdit::textChanged, ctx, [call] { call({}); });
+                else if (auto* c = qobject_cast<QComboBox*>(w))
+                    QObject::connect(c, &QComboBox::currentTextChanged, ctx, [call] { call({}); });
+                else if (auto* d = qobject_cast<QDateEdit*>(w))
+                    QObject::connect(d, &QDateEdit::dateChanged, ctx, [call] { call({}); });
+                else if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    QObject::connect(b, &QAbstractButton::toggled, ctx, [call] { call({}); });
             } else if (ev == QLatin1String("ontimer")) {
-                if (QTimer* t = m_timers.value(o.name.toLower())) QObject::connect(t, &QTimer::timeout, t, [call] { call({}); });
+                if (QTimer* t = m_timers.value(o.name.toLower()))
+                    QObject::connect(t, &QTimer::timeout, t, [call] { call({}); });
             } else if (ev == QLatin1String("oncreate")) {
                 m_wires.push_back([call] { call({}); });
             } else if (ev == QLatin1String("onshow") || ev == QLatin1String("onactivate")) {
@@ -1015,8 +1159,10 @@ private:
             } else if (ev == QLatin1String("onexit")) {
                 ensureFilter()->exit = [call] { call({}); };
             } else if (ev == QLatin1String("ondblclick")) {
-                if (auto* l = qobject_cast<QListWidget*>(w)) QObject::connect(l, &QListWidget::itemDoubleClicked, ctx, [call] { call({}); });
-                else ensureFilter()->dblClick = [call] { call({}); };
+                if (auto* l = qobject_cast<QListWidget*>(w))
+                    QObject::connect(l, &QListWidget::itemDoubleClicked, ctx, [call] { call({}); });
+                else
+                    ensureFilter()->dblClick = [call] { call({}); };
             } else if (ev == QLatin1String("onkeypress")) {
                 ensureFilter()->keyPress = [call](QKeyEvent* k) {
                     if (k->text().isEmpty()) return -1;
@@ -1024,12 +1170,14 @@ private:
                     Args rest = call({Value::character(typed)});
                     if (rest.empty()) return -1;
                     // Key := #0 swallows the key; another character replaces it.
-                    const long long key = rest[0].type == VType::Char ? rest[0].i : rest[0].toString().isEmpty() ? 0 : rest[0].toString()[0].unicode();
+                    const long long key = rest[0].type == VType::Char    ? rest[0].i
+                                          : rest[0].toString().isEmpty() ? 0
+                                                                         : rest[0].toString()[0].unicode();
                     return key == typed ? -1 : int(key);
                 };
             } else if (ev == QLatin1String("onclose")) {
                 ensureFilter()->close = [call] {
-                    Args rest = call({Value(2LL)});  // caFree
+                    Args rest = call({Value(2LL)});               // caFree
                     return rest.empty() || rest[0].toInt() != 0;  // caNone keeps the form open
                 };
             } else {
@@ -1039,7 +1187,8 @@ private:
     }
 };
 
-ScriptForm::~ScriptForm() {
+ScriptForm::~ScriptForm()
+{
     if (m_instance) {
         m_instance->host.reset();
         m_instance->fields.clear();
@@ -1047,7 +1196,8 @@ ScriptForm::~ScriptForm() {
     delete m_window;
 }
 
-QWidget* ScriptForm::widget(const QString& name) const {
+QWidget* ScriptForm::widget(const QString& name) const
+{
     auto c = std::dynamic_pointer_cast<ControlObject>(object(name));
     return c ? c->widget() : nullptr;
 }
@@ -1058,7 +1208,8 @@ Value ScriptForm::instance() const { return Value(std::static_pointer_cast<Scrip
 
 int ScriptForm::showModal() { return m_window ? m_window->exec() : 0; }
 
-std::shared_ptr<ScriptForm> Interpreter::createForm(const QString& source, const QString& dfm, const QString& unitName) {
+std::shared_ptr<ScriptForm> Interpreter::createForm(const QString& source, const QString& dfm, const QString& unitName)
+{
     m_error = Error();
     std::shared_ptr<ScriptForm> form;
     Engine& e = *m_engine;
@@ -1123,7 +1274,8 @@ std::shared_ptr<ScriptForm> Interpreter::createForm(const QString& source, const
     return form;
 }
 
-std::shared_ptr<ScriptObject> Interpreter::createOwnedForm(ClassInfo* cls) {
+std::shared_ptr<ScriptObject> Interpreter::createOwnedForm(ClassInfo* cls)
+{
     Engine& e = *m_engine;
     Module* m = nullptr;
     for (auto& mod : e.modules)
@@ -1155,7 +1307,8 @@ std::shared_ptr<ScriptObject> Interpreter::createOwnedForm(ClassInfo* cls) {
     return form->m_instance;
 }
 
-bool Interpreter::runForm(const QString& source, const QString& dfm, const QString& unitName) {
+bool Interpreter::runForm(const QString& source, const QString& dfm, const QString& unitName)
+{
     std::shared_ptr<ScriptForm> form = createForm(source, dfm, unitName);
     if (!form) return false;
     form->showModal();

@@ -5,7 +5,8 @@
 namespace script {
 
 namespace {
-[[noreturn]] void lexError(const QString& unit, int line, int col, const QString& msg) {
+[[noreturn]] void lexError(const QString& unit, int line, int col, const QString& msg)
+{
     Error e;
     e.message = msg;
     e.unit = unit;
@@ -17,7 +18,8 @@ bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool identPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 }  // namespace
 
-std::vector<Token> tokenize(const QString& src, const QString& unit) {
+std::vector<Token> tokenize(const QString& src, const QString& unit)
+{
     std::vector<Token> out;
     const qsizetype n = src.size();
     qsizetype i = 0;
@@ -151,7 +153,8 @@ std::vector<Token> tokenize(const QString& src, const QString& unit) {
                         while (j < n && src[j].isDigit()) ++j;
                         code = src.mid(i, j - i).toInt(&ok);
                     }
-                    if (!ok || code < 0 || code > 0xFFFF) lexError(unit, line, col(i - 1), QStringLiteral("Invalid character code"));
+                    if (!ok || code < 0 || code > 0xFFFF)
+                        lexError(unit, line, col(i - 1), QStringLiteral("Invalid character code"));
                     t.text += QChar(char16_t(code));
                     i = j;
                 }

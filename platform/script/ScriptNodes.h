@@ -15,7 +15,8 @@ struct VarNode : Expr {
     Module* global = nullptr;
     int up = 0;
     int idx = 0;
-    Value* slot(Frame& f) const {
+    Value* slot(Frame& f) const
+    {
         Value* p;
         if (global) {
             p = &global->globals[size_t(idx)];
@@ -30,10 +31,13 @@ struct VarNode : Expr {
     Value eval(Engine&, Frame& f) override { return *slot(f); }
     Value* ref(Engine&, Frame& f) override { return slot(f); }
     bool isLvalue() const override { return true; }
-    void assign(Engine& e, Frame& f, Value v) override {
+    void assign(Engine& e, Frame& f, Value v) override
+    {
         Value* p = slot(f);
-        if (type) *p = coerce(e, type, std::move(v), this);
-        else *p = copyForStore(std::move(v));
+        if (type)
+            *p = coerce(e, type, std::move(v), this);
+        else
+            *p = copyForStore(std::move(v));
     }
     void exec(Engine& e, Frame&) override;
 };

@@ -16,13 +16,15 @@ namespace {
 
 // ---------------------------------------------------------------- helpers
 
-Frame* frameUp(Frame& f, int up) {
+Frame* frameUp(Frame& f, int up)
+{
     Frame* fr = &f;
     for (int k = 0; k < up; ++k) fr = fr->outer;
     return fr;
 }
 
-ScriptInstance* asInstance(const Value& v) {
+ScriptInstance* asInstance(const Value& v)
+{
     if (v.type == VType::Object) return dynamic_cast<ScriptInstance*>(v.o.get());
     if (v.type == VType::Ref) return asInstance(*v.ref);
     return nullptr;
@@ -32,7 +34,8 @@ struct FrameGuard {
     Engine& e;
     size_t base;
     size_t n;
-    ~FrameGuard() {
+    ~FrameGuard()
+    {
         for (size_t k = 0; k < n; ++k) e.stack[base + k] = Value();
         e.sp = base;
         e.leaveCall();
@@ -44,7 +47,8 @@ struct FrameGuard {
 struct UnaryNode : Expr {
     Op op;
     ExprP a;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value v = a->eval(e, f);
         if (v.type == VType::Ref) v = *v.ref;
         if (op == Op::Neg) {
@@ -65,7 +69,8 @@ struct UnaryNode : Expr {
 struct BinaryNode : Expr {
     Op op;
     ExprP a, b;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value x = a->eval(e, f);
         if (op == Op::And || op == Op::Or) {
             if (x.type == VType::Bool) {
@@ -80,22 +85,32 @@ struct BinaryNode : Expr {
         if (x.type == VType::Int && y.type == VType::Int) {
             const long long p = x.i, q = y.i;
             switch (op) {
-            case Op::Add: return Value(p + q);
-            case Op::Sub: return Value(p - q);
-            case Op::Mul: return Value(p * q);
-            case Op::Lt: return Value(p < q);
-            case Op::Le: return Value(p <= q);
-            case Op::Gt: return Value(p > q);
-            case Op::Ge: return Value(p >= q);
-            case Op::Eq: return Value(p == q);
-            case Op::Ne: return Value(p != q);
+            case Op::Add:
+                return Value(p + q);
+            case Op::Sub:
+                return Value(p - q);
+            case Op::Mul:
+                return Value(p * q);
+            case Op::Lt:
+                return Value(p < q);
+            case Op::Le:
+                return Value(p <= q);
+            case Op::Gt:
+                return Value(p > q);
+            case Op::Ge:
+                return Value(p >= q);
+            case Op::Eq:
+                return Value(p == q);
+            case Op::Ne:
+                return Value(p != q);
             case Op::IntDiv:
                 if (q == 0) e.fail(this, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
                 return Value(p / q);
             case Op::Mod:
                 if (q == 0) e.fail(this, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
                 return Value(p % q);
-            default: break;
+            default:
+                break;
             }
         }
         try {
@@ -109,7 +124,8 @@ struct BinaryNode : Expr {
 
 struct SetNode : Expr {
     std::vector<std::pair<ExprP, ExprP>> items;  // single values have no second
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         auto d = std::make_shared<SetData>();
         auto ord = [&](const Value& v) -> long long {
             long long o = (v.type == VType::Str && v.s.size() == 1) ? v.s[0].unicode() : v.toInt();
@@ -131,7 +147,8 @@ struct SetNode : Expr {
 // [a, b, c] passed to a routine: an open array (Format's arguments, button sets).
 struct ArrayCtorNode : Expr {
     std::vector<ExprP> items;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         auto d = std::make_shared<ArrayData>();
         d->dynamic = true;
         d->items.reserve(items.size());
@@ -150,18 +167,21 @@ struct ArrayCtorNode : Expr {
 struct FieldNode : Expr {  // static record field
     ExprP base;
     int idx = 0;
-    RecordData* rec(const Value& v) {
+    RecordData* rec(const Value& v)
+    {
         const Value& r = v.type == VType::Ref ? *v.ref : v;
         if (r.type != VType::Record) return nullptr;
         return static_cast<RecordData*>(r.h.get());
     }
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value b = base->eval(e, f);
         RecordData* r = rec(b);
         if (!r) e.fail(this, QStringLiteral("Record expected"));
         return r->fields[size_t(idx)];
     }
-    Value* ref(Engine& e, Frame& f) override {
+    Value* ref(Engine& e, Frame& f) override
+    {
         Value* b = base->ref(e, f);
         if (!b) return nullptr;
         RecordData* r = rec(*b);
@@ -169,7 +189,8 @@ struct FieldNode : Expr {  // static record field
         return &r->fields[size_t(idx)];
     }
     bool isLvalue() const override { return base->isLvalue(); }
-    void assign(Engine& e, Frame& f, Value v) override {
+    void assign(Engine& e, Frame& f, Value v) override
+    {
         Value* p = ref(e, f);
         if (!p) e.fail(this, QStringLiteral("Left side cannot be assigned to"));
         *p = coerce(e, type, std::move(v), this);
@@ -180,7 +201,8 @@ struct IndexNode : Expr {
     ExprP base;
     std::vector<ExprP> idx;
 
-    Value* element(Engine& e, Value* arr, long long i) {
+    Value* element(Engine& e, Value* arr, long long i)
+    {
         if (arr->type == VType::Ref) arr = arr->ref;
         if (arr->type != VType::Array) return nullptr;
         auto* a = static_cast<ArrayData*>(arr->h.get());
@@ -189,7 +211,8 @@ struct IndexNode : Expr {
             e.fail(this, QStringLiteral("Array index out of bounds (%1)").arg(i), QStringLiteral("ERangeError"));
         return &a->items[size_t(k)];
     }
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value b = base->eval(e, f);
         if (b.type == VType::Ref) b = *b.ref;
         if (b.type == VType::Object) {
@@ -213,7 +236,8 @@ struct IndexNode : Expr {
                 const QString s = cur.toString();
                 const long long i = iv.toInt();
                 if (i < 1 || i > s.size())
-                    e.fail(this, QStringLiteral("String index out of range (%1)").arg(i), QStringLiteral("ERangeError"));
+                    e.fail(this, QStringLiteral("String index out of range (%1)").arg(i),
+                           QStringLiteral("ERangeError"));
                 cur = Value::character(s[qsizetype(i - 1)].unicode());
                 continue;
             }
@@ -223,7 +247,8 @@ struct IndexNode : Expr {
         }
         return cur;
     }
-    Value* ref(Engine& e, Frame& f) override {
+    Value* ref(Engine& e, Frame& f) override
+    {
         Value* p = base->ref(e, f);
         if (!p) return nullptr;
         for (auto& x : idx) {
@@ -234,7 +259,8 @@ struct IndexNode : Expr {
         return p;
     }
     bool isLvalue() const override { return true; }
-    void assign(Engine& e, Frame& f, Value v) override {
+    void assign(Engine& e, Frame& f, Value v) override
+    {
         Value* p = base->ref(e, f);
         Value holder;
         if (!p) {
@@ -260,7 +286,8 @@ struct IndexNode : Expr {
             const long long i = idx[k]->eval(e, f).toInt();
             if (p->type == VType::Str && k + 1 == idx.size()) {
                 if (i < 1 || i > p->s.size())
-                    e.fail(this, QStringLiteral("String index out of range (%1)").arg(i), QStringLiteral("ERangeError"));
+                    e.fail(this, QStringLiteral("String index out of range (%1)").arg(i),
+                           QStringLiteral("ERangeError"));
                 const QString c = v.toString();
                 if (c.size() != 1) e.fail(this, QStringLiteral("Incompatible types: 'Char' and 'String'"));
                 p->s[qsizetype(i - 1)] = c[0];
@@ -274,7 +301,8 @@ struct IndexNode : Expr {
     }
 };
 
-Value readMember(Engine& e, const Node* at, Value b, const QString& name, Args& args) {
+Value readMember(Engine& e, const Node* at, Value b, const QString& name, Args& args)
+{
     if (b.type == VType::Ref) b = *b.ref;
     if (b.type == VType::Record) {
         auto* r = static_cast<RecordData*>(b.h.get());
@@ -303,7 +331,8 @@ Value readMember(Engine& e, const Node* at, Value b, const QString& name, Args& 
     e.fail(at, QStringLiteral("Undeclared identifier: '%1' (%2)").arg(name, b.o->className()));
 }
 
-void writeMember(Engine& e, const Node* at, Value b, const QString& name, Args& args, const Value& v) {
+void writeMember(Engine& e, const Node* at, Value b, const QString& name, Args& args, const Value& v)
+{
     if (b.type == VType::Ref) b = *b.ref;
     if (b.type != VType::Object || !b.o) e.fail(at, QStringLiteral("Object reference is nil (writing '%1')").arg(name));
     try {
@@ -319,14 +348,16 @@ struct MemberNode : Expr {
     ExprP base;
     QString name;  // lower case
     std::vector<ExprP> args;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value b = base->eval(e, f);
         Args a;
         a.reserve(args.size());
         for (auto& x : args) a.push_back(x->eval(e, f));
         return readMember(e, this, std::move(b), name, a);
     }
-    Value* ref(Engine& e, Frame& f) override {
+    Value* ref(Engine& e, Frame& f) override
+    {
         Value* b = base->ref(e, f);
         if (!b) return nullptr;
         if (b->type == VType::Ref) b = b->ref;
@@ -336,7 +367,8 @@ struct MemberNode : Expr {
         return k < 0 ? nullptr : &r->fields[size_t(k)];
     }
     bool isLvalue() const override { return true; }
-    void assign(Engine& e, Frame& f, Value v) override {
+    void assign(Engine& e, Frame& f, Value v) override
+    {
         if (Value* p = ref(e, f)) {
             *p = copyForStore(std::move(v));
             return;
@@ -351,12 +383,13 @@ struct MemberNode : Expr {
 struct CallNode : Expr {
     Routine* r = nullptr;
     std::vector<ExprP> args;
-    int up = -1;             // static link: frames out from the caller (-1: none)
-    ExprP self;              // methods: the instance
-    int selfUp = -1;         // methods called on the current Self
+    int up = -1;      // static link: frames out from the caller (-1: none)
+    ExprP self;       // methods: the instance
+    int selfUp = -1;  // methods called on the current Self
     bool virtualCall = false;
 
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Routine* target = r;
         Value selfValue;
         if (self) {
@@ -370,7 +403,8 @@ struct CallNode : Expr {
             Frame* fr = frameUp(f, selfUp);
             selfValue = fr->vars[fr->routine->selfSlot];
         }
-        if (!target->body) e.fail(this, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(target->name));
+        if (!target->body)
+            e.fail(this, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(target->name));
         e.enterCall(this);
         const size_t base = e.sp;
         const size_t n = size_t(target->frameSize);
@@ -393,7 +427,8 @@ struct CallNode : Expr {
             if (k < args.size()) {
                 if (p.byRef) {
                     Value* ref = args[k]->ref(e, f);
-                    if (!ref) e.fail(args[k].get(), QStringLiteral("Variable required for var parameter '%1'").arg(p.name));
+                    if (!ref)
+                        e.fail(args[k].get(), QStringLiteral("Variable required for var parameter '%1'").arg(p.name));
                     vars[k] = Value::makeRef(ref);
                 } else {
                     vars[k] = coerce(e, p.type, args[k]->eval(e, f), args[k].get());
@@ -428,11 +463,12 @@ struct BuiltinNode : Expr {
 // A name the script does not declare: Self's host members (inside methods), then the
 // host's globals, functions and value callback.
 struct HostCallNode : Expr {
-    QString name;   // as written
+    QString name;  // as written
     QString lower;
     std::vector<ExprP> args;
     int selfUp = -1;
-    Value withArgs(Engine& e, Frame& f, Args& a) {
+    Value withArgs(Engine& e, Frame& f, Args& a)
+    {
         if (selfUp >= 0) {
             Frame* fr = frameUp(f, selfUp);
             const Value& self = fr->vars[fr->routine->selfSlot];
@@ -448,14 +484,16 @@ struct HostCallNode : Expr {
         }
         return e.callHost(name, a, this);
     }
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Args a;
         a.reserve(args.size());
         for (auto& x : args) a.push_back(x->eval(e, f));
         return withArgs(e, f, a);
     }
     bool isLvalue() const override { return true; }
-    void assign(Engine& e, Frame& f, Value v) override {
+    void assign(Engine& e, Frame& f, Value v) override
+    {
         Args a;
         for (auto& x : args) a.push_back(x->eval(e, f));
         if (selfUp >= 0) {
@@ -487,7 +525,8 @@ struct WithMemberNode : Expr {
     std::vector<ExprP> args;  // evaluated for the member; the fallback has its own
     ExprP fallback;
     HostCallNode* fallbackHost = nullptr;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value o = temp->eval(e, f);
         if (o.type == VType::Ref) o = *o.ref;
         Args a;
@@ -510,7 +549,8 @@ struct WithMemberNode : Expr {
         }
         return fallback->eval(e, f);
     }
-    Value* ref(Engine& e, Frame& f) override {
+    Value* ref(Engine& e, Frame& f) override
+    {
         Value* o = temp->ref(e, f);
         if (o && o->type == VType::Ref) o = o->ref;
         if (o && o->type == VType::Record) {
@@ -522,7 +562,8 @@ struct WithMemberNode : Expr {
         return fallback->ref(e, f);
     }
     bool isLvalue() const override { return true; }
-    void assign(Engine& e, Frame& f, Value v) override {
+    void assign(Engine& e, Frame& f, Value v) override
+    {
         Value o = temp->eval(e, f);
         if (o.type == VType::Ref) o = *o.ref;
         if (o.type == VType::Object && o.o) {
@@ -544,7 +585,8 @@ struct WithMemberNode : Expr {
 
 struct SelfNode : Expr {
     int up = 0;
-    Value eval(Engine&, Frame& f) override {
+    Value eval(Engine&, Frame& f) override
+    {
         Frame* fr = frameUp(f, up);
         return fr->vars[fr->routine->selfSlot];
     }
@@ -554,7 +596,8 @@ struct InstanceFieldNode : Expr {
     ExprP self;  // null: Self of the frame `up` out
     int up = 0;
     int idx = 0;
-    Value* slot(Engine& e, Frame& f) {
+    Value* slot(Engine& e, Frame& f)
+    {
         Value s;
         if (self) {
             s = self->eval(e, f);
@@ -569,7 +612,8 @@ struct InstanceFieldNode : Expr {
     Value eval(Engine& e, Frame& f) override { return *slot(e, f); }
     Value* ref(Engine& e, Frame& f) override { return slot(e, f); }
     bool isLvalue() const override { return true; }
-    void assign(Engine& e, Frame& f, Value v) override {
+    void assign(Engine& e, Frame& f, Value v) override
+    {
         Value* p = slot(e, f);
         *p = coerce(e, type, std::move(v), this);
     }
@@ -578,7 +622,8 @@ struct InstanceFieldNode : Expr {
 struct CastNode : Expr {
     const Type* to = nullptr;
     ExprP a;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value v = a->eval(e, f);
         if (v.type == VType::Ref) v = *v.ref;
         try {
@@ -592,9 +637,12 @@ struct CastNode : Expr {
             case TKind::Char:
                 if (v.type == VType::Int) return Value::character(char16_t(v.i));
                 return coerce(e, to, v, this);
-            case TKind::Float: return Value(v.toFloat());
-            case TKind::Boolean: return Value(v.type == VType::Int ? v.i != 0 : v.toBool());
-            default: return coerce(e, to, v, this);
+            case TKind::Float:
+                return Value(v.toFloat());
+            case TKind::Boolean:
+                return Value(v.type == VType::Int ? v.i != 0 : v.toBool());
+            default:
+                return coerce(e, to, v, this);
             }
         } catch (Error& err) {
             if (!err.located()) e.locate(err, this);
@@ -607,12 +655,14 @@ struct IsNode : Expr {
     ExprP a;
     QString cls;  // lower case
     bool asCast = false;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Value v = a->eval(e, f);
         if (v.type == VType::Ref) v = *v.ref;
         const bool ok = v.type == VType::Object && v.o && v.o->inheritsFrom(cls);
         if (!asCast) return Value(ok);
-        if (!ok && !(v.type == VType::Object && !v.o)) e.fail(this, QStringLiteral("Invalid class typecast"), QStringLiteral("EInvalidCast"));
+        if (!ok && !(v.type == VType::Object && !v.o))
+            e.fail(this, QStringLiteral("Invalid class typecast"), QStringLiteral("EInvalidCast"));
         return v;
     }
 };
@@ -621,13 +671,16 @@ struct ConstructNode : Expr {
     QString cls;   // lower case
     QString ctor;  // lower case
     std::vector<ExprP> args;
-    Value eval(Engine& e, Frame& f) override {
+    Value eval(Engine& e, Frame& f) override
+    {
         Args a;
         for (auto& x : args) a.push_back(x->eval(e, f));
         if (ctor == QLatin1String("createfmt") && a.size() >= 2) {
             Args fmtArgs;
-            if (a[1].type == VType::Array) fmtArgs = static_cast<ArrayData*>(a[1].h.get())->items;
-            else fmtArgs.push_back(a[1]);
+            if (a[1].type == VType::Array)
+                fmtArgs = static_cast<ArrayData*>(a[1].h.get())->items;
+            else
+                fmtArgs.push_back(a[1]);
             try {
                 a = Args{Value(formatText(a[0].toString(), fmtArgs))};
             } catch (Error& err) {
@@ -643,7 +696,8 @@ struct ConstructNode : Expr {
 
 struct BlockStmt : Stmt {
     std::vector<StmtP> body;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         for (auto& s : body) {
             const Flow fl = s->exec(e, f);
             if (fl != Flow::Normal) return fl;
@@ -654,7 +708,8 @@ struct BlockStmt : Stmt {
 
 struct AssignStmt : Stmt {
     ExprP target, value;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         target->assign(e, f, value->eval(e, f));
         return Flow::Normal;
@@ -665,7 +720,8 @@ struct AssignStmt : Stmt {
 struct AppendStmt : Stmt {
     ExprP target, rhs;  // rhs is the x
     ExprP general;      // s + x, for values that are not strings
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         Value* p = target->ref(e, f);
         if (p && p->type == VType::Str) {
@@ -699,7 +755,8 @@ struct AppendStmt : Stmt {
 
 struct ExprStmt : Stmt {
     ExprP x;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         x->exec(e, f);
         return Flow::Normal;
@@ -709,7 +766,8 @@ struct ExprStmt : Stmt {
 struct IfStmt : Stmt {
     ExprP cond;
     StmtP then, otherwise;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         const Value c = cond->eval(e, f);
         const bool yes = c.type == VType::Bool ? c.b : c.toBool();
@@ -721,7 +779,8 @@ struct IfStmt : Stmt {
 struct WhileStmt : Stmt {
     ExprP cond;
     StmtP body;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         for (;;) {
             e.pos = this;
             const Value c = cond->eval(e, f);
@@ -740,7 +799,8 @@ struct WhileStmt : Stmt {
 struct RepeatStmt : Stmt {
     ExprP cond;
     std::vector<StmtP> body;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         for (;;) {
             e.tick();
             bool brk = false;
@@ -766,7 +826,8 @@ struct ForStmt : Stmt {
     ExprP var, from, to;
     bool down = false;
     StmtP body;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         const Value a = from->eval(e, f);
         const Value b = to->eval(e, f);
@@ -777,7 +838,8 @@ struct ForStmt : Stmt {
             return v.toInt();
         };
         const long long lo = ord(a), hi = ord(b);
-        const bool plainInt = !isChar && (!var->type || var->type->kind == TKind::Integer || var->type->kind == TKind::Variant);
+        const bool plainInt =
+            !isChar && (!var->type || var->type->kind == TKind::Integer || var->type->kind == TKind::Variant);
         for (long long i = lo; down ? i >= hi : i <= hi; down ? --i : ++i) {
             e.tick();
             Value* p = var->ref(e, f);
@@ -808,7 +870,8 @@ struct CaseStmt : Stmt {
     };
     std::vector<Branch> branches;
     StmtP otherwise;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         Value v = sel->eval(e, f);
         if (v.type == VType::Ref) v = *v.ref;
@@ -831,12 +894,14 @@ struct CaseStmt : Stmt {
 struct WithStmt : Stmt {
     std::vector<std::pair<ExprP, ExprP>> items;  // expression, temporary variable
     StmtP body;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         for (auto& [x, tmp] : items) {
             Value* r = x->ref(e, f);
             Value* slot = static_cast<VarNode*>(tmp.get())->slot(f);
-            if (r && r->type == VType::Record) *slot = Value::makeRef(r);
+            if (r && r->type == VType::Record)
+                *slot = Value::makeRef(r);
             else {
                 Value v = x->eval(e, f);
                 if (v.type == VType::Ref) v = *v.ref;
@@ -848,18 +913,21 @@ struct WithStmt : Stmt {
 };
 
 struct Handler {
-    QString cls;      // lower case; empty for the "else" part
-    ExprP var;        // E in "on E: Exception do"
+    QString cls;  // lower case; empty for the "else" part
+    ExprP var;    // E in "on E: Exception do"
     StmtP body;
 };
 
-Value exceptionValue(Engine& e, const Error& err) {
+Value exceptionValue(Engine& e, const Error& err)
+{
     if (err.exceptionObject.type == VType::Object && err.exceptionObject.o) return err.exceptionObject;
     Args a{Value(err.message)};
     std::shared_ptr<ScriptObject> o;
     const QString cls = err.className.toLower();
-    if (e.classes.contains(cls)) o = e.classes[cls].create(a);
-    else o = e.classes[QStringLiteral("exception")].create(a);
+    if (e.classes.contains(cls))
+        o = e.classes[cls].create(a);
+    else
+        o = e.classes[QStringLiteral("exception")].create(a);
     return Value(o);
 }
 
@@ -868,7 +936,8 @@ struct TryExceptStmt : Stmt {
     std::vector<Handler> handlers;
     StmtP elsePart;
     bool hasHandlers = false;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         const size_t sp = e.sp;
         const int depth = e.depth;
         try {
@@ -905,14 +974,16 @@ struct TryExceptStmt : Stmt {
 
 struct TryFinallyStmt : Stmt {
     std::vector<StmtP> body, fin;
-    Flow runFinally(Engine& e, Frame& f) {
+    Flow runFinally(Engine& e, Frame& f)
+    {
         for (auto& s : fin) {
             const Flow fl = s->exec(e, f);
             if (fl != Flow::Normal) return fl;
         }
         return Flow::Normal;
     }
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         Flow result = Flow::Normal;
         const size_t sp = e.sp;
         const int depth = e.depth;
@@ -937,10 +1008,12 @@ struct TryFinallyStmt : Stmt {
 
 struct RaiseStmt : Stmt {
     ExprP x;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         e.pos = this;
         if (!x) {
-            if (e.handling.empty()) e.fail(this, QStringLiteral("Re-raising an exception only allowed in exception handler"));
+            if (e.handling.empty())
+                e.fail(this, QStringLiteral("Re-raising an exception only allowed in exception handler"));
             throw e.handling.back();
         }
         Value v = x->eval(e, f);
@@ -964,7 +1037,8 @@ struct FlowStmt : Stmt {
     Flow flow;
     ExprP value;
     ExprP resultVar;
-    Flow exec(Engine& e, Frame& f) override {
+    Flow exec(Engine& e, Frame& f) override
+    {
         if (value) {
             e.pos = this;
             resultVar->assign(e, f, value->eval(e, f));
@@ -995,16 +1069,72 @@ struct Scope {
     std::vector<WithEntry> withs;
 };
 
-const char* const kReserved[] = {"and", "array", "as", "begin", "case", "class", "const", "constructor", "destructor",
-                                 "div", "do", "downto", "else", "end", "except", "finally", "for", "function",
-                                 "goto", "if", "implementation", "in", "inherited", "interface", "is", "label",
-                                 "mod", "nil", "not", "of", "or", "procedure", "program", "property", "raise",
-                                 "record", "repeat", "set", "shl", "shr", "then", "to", "try", "type", "unit",
-                                 "until", "uses", "var", "while", "with", "xor", "initialization", "finalization",
-                                 "asm", "object", "threadvar", "resourcestring", "packed", "out", "library",
-                                 "exports", "dispinterface", nullptr};
+const char* const kReserved[] = {"and",
+                                 "array",
+                                 "as",
+                                 "begin",
+                                 "case",
+                                 "class",
+                                 "const",
+                                 "constructor",
+                                 "destructor",
+                                 "div",
+                                 "do",
+                                 "downto",
+                                 "else",
+                                 "end",
+                                 "except",
+                                 "finally",
+                                 "for",
+                                 "function",
+                                 "goto",
+                                 "if",
+                                 "implementation",
+                                 "in",
+                                 "inherited",
+                                 "interface",
+                                 "is",
+                                 "label",
+                                 "mod",
+                                 "nil",
+                                 "not",
+                                 "of",
+                                 "or",
+                                 "procedure",
+                                 "program",
+                                 "property",
+                                 "raise",
+                                 "record",
+                                 "repeat",
+                                 "set",
+                                 "shl",
+                                 "shr",
+                                 "then",
+                                 "to",
+                                 "try",
+                                 "type",
+                                 "unit",
+                                 "until",
+                                 "uses",
+                                 "var",
+                                 "while",
+                                 "with",
+                                 "xor",
+                                 "initialization",
+                                 "finalization",
+                                 "asm",
+                                 "object",
+                                 "threadvar",
+                                 "resourcestring",
+                                 "packed",
+                                 "out",
+                                 "library",
+                                 "exports",
+                                 "dispinterface",
+                                 nullptr};
 
-bool isReserved(const QString& lower) {
+bool isReserved(const QString& lower)
+{
     static const QSet<QString> set = [] {
         QSet<QString> s;
         for (int i = 0; kReserved[i]; ++i) s.insert(QLatin1String(kReserved[i]));
@@ -1015,7 +1145,8 @@ bool isReserved(const QString& lower) {
 
 class Parser {
 public:
-    Parser(Engine& e, const QString& src, const QString& fallbackName) : m_e(e), m_name(fallbackName) {
+    Parser(Engine& e, const QString& src, const QString& fallbackName) : m_e(e), m_name(fallbackName)
+    {
         m_toks = tokenize(src, fallbackName);
     }
 
@@ -1039,21 +1170,24 @@ private:
     Token next() { return m_toks[m_p < m_toks.size() - 1 ? m_p++ : m_p]; }
     bool isSym(const char* s) const { return cur().is(s); }
     bool isWord(const char* w) const { return cur().isWord(w); }
-    bool acceptSym(const char* s) {
+    bool acceptSym(const char* s)
+    {
         if (isSym(s)) {
             ++m_p;
             return true;
         }
         return false;
     }
-    bool acceptWord(const char* w) {
+    bool acceptWord(const char* w)
+    {
         if (isWord(w)) {
             ++m_p;
             return true;
         }
         return false;
     }
-    [[noreturn]] void error(const Token& t, const QString& msg) {
+    [[noreturn]] void error(const Token& t, const QString& msg)
+    {
         Error err;
         err.message = msg;
         err.unit = m_mod ? m_mod->name : m_name;
@@ -1061,39 +1195,52 @@ private:
         err.column = t.col;
         throw err;
     }
-    QString describe(const Token& t) const {
+    QString describe(const Token& t) const
+    {
         switch (t.kind) {
-        case Tk::End: return QStringLiteral("end of file");
-        case Tk::Str: return QStringLiteral("string constant");
+        case Tk::End:
+            return QStringLiteral("end of file");
+        case Tk::Str:
+            return QStringLiteral("string constant");
         case Tk::Int:
-        case Tk::Float: return QStringLiteral("number");
-        default: return QStringLiteral("'%1'").arg(t.text);
+        case Tk::Float:
+            return QStringLiteral("number");
+        default:
+            return QStringLiteral("'%1'").arg(t.text);
         }
     }
-    void expectSym(const char* s) {
-        if (!acceptSym(s)) error(cur(), QStringLiteral("'%1' expected but %2 found").arg(QLatin1String(s), describe(cur())));
+    void expectSym(const char* s)
+    {
+        if (!acceptSym(s))
+            error(cur(), QStringLiteral("'%1' expected but %2 found").arg(QLatin1String(s), describe(cur())));
     }
-    void expectWord(const char* w) {
+    void expectWord(const char* w)
+    {
         if (!acceptWord(w))
-            error(cur(), QStringLiteral("'%1' expected but %2 found").arg(QString::fromLatin1(w).toUpper(), describe(cur())));
+            error(cur(),
+                  QStringLiteral("'%1' expected but %2 found").arg(QString::fromLatin1(w).toUpper(), describe(cur())));
     }
-    Token expectIdent() {
+    Token expectIdent()
+    {
         if (cur().kind != Tk::Ident || isReserved(cur().lower)) {
             unsupportedCheck();
             error(cur(), QStringLiteral("Identifier expected but %1 found").arg(describe(cur())));
         }
         return next();
     }
-    void unsupportedCheck() {
-        static const char* bad[] = {"goto", "label", "asm", "object", "threadvar", "library", "exports",
-                                    "dispinterface", "property", nullptr};
+    void unsupportedCheck()
+    {
+        static const char* bad[] = {"goto",    "label",   "asm",           "object",   "threadvar",
+                                    "library", "exports", "dispinterface", "property", nullptr};
         for (int i = 0; bad[i]; ++i)
-            if (isWord(bad[i])) error(cur(), QStringLiteral("'%1' is not supported by the script language").arg(cur().text));
+            if (isWord(bad[i]))
+                error(cur(), QStringLiteral("'%1' is not supported by the script language").arg(cur().text));
         if (isSym("^") || isSym("@"))
             error(cur(), QStringLiteral("Pointers ('%1') are not supported by the script language").arg(cur().text));
     }
     template <class T>
-    T* at(T* n, const Token& t) {
+    T* at(T* n, const Token& t)
+    {
         n->line = t.line;
         n->col = t.col;
         n->mod = m_mod.get();
@@ -1101,7 +1248,8 @@ private:
     }
 
     // ---- scopes and symbols
-    void declare(const Token& t, const Symbol& s) {
+    void declare(const Token& t, const Symbol& s)
+    {
         QHash<QString, Symbol>& names = m_scope->routine ? m_scope->names : m_mod->symbols;
         if (names.contains(t.lower)) {
             const Symbol& old = names[t.lower];
@@ -1112,7 +1260,8 @@ private:
         if (!m_scope->routine && m_inInterface) m_mod->interfaceSymbols.insert(t.lower, s);
     }
     int level() const { return m_scope->level; }
-    Symbol allocVar(const Type* t) {
+    Symbol allocVar(const Type* t)
+    {
         Symbol s;
         s.kind = Symbol::Var;
         s.type = t;
@@ -1129,15 +1278,19 @@ private:
         }
         return s;
     }
-    ExprP varNode(const Symbol& s, const Token& t) {
+    ExprP varNode(const Symbol& s, const Token& t)
+    {
         auto* n = at(new VarNode, t);
         n->type = s.type;
         n->idx = s.index;
-        if (s.level == 0) n->global = s.mod;
-        else n->up = m_scope->level - s.level;
+        if (s.level == 0)
+            n->global = s.mod;
+        else
+            n->up = m_scope->level - s.level;
         return ExprP(n);
     }
-    const Symbol* lookupScopes(const QString& lower, Scope** found = nullptr) {
+    const Symbol* lookupScopes(const QString& lower, Scope** found = nullptr)
+    {
         for (Scope* sc = m_scope; sc; sc = sc->parent) {
             const QHash<QString, Symbol>& names = sc->routine ? sc->names : m_mod->symbols;
             auto it = names.constFind(lower);
@@ -1152,20 +1305,23 @@ private:
         }
         return nullptr;
     }
-    ClassInfo* currentClass() const {
+    ClassInfo* currentClass() const
+    {
         for (Scope* sc = m_scope; sc; sc = sc->parent)
             if (sc->routine && sc->routine->ownerClass) return sc->routine->ownerClass;
         return nullptr;
     }
     // Frames between the current scope and the method that has Self.
-    int selfUp() const {
+    int selfUp() const
+    {
         for (Scope* sc = m_scope; sc; sc = sc->parent)
             if (sc->routine && sc->routine->selfSlot >= 0) return m_scope->level - sc->level;
         return -1;
     }
 
     // ---- types
-    Type* newType(TKind k, const QString& name = QString()) {
+    Type* newType(TKind k, const QString& name = QString())
+    {
         auto t = std::make_unique<Type>();
         t->kind = k;
         t->name = name;
@@ -1173,20 +1329,43 @@ private:
         m_mod->types.push_back(std::move(t));
         return p;
     }
-    const Type* builtinType(const QString& lower) {
+    const Type* builtinType(const QString& lower)
+    {
         static const QHash<QString, TKind> kinds = {
-            {"integer", TKind::Integer},   {"longint", TKind::Integer},  {"int64", TKind::Integer},
-            {"cardinal", TKind::Integer},  {"word", TKind::Integer},     {"byte", TKind::Integer},
-            {"smallint", TKind::Integer},  {"shortint", TKind::Integer}, {"longword", TKind::Integer},
-            {"real", TKind::Float},        {"double", TKind::Float},     {"extended", TKind::Float},
-            {"single", TKind::Float},      {"currency", TKind::Float},   {"string", TKind::String},
-            {"ansistring", TKind::String}, {"widestring", TKind::String}, {"shortstring", TKind::String},
-            {"unicodestring", TKind::String}, {"char", TKind::Char},     {"ansichar", TKind::Char},
-            {"widechar", TKind::Char},     {"boolean", TKind::Boolean},  {"bool", TKind::Boolean},
-            {"longbool", TKind::Boolean},  {"tdatetime", TKind::DateTime}, {"tdate", TKind::DateTime},
-            {"ttime", TKind::DateTime},    {"variant", TKind::Variant},  {"olevariant", TKind::Variant},
+            {"integer", TKind::Integer},
+            {"longint", TKind::Integer},
+            {"int64", TKind::Integer},
+            {"cardinal", TKind::Integer},
+            {"word", TKind::Integer},
+            {"byte", TKind::Integer},
+            {"smallint", TKind::Integer},
+            {"shortint", TKind::Integer},
+            {"longword", TKind::Integer},
+            {"real", TKind::Float},
+            {"double", TKind::Float},
+            {"extended", TKind::Float},
+            {"single", TKind::Float},
+            {"currency", TKind::Float},
+            {"string", TKind::String},
+            {"ansistring", TKind::String},
+            {"widestring", TKind::String},
+            {"shortstring", TKind::String},
+            {"unicodestring", TKind::String},
+            {"char", TKind::Char},
+            {"ansichar", TKind::Char},
+            {"widechar", TKind::Char},
+            {"boolean", TKind::Boolean},
+            {"bool", TKind::Boolean},
+            {"longbool", TKind::Boolean},
+            {"tdatetime", TKind::DateTime},
+            {"tdate", TKind::DateTime},
+            {"ttime", TKind::DateTime},
+            {"variant", TKind::Variant},
+            {"olevariant", TKind::Variant},
             // Class library types whose constants (caNone, mrOk, clRed) are plain integers here.
-            {"tcloseaction", TKind::Integer}, {"tmodalresult", TKind::Integer}, {"tcolor", TKind::Integer},
+            {"tcloseaction", TKind::Integer},
+            {"tmodalresult", TKind::Integer},
+            {"tcolor", TKind::Integer},
         };
         auto it = kinds.constFind(lower);
         if (it == kinds.constEnd()) return nullptr;
@@ -1199,7 +1378,8 @@ private:
         }
         return t;
     }
-    const Type* parseType() {
+    const Type* parseType()
+    {
         const Token t = cur();
         unsupportedCheck();
         if (acceptWord("packed")) return parseType();
@@ -1244,14 +1424,16 @@ private:
         if (acceptWord("record")) {
             Type* r = newType(TKind::Record);
             while (!isWord("end")) {
-                if (isWord("case")) error(cur(), QStringLiteral("Variant records are not supported by the script language"));
+                if (isWord("case"))
+                    error(cur(), QStringLiteral("Variant records are not supported by the script language"));
                 std::vector<Token> names;
                 do names.push_back(expectIdent());
                 while (acceptSym(","));
                 expectSym(":");
                 const Type* ft = parseType();
                 for (auto& n : names) {
-                    if (r->fieldIndex(n.lower) >= 0) error(n, QStringLiteral("Identifier redeclared: '%1'").arg(n.text));
+                    if (r->fieldIndex(n.lower) >= 0)
+                        error(n, QStringLiteral("Identifier redeclared: '%1'").arg(n.text));
                     r->fields.push_back({n.lower, ft});
                 }
                 if (!acceptSym(";")) break;
@@ -1309,21 +1491,24 @@ private:
             }
         }
         // Classes of the host (TStringList, TButton, TClientDataSet...): objects.
-        if (id.lower.startsWith(QLatin1Char('t')) || id.lower.startsWith(QLatin1Char('e')) || m_e.classes.contains(id.lower)) {
+        if (id.lower.startsWith(QLatin1Char('t')) || id.lower.startsWith(QLatin1Char('e')) ||
+            m_e.classes.contains(id.lower)) {
             Type* h = newType(TKind::HostClass, id.text);
             h->hostClass = id.lower;
             return h;
         }
         error(id, QStringLiteral("Undeclared identifier: '%1'").arg(id.text));
     }
-    long long ordOf(const Value& v) {
+    long long ordOf(const Value& v)
+    {
         if (v.type == VType::Char) return v.i;
         if (v.type == VType::Str && v.s.size() == 1) return v.s[0].unicode();
         return v.toInt();
     }
 
     // ---- constant expressions (evaluated while parsing)
-    Value constExpr() {
+    Value constExpr()
+    {
         const Token t = cur();
         ExprP x = expression();
         try {
@@ -1334,7 +1519,8 @@ private:
         }
     }
     // A typed constant's value: arrays and records written in parentheses.
-    Value typedConst(const Type* t) {
+    Value typedConst(const Type* t)
+    {
         if (t && t->kind == TKind::Array && isSym("(")) {
             next();
             Value v = m_e.defaultValue(t);
@@ -1355,7 +1541,8 @@ private:
                 const int k = t->fieldIndex(f.lower);
                 if (k < 0) error(f, QStringLiteral("Undeclared identifier: '%1'").arg(f.text));
                 expectSym(":");
-                r->fields[size_t(k)] = coerce(m_e, t->fields[size_t(k)].second, typedConst(t->fields[size_t(k)].second), nullptr);
+                r->fields[size_t(k)] =
+                    coerce(m_e, t->fields[size_t(k)].second, typedConst(t->fields[size_t(k)].second), nullptr);
                 if (!acceptSym(";")) break;
             }
             expectSym(")");
@@ -1371,7 +1558,8 @@ private:
     }
 
     // ---- declarations
-    void usesClause() {
+    void usesClause()
+    {
         do {
             const Token u = expectIdent();
             QString full = u.text;
@@ -1390,7 +1578,8 @@ private:
         } while (acceptSym(","));
         expectSym(";");
     }
-    void constSection() {
+    void constSection()
+    {
         while (cur().kind == Tk::Ident && !isReserved(cur().lower)) {
             const Token id = next();
             if (acceptSym(":")) {
@@ -1398,8 +1587,10 @@ private:
                 expectSym("=");
                 Symbol s = allocVar(t);
                 const Value v = typedConst(t);
-                if (m_scope->routine) m_scope->routine->initials.push_back({s.index, v});
-                else initialValues.push_back({s, v});
+                if (m_scope->routine)
+                    m_scope->routine->initials.push_back({s.index, v});
+                else
+                    initialValues.push_back({s, v});
                 declare(id, s);
             } else {
                 expectSym("=");
@@ -1412,7 +1603,8 @@ private:
         }
     }
     std::vector<std::pair<Symbol, Value>> initialValues;
-    void varSection() {
+    void varSection()
+    {
         while (cur().kind == Tk::Ident && !isReserved(cur().lower)) {
             std::vector<Token> names;
             do names.push_back(expectIdent());
@@ -1422,8 +1614,10 @@ private:
             if (acceptSym("=")) {
                 if (names.size() != 1) error(cur(), QStringLiteral("Only one variable can be initialised"));
                 Symbol s = allocVar(t);
-                if (m_scope->routine) m_scope->routine->initials.push_back({s.index, typedConst(t)});
-                else initialValues.push_back({s, typedConst(t)});
+                if (m_scope->routine)
+                    m_scope->routine->initials.push_back({s.index, typedConst(t)});
+                else
+                    initialValues.push_back({s, typedConst(t)});
                 declare(names[0], s);
             } else {
                 for (auto& n : names) declare(n, allocVar(t));
@@ -1431,7 +1625,8 @@ private:
             expectSym(";");
         }
     }
-    void typeSection() {
+    void typeSection()
+    {
         while (cur().kind == Tk::Ident && !isReserved(cur().lower)) {
             const Token id = next();
             expectSym("=");
@@ -1449,7 +1644,8 @@ private:
             expectSym(";");
         }
     }
-    void classDecl(const Token& id) {
+    void classDecl(const Token& id)
+    {
         auto ci = std::make_unique<ClassInfo>();
         ClassInfo* c = ci.get();
         c->name = id.text;
@@ -1509,10 +1705,11 @@ private:
         }
         expectWord("end");
     }
-    void skipDirectives() {
-        static const char* dirs[] = {"virtual", "override", "overload", "dynamic", "abstract", "reintroduce",
-                                     "stdcall", "register", "cdecl", "pascal", "safecall", "static", "inline",
-                                     "message", nullptr};
+    void skipDirectives()
+    {
+        static const char* dirs[] = {"virtual",     "override", "overload", "dynamic", "abstract",
+                                     "reintroduce", "stdcall",  "register", "cdecl",   "pascal",
+                                     "safecall",    "static",   "inline",   "message", nullptr};
         for (;;) {
             bool hit = false;
             for (int i = 0; dirs[i]; ++i) {
@@ -1527,7 +1724,8 @@ private:
             if (!hit) return;
         }
     }
-    Routine* newRoutine(const Token& name, bool isFunc) {
+    Routine* newRoutine(const Token& name, bool isFunc)
+    {
         auto r = std::make_unique<Routine>();
         r->name = name.text;
         r->lowerName = name.lower;
@@ -1540,12 +1738,15 @@ private:
         m_mod->routines.push_back(std::move(r));
         return p;
     }
-    void parseParams(Routine* r) {
+    void parseParams(Routine* r)
+    {
         if (!acceptSym("(")) return;
         while (!isSym(")")) {
             bool byRef = false, isConst = false;
-            if (acceptWord("var") || acceptWord("out")) byRef = true;
-            else if (acceptWord("const")) isConst = true;
+            if (acceptWord("var") || acceptWord("out"))
+                byRef = true;
+            else if (acceptWord("const"))
+                isConst = true;
             std::vector<Token> names;
             do names.push_back(expectIdent());
             while (acceptSym(","));
@@ -1575,14 +1776,16 @@ private:
         expectSym(")");
     }
 
-    void routineDecl(bool isImplementation) {
+    void routineDecl(bool isImplementation)
+    {
         const Token kw = next();  // procedure/function/constructor/destructor
         const bool isFunc = kw.lower == QLatin1String("function");
         Token name = expectIdent();
         ClassInfo* owner = nullptr;
         if (acceptSym(".")) {
             const Symbol* cs = lookupScopes(name.lower);
-            if (!cs || cs->kind != Symbol::TypeSym || !cs->type->cls) error(name, QStringLiteral("Undeclared identifier: '%1'").arg(name.text));
+            if (!cs || cs->kind != Symbol::TypeSym || !cs->type->cls)
+                error(name, QStringLiteral("Undeclared identifier: '%1'").arg(name.text));
             owner = cs->type->cls;
             name = expectIdent();
         }
@@ -1599,7 +1802,8 @@ private:
         } else {
             const QHash<QString, Symbol>& names = m_scope->routine ? m_scope->names : m_mod->symbols;
             auto it = names.constFind(name.lower);
-            if (it != names.constEnd() && it->kind == Symbol::Routine_ && !it->routine->defined && it->routine->level == m_scope->level + 1) {
+            if (it != names.constEnd() && it->kind == Symbol::Routine_ && !it->routine->defined &&
+                it->routine->level == m_scope->level + 1) {
                 r = it->routine;  // body of a forward or interface declaration
                 if (isSym("(")) {
                     r->params.clear();
@@ -1625,12 +1829,14 @@ private:
             if (!m_inInterface) expectSym(";");
             return;
         }
-        if (isWord("external")) error(cur(), QStringLiteral("External routines are not supported by the script language"));
+        if (isWord("external"))
+            error(cur(), QStringLiteral("External routines are not supported by the script language"));
         routineBody(r, owner);
         expectSym(";");
     }
 
-    void routineBody(Routine* r, ClassInfo* owner) {
+    void routineBody(Routine* r, ClassInfo* owner)
+    {
         Scope sc;
         sc.parent = m_scope;
         sc.routine = r;
@@ -1677,13 +1883,18 @@ private:
         m_scope = sc.parent;
     }
 
-    void declarations(bool unitLevel) {
+    void declarations(bool unitLevel)
+    {
         for (;;) {
             unsupportedCheck();
-            if (acceptWord("var")) varSection();
-            else if (acceptWord("const") || acceptWord("resourcestring")) constSection();
-            else if (acceptWord("type")) typeSection();
-            else if (unitLevel && acceptWord("uses")) usesClause();
+            if (acceptWord("var"))
+                varSection();
+            else if (acceptWord("const") || acceptWord("resourcestring"))
+                constSection();
+            else if (acceptWord("type"))
+                typeSection();
+            else if (unitLevel && acceptWord("uses"))
+                usesClause();
             else if (isWord("procedure") || isWord("function") || isWord("constructor") || isWord("destructor"))
                 routineDecl(!m_inInterface);
             else if (isWord("class") && (peek().isWord("procedure") || peek().isWord("function"))) {
@@ -1695,10 +1906,13 @@ private:
     }
 
     // ---- statements
-    void statementList(std::vector<StmtP>& out, const char* terminator, const char* alt = nullptr) {
+    void statementList(std::vector<StmtP>& out, const char* terminator, const char* alt = nullptr)
+    {
         for (;;) {
             if (isWord(terminator) || (alt && isWord(alt))) return;
-            if (cur().kind == Tk::End) error(cur(), QStringLiteral("'%1' expected but end of file found").arg(QString::fromLatin1(terminator).toUpper()));
+            if (cur().kind == Tk::End)
+                error(cur(), QStringLiteral("'%1' expected but end of file found")
+                                 .arg(QString::fromLatin1(terminator).toUpper()));
             if (StmtP s = statement()) out.push_back(std::move(s));
             if (!acceptSym(";")) {
                 if (isWord(terminator) || (alt && isWord(alt))) return;
@@ -1706,7 +1920,8 @@ private:
             }
         }
     }
-    StmtP statement() {
+    StmtP statement()
+    {
         const Token t = cur();
         if (++m_nesting > 400) error(t, QStringLiteral("Statements nested too deeply"));
         struct Dec {
@@ -1756,8 +1971,10 @@ private:
                 error(v, QStringLiteral("For loop control variable must be a simple variable"));
             expectSym(":=");
             s->from = expression();
-            if (acceptWord("downto")) s->down = true;
-            else expectWord("to");
+            if (acceptWord("downto"))
+                s->down = true;
+            else
+                expectWord("to");
             s->to = expression();
             expectWord("do");
             ++m_loopDepth;
@@ -1805,7 +2022,8 @@ private:
                 s->flow = Flow::Exit;
                 if (acceptSym("(")) {
                     if (!isSym(")")) {
-                        if (!m_scope->routine || m_scope->routine->resultSlot < 0) error(t, QStringLiteral("Exit with a value outside of a function"));
+                        if (!m_scope->routine || m_scope->routine->resultSlot < 0)
+                            error(t, QStringLiteral("Exit with a value outside of a function"));
                         s->value = expression();
                         Symbol rs;
                         rs.kind = Symbol::Var;
@@ -1869,7 +2087,8 @@ private:
         Value eval(Engine& e, Frame& f) override { return target->eval(e, f); }
     };
 
-    StmtP caseStatement(const Token& t) {
+    StmtP caseStatement(const Token& t)
+    {
         auto* s = at(new CaseStmt, t);
         s->sel = expression();
         expectWord("of");
@@ -1895,7 +2114,8 @@ private:
         return StmtP(s);
     }
 
-    ExprP newTemp(const Token& t, const Type* type) {
+    ExprP newTemp(const Token& t, const Type* type)
+    {
         Symbol s = allocVar(nullptr);
         s.type = type;
         auto x = varNode(s, t);
@@ -1903,7 +2123,8 @@ private:
         return x;
     }
 
-    StmtP withStatement(const Token& t) {
+    StmtP withStatement(const Token& t)
+    {
         auto* s = at(new WithStmt, t);
         size_t pushed = 0;
         do {
@@ -1926,7 +2147,8 @@ private:
         return StmtP(s);
     }
 
-    StmtP tryStatement(const Token& t) {
+    StmtP tryStatement(const Token& t)
+    {
         std::vector<StmtP> body;
         statementList(body, "except", "finally");
         if (acceptWord("finally")) {
@@ -1957,8 +2179,10 @@ private:
                     h.var = varNode(var, first);
                     expectWord("do");
                     h.body = statement();
-                    if (had) names.insert(first.lower, old);
-                    else names.remove(first.lower);
+                    if (had)
+                        names.insert(first.lower, old);
+                    else
+                        names.remove(first.lower);
                 } else {
                     expectWord("do");
                     h.body = statement();
@@ -1982,7 +2206,8 @@ private:
     }
 
     // ---- expressions
-    ExprP expression() {
+    ExprP expression()
+    {
         const Token t = cur();
         if (++m_nesting > 400) error(t, QStringLiteral("Expression nested too deeply"));
         struct Dec {
@@ -1993,13 +2218,20 @@ private:
         for (;;) {
             Op op;
             const Token o = cur();
-            if (isSym("=")) op = Op::Eq;
-            else if (isSym("<>")) op = Op::Ne;
-            else if (isSym("<")) op = Op::Lt;
-            else if (isSym("<=")) op = Op::Le;
-            else if (isSym(">")) op = Op::Gt;
-            else if (isSym(">=")) op = Op::Ge;
-            else if (isWord("in")) op = Op::In;
+            if (isSym("="))
+                op = Op::Eq;
+            else if (isSym("<>"))
+                op = Op::Ne;
+            else if (isSym("<"))
+                op = Op::Lt;
+            else if (isSym("<="))
+                op = Op::Le;
+            else if (isSym(">"))
+                op = Op::Gt;
+            else if (isSym(">="))
+                op = Op::Ge;
+            else if (isWord("in"))
+                op = Op::In;
             else if (isWord("is") || isWord("as")) {
                 const bool asCast = isWord("as");
                 next();
@@ -2022,7 +2254,8 @@ private:
         }
         return a;
     }
-    ExprP binary(const Token& t, Op op, ExprP a, ExprP b) {
+    ExprP binary(const Token& t, Op op, ExprP a, ExprP b)
+    {
         auto* n = at(new BinaryNode, t);
         n->op = op;
         const Type* ta = a->type;
@@ -2030,8 +2263,10 @@ private:
         n->a = std::move(a);
         n->b = std::move(b);
         // Static result type where obvious (keeps records and classes typed through with).
-        if (op >= Op::Eq || op == Op::In) n->type = builtinType(QStringLiteral("boolean"));
-        else if (ta && tb && ta->kind == TKind::Integer && tb->kind == TKind::Integer && op != Op::Div) n->type = ta;
+        if (op >= Op::Eq || op == Op::In)
+            n->type = builtinType(QStringLiteral("boolean"));
+        else if (ta && tb && ta->kind == TKind::Integer && tb->kind == TKind::Integer && op != Op::Div)
+            n->type = ta;
         // Fold constants.
         if (dynamic_cast<ConstNode*>(n->a.get()) && dynamic_cast<ConstNode*>(n->b.get())) {
             try {
@@ -2048,7 +2283,8 @@ private:
         }
         return ExprP(n);
     }
-    ExprP simpleExpression() {
+    ExprP simpleExpression()
+    {
         const Token t = cur();
         ExprP a;
         if (acceptSym("-")) {
@@ -2072,51 +2308,73 @@ private:
         for (;;) {
             Op op;
             const Token o = cur();
-            if (isSym("+")) op = Op::Add;
-            else if (isSym("-")) op = Op::Sub;
-            else if (isWord("or")) op = Op::Or;
-            else if (isWord("xor")) op = Op::Xor;
-            else break;
+            if (isSym("+"))
+                op = Op::Add;
+            else if (isSym("-"))
+                op = Op::Sub;
+            else if (isWord("or"))
+                op = Op::Or;
+            else if (isWord("xor"))
+                op = Op::Xor;
+            else
+                break;
             next();
             a = binary(o, op, std::move(a), term());
         }
         return a;
     }
-    ExprP term() {
+    ExprP term()
+    {
         ExprP a = factor();
         for (;;) {
             Op op;
             const Token o = cur();
-            if (isSym("*")) op = Op::Mul;
-            else if (isSym("/")) op = Op::Div;
-            else if (isWord("div")) op = Op::IntDiv;
-            else if (isWord("mod")) op = Op::Mod;
-            else if (isWord("and")) op = Op::And;
-            else if (isWord("shl")) op = Op::Shl;
-            else if (isWord("shr")) op = Op::Shr;
-            else break;
+            if (isSym("*"))
+                op = Op::Mul;
+            else if (isSym("/"))
+                op = Op::Div;
+            else if (isWord("div"))
+                op = Op::IntDiv;
+            else if (isWord("mod"))
+                op = Op::Mod;
+            else if (isWord("and"))
+                op = Op::And;
+            else if (isWord("shl"))
+                op = Op::Shl;
+            else if (isWord("shr"))
+                op = Op::Shr;
+            else
+                break;
             next();
             a = binary(o, op, std::move(a), factor());
         }
         return a;
     }
-    ExprP constant(const Token& t, Value v, const Type* type = nullptr) {
+    ExprP constant(const Token& t, Value v, const Type* type = nullptr)
+    {
         auto* c = at(new ConstNode, t);
         c->v = std::move(v);
         c->type = type;
         return ExprP(c);
     }
-    ExprP factor() {
+    ExprP factor()
+    {
         const Token t = cur();
         unsupportedCheck();
         switch (t.kind) {
-        case Tk::Int: next(); return constant(t, Value(t.ival), builtinType(QStringLiteral("integer")));
-        case Tk::Float: next(); return constant(t, Value(t.fval), builtinType(QStringLiteral("double")));
+        case Tk::Int:
+            next();
+            return constant(t, Value(t.ival), builtinType(QStringLiteral("integer")));
+        case Tk::Float:
+            next();
+            return constant(t, Value(t.fval), builtinType(QStringLiteral("double")));
         case Tk::Str:
             next();
             return constant(t, Value(t.text), builtinType(QStringLiteral("string")));
-        case Tk::End: error(t, QStringLiteral("Expression expected but end of file found"));
-        default: break;
+        case Tk::End:
+            error(t, QStringLiteral("Expression expected but end of file found"));
+        default:
+            break;
         }
         if (acceptSym("(")) {
             ExprP x = expression();
@@ -2130,7 +2388,8 @@ private:
                 ExprP lo = expression();
                 ExprP hi;
                 if (acceptSym("..")) hi = expression();
-                allConst = allConst && dynamic_cast<ConstNode*>(lo.get()) && (!hi || dynamic_cast<ConstNode*>(hi.get()));
+                allConst =
+                    allConst && dynamic_cast<ConstNode*>(lo.get()) && (!hi || dynamic_cast<ConstNode*>(hi.get()));
                 s->items.push_back({std::move(lo), std::move(hi)});
                 if (!acceptSym(",")) break;
             }
@@ -2156,7 +2415,8 @@ private:
         error(t, QStringLiteral("Expression expected but %1 found").arg(describe(t)));
     }
 
-    std::vector<ExprP> callArgs() {
+    std::vector<ExprP> callArgs()
+    {
         std::vector<ExprP> args;
         if (!acceptSym("(")) return args;
         while (!isSym(")")) {
@@ -2169,7 +2429,8 @@ private:
                 }
                 expectSym("]");
                 args.push_back(postfix(ExprP(n)));
-                if (!isSym(",") && !isSym(")")) error(cur(), QStringLiteral("',' or ')' expected but %1 found").arg(describe(cur())));
+                if (!isSym(",") && !isSym(")"))
+                    error(cur(), QStringLiteral("',' or ')' expected but %1 found").arg(describe(cur())));
             } else {
                 args.push_back(expression());
             }
@@ -2180,25 +2441,30 @@ private:
     }
 
     // Whether the bracket at the cursor holds a range ("[1..5]"): then it is a set.
-    bool hasRange() const {
+    bool hasRange() const
+    {
         int depth = 0;
         for (size_t k = m_p; k < m_toks.size(); ++k) {
             const Token& t = m_toks[k];
             if (t.kind != Tk::Sym) continue;
-            if (t.text == QLatin1String("[") || t.text == QLatin1String("(")) ++depth;
+            if (t.text == QLatin1String("[") || t.text == QLatin1String("("))
+                ++depth;
             else if (t.text == QLatin1String("]") || t.text == QLatin1String(")")) {
                 if (--depth == 0) return false;
-            } else if (depth == 1 && t.text == QLatin1String("..")) return true;
+            } else if (depth == 1 && t.text == QLatin1String(".."))
+                return true;
         }
         return false;
     }
 
-    ExprP designator(bool statementStart = false) {
+    ExprP designator(bool statementStart = false)
+    {
         const Token t = expectIdent();
         return postfix(identifier(t, statementStart));
     }
 
-    ExprP identifier(const Token& t, bool statementStart) {
+    ExprP identifier(const Token& t, bool statementStart)
+    {
         const QString& name = t.lower;
         // Function result by the function's name.
         if (isSym(":=") || (statementStart && false)) {
@@ -2272,7 +2538,8 @@ private:
     }
 
     // Field or method of a script class, on an instance expression.
-    ExprP classMember(ClassInfo* c, ExprP self, const Token& t) {
+    ExprP classMember(ClassInfo* c, ExprP self, const Token& t)
+    {
         const int k = c->fieldIndex(t.lower);
         if (k >= 0) {
             auto* f = at(new InstanceFieldNode, t);
@@ -2297,14 +2564,16 @@ private:
         }
         return nullptr;
     }
-    const Type* fieldType(ClassInfo* c, const QString& lower) {
+    const Type* fieldType(ClassInfo* c, const QString& lower)
+    {
         for (ClassInfo* p = c; p; p = p->parent)
             for (auto& [n, ty] : p->fields)
                 if (n == lower) return ty;
         return nullptr;
     }
 
-    ExprP plainIdentifier(const Token& t) {
+    ExprP plainIdentifier(const Token& t)
+    {
         const QString& name = t.lower;
         Scope* found = nullptr;
         const Symbol* s = lookupScopes(name, &found);
@@ -2337,8 +2606,10 @@ private:
         }
         if (s) {
             switch (s->kind) {
-            case Symbol::Var: return varNode(*s, t);
-            case Symbol::Const: return constant(t, s->constValue, s->type);
+            case Symbol::Var:
+                return varNode(*s, t);
+            case Symbol::Const:
+                return constant(t, s->constValue, s->type);
             case Symbol::Routine_: {
                 auto* call = at(new CallNode, t);
                 call->r = s->routine;
@@ -2361,7 +2632,8 @@ private:
                 if (s->type->kind == TKind::Class && isSym(".")) return construct(t, s->type->cls->lowerName, s->type);
                 return constant(t, Value(), s->type);  // High(TEnum), Low(TEnum)
             }
-            default: break;
+            default:
+                break;
             }
         }
         if (const Type* bt = builtinType(name)) {
@@ -2404,7 +2676,8 @@ private:
         return ExprP(h);
     }
 
-    ExprP construct(const Token& t, const QString& cls, const Type* type) {
+    ExprP construct(const Token& t, const QString& cls, const Type* type)
+    {
         expectSym(".");
         const Token ctor = expectIdent();
         auto* n = at(new ConstructNode, t);
@@ -2415,7 +2688,8 @@ private:
         return ExprP(n);
     }
 
-    ExprP postfix(ExprP x) {
+    ExprP postfix(ExprP x)
+    {
         for (;;) {
             const Token t = cur();
             if (acceptSym(".")) {
@@ -2468,7 +2742,8 @@ private:
                 n->base = std::move(x);
                 n->idx = std::move(idx);
                 if (bt) {
-                    if (bt->kind == TKind::String) n->type = builtinType(QStringLiteral("char"));
+                    if (bt->kind == TKind::String)
+                        n->type = builtinType(QStringLiteral("char"));
                     else if (bt->kind == TKind::Array || bt->kind == TKind::DynArray) {
                         const Type* el = bt;
                         for (size_t k = 0; k < n->idx.size() && el; ++k) el = el->elem;
@@ -2486,7 +2761,8 @@ private:
         }
     }
 
-    void finishGlobals() {
+    void finishGlobals()
+    {
         for (auto& [slot, t] : m_mod->globalTypes)
             if (t) m_mod->globals[size_t(slot)] = m_e.defaultValue(t);
         for (auto& [s, v] : initialValues) {
@@ -2500,7 +2776,8 @@ public:
 
     friend std::unique_ptr<Module> script::parseModule(Engine&, const QString&, const QString&);
 
-    std::unique_ptr<Module> run() {
+    std::unique_ptr<Module> run()
+    {
         m_mod = std::make_unique<Module>();
         m_mod->name = m_name;
         m_unitScope.level = 0;
@@ -2564,7 +2841,8 @@ public:
         for (auto& c : m_mod->classes)
             for (auto it = c->methods.begin(); it != c->methods.end(); ++it)
                 if (!(*it)->defined)
-                    error(first, QStringLiteral("Unsatisfied forward or external declaration: '%1.%2'").arg(c->name, (*it)->name));
+                    error(first, QStringLiteral("Unsatisfied forward or external declaration: '%1.%2'")
+                                     .arg(c->name, (*it)->name));
         finishGlobals();
         return std::move(m_mod);
     }
@@ -2574,7 +2852,8 @@ std::unique_ptr<Module> Parser::parse() { return run(); }
 
 }  // namespace
 
-std::unique_ptr<Module> parseModule(Engine& e, const QString& source, const QString& fallbackName) {
+std::unique_ptr<Module> parseModule(Engine& e, const QString& source, const QString& fallbackName)
+{
     Parser p(e, source, fallbackName);
     return p.parse();
 }

@@ -8,7 +8,8 @@
 
 namespace script::runtime {
 
-QString floatToStr(double v) {
+QString floatToStr(double v)
+{
     if (std::isnan(v)) return QStringLiteral("NAN");
     if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (v == 0) return QStringLiteral("0");
@@ -27,7 +28,8 @@ QString floatToStr(double v) {
 
 namespace {
 // Splits at ';' outside quotes.
-QStringList sections(const QString& p) {
+QStringList sections(const QString& p)
+{
     QStringList out;
     QString cur;
     QChar quote;
@@ -53,7 +55,8 @@ QStringList sections(const QString& p) {
     return out;
 }
 
-QString formatSection(const QString& pat, double v) {
+QString formatSection(const QString& pat, double v)
+{
     // Literal text before and after the digit pattern; quoted texts are copied.
     QString prefix, suffix, body;
     int stage = 0;  // 0 prefix, 1 body, 2 suffix
@@ -69,7 +72,8 @@ QString formatSection(const QString& pat, double v) {
             i = j < 0 ? pat.size() : j;
             continue;
         }
-        const bool digitish = c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',');
+        const bool digitish =
+            c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('.') || c == QLatin1Char(',');
         if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && stage == 1 && i + 1 < pat.size() &&
             (pat[i + 1] == QLatin1Char('+') || pat[i + 1] == QLatin1Char('-'))) {
             exponent = true;
@@ -125,13 +129,16 @@ QString formatSection(const QString& pat, double v) {
     if (exponent) {
         const int digits = int(expPat.size()) - 2;
         QString es = QString::number(std::abs(exp10)).rightJustified(digits, QLatin1Char('0'));
-        out += expPat.left(1) + (exp10 < 0 ? QStringLiteral("-") : (expPat[1] == QLatin1Char('+') ? QStringLiteral("+") : QString())) + es;
+        out += expPat.left(1) +
+               (exp10 < 0 ? QStringLiteral("-") : (expPat[1] == QLatin1Char('+') ? QStringLiteral("+") : QString())) +
+               es;
     }
     return prefix + out + suffix;
 }
 }  // namespace
 
-QString formatFloat(const QString& pattern, double v) {
+QString formatFloat(const QString& pattern, double v)
+{
     if (pattern.isEmpty()) return floatToStr(v);
     const QStringList secs = sections(pattern);
     if (v < 0 && secs.size() > 1 && !secs[1].isEmpty()) return formatSection(secs[1], v);
@@ -147,7 +154,8 @@ QString formatFloat(const QString& pattern, double v) {
     return s;
 }
 
-QString formatDateTime(const QString& pattern, double v) {
+QString formatDateTime(const QString& pattern, double v)
+{
     if (pattern.isEmpty()) return dateTimeToStr(v);
     // "c" alone: the short date and, when there is one, the time.
     if (pattern == QLatin1String("c")) return dateTimeToStr(v);
@@ -156,7 +164,8 @@ QString formatDateTime(const QString& pattern, double v) {
 
 QString dateToStr(double v) { return DateFormat::format(QStringLiteral("dd/mm/eeee"), doubleToDateTime(v)); }
 QString timeToStr(double v) { return DateFormat::format(QStringLiteral("hh:nn:ss"), doubleToDateTime(v)); }
-QString dateTimeToStr(double v) {
+QString dateTimeToStr(double v)
+{
     const double frac = v - std::floor(v);
     if (frac == 0) return dateToStr(v);
     if (std::floor(v) == 0) return timeToStr(v);
@@ -164,15 +173,18 @@ QString dateTimeToStr(double v) {
 }
 
 namespace {
-[[noreturn]] void badDate(const QString& t, const char* what) {
+[[noreturn]] void badDate(const QString& t, const char* what)
+{
     Error e;
     e.message = QStringLiteral("'%1' is not a valid %2").arg(t, QLatin1String(what));
     e.className = QStringLiteral("EConvertError");
     throw e;
 }
 
-bool parseTime(const QString& t, double& out) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?\\s*$"));
+bool parseTime(const QString& t, double& out)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?\\s*$"));
     const auto m = re.match(t);
     if (!m.hasMatch()) return false;
     const int h = m.captured(1).toInt(), n = m.captured(2).toInt(), s = m.captured(3).toInt();
@@ -182,7 +194,8 @@ bool parseTime(const QString& t, double& out) {
     return true;
 }
 
-bool parseDate(const QString& text, double& out) {
+bool parseDate(const QString& text, double& out)
+{
     const QString t = text.trimmed();
     if (auto iso = DateFormat::parseIsoDate(t)) {
         out = dateToDouble(*iso);
@@ -192,8 +205,10 @@ bool parseDate(const QString& text, double& out) {
     const auto m = re.match(t);
     if (!m.hasMatch()) return false;
     int y = m.captured(3).toInt();
-    if (m.captured(3).size() == 2) y = DateFormat::gregorianYear(2500 + y);
-    else if (y >= 2400) y = DateFormat::gregorianYear(y);
+    if (m.captured(3).size() == 2)
+        y = DateFormat::gregorianYear(2500 + y);
+    else if (y >= 2400)
+        y = DateFormat::gregorianYear(y);
     const QDate d(y, m.captured(2).toInt(), m.captured(1).toInt());
     if (!d.isValid()) return false;
     out = dateToDouble(d);
@@ -201,19 +216,22 @@ bool parseDate(const QString& text, double& out) {
 }
 }  // namespace
 
-double strToDate(const QString& text) {
+double strToDate(const QString& text)
+{
     double d;
     if (!parseDate(text, d)) badDate(text, "date");
     return d;
 }
 
-double strToTime(const QString& text) {
+double strToTime(const QString& text)
+{
     double t;
     if (!parseTime(text, t)) badDate(text, "time");
     return t;
 }
 
-double strToDateTime(const QString& text) {
+double strToDateTime(const QString& text)
+{
     const QString t = text.trimmed();
     double d, tm;
     if (parseDate(t, d)) return d;

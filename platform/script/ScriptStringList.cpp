@@ -9,18 +9,21 @@
 namespace script {
 
 namespace {
-int checkIndex(long long i, qsizetype count) {
+int checkIndex(long long i, qsizetype count)
+{
     if (i < 0 || i >= count) raise(QStringLiteral("List index out of bounds (%1)").arg(i));
     return int(i);
 }
 }  // namespace
 
-bool StringListObject::inheritsFrom(const QString& c) const {
+bool StringListObject::inheritsFrom(const QString& c) const
+{
     return c == QLatin1String("tstringlist") || c == QLatin1String("tstrings") || c == QLatin1String("tobject") ||
            c == QLatin1String("tpersistent");
 }
 
-QString StringListObject::text() {
+QString StringListObject::text()
+{
     pull();
     QString out;
     for (const QString& s : m_items) {
@@ -30,7 +33,8 @@ QString StringListObject::text() {
     return out;
 }
 
-void StringListObject::setText(const QString& text) {
+void StringListObject::setText(const QString& text)
+{
     m_items.clear();
     if (!text.isEmpty()) {
         QString t = text;
@@ -43,7 +47,8 @@ void StringListObject::setText(const QString& text) {
     changed();
 }
 
-QString StringListObject::commaText(const QStringList& items, QChar delim) {
+QString StringListObject::commaText(const QStringList& items, QChar delim)
+{
     QStringList parts;
     for (const QString& s : items) {
         bool quote = s.isEmpty() && items.size() > 0 && false;
@@ -60,7 +65,8 @@ QString StringListObject::commaText(const QStringList& items, QChar delim) {
     return parts.join(delim);
 }
 
-QStringList StringListObject::parseCommaText(const QString& text, QChar delim, bool strict) {
+QStringList StringListObject::parseCommaText(const QString& text, QChar delim, bool strict)
+{
     QStringList out;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -99,14 +105,16 @@ QStringList StringListObject::parseCommaText(const QString& text, QChar delim, b
     return out;
 }
 
-int StringListObject::indexOf(const QString& s) {
+int StringListObject::indexOf(const QString& s)
+{
     const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (qsizetype i = 0; i < m_items.size(); ++i)
         if (QString::compare(m_items[i], s, cs) == 0) return int(i);
     return -1;
 }
 
-int StringListObject::add(const QString& s) {
+int StringListObject::add(const QString& s)
+{
     if (m_sorted) {
         const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
         auto it = std::upper_bound(m_items.begin(), m_items.end(), s,
@@ -119,7 +127,8 @@ int StringListObject::add(const QString& s) {
     return int(m_items.size() - 1);
 }
 
-void StringListObject::sort() {
+void StringListObject::sort()
+{
     if (m_caseSensitive) {
         std::stable_sort(m_items.begin(), m_items.end());
         return;
@@ -132,12 +141,14 @@ void StringListObject::sort() {
     for (size_t i = 0; i < keyed.size(); ++i) m_items[qsizetype(i)] = std::move(keyed[i].second);
 }
 
-QString StringListObject::nameOf(const QString& line) const {
+QString StringListObject::nameOf(const QString& line) const
+{
     const qsizetype k = line.indexOf(m_nameSeparator);
     return k < 0 ? QString() : line.left(k);
 }
 
-bool StringListObject::get(const QString& name, Args& args, Value& out) {
+bool StringListObject::get(const QString& name, Args& args, Value& out)
+{
     pull();
     const qsizetype count = m_items.size();
     if (name.isEmpty() || name == QLatin1String("strings")) {
@@ -281,7 +292,8 @@ bool StringListObject::get(const QString& name, Args& args, Value& out) {
     if (name == QLatin1String("savetofile")) {
         requireArgs(args, 1, QStringLiteral("SaveToFile"));
         QFile f(args[0].toString());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) raise(QStringLiteral("Cannot create file \"%1\"").arg(args[0].toString()));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            raise(QStringLiteral("Cannot create file \"%1\"").arg(args[0].toString()));
         f.write(Cp874::encode(text()));
         out = Value();
         return true;
@@ -297,7 +309,8 @@ bool StringListObject::get(const QString& name, Args& args, Value& out) {
     return false;
 }
 
-bool StringListObject::set(const QString& name, Args& args, const Value& v) {
+bool StringListObject::set(const QString& name, Args& args, const Value& v)
+{
     pull();
     if (name.isEmpty() || name == QLatin1String("strings")) {
         requireArgs(args, 1, QStringLiteral("Strings"));
@@ -348,8 +361,10 @@ bool StringListObject::set(const QString& name, Args& args, const Value& v) {
         const QString val = v.toString();
         for (qsizetype i = 0; i < m_items.size(); ++i) {
             if (QString::compare(nameOf(m_items[i]), n, Qt::CaseInsensitive) == 0) {
-                if (val.isEmpty()) m_items.removeAt(i);
-                else m_items[i] = n + m_nameSeparator + val;
+                if (val.isEmpty())
+                    m_items.removeAt(i);
+                else
+                    m_items[i] = n + m_nameSeparator + val;
                 changed();
                 return true;
             }
@@ -362,11 +377,13 @@ bool StringListObject::set(const QString& name, Args& args, const Value& v) {
     return false;
 }
 
-bool ExceptionObject::inheritsFrom(const QString& c) const {
+bool ExceptionObject::inheritsFrom(const QString& c) const
+{
     return c == m_class.toLower() || c == QLatin1String("exception") || c == QLatin1String("tobject");
 }
 
-bool ExceptionObject::get(const QString& name, Args&, Value& out) {
+bool ExceptionObject::get(const QString& name, Args&, Value& out)
+{
     if (name == QLatin1String("message")) {
         out = Value(m_message);
         return true;
@@ -378,7 +395,8 @@ bool ExceptionObject::get(const QString& name, Args&, Value& out) {
     return false;
 }
 
-bool ExceptionObject::set(const QString& name, Args&, const Value& v) {
+bool ExceptionObject::set(const QString& name, Args&, const Value& v)
+{
     if (name == QLatin1String("message")) {
         m_message = v.toString();
         return true;
@@ -386,7 +404,8 @@ bool ExceptionObject::set(const QString& name, Args&, const Value& v) {
     return false;
 }
 
-void registerStandardClasses(Engine& e) {
+void registerStandardClasses(Engine& e)
+{
     auto addClass = [&](const char* name, const char* parent, std::function<std::shared_ptr<ScriptObject>(Args&)> fn) {
         HostClass c;
         c.name = QLatin1String(name);
@@ -396,9 +415,9 @@ void registerStandardClasses(Engine& e) {
     };
     addClass("TStringList", "tstrings", [](Args&) { return std::make_shared<StringListObject>(); });
     addClass("TStrings", "tobject", [](Args&) { return std::make_shared<StringListObject>(); });
-    for (const char* cls : {"Exception", "EConvertError", "EDivByZero", "EZeroDivide", "ERangeError", "EAbort",
-                            "EInvalidCast", "EStackOverflow", "EDatabaseError", "EVariantError", "EInOutError",
-                            "EListError", "EAccessViolation"}) {
+    for (const char* cls :
+         {"Exception", "EConvertError", "EDivByZero", "EZeroDivide", "ERangeError", "EAbort", "EInvalidCast",
+          "EStackOverflow", "EDatabaseError", "EVariantError", "EInOutError", "EListError", "EAccessViolation"}) {
         const QString name = QLatin1String(cls);
         addClass(cls, "exception", [name](Args& a) {
             return std::make_shared<ExceptionObject>(name, a.empty() ? QString() : a[0].toString());

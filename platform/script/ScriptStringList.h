@@ -21,13 +21,15 @@ public:
     // Lines joined with CR LF, each line ended by one (the class library's Text).
     QString text();
     void setText(const QString& text);
-    QStringList items() {
+    QStringList items()
+    {
         pull();
         return m_items;
     }
     // The lines as last set, without asking the source (for change handlers).
     const QStringList& current() const { return m_items; }
-    void setItems(const QStringList& items) {
+    void setItems(const QStringList& items)
+    {
         m_items = items;
         changed();
     }
@@ -37,13 +39,16 @@ public:
     std::function<QStringList()> source;
 
     static QString commaText(const QStringList& items, QChar delimiter = QLatin1Char(','));
-    static QStringList parseCommaText(const QString& text, QChar delimiter = QLatin1Char(','), bool strictDelimiter = false);
+    static QStringList parseCommaText(const QString& text, QChar delimiter = QLatin1Char(','),
+                                      bool strictDelimiter = false);
 
 protected:
-    void pull() {
+    void pull()
+    {
         if (source) m_items = source();
     }
-    void changed() {
+    void changed()
+    {
         if (onChange) onChange();
     }
     int indexOf(const QString& s);

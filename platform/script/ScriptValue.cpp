@@ -11,11 +11,13 @@ namespace script {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 
-[[noreturn]] void cannotConvert(const Value& v, const char* to) {
+[[noreturn]] void cannotConvert(const Value& v, const char* to)
+{
     raise(QStringLiteral("Could not convert variant of type (%1) into type (%2)").arg(v.typeName(), QLatin1String(to)));
 }
 
-bool parseNumber(const QString& text, double& out, bool& isInt, long long& asInt) {
+bool parseNumber(const QString& text, double& out, bool& isInt, long long& asInt)
+{
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
     bool ok = false;
@@ -39,56 +41,85 @@ bool parseNumber(const QString& text, double& out, bool& isInt, long long& asInt
 }
 }  // namespace
 
-void raise(const QString& message) {
+void raise(const QString& message)
+{
     Error e;
     e.message = message;
     throw e;
 }
 
-QString Error::text() const {
+QString Error::text() const
+{
     if (!located()) return message;
-    return QStringLiteral("%1 (%2:%3): %4").arg(unit.isEmpty() ? QStringLiteral("script") : unit).arg(line).arg(column).arg(message);
+    return QStringLiteral("%1 (%2:%3): %4")
+        .arg(unit.isEmpty() ? QStringLiteral("script") : unit)
+        .arg(line)
+        .arg(column)
+        .arg(message);
 }
 
-const Value& arg(const Args& args, size_t index) {
+const Value& arg(const Args& args, size_t index)
+{
     static const Value empty;
     return index < args.size() ? args[index] : empty;
 }
 
-void requireArgs(const Args& args, size_t count, const QString& name) {
+void requireArgs(const Args& args, size_t count, const QString& name)
+{
     if (args.size() < count) raise(QStringLiteral("Not enough actual parameters for '%1'").arg(name));
 }
 
-bool ScriptObject::inheritsFrom(const QString& lowerClass) const {
+bool ScriptObject::inheritsFrom(const QString& lowerClass) const
+{
     return className().toLower() == lowerClass || lowerClass == QLatin1String("tobject");
 }
 
-QString Value::typeName() const {
+QString Value::typeName() const
+{
     switch (type) {
-    case VType::Empty: return QStringLiteral("Empty");
-    case VType::Null: return QStringLiteral("Null");
-    case VType::Bool: return QStringLiteral("Boolean");
-    case VType::Int: return QStringLiteral("Integer");
-    case VType::Float: return QStringLiteral("Double");
-    case VType::Char: return QStringLiteral("Char");
-    case VType::Str: return QStringLiteral("String");
-    case VType::Date: return QStringLiteral("Date");
-    case VType::Array: return QStringLiteral("Array");
-    case VType::Record: return QStringLiteral("Record");
-    case VType::Set: return QStringLiteral("Set");
-    case VType::Object: return o ? o->className() : QStringLiteral("nil");
-    case VType::Ref: return ref->typeName();
-    case VType::Routine: return QStringLiteral("Method");
+    case VType::Empty:
+        return QStringLiteral("Empty");
+    case VType::Null:
+        return QStringLiteral("Null");
+    case VType::Bool:
+        return QStringLiteral("Boolean");
+    case VType::Int:
+        return QStringLiteral("Integer");
+    case VType::Float:
+        return QStringLiteral("Double");
+    case VType::Char:
+        return QStringLiteral("Char");
+    case VType::Str:
+        return QStringLiteral("String");
+    case VType::Date:
+        return QStringLiteral("Date");
+    case VType::Array:
+        return QStringLiteral("Array");
+    case VType::Record:
+        return QStringLiteral("Record");
+    case VType::Set:
+        return QStringLiteral("Set");
+    case VType::Object:
+        return o ? o->className() : QStringLiteral("nil");
+    case VType::Ref:
+        return ref->typeName();
+    case VType::Routine:
+        return QStringLiteral("Method");
     }
     return {};
 }
 
-long long Value::toInt() const {
+long long Value::toInt() const
+{
     switch (type) {
-    case VType::Int: return i;
-    case VType::Bool: return b ? -1 : 0;
-    case VType::Char: return i;
-    case VType::Empty: return 0;
+    case VType::Int:
+        return i;
+    case VType::Bool:
+        return b ? -1 : 0;
+    case VType::Char:
+        return i;
+    case VType::Empty:
+        return 0;
     case VType::Float:
     case VType::Date: {
         if (!std::isfinite(f) || std::fabs(f) > 9.2e18) raise(QStringLiteral("Invalid floating point operation"));
@@ -102,18 +133,25 @@ long long Value::toInt() const {
         if (!parseNumber(s, d, isInt, n)) raise(QStringLiteral("'%1' is not a valid integer value").arg(s));
         return isInt ? n : (long long)std::nearbyint(d);
     }
-    case VType::Ref: return ref->toInt();
-    default: cannotConvert(*this, "Integer");
+    case VType::Ref:
+        return ref->toInt();
+    default:
+        cannotConvert(*this, "Integer");
     }
 }
 
-double Value::toFloat() const {
+double Value::toFloat() const
+{
     switch (type) {
-    case VType::Int: return double(i);
+    case VType::Int:
+        return double(i);
     case VType::Float:
-    case VType::Date: return f;
-    case VType::Bool: return b ? -1.0 : 0.0;
-    case VType::Empty: return 0.0;
+    case VType::Date:
+        return f;
+    case VType::Bool:
+        return b ? -1.0 : 0.0;
+    case VType::Empty:
+        return 0.0;
     case VType::Str: {
         double d;
         bool isInt;
@@ -121,17 +159,24 @@ double Value::toFloat() const {
         if (!parseNumber(s, d, isInt, n)) raise(QStringLiteral("'%1' is not a valid floating point value").arg(s));
         return d;
     }
-    case VType::Ref: return ref->toFloat();
-    default: cannotConvert(*this, "Double");
+    case VType::Ref:
+        return ref->toFloat();
+    default:
+        cannotConvert(*this, "Double");
     }
 }
 
-bool Value::toBool() const {
+bool Value::toBool() const
+{
     switch (type) {
-    case VType::Bool: return b;
-    case VType::Int: return i != 0;
-    case VType::Float: return f != 0.0;
-    case VType::Empty: return false;
+    case VType::Bool:
+        return b;
+    case VType::Int:
+        return i != 0;
+    case VType::Float:
+        return f != 0.0;
+    case VType::Empty:
+        return false;
     case VType::Str: {
         const QString t = s.trimmed().toLower();
         if (t == QLatin1String("true")) return true;
@@ -142,67 +187,103 @@ bool Value::toBool() const {
         if (parseNumber(s, d, isInt, n)) return d != 0.0;
         raise(QStringLiteral("'%1' is not a valid boolean value").arg(s));
     }
-    case VType::Ref: return ref->toBool();
-    default: cannotConvert(*this, "Boolean");
+    case VType::Ref:
+        return ref->toBool();
+    default:
+        cannotConvert(*this, "Boolean");
     }
 }
 
-QString Value::toString() const {
+QString Value::toString() const
+{
     switch (type) {
-    case VType::Str: return s;
-    case VType::Char: return QString(QChar(char16_t(i)));
-    case VType::Int: return QString::number(i);
-    case VType::Float: return runtime::floatToStr(f);
-    case VType::Bool: return b ? QStringLiteral("True") : QStringLiteral("False");
-    case VType::Date: return runtime::dateTimeToStr(f);
-    case VType::Empty: return QString();
-    case VType::Null: cannotConvert(*this, "String");
-    case VType::Ref: return ref->toString();
-    default: cannotConvert(*this, "String");
+    case VType::Str:
+        return s;
+    case VType::Char:
+        return QString(QChar(char16_t(i)));
+    case VType::Int:
+        return QString::number(i);
+    case VType::Float:
+        return runtime::floatToStr(f);
+    case VType::Bool:
+        return b ? QStringLiteral("True") : QStringLiteral("False");
+    case VType::Date:
+        return runtime::dateTimeToStr(f);
+    case VType::Empty:
+        return QString();
+    case VType::Null:
+        cannotConvert(*this, "String");
+    case VType::Ref:
+        return ref->toString();
+    default:
+        cannotConvert(*this, "String");
     }
 }
 
-double Value::toDate() const {
+double Value::toDate() const
+{
     switch (type) {
     case VType::Date:
-    case VType::Float: return f;
-    case VType::Int: return double(i);
-    case VType::Str: return runtime::strToDateTime(s);
-    case VType::Empty: return 0.0;
-    case VType::Ref: return ref->toDate();
-    default: cannotConvert(*this, "Date");
+    case VType::Float:
+        return f;
+    case VType::Int:
+        return double(i);
+    case VType::Str:
+        return runtime::strToDateTime(s);
+    case VType::Empty:
+        return 0.0;
+    case VType::Ref:
+        return ref->toDate();
+    default:
+        cannotConvert(*this, "Date");
     }
 }
 
-std::shared_ptr<ScriptObject> Value::toObject() const {
+std::shared_ptr<ScriptObject> Value::toObject() const
+{
     switch (type) {
-    case VType::Object: return o;
+    case VType::Object:
+        return o;
     case VType::Empty:
-    case VType::Null: return nullptr;
-    case VType::Ref: return ref->toObject();
-    default: raise(QStringLiteral("Object expected but %1 found").arg(typeName()));
+    case VType::Null:
+        return nullptr;
+    case VType::Ref:
+        return ref->toObject();
+    default:
+        raise(QStringLiteral("Object expected but %1 found").arg(typeName()));
     }
 }
 
-QVariant Value::toVariant() const {
+QVariant Value::toVariant() const
+{
     switch (type) {
     case VType::Empty:
-    case VType::Null: return QVariant();
-    case VType::Bool: return QVariant(b);
-    case VType::Int: return QVariant(i);
-    case VType::Float: return QVariant(f);
+    case VType::Null:
+        return QVariant();
+    case VType::Bool:
+        return QVariant(b);
+    case VType::Int:
+        return QVariant(i);
+    case VType::Float:
+        return QVariant(f);
     case VType::Char:
-    case VType::Str: return QVariant(toString());
-    case VType::Date: return QVariant(doubleToDateTime(f));
-    case VType::Ref: return ref->toVariant();
-    default: return QVariant();
+    case VType::Str:
+        return QVariant(toString());
+    case VType::Date:
+        return QVariant(doubleToDateTime(f));
+    case VType::Ref:
+        return ref->toVariant();
+    default:
+        return QVariant();
     }
 }
 
-Value Value::fromVariant(const QVariant& v) {
+Value Value::fromVariant(const QVariant& v)
+{
     if (v.isNull() || !v.isValid()) return Value::null();
     switch (v.typeId()) {
-    case QMetaType::Bool: return Value(v.toBool());
+    case QMetaType::Bool:
+        return Value(v.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
@@ -210,17 +291,23 @@ Value Value::fromVariant(const QVariant& v) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::ULong: return Value(v.toLongLong());
+    case QMetaType::ULong:
+        return Value(v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return Value(v.toDouble());
-    case QMetaType::QDate: return Value::date(dateToDouble(v.toDate()));
-    case QMetaType::QDateTime: return Value::date(dateTimeToDouble(v.toDateTime()));
+    case QMetaType::Float:
+        return Value(v.toDouble());
+    case QMetaType::QDate:
+        return Value::date(dateToDouble(v.toDate()));
+    case QMetaType::QDateTime:
+        return Value::date(dateTimeToDouble(v.toDateTime()));
     case QMetaType::QTime: {
         const QTime t = v.toTime();
         return Value::date(t.msecsSinceStartOfDay() / 86400000.0);
     }
-    case QMetaType::QByteArray: return Value(QString::fromLatin1(v.toByteArray()));
-    default: return Value(v.toString());
+    case QMetaType::QByteArray:
+        return Value(QString::fromLatin1(v.toByteArray()));
+    default:
+        return Value(v.toString());
     }
 }
 
@@ -228,12 +315,14 @@ double dateToDouble(const QDate& d) { return d.isValid() ? double(kEpoch.daysTo(
 
 QDate doubleToDate(double d) { return kEpoch.addDays((long long)std::floor(d)); }
 
-double dateTimeToDouble(const QDateTime& dt) {
+double dateTimeToDouble(const QDateTime& dt)
+{
     if (!dt.isValid()) return 0.0;
     return dateToDouble(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QDateTime doubleToDateTime(double d) {
+QDateTime doubleToDateTime(double d)
+{
     const double day = std::floor(d);
     long long ms = (long long)std::llround((d - day) * 86400000.0);
     if (ms >= 86400000) ms = 86399999;

@@ -12,14 +12,14 @@
 namespace script {
 
 enum class VType : unsigned char {
-    Empty,    // unassigned variant
-    Null,     // variant Null
+    Empty,  // unassigned variant
+    Null,   // variant Null
     Bool,
     Int,
     Float,
-    Char,     // one UTF-16 code unit, kept in i
+    Char,  // one UTF-16 code unit, kept in i
     Str,
-    Date,     // days since 1899-12-30 plus the fraction of the day, kept in f
+    Date,  // days since 1899-12-30 plus the fraction of the day, kept in f
     Array,
     Record,
     Set,
@@ -58,11 +58,39 @@ struct Value {
     Value(const char* v) : type(VType::Str), i(0), s(QString::fromUtf8(v)) {}
     Value(std::shared_ptr<ScriptObject> obj) : type(VType::Object), i(0), o(std::move(obj)) {}
 
-    static Value null() { Value v; v.type = VType::Null; return v; }
-    static Value character(char16_t c) { Value v; v.type = VType::Char; v.i = c; return v; }
-    static Value date(double d) { Value v; v.type = VType::Date; v.f = d; return v; }
-    static Value nil() { Value v; v.type = VType::Object; return v; }
-    static Value makeRef(Value* target) { Value v; v.type = VType::Ref; v.ref = target; return v; }
+    static Value null()
+    {
+        Value v;
+        v.type = VType::Null;
+        return v;
+    }
+    static Value character(char16_t c)
+    {
+        Value v;
+        v.type = VType::Char;
+        v.i = c;
+        return v;
+    }
+    static Value date(double d)
+    {
+        Value v;
+        v.type = VType::Date;
+        v.f = d;
+        return v;
+    }
+    static Value nil()
+    {
+        Value v;
+        v.type = VType::Object;
+        return v;
+    }
+    static Value makeRef(Value* target)
+    {
+        Value v;
+        v.type = VType::Ref;
+        v.ref = target;
+        return v;
+    }
 
     bool isNumeric() const { return type == VType::Int || type == VType::Float || type == VType::Date; }
     bool isStringLike() const { return type == VType::Str || type == VType::Char; }

@@ -14,7 +14,8 @@ class StreamBinaryReader {
 public:
     explicit StreamBinaryReader(QByteArrayView d) : m_d(d) {}
 
-    StreamObject readRoot() {
+    StreamObject readRoot()
+    {
         need(4);
         if (std::memcmp(m_d.data(), "TPF0", 4) != 0)
             throw StreamError(QStringLiteral("Invalid stream format: the signature \"TPF0\" is missing"));
@@ -30,28 +31,32 @@ private:
     QByteArrayView m_d;
     qsizetype m_pos = 0;
 
-    [[noreturn]] void fail(const QString& what, qsizetype at) const {
+    [[noreturn]] void fail(const QString& what, qsizetype at) const
+    {
         throw StreamError(QStringLiteral("Invalid stream at offset %1: %2").arg(at).arg(what));
     }
 
-    void need(qsizetype n) const {
+    void need(qsizetype n) const
+    {
         if (n < 0 || n > m_d.size() - m_pos)
-            throw StreamError(QStringLiteral("Unexpected end of stream at offset %1 (%2 more bytes needed)")
-                                  .arg(m_pos)
-                                  .arg(n));
+            throw StreamError(
+                QStringLiteral("Unexpected end of stream at offset %1 (%2 more bytes needed)").arg(m_pos).arg(n));
     }
 
-    quint8 peek() const {
+    quint8 peek() const
+    {
         need(1);
         return quint8(m_d[m_pos]);
     }
 
-    quint8 byte() {
+    quint8 byte()
+    {
         need(1);
         return quint8(m_d[m_pos++]);
     }
 
-    quint64 le(int n) {
+    quint64 le(int n)
+    {
         need(n);
         quint64 v = 0;
         for (int i = 0; i < n; ++i) v |= quint64(quint8(m_d[m_pos + i])) << (8 * i);
@@ -59,7 +64,8 @@ private:
         return v;
     }
 
-    QByteArrayView bytes(qsizetype n) {
+    QByteArrayView bytes(qsizetype n)
+    {
         need(n);
         QByteArrayView r = m_d.sliced(m_pos, n);
         m_pos += n;
@@ -69,29 +75,40 @@ private:
     QByteArray shortBytes() { return bytes(byte()).toByteArray(); }
     QString shortString() { return Cp874::decode(bytes(byte())); }
 
-    qint32 length32() {
+    qint32 length32()
+    {
         const qsizetype at = m_pos;
         const qint32 n = qint32(le(4));
         if (n < 0) fail(QStringLiteral("negative length %1").arg(n), at);
         return n;
     }
 
-    void checkDepth(int depth) const {
-        if (depth > ObjectStream::MaxDepth) fail(QStringLiteral("nesting deeper than %1 levels").arg(ObjectStream::MaxDepth), m_pos);
+    void checkDepth(int depth) const
+    {
+        if (depth > ObjectStream::MaxDepth)
+            fail(QStringLiteral("nesting deeper than %1 levels").arg(ObjectStream::MaxDepth), m_pos);
     }
 
-    StreamValue readInteger(const char* what) {
+    StreamValue readInteger(const char* what)
+    {
         const qsizetype at = m_pos;
         const T t = T(byte());
         switch (t) {
-        case T::Int8: return StreamValue::integerOfType(t, qint8(le(1)));
-        case T::Int16: return StreamValue::integerOfType(t, qint16(le(2)));
-        case T::Int32: return StreamValue::integerOfType(t, qint32(le(4)));
-        default: fail(QStringLiteral("integer expected for the %1, found value type %2").arg(QLatin1String(what)).arg(int(t)), at);
+        case T::Int8:
+            return StreamValue::integerOfType(t, qint8(le(1)));
+        case T::Int16:
+            return StreamValue::integerOfType(t, qint16(le(2)));
+        case T::Int32:
+            return StreamValue::integerOfType(t, qint32(le(4)));
+        default:
+            fail(
+                QStringLiteral("integer expected for the %1, found value type %2").arg(QLatin1String(what)).arg(int(t)),
+                at);
         }
     }
 
-    void readProperties(StreamPropertyList& list, int depth) {
+    void readProperties(StreamPropertyList& list, int depth)
+    {
         while (peek() != 0) {
             StreamProperty p;
             p.name = shortString();
@@ -101,7 +118,8 @@ private:
         ++m_pos;
     }
 
-    void readObject(StreamObject& o, int depth) {
+    void readObject(StreamObject& o, int depth)
+    {
         checkDepth(depth);
         if ((peek() & 0xF0) == 0xF0) {
             o.flags = byte() & 0x0F;
@@ -119,19 +137,34 @@ private:
         ++m_pos;
     }
 
-    StreamValue readValue(int depth) {
+    StreamValue readValue(int depth)
+    {
         checkDepth(depth);
         const qsizetype at = m_pos;
         const T t = T(byte());
         StreamValue v;
         v.m_type = t;
         switch (t) {
-        case T::Null: case T::Nil: case T::True: case T::False: break;
-        case T::Int8: v.m_int = qint8(le(1)); break;
-        case T::Int16: v.m_int = qint16(le(2)); break;
-        case T::Int32: v.m_int = qint32(le(4)); break;
-        case T::Int64: v.m_int = qint64(le(8)); break;
-        case T::Currency: v.m_int = qint64(le(8)); break;
+        case T::Null:
+        case T::Nil:
+        case T::True:
+        case T::False:
+            break;
+        case T::Int8:
+            v.m_int = qint8(le(1));
+            break;
+        case T::Int16:
+            v.m_int = qint16(le(2));
+            break;
+        case T::Int32:
+            v.m_int = qint32(le(4));
+            break;
+        case T::Int64:
+            v.m_int = qint64(le(8));
+            break;
+        case T::Currency:
+            v.m_int = qint64(le(8));
+            break;
         case T::Extended: {
             const QByteArrayView b = bytes(10);
             std::array<quint8, 10> raw;
@@ -146,15 +179,21 @@ private:
             v.m_float = f;
             break;
         }
-        case T::Double: case T::Date: {
+        case T::Double:
+        case T::Date: {
             const quint64 bits = le(8);
             double d;
             std::memcpy(&d, &bits, 8);
             v.m_float = d;
             break;
         }
-        case T::String: case T::Ident: v.m_text = shortString(); break;
-        case T::LString: v.m_text = Cp874::decode(bytes(length32())); break;
+        case T::String:
+        case T::Ident:
+            v.m_text = shortString();
+            break;
+        case T::LString:
+            v.m_text = Cp874::decode(bytes(length32()));
+            break;
         case T::WString: {
             const qint32 n = length32();
             if (n > (m_d.size() - m_pos) / 2) need(qsizetype(n) * 2);
@@ -168,7 +207,9 @@ private:
             v.m_bytes = bytes(length32()).toByteArray();
             v.m_text = QString::fromUtf8(v.m_bytes);
             break;
-        case T::Binary: v.m_bytes = bytes(length32()).toByteArray(); break;
+        case T::Binary:
+            v.m_bytes = bytes(length32()).toByteArray();
+            break;
         case T::Set:
             for (;;) {
                 QString s = shortString();
@@ -193,13 +234,15 @@ private:
             }
             ++m_pos;
             break;
-        default: fail(QStringLiteral("unknown value type %1").arg(int(t)), at);
+        default:
+            fail(QStringLiteral("unknown value type %1").arg(int(t)), at);
         }
         return v;
     }
 };
 
-StreamObject ObjectStream::readBinary(QByteArrayView data, qsizetype* consumed) {
+StreamObject ObjectStream::readBinary(QByteArrayView data, qsizetype* consumed)
+{
     StreamBinaryReader r(data);
     StreamObject o = r.readRoot();
     if (consumed) *consumed = r.pos();
@@ -213,33 +256,47 @@ public:
     QByteArray out;
 
     void byte(quint8 b) { out.append(char(b)); }
-    void le(quint64 v, int n) {
+    void le(quint64 v, int n)
+    {
         for (int i = 0; i < n; ++i) out.append(char(quint8(v >> (8 * i))));
     }
-    void shortString(const QString& s, const char* what) {
+    void shortString(const QString& s, const char* what)
+    {
         const QByteArray b = Cp874::encode(s);
         if (b.size() > 255)
             throw StreamError(QStringLiteral("%1 longer than 255 characters: %2").arg(QLatin1String(what), s.left(40)));
         byte(quint8(b.size()));
         out.append(b);
     }
-    void length32(qsizetype n) {
+    void length32(qsizetype n)
+    {
         if (n > INT32_MAX) throw StreamError(QStringLiteral("Value too long for the stream"));
         le(quint64(n), 4);
     }
 
-    void integer(const StreamValue& v) {
+    void integer(const StreamValue& v)
+    {
         byte(quint8(v.type()));
         switch (v.type()) {
-        case T::Int8: le(quint64(v.intValue()), 1); break;
-        case T::Int16: le(quint64(v.intValue()), 2); break;
-        case T::Int32: le(quint64(v.intValue()), 4); break;
-        case T::Int64: le(quint64(v.intValue()), 8); break;
-        default: throw StreamError(QStringLiteral("Integer value expected"));
+        case T::Int8:
+            le(quint64(v.intValue()), 1);
+            break;
+        case T::Int16:
+            le(quint64(v.intValue()), 2);
+            break;
+        case T::Int32:
+            le(quint64(v.intValue()), 4);
+            break;
+        case T::Int64:
+            le(quint64(v.intValue()), 8);
+            break;
+        default:
+            throw StreamError(QStringLiteral("Integer value expected"));
         }
     }
 
-    void properties(const StreamPropertyList& list) {
+    void properties(const StreamPropertyList& list)
+    {
         for (const StreamProperty& p : list.properties()) {
             if (p.name.isEmpty()) throw StreamError(QStringLiteral("Property without a name"));
             shortString(p.name, "Property name");
@@ -248,7 +305,8 @@ public:
         byte(0);
     }
 
-    void object(const StreamObject& o) {
+    void object(const StreamObject& o)
+    {
         if (o.className.isEmpty()) throw StreamError(QStringLiteral("Object without a class name"));
         quint8 flags = o.flags & 0x0F;
         if (o.childPos) flags |= StreamObject::ChildPos;
@@ -263,17 +321,32 @@ public:
         byte(0);
     }
 
-    void value(const StreamValue& v) {
+    void value(const StreamValue& v)
+    {
         const T t = v.type();
         switch (t) {
-        case T::Int8: case T::Int16: case T::Int32: case T::Int64: integer(v); return;
-        default: break;
+        case T::Int8:
+        case T::Int16:
+        case T::Int32:
+        case T::Int64:
+            integer(v);
+            return;
+        default:
+            break;
         }
         byte(quint8(t));
         switch (t) {
-        case T::Null: case T::Nil: case T::True: case T::False: break;
-        case T::Currency: le(quint64(v.intValue()), 8); break;
-        case T::Extended: out.append(reinterpret_cast<const char*>(v.extendedBytes().data()), 10); break;
+        case T::Null:
+        case T::Nil:
+        case T::True:
+        case T::False:
+            break;
+        case T::Currency:
+            le(quint64(v.intValue()), 8);
+            break;
+        case T::Extended:
+            out.append(reinterpret_cast<const char*>(v.extendedBytes().data()), 10);
+            break;
         case T::Single: {
             const float f = float(v.toDouble());
             quint32 bits;
@@ -281,14 +354,18 @@ public:
             le(bits, 4);
             break;
         }
-        case T::Double: case T::Date: {
+        case T::Double:
+        case T::Date: {
             const double d = v.toDouble();
             quint64 bits;
             std::memcpy(&bits, &d, 8);
             le(bits, 8);
             break;
         }
-        case T::String: case T::Ident: shortString(v.text(), t == T::Ident ? "Identifier" : "Short string"); break;
+        case T::String:
+        case T::Ident:
+            shortString(v.text(), t == T::Ident ? "Identifier" : "Short string");
+            break;
         case T::LString: {
             const QByteArray b = Cp874::encode(v.text());
             length32(b.size());
@@ -326,14 +403,16 @@ public:
             }
             byte(0);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 };
 
 }  // namespace
 
-QByteArray ObjectStream::writeBinary(const StreamObject& root) {
+QByteArray ObjectStream::writeBinary(const StreamObject& root)
+{
     BinaryWriter w;
     w.out = "TPF0";
     w.object(root);

@@ -12,13 +12,15 @@
 namespace StreamFloat {
 
 namespace {
-locale_t cLocale() {
+locale_t cLocale()
+{
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return loc;
 }
 }  // namespace
 
-std::array<quint8, 10> toExtended(long double v) {
+std::array<quint8, 10> toExtended(long double v)
+{
     std::array<quint8, 10> r{};
     quint64 mant = 0;
     int exp = 0;
@@ -52,7 +54,8 @@ std::array<quint8, 10> toExtended(long double v) {
     return r;
 }
 
-long double fromExtended(const std::array<quint8, 10>& raw) {
+long double fromExtended(const std::array<quint8, 10>& raw)
+{
     quint64 mant = 0;
     for (int i = 0; i < 8; ++i) mant |= quint64(raw[i]) << (8 * i);
     const quint16 se = quint16(raw[8] | (raw[9] << 8));
@@ -66,7 +69,8 @@ long double fromExtended(const std::array<quint8, 10>& raw) {
     return neg ? -v : v;
 }
 
-QByteArray format(long double v, int precision) {
+QByteArray format(long double v, int precision)
+{
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
     if (v == 0) return "0";
@@ -76,8 +80,10 @@ QByteArray format(long double v, int precision) {
     bool neg = false;
     int e10 = 0;
     for (const char* p = buf; *p; ++p) {
-        if (*p == '-' && digits.isEmpty()) neg = true;
-        else if (*p >= '0' && *p <= '9') digits += *p;
+        if (*p == '-' && digits.isEmpty())
+            neg = true;
+        else if (*p >= '0' && *p <= '9')
+            digits += *p;
         else if (*p == 'e' || *p == 'E') {
             e10 = std::atoi(p + 1);
             break;
@@ -102,12 +108,15 @@ QByteArray format(long double v, int precision) {
     return out;
 }
 
-std::optional<long double> parse(QByteArrayView text) {
+std::optional<long double> parse(QByteArrayView text)
+{
     if (text.isEmpty() || text.size() > 400) return std::nullopt;
     bool anyDigit = false;
     for (char c : text) {
-        if (c >= '0' && c <= '9') anyDigit = true;
-        else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') return std::nullopt;
+        if (c >= '0' && c <= '9')
+            anyDigit = true;
+        else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-')
+            return std::nullopt;
     }
     if (!anyDigit) return std::nullopt;
     const QByteArray z = text.toByteArray();  // NUL-terminated

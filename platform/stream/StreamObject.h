@@ -33,8 +33,7 @@ struct StreamCollectionItem;
 // binary form, line:column for the text form).
 class StreamError : public std::runtime_error {
 public:
-    explicit StreamError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit StreamError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
 
 private:
@@ -45,10 +44,28 @@ class StreamValue {
 public:
     // The wire codes of the binary form.
     enum class Type : quint8 {
-        Null = 0, List = 1, Int8 = 2, Int16 = 3, Int32 = 4, Extended = 5, String = 6,
-        Ident = 7, False = 8, True = 9, Binary = 10, Set = 11, LString = 12, Nil = 13,
-        Collection = 14, Single = 15, Currency = 16, Date = 17, WString = 18, Int64 = 19,
-        Utf8String = 20, Double = 21
+        Null = 0,
+        List = 1,
+        Int8 = 2,
+        Int16 = 3,
+        Int32 = 4,
+        Extended = 5,
+        String = 6,
+        Ident = 7,
+        False = 8,
+        True = 9,
+        Binary = 10,
+        Set = 11,
+        LString = 12,
+        Nil = 13,
+        Collection = 14,
+        Single = 15,
+        Currency = 16,
+        Date = 17,
+        WString = 18,
+        Int64 = 19,
+        Utf8String = 20,
+        Double = 21
     };
 
     StreamValue() = default;  // Null
@@ -57,18 +74,18 @@ public:
     static StreamValue null();
     static StreamValue nil();
     static StreamValue boolean(bool b);
-    static StreamValue integer(qint64 v);       // Int8/Int16/Int32/Int64
-    static StreamValue extended(long double v); // 10-byte float
+    static StreamValue integer(qint64 v);        // Int8/Int16/Int32/Int64
+    static StreamValue extended(long double v);  // 10-byte float
     static StreamValue extendedFromBytes(const std::array<quint8, 10>& raw);
     static StreamValue single(float v);
     static StreamValue doubleValue(double v);
-    static StreamValue currency(double v);           // the amount; stored scaled by 10000
-    static StreamValue currencyRaw(qint64 scaled);   // amount * 10000
-    static StreamValue date(double v);               // day number as the class library counts it
-    static StreamValue string(const QString& s);     // String (<= 255 bytes) or LString
+    static StreamValue currency(double v);          // the amount; stored scaled by 10000
+    static StreamValue currencyRaw(qint64 scaled);  // amount * 10000
+    static StreamValue date(double v);              // day number as the class library counts it
+    static StreamValue string(const QString& s);    // String (<= 255 bytes) or LString
     static StreamValue wideString(const QString& s);
     static StreamValue utf8String(const QString& s);
-    static StreamValue ident(const QString& s);      // "True"/"False"/"nil"/"Null" map to their codes
+    static StreamValue ident(const QString& s);  // "True"/"False"/"nil"/"Null" map to their codes
     static StreamValue binary(const QByteArray& data);
     static StreamValue set(const QStringList& members);
     static StreamValue list(std::vector<StreamValue> values);
@@ -80,9 +97,9 @@ public:
 
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
-    bool isInteger() const;   // Int8..Int64
-    bool isFloat() const;     // Extended, Single, Double, Currency, Date
-    bool isString() const;    // String, LString, WString, Utf8String
+    bool isInteger() const;  // Int8..Int64
+    bool isFloat() const;    // Extended, Single, Double, Currency, Date
+    bool isString() const;   // String, LString, WString, Utf8String
     bool isBool() const { return m_type == Type::True || m_type == Type::False; }
 
     // Converting accessors: they never throw; `ok` (when given) tells whether the value had a
@@ -96,14 +113,14 @@ public:
     bool toBool(bool* ok = nullptr) const;
 
     // Raw parts (meaningful for the matching type only).
-    qint64 intValue() const { return m_int; }               // integers; currency: scaled
+    qint64 intValue() const { return m_int; }  // integers; currency: scaled
     const std::array<quint8, 10>& extendedBytes() const { return m_ext; }
-    const QString& text() const { return m_text; }          // strings, identifiers
-    const QByteArray& bytes() const { return m_bytes; }     // binary
-    const QStringList& setMembers() const { return m_set; } // set
-    const std::vector<StreamValue>& values() const { return m_list; }            // list
+    const QString& text() const { return m_text; }                     // strings, identifiers
+    const QByteArray& bytes() const { return m_bytes; }                // binary
+    const QStringList& setMembers() const { return m_set; }            // set
+    const std::vector<StreamValue>& values() const { return m_list; }  // list
     std::vector<StreamValue>& values() { return m_list; }
-    const std::vector<StreamCollectionItem>& items() const { return m_items; }   // collection
+    const std::vector<StreamCollectionItem>& items() const { return m_items; }  // collection
     std::vector<StreamCollectionItem>& items() { return m_items; }
 
     bool operator==(const StreamValue& o) const;
@@ -114,7 +131,7 @@ private:
     friend class StreamTextReader;
     Type m_type = Type::Null;
     qint64 m_int = 0;
-    double m_float = 0;                  // Single, Double, Date (extended: see m_ext)
+    double m_float = 0;  // Single, Double, Date (extended: see m_ext)
     std::array<quint8, 10> m_ext{};
     QString m_text;
     QByteArray m_bytes;
@@ -124,7 +141,7 @@ private:
 };
 
 struct StreamProperty {
-    QString name;   // may be dotted ("Font.Name"), as the stream stores it
+    QString name;  // may be dotted ("Font.Name"), as the stream stores it
     StreamValue value;
     bool operator==(const StreamProperty& o) const { return name == o.name && value == o.value; }
 };
@@ -162,7 +179,8 @@ protected:
 struct StreamCollectionItem : StreamPropertyList {
     // The optional order value written before an item ("item [3]").
     std::optional<StreamValue> order;
-    bool operator==(const StreamCollectionItem& o) const {
+    bool operator==(const StreamCollectionItem& o) const
+    {
         return order == o.order && StreamPropertyList::operator==(o);
     }
 };
@@ -176,7 +194,7 @@ public:
 
     QString className;
     QString name;
-    quint8 flags = 0;                 // Flag bits
+    quint8 flags = 0;                     // Flag bits
     std::optional<StreamValue> childPos;  // integer value; present when flags has ChildPos
     std::vector<StreamObject> children;
 

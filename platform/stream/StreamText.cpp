@@ -26,12 +26,14 @@ public:
     int level = 0;
 
     void indent() { out.append(QByteArray(level * 2, ' ')); }
-    void newLine() {
+    void newLine()
+    {
         out.append("\r\n");
         indent();
     }
 
-    void object(const StreamObject& o) {
+    void object(const StreamObject& o)
+    {
         indent();
         if (o.flags & StreamObject::Inherited)
             out.append("inherited ");
@@ -58,7 +60,8 @@ public:
         out.append("end\r\n");
     }
 
-    void property(const StreamProperty& p) {
+    void property(const StreamProperty& p)
+    {
         indent();
         out.append(Cp874::encode(p.name));
         out.append(" = ");
@@ -69,7 +72,8 @@ public:
     // One string as quoted runs and #codes. `units` holds bytes (short strings) or UTF-16
     // units (wide strings); `wide` quotes only ASCII.
     template <typename Units>
-    void quoted(const Units& s, bool wide) {
+    void quoted(const Units& s, bool wide)
+    {
         const qsizetype len = s.size();
         if (len == 0) {
             out.append("''");
@@ -92,8 +96,7 @@ public:
             bool lineBreak = false;
             if (plain(i)) {
                 const qsizetype j = i;
-                do
-                    ++i;
+                do ++i;
                 while (i < len && plain(i) && (i - k) < LineLength);
                 if (i - k >= LineLength) lineBreak = true;
                 out.append('\'');
@@ -114,7 +117,8 @@ public:
         --level;
     }
 
-    void binary(const QByteArray& b) {
+    void binary(const QByteArray& b)
+    {
         out.append('{');
         ++level;
         const bool multiLine = b.size() >= BytesPerLine;
@@ -126,7 +130,8 @@ public:
         out.append('}');
     }
 
-    void value(const StreamValue& v) {
+    void value(const StreamValue& v)
+    {
         switch (v.type()) {
         case T::List:
             out.append('(');
@@ -138,23 +143,48 @@ public:
             --level;
             out.append(')');
             break;
-        case T::Int8: case T::Int16: case T::Int32: case T::Int64:
+        case T::Int8:
+        case T::Int16:
+        case T::Int32:
+        case T::Int64:
             out.append(QByteArray::number(v.intValue()));
             break;
-        case T::Extended: case T::Double: out.append(StreamFloat::format(v.toLongDouble())); break;
-        case T::Single: out.append(StreamFloat::format(v.toLongDouble()) + 's'); break;
-        case T::Currency: out.append(StreamFloat::format((long double)v.intValue()) + 'c'); break;
-        case T::Date: out.append(StreamFloat::format(v.toLongDouble()) + 'd'); break;
-        case T::String: case T::LString: quoted(Cp874::encode(v.text()), false); break;
-        case T::WString: case T::Utf8String: {
+        case T::Extended:
+        case T::Double:
+            out.append(StreamFloat::format(v.toLongDouble()));
+            break;
+        case T::Single:
+            out.append(StreamFloat::format(v.toLongDouble()) + 's');
+            break;
+        case T::Currency:
+            out.append(StreamFloat::format((long double)v.intValue()) + 'c');
+            break;
+        case T::Date:
+            out.append(StreamFloat::format(v.toLongDouble()) + 'd');
+            break;
+        case T::String:
+        case T::LString:
+            quoted(Cp874::encode(v.text()), false);
+            break;
+        case T::WString:
+        case T::Utf8String: {
             const QString& s = v.text();
             std::vector<char16_t> units(s.utf16(), s.utf16() + s.size());
             quoted(units, true);
             break;
         }
-        case T::Ident: out.append(Cp874::encode(v.text())); break;
-        case T::False: case T::True: case T::Nil: case T::Null: out.append(v.toString().toLatin1()); break;
-        case T::Binary: binary(v.bytes()); break;
+        case T::Ident:
+            out.append(Cp874::encode(v.text()));
+            break;
+        case T::False:
+        case T::True:
+        case T::Nil:
+        case T::Null:
+            out.append(v.toString().toLatin1());
+            break;
+        case T::Binary:
+            binary(v.bytes());
+            break;
         case T::Set: {
             out.append('[');
             bool first = true;
@@ -193,7 +223,8 @@ public:
 
 }  // namespace
 
-QByteArray ObjectStream::writeText(const StreamObject& root) {
+QByteArray ObjectStream::writeText(const StreamObject& root)
+{
     TextWriter w;
     w.object(root);
     return w.out;
@@ -207,7 +238,8 @@ class StreamTextReader {
 public:
     explicit StreamTextReader(QByteArrayView text) : m_s(text) {}
 
-    StreamObject readRoot() {
+    StreamObject readRoot()
+    {
         next();
         StreamObject root;
         readObject(root, 0);
@@ -222,15 +254,16 @@ private:
     // Current token.
     Tok m_tok = Tok::End;
     qsizetype m_tokAt = 0;
-    QByteArray m_tokText;     // symbol, number text
-    char m_char = 0;          // punctuation; float suffix for numbers
+    QByteArray m_tokText;  // symbol, number text
+    char m_char = 0;       // punctuation; float suffix for numbers
     qint64 m_int = 0;
     // String token: narrow bytes, or wide units once a code above 127 appeared.
     bool m_wide = false;
     QByteArray m_narrow;
     QString m_wideText;
 
-    [[noreturn]] void failAt(qsizetype at, const QString& what) const {
+    [[noreturn]] void failAt(qsizetype at, const QString& what) const
+    {
         int line = 1, col = 1;
         for (qsizetype i = 0; i < at && i < m_s.size(); ++i) {
             if (m_s[i] == '\n') {
@@ -244,13 +277,20 @@ private:
     }
     [[noreturn]] void fail(const QString& what) const { failAt(m_tokAt, what); }
 
-    QString describe() const {
+    QString describe() const
+    {
         switch (m_tok) {
-        case Tok::End: return QStringLiteral("end of text");
-        case Tok::Symbol: return QStringLiteral("'%1'").arg(QString::fromLatin1(m_tokText));
-        case Tok::String: return QStringLiteral("a string");
-        case Tok::Integer: case Tok::Float: return QStringLiteral("'%1'").arg(QString::fromLatin1(m_tokText));
-        case Tok::Char: return QStringLiteral("'%1'").arg(QLatin1Char(m_char));
+        case Tok::End:
+            return QStringLiteral("end of text");
+        case Tok::Symbol:
+            return QStringLiteral("'%1'").arg(QString::fromLatin1(m_tokText));
+        case Tok::String:
+            return QStringLiteral("a string");
+        case Tok::Integer:
+        case Tok::Float:
+            return QStringLiteral("'%1'").arg(QString::fromLatin1(m_tokText));
+        case Tok::Char:
+            return QStringLiteral("'%1'").arg(QLatin1Char(m_char));
         }
         return {};
     }
@@ -259,7 +299,8 @@ private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     char at(qsizetype i) const { return i < m_s.size() ? m_s[i] : '\0'; }
 
-    void next() {
+    void next()
+    {
         while (m_p < m_s.size() && quint8(m_s[m_p]) <= ' ') ++m_p;
         m_tokAt = m_p;
         if (m_p >= m_s.size()) {
@@ -311,7 +352,8 @@ private:
         }
     }
 
-    void readString() {
+    void readString()
+    {
         m_tok = Tok::String;
         m_wide = false;
         m_narrow.clear();
@@ -358,32 +400,39 @@ private:
         }
     }
 
-    void makeWide() {
+    void makeWide()
+    {
         if (m_wide) return;
         m_wide = true;
         m_wideText = Cp874::decode(m_narrow);
         m_narrow.clear();
     }
 
-    bool symbolIs(const char* s) const {
+    bool symbolIs(const char* s) const
+    {
         return m_tok == Tok::Symbol && m_tokText.compare(QByteArrayView(s), Qt::CaseInsensitive) == 0;
     }
     bool charIs(char c) const { return m_tok == Tok::Char && m_char == c; }
 
-    void expectChar(char c) {
+    void expectChar(char c)
+    {
         if (!charIs(c)) fail(QStringLiteral("'%1' expected but %2 found").arg(QLatin1Char(c)).arg(describe()));
     }
-    QString expectSymbol(const char* what) {
+    QString expectSymbol(const char* what)
+    {
         if (m_tok != Tok::Symbol) fail(QStringLiteral("%1 expected but %2 found").arg(QLatin1String(what), describe()));
         return QString::fromLatin1(m_tokText);
     }
 
-    void checkDepth(int depth) const {
-        if (depth > ObjectStream::MaxDepth) fail(QStringLiteral("nesting deeper than %1 levels").arg(ObjectStream::MaxDepth));
+    void checkDepth(int depth) const
+    {
+        if (depth > ObjectStream::MaxDepth)
+            fail(QStringLiteral("nesting deeper than %1 levels").arg(ObjectStream::MaxDepth));
     }
 
     // "[" integer "]" or nothing.
-    std::optional<StreamValue> orderModifier() {
+    std::optional<StreamValue> orderModifier()
+    {
         if (!charIs('[')) return std::nullopt;
         next();
         if (m_tok != Tok::Integer) fail(QStringLiteral("integer expected but %1 found").arg(describe()));
@@ -397,7 +446,8 @@ private:
 
     bool atObjectStart() const { return symbolIs("object") || symbolIs("inherited") || symbolIs("inline"); }
 
-    void readObject(StreamObject& o, int depth) {
+    void readObject(StreamObject& o, int depth)
+    {
         checkDepth(depth);
         if (symbolIs("inherited"))
             o.flags = StreamObject::Inherited;
@@ -425,7 +475,8 @@ private:
         next();
     }
 
-    void readProperty(StreamPropertyList& list, int depth) {
+    void readProperty(StreamPropertyList& list, int depth)
+    {
         QString name = expectSymbol("property name");
         next();
         while (charIs('.')) {
@@ -440,10 +491,12 @@ private:
         list.properties().push_back({name, std::move(v)});
     }
 
-    StreamValue readValue(int depth) {
+    StreamValue readValue(int depth)
+    {
         checkDepth(depth);
         switch (m_tok) {
-        case Tok::String: return readStrings();
+        case Tok::String:
+            return readStrings();
         case Tok::Symbol: {
             QString ident = QString::fromLatin1(m_tokText);
             next();
@@ -466,18 +519,23 @@ private:
             const char kind = m_char;
             next();
             switch (kind) {
-            case 's': return StreamValue::single(float(*f));
+            case 's':
+                return StreamValue::single(float(*f));
             case 'c': {
                 const long double r = std::nearbyint(*f);
                 if (!(r >= -9.2e18L && r <= 9.2e18L)) fail(QStringLiteral("currency out of range"));
                 return StreamValue::currencyRaw(qint64(r));
             }
-            case 'd': return StreamValue::date(double(*f));
-            default: return StreamValue::extended(*f);
+            case 'd':
+                return StreamValue::date(double(*f));
+            default:
+                return StreamValue::extended(*f);
             }
         }
-        case Tok::Char: break;
-        case Tok::End: fail(QStringLiteral("value expected but end of text found"));
+        case Tok::Char:
+            break;
+        case Tok::End:
+            fail(QStringLiteral("value expected but end of text found"));
         }
         const char c = m_char;
         if (c == '[') {
@@ -528,7 +586,8 @@ private:
         fail(QStringLiteral("invalid property value %1").arg(describe()));
     }
 
-    StreamValue readStrings() {
+    StreamValue readStrings()
+    {
         bool wide = m_wide;
         QByteArray narrow = m_narrow;
         QString wideText = m_wideText;
@@ -550,7 +609,8 @@ private:
         return StreamValue::stringOfType(narrow.size() <= 255 ? T::String : T::LString, Cp874::decode(narrow));
     }
 
-    StreamValue readBinary() {
+    StreamValue readBinary()
+    {
         // The current token is '{'; the data is read straight from the text.
         QByteArray data;
         int half = -1;
@@ -559,10 +619,14 @@ private:
             const char c = m_s[m_p];
             if (c == '}') break;
             int d = -1;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (quint8(c) > ' ') failAt(m_p, QStringLiteral("invalid character in binary data"));
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (quint8(c) > ' ')
+                failAt(m_p, QStringLiteral("invalid character in binary data"));
             if (d >= 0) {
                 if (half < 0) {
                     half = d;

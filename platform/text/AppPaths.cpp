@@ -13,13 +13,15 @@
 namespace {
 
 // True when `path` is a real folder (not a link) owned by us with no access for others.
-bool isPrivateDir(const QString& path) {
+bool isPrivateDir(const QString& path)
+{
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-bool makePrivateDir(const QString& path) {
+bool makePrivateDir(const QString& path)
+{
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) return false;
     return isPrivateDir(path);
 }
@@ -28,7 +30,8 @@ bool makePrivateDir(const QString& path) {
 
 namespace AppPaths {
 
-QString dataDir() {
+QString dataDir()
+{
     QString dir = qEnvironmentVariable("RAVELLE_DATA_DIR");
     if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.local/share/ravelle");
     dir = QDir::cleanPath(dir);
@@ -36,7 +39,8 @@ QString dataDir() {
     return dir;
 }
 
-QString tempDir() {
+QString tempDir()
+{
     static QMutex mutex;
     static QString cached;
     QMutexLocker lock(&mutex);
@@ -56,12 +60,14 @@ QString tempDir() {
     return {};
 }
 
-QString programDir() {
+QString programDir()
+{
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
-QString shareDir() {
+QString shareDir()
+{
     const QString env = qEnvironmentVariable("RAVELLE_SHARE_DIR");
     if (!env.isEmpty()) return QDir::cleanPath(env);
     const QString installed = QDir::cleanPath(programDir() + QStringLiteral("/../share/ravelle"));

@@ -10,7 +10,8 @@ struct Tables {
     std::array<short, 256> fromLatin{};
     std::array<short, 128> fromThai{};
 
-    Tables() {
+    Tables()
+    {
         for (int b = 0; b < 256; ++b) {
             char16_t u;
             if (b < 0x80)
@@ -40,7 +41,8 @@ struct Tables {
     }
 };
 
-const Tables& tables() {
+const Tables& tables()
+{
     static const Tables t;
     return t;
 }
@@ -49,25 +51,37 @@ const Tables& tables() {
 
 char16_t Cp874::charFor(unsigned char byte) { return tables().toUnicode[byte]; }
 
-int Cp874::byteFor(char16_t ch) {
+int Cp874::byteFor(char16_t ch)
+{
     const Tables& t = tables();
     if (ch < 0x100) return t.fromLatin[ch];
     if (ch >= 0x0E00 && ch < 0x0E80) return t.fromThai[ch - 0x0E00];
     switch (ch) {
-    case 0x20AC: return 0x80;
-    case 0x2026: return 0x85;
-    case 0x2018: return 0x91;
-    case 0x2019: return 0x92;
-    case 0x201C: return 0x93;
-    case 0x201D: return 0x94;
-    case 0x2022: return 0x95;
-    case 0x2013: return 0x96;
-    case 0x2014: return 0x97;
-    default: return -1;
+    case 0x20AC:
+        return 0x80;
+    case 0x2026:
+        return 0x85;
+    case 0x2018:
+        return 0x91;
+    case 0x2019:
+        return 0x92;
+    case 0x201C:
+        return 0x93;
+    case 0x201D:
+        return 0x94;
+    case 0x2022:
+        return 0x95;
+    case 0x2013:
+        return 0x96;
+    case 0x2014:
+        return 0x97;
+    default:
+        return -1;
     }
 }
 
-QString Cp874::decode(QByteArrayView bytes) {
+QString Cp874::decode(QByteArrayView bytes)
+{
     const Tables& t = tables();
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
@@ -76,7 +90,8 @@ QString Cp874::decode(QByteArrayView bytes) {
     return out;
 }
 
-QByteArray Cp874::encode(QStringView text, qsizetype* unmapped) {
+QByteArray Cp874::encode(QStringView text, qsizetype* unmapped)
+{
     QByteArray out(text.size(), Qt::Uninitialized);
     qsizetype bad = 0, j = 0;
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {

@@ -4,39 +4,41 @@
 
 namespace {
 
-QStringList fromUtf8List(std::initializer_list<const char*> items) {
+QStringList fromUtf8List(std::initializer_list<const char*> items)
+{
     QStringList out;
     for (const char* s : items) out << QString::fromUtf8(s);
     return out;
 }
 
-DateFormatSettings makeThai() {
+DateFormatSettings makeThai()
+{
     DateFormatSettings s;
     s.shortDayNames = fromUtf8List({"อา.", "จ.", "อ.", "พ.", "พฤ.", "ศ.", "ส."});
     s.longDayNames = fromUtf8List({"อาทิตย์", "จันทร์", "อังคาร", "พุธ", "พฤหัสบดี", "ศุกร์", "เสาร์"});
-    s.shortMonthNames = fromUtf8List({"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.", "ก.ค.",
-                                      "ส.ค.", "ก.ย.", "ต.ค.", "พ.ย.", "ธ.ค."});
-    s.longMonthNames = fromUtf8List({"มกราคม", "กุมภาพันธ์", "มีนาคม", "เมษายน", "พฤษภาคม",
-                                     "มิถุนายน", "กรกฎาคม", "สิงหาคม", "กันยายน", "ตุลาคม",
-                                     "พฤศจิกายน", "ธันวาคม"});
+    s.shortMonthNames =
+        fromUtf8List({"ม.ค.", "ก.พ.", "มี.ค.", "เม.ย.", "พ.ค.", "มิ.ย.", "ก.ค.", "ส.ค.", "ก.ย.", "ต.ค.", "พ.ย.", "ธ.ค."});
+    s.longMonthNames = fromUtf8List({"มกราคม", "กุมภาพันธ์", "มีนาคม", "เมษายน", "พฤษภาคม", "มิถุนายน", "กรกฎาคม", "สิงหาคม",
+                                     "กันยายน", "ตุลาคม", "พฤศจิกายน", "ธันวาคม"});
     return s;
 }
 
-QString number(int value, int width) {
-    return QString::number(value).rightJustified(width, u'0');
-}
+QString number(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
 
-QString nameAt(const QStringList& names, int index) {
+QString nameAt(const QStringList& names, int index)
+{
     return index >= 0 && index < names.size() ? names.at(index) : QString();
 }
 
-bool startsWithCi(QStringView text, qsizetype at, QStringView what) {
+bool startsWithCi(QStringView text, qsizetype at, QStringView what)
+{
     return text.mid(at).startsWith(what, Qt::CaseInsensitive);
 }
 
 // Whether an h at `from` runs on a 12-hour clock: the first am/pm marker after it, before
 // the next hour letter and outside quotes, decides.
-bool twelveHourAfter(QStringView pattern, qsizetype from) {
+bool twelveHourAfter(QStringView pattern, qsizetype from)
+{
     bool quoted = false;
     QChar quote;
     for (qsizetype i = from; i < pattern.size(); ++i) {
@@ -58,8 +60,8 @@ bool twelveHourAfter(QStringView pattern, qsizetype from) {
     return false;
 }
 
-QString formatImpl(QStringView pattern, const QDate& date, const QTime& time,
-                   const DateFormatSettings& s) {
+QString formatImpl(QStringView pattern, const QDate& date, const QTime& time, const DateFormatSettings& s)
+{
     QString out;
     out.reserve(pattern.size() + 16);
     const int year = date.isValid() ? date.year() : 1899;
@@ -89,16 +91,22 @@ QString formatImpl(QStringView pattern, const QDate& date, const QTime& time,
         switch (token.unicode()) {
         case u'D': {
             const int n = run(u'D');
-            if (n <= 2) out += number(day, n);
-            else if (n == 3) out += nameAt(s.shortDayNames, dow);
-            else out += nameAt(s.longDayNames, dow);
+            if (n <= 2)
+                out += number(day, n);
+            else if (n == 3)
+                out += nameAt(s.shortDayNames, dow);
+            else
+                out += nameAt(s.longDayNames, dow);
             break;
         }
         case u'M': {
             const int n = run(u'M');
-            if (n <= 2) out += number(month, n);
-            else if (n == 3) out += nameAt(s.shortMonthNames, month - 1);
-            else out += nameAt(s.longMonthNames, month - 1);
+            if (n <= 2)
+                out += number(month, n);
+            else if (n == 3)
+                out += nameAt(s.shortMonthNames, month - 1);
+            else
+                out += nameAt(s.longMonthNames, month - 1);
             break;
         }
         case u'Y': {
@@ -178,7 +186,8 @@ QString formatImpl(QStringView pattern, const QDate& date, const QTime& time,
 }
 
 // Digits only, at least 1 and at most `maxLen` of them.
-std::optional<int> digits(QStringView text, int minLen, int maxLen) {
+std::optional<int> digits(QStringView text, int minLen, int maxLen)
+{
     if (text.size() < minLen || text.size() > maxLen) return std::nullopt;
     int v = 0;
     for (QChar c : text) {
@@ -188,7 +197,8 @@ std::optional<int> digits(QStringView text, int minLen, int maxLen) {
     return v;
 }
 
-std::optional<QDate> makeDate(std::optional<int> y, std::optional<int> m, std::optional<int> d) {
+std::optional<QDate> makeDate(std::optional<int> y, std::optional<int> m, std::optional<int> d)
+{
     if (!y || !m || !d) return std::nullopt;
     const QDate date(*y, *m, *d);
     if (!date.isValid()) return std::nullopt;
@@ -197,18 +207,21 @@ std::optional<QDate> makeDate(std::optional<int> y, std::optional<int> m, std::o
 
 }  // namespace
 
-const DateFormatSettings& DateFormatSettings::thai() {
+const DateFormatSettings& DateFormatSettings::thai()
+{
     static const DateFormatSettings s = makeThai();
     return s;
 }
 
 namespace DateFormat {
 
-QString format(const QString& pattern, const QDateTime& value, const DateFormatSettings& settings) {
+QString format(const QString& pattern, const QDateTime& value, const DateFormatSettings& settings)
+{
     return formatImpl(pattern, value.date(), value.time(), settings);
 }
 
-QString format(const QString& pattern, const QDate& value, const DateFormatSettings& settings) {
+QString format(const QString& pattern, const QDate& value, const DateFormatSettings& settings)
+{
     return formatImpl(pattern, value, QTime(0, 0), settings);
 }
 
@@ -217,11 +230,13 @@ QString shortDayName(int dayOfWeek) { return nameAt(DateFormatSettings::thai().s
 QString longMonthName(int month) { return nameAt(DateFormatSettings::thai().longMonthNames, month - 1); }
 QString shortMonthName(int month) { return nameAt(DateFormatSettings::thai().shortMonthNames, month - 1); }
 
-QString isoDate(const QDate& d) {
+QString isoDate(const QDate& d)
+{
     return number(d.year(), 4) + u'-' + number(d.month(), 2) + u'-' + number(d.day(), 2);
 }
 
-QString isoDateTime(const QDateTime& dt) {
+QString isoDateTime(const QDateTime& dt)
+{
     const QTime t = dt.time();
     return isoDate(dt.date()) + u' ' + number(t.hour(), 2) + u':' + number(t.minute(), 2) + u':' +
            number(t.second(), 2);
@@ -229,14 +244,15 @@ QString isoDateTime(const QDateTime& dt) {
 
 QString isoMonth(const QDate& d) { return number(d.year(), 4) + u'-' + number(d.month(), 2); }
 
-std::optional<QDate> parseIsoDate(QStringView text) {
+std::optional<QDate> parseIsoDate(QStringView text)
+{
     text = text.trimmed();
     if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
-    return makeDate(digits(text.mid(0, 4), 4, 4), digits(text.mid(5, 2), 2, 2),
-                    digits(text.mid(8, 2), 2, 2));
+    return makeDate(digits(text.mid(0, 4), 4, 4), digits(text.mid(5, 2), 2, 2), digits(text.mid(8, 2), 2, 2));
 }
 
-std::optional<QDateTime> parseIsoDateTime(QStringView text) {
+std::optional<QDateTime> parseIsoDateTime(QStringView text)
+{
     text = text.trimmed();
     const auto date = parseIsoDate(text.left(10));
     if (!date) return std::nullopt;
@@ -264,7 +280,8 @@ std::optional<QDateTime> parseIsoDateTime(QStringView text) {
     return QDateTime(*date, t);
 }
 
-std::optional<QDate> parseDayMonthYear(QStringView text, YearIn yearIn, QChar separator) {
+std::optional<QDate> parseDayMonthYear(QStringView text, YearIn yearIn, QChar separator)
+{
     const auto parts = text.trimmed().split(separator);
     if (parts.size() != 3) return std::nullopt;
     const auto d = digits(parts[0], 1, 2);
@@ -280,14 +297,16 @@ std::optional<QDate> parseDayMonthYear(QStringView text, YearIn yearIn, QChar se
     return makeDate(y, m, d);
 }
 
-double toDateTimeNumber(const QDateTime& dt) {
+double toDateTimeNumber(const QDateTime& dt)
+{
     static const QDate epoch(1899, 12, 30);
     const double days = double(epoch.daysTo(dt.date()));
     const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
     return days >= 0 ? days + frac : days - frac;
 }
 
-QDateTime fromDateTimeNumber(double value) {
+QDateTime fromDateTimeNumber(double value)
+{
     static const QDate epoch(1899, 12, 30);
     const double whole = std::trunc(value);
     const qint64 ms = std::llround(std::fabs(value - whole) * 86400000.0);

@@ -67,8 +67,7 @@ enum class YearIn { Era, Gregorian };
 // Reads day, month and year joined by `separator` ("25/12/2567", "5/1/67"), surrounding
 // blanks ignored. With YearIn::Era the year is a Buddhist-era year and a two-digit year
 // means 25xx; with YearIn::Gregorian a two-digit year means 20xx. nullopt when invalid.
-std::optional<QDate> parseDayMonthYear(QStringView text, YearIn yearIn = YearIn::Era,
-                                       QChar separator = u'/');
+std::optional<QDate> parseDayMonthYear(QStringView text, YearIn yearIn = YearIn::Era, QChar separator = u'/');
 
 // The Pascal date-time number: days since 30 December 1899, the time as the fraction.
 double toDateTimeNumber(const QDateTime& dt);

@@ -15,7 +15,8 @@ struct FileStamp {
     qint64 mtimeNs = 0;
 };
 
-FileStamp stampOf(const QString& path) {
+FileStamp stampOf(const QString& path)
+{
     struct stat st {};
     FileStamp s;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
@@ -26,7 +27,8 @@ FileStamp stampOf(const QString& path) {
     return s;
 }
 
-QString unquote(const QString& v) {
+QString unquote(const QString& v)
+{
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         return v.mid(1, v.size() - 2);
     return v;
@@ -34,7 +36,8 @@ QString unquote(const QString& v) {
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-std::optional<int> parseInteger(const QString& raw) {
+std::optional<int> parseInteger(const QString& raw)
+{
     QStringView text = QStringView(raw).trimmed();
     bool negative = false;
     if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
@@ -52,9 +55,9 @@ std::optional<int> parseInteger(const QString& raw) {
     if (text.isEmpty() || text.size() > (base == 16 ? 8 : 10)) return std::nullopt;
     qint64 v = 0;
     for (QChar c : text) {
-        const int d = (c >= u'0' && c <= u'9') ? c.unicode() - u'0'
+        const int d = (c >= u'0' && c <= u'9')                                     ? c.unicode() - u'0'
                       : (base == 16 && c.toUpper() >= u'A' && c.toUpper() <= u'F') ? c.toUpper().unicode() - u'A' + 10
-                                                                                 : -1;
+                                                                                   : -1;
         if (d < 0 || d >= base) return std::nullopt;
         v = v * base + d;
     }
@@ -68,7 +71,8 @@ std::optional<int> parseInteger(const QString& raw) {
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
-void IniFile::refresh() const {
+void IniFile::refresh() const
+{
     const FileStamp now = stampOf(path_);
     const qint64 size = now.exists ? now.size : -1;
     if (loaded_ && size_ == size && inode_ == now.inode && mtimeNs_ == now.mtimeNs) return;
@@ -101,7 +105,8 @@ void IniFile::refresh() const {
     }
 }
 
-bool IniFile::save() {
+bool IniFile::save()
+{
     QByteArray bytes;
     for (const Line& l : lines_) {
         bytes += Cp874::encode(l.text);
@@ -118,26 +123,30 @@ bool IniFile::save() {
     return true;
 }
 
-int IniFile::findSection(const QString& section) const {
+int IniFile::findSection(const QString& section) const
+{
     for (size_t i = 0; i < lines_.size(); ++i)
         if (lines_[i].kind == Line::Section && sameName(lines_[i].section, section)) return int(i);
     return -1;
 }
 
-int IniFile::sectionEnd(int sectionLine) const {
+int IniFile::sectionEnd(int sectionLine) const
+{
     size_t i = size_t(sectionLine) + 1;
     while (i < lines_.size() && lines_[i].kind != Line::Section) ++i;
     return int(i);
 }
 
-int IniFile::findKey(int sectionLine, const QString& key) const {
+int IniFile::findKey(int sectionLine, const QString& key) const
+{
     const int end = sectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i)
         if (lines_[size_t(i)].kind == Line::Entry && sameName(lines_[size_t(i)].key, key)) return i;
     return -1;
 }
 
-std::optional<QString> IniFile::lookup(const QString& section, const QString& key) const {
+std::optional<QString> IniFile::lookup(const QString& section, const QString& key) const
+{
     refresh();
     const int s = findSection(section);
     if (s < 0) return std::nullopt;
@@ -146,21 +155,25 @@ std::optional<QString> IniFile::lookup(const QString& section, const QString& ke
     return unquote(lines_[size_t(k)].value);
 }
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
+{
     return lookup(section, key).value_or(def);
 }
 
-int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+int IniFile::readInteger(const QString& section, const QString& key, int def) const
+{
     const auto v = lookup(section, key);
     if (!v) return def;
     return parseInteger(*v).value_or(def);
 }
 
-bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const
+{
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
     loaded_ = false;
     refresh();
     const QString name = key.trimmed();
@@ -193,24 +206,26 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     return save();
 }
 
-bool IniFile::writeInteger(const QString& section, const QString& key, int value) {
+bool IniFile::writeInteger(const QString& section, const QString& key, int value)
+{
     return writeString(section, key, QString::number(value));
 }
 
-bool IniFile::writeBool(const QString& section, const QString& key, bool value) {
+bool IniFile::writeBool(const QString& section, const QString& key, bool value)
+{
     return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-bool IniFile::sectionExists(const QString& section) const {
+bool IniFile::sectionExists(const QString& section) const
+{
     refresh();
     return findSection(section) >= 0;
 }
 
-bool IniFile::valueExists(const QString& section, const QString& key) const {
-    return lookup(section, key).has_value();
-}
+bool IniFile::valueExists(const QString& section, const QString& key) const { return lookup(section, key).has_value(); }
 
-QStringList IniFile::sections() const {
+QStringList IniFile::sections() const
+{
     refresh();
     QStringList out;
     for (const Line& l : lines_)
@@ -218,7 +233,8 @@ QStringList IniFile::sections() const {
     return out;
 }
 
-QStringList IniFile::keys(const QString& section) const {
+QStringList IniFile::keys(const QString& section) const
+{
     refresh();
     QStringList out;
     const int s = findSection(section);
@@ -231,7 +247,8 @@ QStringList IniFile::keys(const QString& section) const {
     return out;
 }
 
-bool IniFile::eraseSection(const QString& section) {
+bool IniFile::eraseSection(const QString& section)
+{
     loaded_ = false;
     refresh();
     bool found = false;
@@ -242,7 +259,8 @@ bool IniFile::eraseSection(const QString& section) {
     return found ? save() : true;
 }
 
-bool IniFile::deleteKey(const QString& section, const QString& key) {
+bool IniFile::deleteKey(const QString& section, const QString& key)
+{
     loaded_ = false;
     refresh();
     const int s = findSection(section);

@@ -11,7 +11,8 @@ constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString SiteSettings::path() { return AppPaths::dataDir() + QStringLiteral("/ravelle-site.ini"); }
 
-QString SiteSettings::value(const QString& key, const QString& def) {
+QString SiteSettings::value(const QString& key, const QString& def)
+{
     QString fallback = def;
     if (fallback.isEmpty()) {
         if (key.compare(QLatin1String("DW_DATABASE"), Qt::CaseInsensitive) == 0)
@@ -23,7 +24,8 @@ QString SiteSettings::value(const QString& key, const QString& def) {
     return v.isEmpty() ? fallback : v;
 }
 
-void SiteSettings::setValue(const QString& key, const QString& value) {
+void SiteSettings::setValue(const QString& key, const QString& value)
+{
     const QString p = path();
     // Create the file owner-only before any secret is written into it.
     if (!QFile::exists(p)) {
@@ -36,7 +38,8 @@ void SiteSettings::setValue(const QString& key, const QString& value) {
     ini.writeString(section(), key, value);
 }
 
-QString SiteSettings::missingMessage(const QString& key) {
+QString SiteSettings::missingMessage(const QString& key)
+{
     return QStringLiteral("The site setting %1 is not configured. Set it in section [%2] of %3.")
         .arg(key, section(), path());
 }

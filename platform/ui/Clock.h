@@ -7,7 +7,7 @@
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const = 0;          // local time
+    virtual QDateTime now() const = 0;           // local time
     virtual qint64 msecsSinceStart() const = 0;  // monotonic, for timeouts and intervals
     QDate today() const { return now().date(); }
 
@@ -35,7 +35,8 @@ public:
 
     QDateTime now() const override { return now_; }
     qint64 msecsSinceStart() const override { return elapsed_; }
-    void advance(qint64 msecs) {
+    void advance(qint64 msecs)
+    {
         now_ = now_.addMSecs(msecs);
         elapsed_ += msecs;
     }

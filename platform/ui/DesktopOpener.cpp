@@ -9,7 +9,8 @@ DesktopOpener* g_installed = nullptr;
 
 // "C:/x" or "/x" or a relative path is a file; "scheme:..." with a scheme of two or more
 // letters is an address.
-bool looksLikeUrl(const QString& text) {
+bool looksLikeUrl(const QString& text)
+{
     const qsizetype colon = text.indexOf(u':');
     if (colon < 2) return false;
     for (qsizetype i = 0; i < colon; ++i)
@@ -18,23 +19,28 @@ bool looksLikeUrl(const QString& text) {
 }
 }  // namespace
 
-DesktopOpener& DesktopOpener::instance() {
+DesktopOpener& DesktopOpener::instance()
+{
     static SystemDesktopOpener real;
     return g_installed ? *g_installed : real;
 }
 
 void DesktopOpener::setInstance(DesktopOpener* opener) { g_installed = opener; }
 
-bool SystemDesktopOpener::open(const QString& pathOrUrl) {
-    const QUrl url = looksLikeUrl(pathOrUrl) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+bool SystemDesktopOpener::open(const QString& pathOrUrl)
+{
+    const QUrl url =
+        looksLikeUrl(pathOrUrl) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
     if (!url.isValid() || url.isEmpty()) return false;
     return QDesktopServices::openUrl(url);
 }
 
-RecordingDesktopOpener::RecordingDesktopOpener() : previous_(&DesktopOpener::instance()) {
+RecordingDesktopOpener::RecordingDesktopOpener() : previous_(&DesktopOpener::instance())
+{
     DesktopOpener::setInstance(this);
 }
 
-RecordingDesktopOpener::~RecordingDesktopOpener() {
+RecordingDesktopOpener::~RecordingDesktopOpener()
+{
     if (&DesktopOpener::instance() == this) DesktopOpener::setInstance(previous_);
 }

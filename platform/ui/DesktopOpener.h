@@ -26,7 +26,8 @@ public:
     RecordingDesktopOpener(const RecordingDesktopOpener&) = delete;
     RecordingDesktopOpener& operator=(const RecordingDesktopOpener&) = delete;
 
-    bool open(const QString& pathOrUrl) override {
+    bool open(const QString& pathOrUrl) override
+    {
         opened << pathOrUrl;
         return result;
     }

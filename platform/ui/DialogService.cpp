@@ -9,15 +9,14 @@ namespace {
 
 DialogService* g_installed = nullptr;
 
-QString titleOr(const QString& caption) {
-    return caption.isEmpty() ? QApplication::applicationName() : caption;
-}
+QString titleOr(const QString& caption) { return caption.isEmpty() ? QApplication::applicationName() : caption; }
 
 QWidget* parentWidget() { return QApplication::activeWindow(); }
 
 QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                 QMessageBox::StandardButtons buttons,
-                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
     QMessageBox mb(icon, titleOr(caption), text, buttons, parentWidget());
     if (defaultButton != QMessageBox::NoButton) mb.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(mb.exec());
@@ -25,71 +24,83 @@ QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& caption, 
 
 }  // namespace
 
-DialogService& DialogService::instance() {
+DialogService& DialogService::instance()
+{
     static WidgetDialogService real;
     return g_installed ? *g_installed : real;
 }
 
 void DialogService::setInstance(DialogService* service) { g_installed = service; }
 
-void WidgetDialogService::showMessage(const QString& text) {
-    box(QMessageBox::NoIcon, {}, text, QMessageBox::Ok);
-}
+void WidgetDialogService::showMessage(const QString& text) { box(QMessageBox::NoIcon, {}, text, QMessageBox::Ok); }
 
-void WidgetDialogService::showInfo(const QString& text, const QString& caption) {
+void WidgetDialogService::showInfo(const QString& text, const QString& caption)
+{
     box(QMessageBox::Information, caption, text, QMessageBox::Ok);
 }
 
-void WidgetDialogService::showWarning(const QString& text, const QString& caption) {
+void WidgetDialogService::showWarning(const QString& text, const QString& caption)
+{
     box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
 }
 
-void WidgetDialogService::showError(const QString& text, const QString& caption) {
+void WidgetDialogService::showError(const QString& text, const QString& caption)
+{
     box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
-bool WidgetDialogService::askYesNo(const QString& text, const QString& caption) {
+bool WidgetDialogService::askYesNo(const QString& text, const QString& caption)
+{
     return box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
 }
 
-DialogService::Answer WidgetDialogService::askYesNoCancel(const QString& text, const QString& caption) {
+DialogService::Answer WidgetDialogService::askYesNoCancel(const QString& text, const QString& caption)
+{
     switch (box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                 QMessageBox::Yes)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 
-bool WidgetDialogService::askOkCancel(const QString& text, const QString& caption) {
+bool WidgetDialogService::askOkCancel(const QString& text, const QString& caption)
+{
     return box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
            QMessageBox::Ok;
 }
 
-std::optional<QString> WidgetDialogService::inputBox(const QString& caption, const QString& prompt,
-                                                     const QString& def) {
+std::optional<QString> WidgetDialogService::inputBox(const QString& caption, const QString& prompt, const QString& def)
+{
     bool ok = false;
     const QString text = QInputDialog::getText(parentWidget(), titleOr(caption), prompt, QLineEdit::Normal, def, &ok);
     if (!ok) return std::nullopt;
     return text;
 }
 
-std::optional<QString> WidgetDialogService::inputPassword(const QString& caption, const QString& prompt) {
+std::optional<QString> WidgetDialogService::inputPassword(const QString& caption, const QString& prompt)
+{
     bool ok = false;
     const QString text = QInputDialog::getText(parentWidget(), titleOr(caption), prompt, QLineEdit::Password, {}, &ok);
     if (!ok) return std::nullopt;
     return text;
 }
 
-QString WidgetDialogService::openFileName(const QString& caption, const QString& dir, const QString& filter) {
+QString WidgetDialogService::openFileName(const QString& caption, const QString& dir, const QString& filter)
+{
     return QFileDialog::getOpenFileName(parentWidget(), titleOr(caption), dir, filter);
 }
 
-QString WidgetDialogService::saveFileName(const QString& caption, const QString& dir, const QString& filter) {
+QString WidgetDialogService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
+{
     return QFileDialog::getSaveFileName(parentWidget(), titleOr(caption), dir, filter);
 }
 
-QString WidgetDialogService::directory(const QString& caption, const QString& dir) {
+QString WidgetDialogService::directory(const QString& caption, const QString& dir)
+{
     return QFileDialog::getExistingDirectory(parentWidget(), titleOr(caption), dir);
 }

@@ -19,15 +19,12 @@ public:
     virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
     virtual bool askOkCancel(const QString& text, const QString& caption = {}) = 0;
     // nullopt when the user cancels.
-    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
-                                            const QString& def = {}) = 0;
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& def = {}) = 0;
     // As inputBox, with the typed characters hidden.
     virtual std::optional<QString> inputPassword(const QString& caption, const QString& prompt) = 0;
     // "" when the user cancels. `filter` as Qt writes it: "Excel (*.xlsx);;All (*)".
-    virtual QString openFileName(const QString& caption, const QString& dir = {},
-                                 const QString& filter = {}) = 0;
-    virtual QString saveFileName(const QString& caption, const QString& dir = {},
-                                 const QString& filter = {}) = 0;
+    virtual QString openFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) = 0;
     virtual QString directory(const QString& caption, const QString& dir = {}) = 0;
 
     // The service in use: the real dialogs unless a test installed another.
@@ -46,8 +43,7 @@ public:
     bool askYesNo(const QString& text, const QString& caption = {}) override;
     Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
     bool askOkCancel(const QString& text, const QString& caption = {}) override;
-    std::optional<QString> inputBox(const QString& caption, const QString& prompt,
-                                    const QString& def = {}) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& def = {}) override;
     std::optional<QString> inputPassword(const QString& caption, const QString& prompt) override;
     QString openFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) override;
     QString saveFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) override;

@@ -123,8 +123,8 @@ QWidget* FindOpenFormByCaption(const QMetaObject& formClass, const QString& capt
     return nullptr;
 }
 
-QWidget* ShowFormEx(const QMetaObject& formClass, const FormRegistry::FormFactory& make,
-                    const QString& caption, bool restore)
+QWidget* ShowFormEx(const QMetaObject& formClass, const FormRegistry::FormFactory& make, const QString& caption,
+                    bool restore)
 {
     QWidget* form = caption.isEmpty() ? FindOpenForm(formClass) : FindOpenFormByCaption(formClass, caption);
     if (!form) {

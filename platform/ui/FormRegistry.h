@@ -53,8 +53,8 @@ QWidget* FindOpenFormByCaption(const QMetaObject& formClass, const QString& capt
 // `caption` is empty); when there is none, creates one with `make` and, when `caption` is
 // not empty, gives it that caption. Restores a minimised form when `restore`, shows it,
 // brings it to the front and returns it.
-QWidget* ShowFormEx(const QMetaObject& formClass, const FormRegistry::FormFactory& make,
-                    const QString& caption, bool restore);
+QWidget* ShowFormEx(const QMetaObject& formClass, const FormRegistry::FormFactory& make, const QString& caption,
+                    bool restore);
 inline QWidget* ShowForm(const QMetaObject& formClass, const FormRegistry::FormFactory& make,
                          const QString& caption = {})
 {
@@ -64,8 +64,8 @@ inline QWidget* ShowForm(const QMetaObject& formClass, const FormRegistry::FormF
 template <class T>
 T* ShowFormEx(const QString& caption, bool restore)
 {
-    return static_cast<T*>(
-        ShowFormEx(T::staticMetaObject, [] { return static_cast<QWidget*>(new T()); }, caption, restore));
+    return static_cast<T*>(ShowFormEx(
+        T::staticMetaObject, [] { return static_cast<QWidget*>(new T()); }, caption, restore));
 }
 template <class T>
 T* ShowForm(const QString& caption = {})

@@ -11,7 +11,8 @@ namespace {
 HttpClient* g_installed = nullptr;
 }
 
-HttpClient& HttpClient::instance() {
+HttpClient& HttpClient::instance()
+{
     static NetworkHttpClient real;
     return g_installed ? *g_installed : real;
 }
@@ -19,7 +20,8 @@ HttpClient& HttpClient::instance() {
 void HttpClient::setInstance(HttpClient* client) { g_installed = client; }
 
 HttpReply NetworkHttpClient::request(const QByteArray& method, const QUrl& url, const QByteArray& body,
-                                     const Headers& headers, int timeoutMs, const Progress& progress) {
+                                     const Headers& headers, int timeoutMs, const Progress& progress)
+{
     HttpReply out;
     if (!url.isValid() || url.scheme().isEmpty()) {
         out.error = QStringLiteral("Invalid address: %1").arg(url.toString());
@@ -31,7 +33,8 @@ HttpReply NetworkHttpClient::request(const QByteArray& method, const QUrl& url, 
     QBuffer payload;
     payload.setData(body);
     payload.open(QIODevice::ReadOnly);
-    QNetworkReply* reply = manager.sendCustomRequest(req, method, body.isEmpty() && method == "GET" ? nullptr : &payload);
+    QNetworkReply* reply =
+        manager.sendCustomRequest(req, method, body.isEmpty() && method == "GET" ? nullptr : &payload);
 
     QEventLoop loop;
     QTimer idle;
@@ -50,10 +53,8 @@ HttpReply NetworkHttpClient::request(const QByteArray& method, const QUrl& url, 
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64 d, qint64 t) { moved(d, t, true); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop,
-                     [&](qint64 d, qint64 t) { moved(d, t, false); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 d, qint64 t) { moved(d, t, true); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, [&](qint64 d, qint64 t) { moved(d, t, false); });
     if (timeoutMs > 0) idle.start(timeoutMs);
     if (!reply->isFinished()) loop.exec();
     idle.stop();

@@ -10,9 +10,9 @@
 #include <functional>
 
 struct HttpReply {
-    int status = 0;     // HTTP status; 0 when no answer arrived
+    int status = 0;  // HTTP status; 0 when no answer arrived
     QByteArray body;
-    QString error;      // "" on success (a 2xx status); else what went wrong
+    QString error;  // "" on success (a 2xx status); else what went wrong
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -27,14 +27,15 @@ public:
 
     // `timeoutMs` is the longest wait with no data moving, not a limit on the whole transfer.
     virtual HttpReply request(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
-                              const Headers& headers = {}, int timeoutMs = 30000,
-                              const Progress& progress = {}) = 0;
+                              const Headers& headers = {}, int timeoutMs = 30000, const Progress& progress = {}) = 0;
 
-    HttpReply get(const QUrl& url, int timeoutMs = 30000, const Progress& progress = {}) {
+    HttpReply get(const QUrl& url, int timeoutMs = 30000, const Progress& progress = {})
+    {
         return request("GET", url, {}, {}, timeoutMs, progress);
     }
-    HttpReply post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-                   int timeoutMs = 30000, const Headers& headers = {}) {
+    HttpReply post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, int timeoutMs = 30000,
+                   const Headers& headers = {})
+    {
         Headers all = headers;
         all.append({"Content-Type", contentType});
         return request("POST", url, body, all, timeoutMs);

@@ -6,7 +6,8 @@ namespace {
 PrinterList* g_installed = nullptr;
 }
 
-PrinterList& PrinterList::instance() {
+PrinterList& PrinterList::instance()
+{
     static SystemPrinterList real;
     return g_installed ? *g_installed : real;
 }
@@ -18,10 +19,14 @@ QStringList SystemPrinterList::names() const { return QPrinterInfo::availablePri
 QString SystemPrinterList::defaultName() const { return QPrinterInfo::defaultPrinterName(); }
 
 FixedPrinterList::FixedPrinterList(QStringList printers, QString defaultPrinter)
-    : printers(std::move(printers)), defaultPrinter(std::move(defaultPrinter)), previous_(&PrinterList::instance()) {
+    : printers(std::move(printers))
+    , defaultPrinter(std::move(defaultPrinter))
+    , previous_(&PrinterList::instance())
+{
     PrinterList::setInstance(this);
 }
 
-FixedPrinterList::~FixedPrinterList() {
+FixedPrinterList::~FixedPrinterList()
+{
     if (&PrinterList::instance() == this) PrinterList::setInstance(previous_);
 }

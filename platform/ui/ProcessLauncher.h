@@ -18,8 +18,7 @@ public:
 
 class SystemProcessLauncher : public ProcessLauncher {
 public:
-    bool startDetached(const QString& program, const QStringList& args = {},
-                       const QString& workingDir = {}) override;
+    bool startDetached(const QString& program, const QStringList& args = {}, const QString& workingDir = {}) override;
 };
 
 // Test double: records the starts and answers `result`. Installs itself while it lives.
@@ -35,8 +34,7 @@ public:
     RecordingProcessLauncher(const RecordingProcessLauncher&) = delete;
     RecordingProcessLauncher& operator=(const RecordingProcessLauncher&) = delete;
 
-    bool startDetached(const QString& program, const QStringList& args = {},
-                       const QString& workingDir = {}) override;
+    bool startDetached(const QString& program, const QStringList& args = {}, const QString& workingDir = {}) override;
     QList<Launch> launches;
     bool result = true;
 

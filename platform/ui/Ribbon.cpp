@@ -45,9 +45,8 @@ RibbonGroup QToolButton:pressed { background: #c5d7ee; }
 
 QColor glyphColour(const QString& caption)
 {
-    static const QColor palette[] = {QColor("#2b579a"), QColor("#217346"), QColor("#b7472a"),
-                                     QColor("#7719aa"), QColor("#0f7b8a"), QColor("#c27c0e"),
-                                     QColor("#a4373a"), QColor("#486991")};
+    static const QColor palette[] = {QColor("#2b579a"), QColor("#217346"), QColor("#b7472a"), QColor("#7719aa"),
+                                     QColor("#0f7b8a"), QColor("#c27c0e"), QColor("#a4373a"), QColor("#486991")};
     const size_t h = qHash(caption);
     return palette[h % (sizeof palette / sizeof palette[0])];
 }

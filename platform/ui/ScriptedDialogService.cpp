@@ -1,19 +1,22 @@
 #include "platform/ui/ScriptedDialogService.h"
 
 namespace {
-const char* kindName(ScriptedDialogService::Kind k) {
-    static const char* names[] = {"message", "info",      "warning",  "error",     "askYesNo", "askYesNoCancel",
-                                  "askOkCancel", "inputBox", "inputPassword", "openFileName", "saveFileName",
-                                  "directory"};
+const char* kindName(ScriptedDialogService::Kind k)
+{
+    static const char* names[] = {"message",       "info",           "warning",      "error",
+                                  "askYesNo",      "askYesNoCancel", "askOkCancel",  "inputBox",
+                                  "inputPassword", "openFileName",   "saveFileName", "directory"};
     return names[k];
 }
 }  // namespace
 
-ScriptedDialogService::ScriptedDialogService() : previous_(&DialogService::instance()) {
+ScriptedDialogService::ScriptedDialogService() : previous_(&DialogService::instance())
+{
     DialogService::setInstance(this);
 }
 
-ScriptedDialogService::~ScriptedDialogService() {
+ScriptedDialogService::~ScriptedDialogService()
+{
     if (&DialogService::instance() == this) DialogService::setInstance(previous_);
 }
 
@@ -22,7 +25,8 @@ void ScriptedDialogService::answerNo() { queue_.push_back({Scripted::No, {}}); }
 void ScriptedDialogService::answerCancel() { queue_.push_back({Scripted::Cancel, {}}); }
 void ScriptedDialogService::answerText(const QString& text) { queue_.push_back({Scripted::Text, text}); }
 
-QStringList ScriptedDialogService::texts(Kind kind) const {
+QStringList ScriptedDialogService::texts(Kind kind) const
+{
     QStringList out;
     for (const Call& c : calls_)
         if (c.kind == kind) out << c.text;
@@ -31,13 +35,15 @@ QStringList ScriptedDialogService::texts(Kind kind) const {
 
 int ScriptedDialogService::count(Kind kind) const { return int(texts(kind).size()); }
 
-void ScriptedDialogService::clear() {
+void ScriptedDialogService::clear()
+{
     queue_.clear();
     calls_.clear();
     problems_.clear();
 }
 
-std::optional<ScriptedDialogService::Scripted> ScriptedDialogService::take(Kind kind, const QString& text) {
+std::optional<ScriptedDialogService::Scripted> ScriptedDialogService::take(Kind kind, const QString& text)
+{
     if (queue_.empty()) {
         problems_ << QStringLiteral("%1 \"%2\" asked with no answer queued").arg(kindName(kind), text);
         return std::nullopt;
@@ -48,18 +54,21 @@ std::optional<ScriptedDialogService::Scripted> ScriptedDialogService::take(Kind 
 }
 
 void ScriptedDialogService::note(Kind kind, const QString& caption, const QString& text, const QString& answer,
-                                 const QString& detail) {
+                                 const QString& detail)
+{
     calls_.push_back({kind, caption, text, answer, detail});
 }
 
 void ScriptedDialogService::showMessage(const QString& text) { note(Message, {}, text, {}); }
 void ScriptedDialogService::showInfo(const QString& text, const QString& caption) { note(Info, caption, text, {}); }
-void ScriptedDialogService::showWarning(const QString& text, const QString& caption) {
+void ScriptedDialogService::showWarning(const QString& text, const QString& caption)
+{
     note(Warning, caption, text, {});
 }
 void ScriptedDialogService::showError(const QString& text, const QString& caption) { note(Error, caption, text, {}); }
 
-bool ScriptedDialogService::askYesNo(const QString& text, const QString& caption) {
+bool ScriptedDialogService::askYesNo(const QString& text, const QString& caption)
+{
     const auto s = take(YesNo, text);
     bool yes = false;
     if (s && s->type == Scripted::Text)
@@ -70,7 +79,8 @@ bool ScriptedDialogService::askYesNo(const QString& text, const QString& caption
     return yes;
 }
 
-DialogService::Answer ScriptedDialogService::askYesNoCancel(const QString& text, const QString& caption) {
+DialogService::Answer ScriptedDialogService::askYesNoCancel(const QString& text, const QString& caption)
+{
     const auto s = take(YesNoCancel, text);
     Answer a = Answer::Cancel;
     if (s && s->type == Scripted::Text)
@@ -78,11 +88,14 @@ DialogService::Answer ScriptedDialogService::askYesNoCancel(const QString& text,
     else if (s)
         a = s->type == Scripted::Yes ? Answer::Yes : s->type == Scripted::No ? Answer::No : Answer::Cancel;
     note(YesNoCancel, caption, text,
-         a == Answer::Yes ? QStringLiteral("Yes") : a == Answer::No ? QStringLiteral("No") : QStringLiteral("Cancel"));
+         a == Answer::Yes  ? QStringLiteral("Yes")
+         : a == Answer::No ? QStringLiteral("No")
+                           : QStringLiteral("Cancel"));
     return a;
 }
 
-bool ScriptedDialogService::askOkCancel(const QString& text, const QString& caption) {
+bool ScriptedDialogService::askOkCancel(const QString& text, const QString& caption)
+{
     const auto s = take(OkCancel, text);
     bool ok = false;
     if (s && (s->type == Scripted::Text || s->type == Scripted::No))
@@ -94,7 +107,8 @@ bool ScriptedDialogService::askOkCancel(const QString& text, const QString& capt
 }
 
 std::optional<QString> ScriptedDialogService::textAnswer(Kind kind, const QString& caption, const QString& prompt,
-                                                         const QString& detail) {
+                                                         const QString& detail)
+{
     const auto s = take(kind, prompt);
     std::optional<QString> result;
     if (s && s->type == Scripted::Text)
@@ -106,22 +120,27 @@ std::optional<QString> ScriptedDialogService::textAnswer(Kind kind, const QStrin
 }
 
 std::optional<QString> ScriptedDialogService::inputBox(const QString& caption, const QString& prompt,
-                                                       const QString& def) {
+                                                       const QString& def)
+{
     return textAnswer(Input, caption, prompt, def);
 }
 
-std::optional<QString> ScriptedDialogService::inputPassword(const QString& caption, const QString& prompt) {
+std::optional<QString> ScriptedDialogService::inputPassword(const QString& caption, const QString& prompt)
+{
     return textAnswer(Password, caption, prompt, {});
 }
 
-QString ScriptedDialogService::openFileName(const QString& caption, const QString& dir, const QString&) {
+QString ScriptedDialogService::openFileName(const QString& caption, const QString& dir, const QString&)
+{
     return textAnswer(OpenFile, caption, caption, dir).value_or(QString());
 }
 
-QString ScriptedDialogService::saveFileName(const QString& caption, const QString& dir, const QString&) {
+QString ScriptedDialogService::saveFileName(const QString& caption, const QString& dir, const QString&)
+{
     return textAnswer(SaveFile, caption, caption, dir).value_or(QString());
 }
 
-QString ScriptedDialogService::directory(const QString& caption, const QString& dir) {
+QString ScriptedDialogService::directory(const QString& caption, const QString& dir)
+{
     return textAnswer(Directory, caption, caption, dir).value_or(QString());
 }

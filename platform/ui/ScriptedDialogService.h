@@ -21,8 +21,20 @@
 
 class ScriptedDialogService : public DialogService {
 public:
-    enum Kind { Message, Info, Warning, Error, YesNo, YesNoCancel, OkCancel, Input, Password, OpenFile,
-                SaveFile, Directory };
+    enum Kind {
+        Message,
+        Info,
+        Warning,
+        Error,
+        YesNo,
+        YesNoCancel,
+        OkCancel,
+        Input,
+        Password,
+        OpenFile,
+        SaveFile,
+        Directory
+    };
     struct Call {
         Kind kind;
         QString caption;
@@ -39,8 +51,8 @@ public:
     // Queue answers (consumed in order by questions and prompts; messages take none).
     void answerYes();
     void answerNo();
-    void answerCancel();               // also cancels an input box or a file prompt
-    void answerOk() { answerYes(); }  // OK of askOkCancel
+    void answerCancel();                   // also cancels an input box or a file prompt
+    void answerOk() { answerYes(); }       // OK of askOkCancel
     void answerText(const QString& text);  // input boxes, passwords, file and folder prompts
 
     const QList<Call>& calls() const { return calls_; }
@@ -73,8 +85,7 @@ private:
     std::optional<Scripted> take(Kind kind, const QString& text);
     void note(Kind kind, const QString& caption, const QString& text, const QString& answer,
               const QString& detail = {});
-    std::optional<QString> textAnswer(Kind kind, const QString& caption, const QString& prompt,
-                                      const QString& detail);
+    std::optional<QString> textAnswer(Kind kind, const QString& caption, const QString& prompt, const QString& detail);
 
     DialogService* previous_ = nullptr;
     std::deque<Scripted> queue_;

@@ -18,7 +18,8 @@ namespace {
 class DataDirScope {
 public:
     DataDirScope() : old_(qgetenv("RAVELLE_DATA_DIR")) { qputenv("RAVELLE_DATA_DIR", dir_.path().toUtf8()); }
-    ~DataDirScope() {
+    ~DataDirScope()
+    {
         if (old_.isEmpty())
             qunsetenv("RAVELLE_DATA_DIR");
         else
@@ -31,7 +32,8 @@ private:
     QByteArray old_;
 };
 
-DemoSetupOptions serverOptions() {
+DemoSetupOptions serverOptions()
+{
     const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
     DemoSetupOptions o;
     o.host = TestServer::host();
@@ -47,15 +49,16 @@ DemoSetupOptions serverOptions() {
 
 struct DropAtEnd {
     DemoSetupOptions o;
-    ~DropAtEnd() {
+    ~DropAtEnd()
+    {
         try {
             DemoSetup::dropDemo(o);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 };
 
-LoginOutcome loginWith(const QString& user, const QString& password) {
+LoginOutcome loginWith(const QString& user, const QString& password)
+{
     TKevraDM dm;
     dm.ConnectDatabase();
     EXPECT_FALSE(dm.Online());  // no DW server in the demo
@@ -64,7 +67,8 @@ LoginOutcome loginWith(const QString& user, const QString& password) {
 
 }  // namespace
 
-TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser) {
+TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser)
+{
     REQUIRE_TEST_SERVER();
     DataDirScope data;
     const DemoSetupOptions o = serverOptions();
@@ -143,7 +147,8 @@ TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser) {
     EXPECT_EQ(loginWith("doctor", "doctor"), LoginOutcome::Success);
 }
 
-TEST(DemoSetup, RefusesNamesThatAreNotPlainAndForeignDatabases) {
+TEST(DemoSetup, RefusesNamesThatAreNotPlainAndForeignDatabases)
+{
     REQUIRE_TEST_SERVER();
     DataDirScope data;
     DemoSetupOptions o = serverOptions();

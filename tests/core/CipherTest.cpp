@@ -18,7 +18,8 @@ const QString kPhrase = QStringLiteral("Ab3$kQ9z-Lm7pX2w&Rt5yUv8n");  // 25 char
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 
 // Reference pieces computed straight from Crypto++, independent of the classes under test.
-QByteArray refSha1(const QByteArray& data) {
+QByteArray refSha1(const QByteArray& data)
+{
     QByteArray d(20, 0);
     CryptoPP::SHA1().CalculateDigest(reinterpret_cast<CryptoPP::byte*>(d.data()),
                                      reinterpret_cast<const CryptoPP::byte*>(data.constData()), size_t(data.size()));
@@ -27,22 +28,24 @@ QByteArray refSha1(const QByteArray& data) {
 
 struct RefIdea {
     CryptoPP::IDEA::Encryption enc;
-    explicit RefIdea(const QByteArray& key16)
-        : enc(reinterpret_cast<const CryptoPP::byte*>(key16.constData()), 16) {}
-    QByteArray encrypt(QByteArray block) {
+    explicit RefIdea(const QByteArray& key16) : enc(reinterpret_cast<const CryptoPP::byte*>(key16.constData()), 16) {}
+    QByteArray encrypt(QByteArray block)
+    {
         enc.ProcessBlock(reinterpret_cast<CryptoPP::byte*>(block.data()));
         return block;
     }
 };
 
-QByteArray xorBytes(const QByteArray& a, const QByteArray& b, int n) {
+QByteArray xorBytes(const QByteArray& a, const QByteArray& b, int n)
+{
     QByteArray out(n, 0);
     for (int i = 0; i < n; ++i) out[i] = char(a[i] ^ b[i]);
     return out;
 }
 
 // The encrypted-string form built by hand from the rules: key block, header, CBC, tail.
-QByteArray referenceForm(const QByteArray& plain, const QByteArray& phrase) {
+QByteArray referenceForm(const QByteArray& plain, const QByteArray& phrase)
+{
     QByteArray k(32, char(0xFF));
     k.replace(0, 20, refSha1(phrase));
     RefIdea idea(k.left(16));
@@ -61,7 +64,8 @@ QByteArray referenceForm(const QByteArray& plain, const QByteArray& phrase) {
     return (cbc(k) + cbc(plain)).toHex().toUpper();
 }
 
-QByteArray pattern(int n) {
+QByteArray pattern(int n)
+{
     QByteArray b(n, 0);
     for (int i = 0; i < n; ++i) b[i] = char((i * 37 + 11) & 0xFF);
     return b;
@@ -71,15 +75,19 @@ struct DataDirScope {
     QTemporaryDir dir;
     QByteArray old = qgetenv("RAVELLE_DATA_DIR");
     DataDirScope() { qputenv("RAVELLE_DATA_DIR", dir.path().toUtf8()); }
-    ~DataDirScope() {
-        if (old.isEmpty()) qunsetenv("RAVELLE_DATA_DIR");
-        else qputenv("RAVELLE_DATA_DIR", old);
+    ~DataDirScope()
+    {
+        if (old.isEmpty())
+            qunsetenv("RAVELLE_DATA_DIR");
+        else
+            qputenv("RAVELLE_DATA_DIR", old);
     }
 };
 
 }  // namespace
 
-TEST(CipherSha1, DigestOfAbcAndLifeCycle) {
+TEST(CipherSha1, DigestOfAbcAndLifeCycle)
+{
     TDCP_sha1 h;
     EXPECT_EQ(h.GetHashSize(), 160);
     try {
@@ -98,7 +106,8 @@ TEST(CipherSha1, DigestOfAbcAndLifeCycle) {
     EXPECT_THROW(h.Final(d.data()), EDCP_hash);
 }
 
-TEST(CipherIdea, KnownAnswersAndErrors) {
+TEST(CipherIdea, KnownAnswersAndErrors)
+{
     TDCP_idea c;
     EXPECT_EQ(c.GetAlgorithm(), "IDEA");
     EXPECT_EQ(c.GetBlockSize(), 64);
@@ -153,7 +162,8 @@ TEST(CipherIdea, KnownAnswersAndErrors) {
     EXPECT_THROW(c.Reset(), EDCP_blockcipher);
 }
 
-TEST(CipherIdea, CbcChainingTailRuleAndCfb) {
+TEST(CipherIdea, CbcChainingTailRuleAndCfb)
+{
     const QByteArray key = hex("2bd6459f82c5b300952c49104881ff48");
     RefIdea ref(key);
     TDCP_idea c;
@@ -189,7 +199,8 @@ TEST(CipherIdea, CbcChainingTailRuleAndCfb) {
     EXPECT_EQ(back, cfb);
 }
 
-TEST(StringCipher, FormMatchesTheRulesAndRoundTrips) {
+TEST(StringCipher, FormMatchesTheRulesAndRoundTrips)
+{
     for (int n : {0, 1, 5, 7, 8, 9, 13, 8192, 8195, 20000}) {
         const QByteArray plain = pattern(n);
         const QString text = Cp874::decode(plain);
@@ -220,16 +231,17 @@ TEST(StringCipher, FormMatchesTheRulesAndRoundTrips) {
     EXPECT_NE(KevraDMU::DecryptString(enc, QStringLiteral("another phrase entirely..")), thai);
 }
 
-TEST(StringCipher, DecryptOfShortOrMalformedTextGivesNothing) {
+TEST(StringCipher, DecryptOfShortOrMalformedTextGivesNothing)
+{
     const QString good = KevraDMU::EncryptString("secret", kPhrase);
     const QString cases[] = {
         "",
         "ABC",
-        good.left(62),               // shorter than the key block
-        good.left(63),               // odd length
-        good + "A",                  // odd length
+        good.left(62),                       // shorter than the key block
+        good.left(63),                       // odd length
+        good + "A",                          // odd length
         good.left(70) + "G" + good.mid(71),  // not a hex digit
-        good.left(64) + " 1",        // blank inside
+        good.left(64) + " 1",                // blank inside
         QString::fromUtf8("ก").repeated(80),
     };
     for (const QString& s : cases) EXPECT_EQ(KevraDMU::DecryptString(s, kPhrase), "") << s.toStdString();
@@ -237,7 +249,8 @@ TEST(StringCipher, DecryptOfShortOrMalformedTextGivesNothing) {
     EXPECT_EQ(KevraDMU::DecryptString(good.toLower(), kPhrase), "secret");
 }
 
-TEST(StringCipher, PassPhraseComesFromTheSiteSettings) {
+TEST(StringCipher, PassPhraseComesFromTheSiteSettings)
+{
     DataDirScope scope;
     try {
         KevraDMU::EncryptString("x");
@@ -257,7 +270,8 @@ TEST(StringCipher, PassPhraseComesFromTheSiteSettings) {
     EXPECT_EQ(KevraDMU::DecryptString(enc), "opd1234");
 }
 
-TEST(TextHelpers, ConvertHexAndHexToInt) {
+TEST(TextHelpers, ConvertHexAndHexToInt)
+{
     EXPECT_EQ(KevraDMU::ConvertHexBytes("\xAB\x01", true), "AB01");
     EXPECT_EQ(KevraDMU::ConvertHexBytes("ab", false), "\xAB");
     EXPECT_EQ(KevraDMU::ConvertHexBytes("", false), QByteArray(1, 0));  // one byte 0
@@ -269,16 +283,17 @@ TEST(TextHelpers, ConvertHexAndHexToInt) {
     const struct {
         const char* text;
         int value;
-    } ints[] = {{"FF", 255},   {"ff", 255},  {"$1F", 31},       {"-$10", -16}, {"7FFFFFFF", 0x7FFFFFFF},
-                {"FFFFFFFF", -1}, {"100000000", 0}, {"", 0},    {"$", 0},      {"G1", 0},
-                {" 1", 0},     {"1 ", 0},    {"1$2", 0},        {"-1", 0},     {"0x10", 0}};
+    } ints[] = {{"FF", 255},      {"ff", 255},      {"$1F", 31}, {"-$10", -16}, {"7FFFFFFF", 0x7FFFFFFF},
+                {"FFFFFFFF", -1}, {"100000000", 0}, {"", 0},     {"$", 0},      {"G1", 0},
+                {" 1", 0},        {"1 ", 0},        {"1$2", 0},  {"-1", 0},     {"0x10", 0}};
     for (const auto& c : ints) {
         EXPECT_EQ(KevraDMU::HexToInt(c.text), c.value) << c.text;
         EXPECT_EQ(MiscUtil::HexToInt(c.text), c.value) << c.text;
     }
 }
 
-TEST(TextHelpers, ExtractFieldOfBothModules) {
+TEST(TextHelpers, ExtractFieldOfBothModules)
+{
     const struct {
         const char* text;
         int index;
@@ -315,7 +330,8 @@ TEST(TextHelpers, ExtractFieldOfBothModules) {
     EXPECT_EQ(KevraDMU::ExtractField(QString::fromUtf8("ชื่อ:สกุล"), 2), QString::fromUtf8("สกุล"));
 }
 
-TEST(TextHelpers, ZeroPadLeft) {
+TEST(TextHelpers, ZeroPadLeft)
+{
     EXPECT_EQ(KevraDMU::ZeroPadLeft("7", 4), "0007");
     EXPECT_EQ(KevraDMU::ZeroPadLeft("12345", 4), "12345");
     EXPECT_EQ(KevraDMU::ZeroPadLeft("", 2), "00");

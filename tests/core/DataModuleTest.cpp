@@ -15,7 +15,8 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Connect and settings
 
-TEST(DmConnect, SettingsFileDefaults) {
+TEST(DmConnect, SettingsFileDefaults)
+{
     DmEnvironment env;
     ScriptedDialogService dialogs;
     {
@@ -35,7 +36,8 @@ TEST(DmConnect, SettingsFileDefaults) {
     EXPECT_FALSE(dm.GetMainConnection().isOpen());  // opens with its first statement
 }
 
-TEST(DmConnect, StoredPasswordIsDecryptedWithTheSitePassPhrase) {
+TEST(DmConnect, StoredPasswordIsDecryptedWithTheSitePassPhrase)
+{
     REQUIRE_TEST_SERVER();
     DmEnvironment env;
     ScriptedDialogService dialogs;
@@ -61,7 +63,8 @@ TEST(DmConnect, StoredPasswordIsDecryptedWithTheSitePassPhrase) {
     EXPECT_THROW(dm.ConnectDatabase(), DataError);
 }
 
-TEST(DmConnect, DwOfflineWithoutHostAndOnClosedPort) {
+TEST(DmConnect, DwOfflineWithoutHostAndOnClosedPort)
+{
     DmEnvironment env;
     ScriptedDialogService dialogs;
     SinkRecorder sink;
@@ -88,7 +91,8 @@ TEST(DmConnect, DwOfflineWithoutHostAndOnClosedPort) {
     EXPECT_TRUE(dialogs.calls().isEmpty());
 }
 
-TEST(DmConnect, DwOnlineAndItsRoutines) {
+TEST(DmConnect, DwOnlineAndItsRoutines)
+{
     REQUIRE_TEST_SERVER();
     DmEnvironment env;
     ScriptedDialogService dialogs;
@@ -136,7 +140,8 @@ TEST(DmConnect, DwOnlineAndItsRoutines) {
     EXPECT_TRUE(sink.memo.isEmpty());
 }
 
-TEST(DmConnect, SqliteStartStatementsAndDatabaseKind) {
+TEST(DmConnect, SqliteStartStatementsAndDatabaseKind)
+{
     DmEnvironment env;
     ScriptedDialogService dialogs;
     const QString file = env.dataDir.path() + "/kev.db";
@@ -163,7 +168,8 @@ TEST(DmConnect, SqliteStartStatementsAndDatabaseKind) {
     KevraDM = nullptr;
 }
 
-TEST(DmSettings, LoadSystemSettingsFromTheTables) {
+TEST(DmSettings, LoadSystemSettingsFromTheTables)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     CurrentLoginName = "nurse1";
@@ -208,7 +214,8 @@ TEST(DmSettings, LoadSystemSettingsFromTheTables) {
     CurrentLoginName.clear();
 }
 
-TEST(DmSettings, SerialFunctionIsNeverDroppedForOtherErrors) {
+TEST(DmSettings, SerialFunctionIsNeverDroppedForOtherErrors)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     s.dm->LoadSystemSettings();  // creates the function
@@ -221,7 +228,8 @@ TEST(DmSettings, SerialFunctionIsNeverDroppedForOtherErrors) {
               "1");
 }
 
-TEST(DmSettings, SysVarReadWrite) {
+TEST(DmSettings, SysVarReadWrite)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     EXPECT_EQ(GetSysVar("Last_Full_Backup"), "");
@@ -236,7 +244,8 @@ TEST(DmSettings, SysVarReadWrite) {
 // ---------------------------------------------------------------------------------------
 // Queries
 
-TEST(DmQuery, PacketsStatementsAndScalars) {
+TEST(DmQuery, PacketsStatementsAndScalars)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     const DataPacket p = Kevra_GetDataSet("select * from clinic where clinic=\"001\"");
@@ -260,10 +269,14 @@ TEST(DmQuery, PacketsStatementsAndScalars) {
     EXPECT_EQ(GetSQLData("select name from clinic where clinic=\"001\"").toString(), typed);
 }
 
-TEST(DmQuery, SubQueryLists) {
+TEST(DmQuery, SubQueryLists)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
-    struct C { const char* sql; const char* out; };
+    struct C {
+        const char* sql;
+        const char* out;
+    };
     const C cases[] = {
         {"select small_n from mixed_types order by id", "1,-1,3"},
         {"select small_n from mixed_types where id=99", "-999"},
@@ -281,7 +294,8 @@ TEST(DmQuery, SubQueryLists) {
               1);
 }
 
-TEST(DmQuery, RequestInsideARequestIsRefused) {
+TEST(DmQuery, RequestInsideARequestIsRefused)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     QString nestedError;
@@ -300,7 +314,8 @@ TEST(DmQuery, RequestInsideARequestIsRefused) {
     EXPECT_EQ(s.dm->GetSQLData("select 3").toInt(), 3);  // the module is usable again
 }
 
-TEST(DmQuery, ScratchRequestsExecRule) {
+TEST(DmQuery, ScratchRequestsExecRule)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     ASSERT_NE(znbdm, nullptr);
@@ -316,7 +331,8 @@ TEST(DmQuery, ScratchRequestsExecRule) {
 // ---------------------------------------------------------------------------------------
 // Applying changes
 
-TEST(DmApply, InsertUpdateDeleteAndEmptyDelta) {
+TEST(DmApply, InsertUpdateDeleteAndEmptyDelta)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     const QString select = "select * from clinic order by clinic";
@@ -341,7 +357,8 @@ TEST(DmApply, InsertUpdateDeleteAndEmptyDelta) {
     EXPECT_TRUE(s.sink.memo.isEmpty());
 }
 
-TEST(DmApply, RowChangedByAnotherSessionGivesOneMemoLine) {
+TEST(DmApply, RowChangedByAnotherSessionGivesOneMemoLine)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     FixedClock clock(QDateTime(QDate(2024, 3, 1), QTime(10, 11, 12)));
@@ -359,15 +376,18 @@ TEST(DmApply, RowChangedByAnotherSessionGivesOneMemoLine) {
     ds.setValue("clinic", "005");
     ds.post();
     EXPECT_EQ(Kevra_UpdateDelta(ds.delta(), "select * from clinic limit 0"), 2);
-    EXPECT_EQ(s.sink.memo,
-              (QStringList{"10:11:12 Update error Record not found or changed by another user SQL=select * from clinic limit 0",
-                           "10:11:12 Update error Record not found or changed by another user SQL=select * from clinic limit 0"}));
+    EXPECT_EQ(
+        s.sink.memo,
+        (QStringList{
+            "10:11:12 Update error Record not found or changed by another user SQL=select * from clinic limit 0",
+            "10:11:12 Update error Record not found or changed by another user SQL=select * from clinic limit 0"}));
     EXPECT_EQ(s.scalar("select group_concat(clinic order by clinic) from clinic"), "005,009");
     EXPECT_EQ(QString::fromUtf8(s.db.scalar("select name from clinic where clinic='009'")),
               QString::fromUtf8("คลินิกความดัน"));
 }
 
-TEST(DmApply, SecondPassRetriesOnlyTheFailedRows) {
+TEST(DmApply, SecondPassRetriesOnlyTheFailedRows)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     // No primary key: rows can only be found by all their fields, which the second pass does.
@@ -391,7 +411,8 @@ TEST(DmApply, SecondPassRetriesOnlyTheFailedRows) {
     EXPECT_TRUE(s.sink.memo.isEmpty());
 }
 
-TEST(DmApply, TrackingRowsOnlyForAppliedChanges) {
+TEST(DmApply, TrackingRowsOnlyForAppliedChanges)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     s.dm->LoadSystemSettings();  // installs get_serialnumber, which numbers the tracking rows
@@ -454,7 +475,8 @@ TEST(DmApply, TrackingRowsOnlyForAppliedChanges) {
 // ---------------------------------------------------------------------------------------
 // Key counters and codes
 
-void countConcurrently(const QString& database, bool useFunction, std::vector<int>& a, std::vector<int>& b) {
+void countConcurrently(const QString& database, bool useFunction, std::vector<int>& a, std::vector<int>& b)
+{
     auto worker = [&](std::vector<int>* out) {
         TKevraDM dm;  // a workstation of its own
         ConnectionParams p;
@@ -477,7 +499,8 @@ void countConcurrently(const QString& database, bool useFunction, std::vector<in
     HasSerialFunction = saved;
 }
 
-TEST(DmSerial, TwoWorkstationsNeverShareANumber) {
+TEST(DmSerial, TwoWorkstationsNeverShareANumber)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     s.dm->LoadSystemSettings();  // creates get_serialnumber
@@ -493,7 +516,8 @@ TEST(DmSerial, TwoWorkstationsNeverShareANumber) {
     }
 }
 
-TEST(DmSerial, GetAndPeek) {
+TEST(DmSerial, GetAndPeek)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     EXPECT_EQ(PeekSerialNumber("risk_id"), 42);
@@ -510,7 +534,8 @@ TEST(DmSerial, GetAndPeek) {
     EXPECT_EQ(GetSQLData("select count(*) from clinic").toInt(), 2);
 }
 
-TEST(DmNewCode, MaxPlusOneGapSearchAndPrefix) {
+TEST(DmNewCode, MaxPlusOneGapSearchAndPrefix)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     EXPECT_EQ(GetNewCode("risk_level", "code", "", "01", 2), "01");  // empty table: the default
@@ -531,7 +556,8 @@ TEST(DmNewCode, MaxPlusOneGapSearchAndPrefix) {
 // ---------------------------------------------------------------------------------------
 // Byte counters
 
-TEST(DmCounters, RemoteByteTotals) {
+TEST(DmCounters, RemoteByteTotals)
+{
     DmEnvironment env;
     SinkRecorder sink;
     TKevraDM dm;

@@ -9,8 +9,12 @@
 
 namespace {
 
-TEST(DmTraceLog, ColoursAndFileCommands) {
-    struct C { const char* exec; bool white; };
+TEST(DmTraceLog, ColoursAndFileCommands)
+{
+    struct C {
+        const char* exec;
+        bool white;
+    };
     for (const C& c : {C{"12", true}, C{" 999 ", true}, C{"1,000", false}, C{"1234", false}, C{"", true}})
         EXPECT_EQ(SqlTraceLog::rowBackground(c.exec) == QColor(255, 255, 255), c.white) << c.exec;
     EXPECT_EQ(SqlTraceLog::rowBackground("1,000"), QColor(0xFE, 0xED, 0xD6));
@@ -30,23 +34,31 @@ TEST(DmTraceLog, ColoursAndFileCommands) {
     EXPECT_EQ(log.saveTraceLines(), (QStringList{"SELECT c from C", "select a\r\nfrom A"}));
 }
 
-TEST(DmTraceLog, ReplayIsOnePass) {
-    const QStringList lines{" select 1", "", "-- note", "INSERT into t values (1)", "update t set a=2", "delete from t",
-                            "drop table t"};
+TEST(DmTraceLog, ReplayIsOnePass)
+{
+    const QStringList lines{
+        " select 1", "", "-- note", "INSERT into t values (1)", "update t set a=2", "delete from t", "drop table t"};
     QStringList sent;
     QList<int> numbers;
     const int n = SqlTraceLog::replay(
-        lines, [&](int i, const QString& l) { numbers << i; sent << l; }, [] { return false; });
+        lines,
+        [&](int i, const QString& l) {
+            numbers << i;
+            sent << l;
+        },
+        [] { return false; });
     EXPECT_EQ(n, 4);
     EXPECT_EQ(numbers, (QList<int>{0, 3, 4, 5}));
     EXPECT_EQ(sent.first(), "select 1");
     // Escape stops at once.
     int calls = 0;
-    SqlTraceLog::replay(lines, [&](int, const QString&) { ++calls; }, [] { return true; });
+    SqlTraceLog::replay(
+        lines, [&](int, const QString&) { ++calls; }, [] { return true; });
     EXPECT_EQ(calls, 1);
 }
 
-TEST(DmTraceWindow, ListsStatementsWhileOpenAndReplaysOnce) {
+TEST(DmTraceWindow, ListsStatementsWhileOpenAndReplaysOnce)
+{
     REQUIRE_TEST_SERVER();
     DmSession s;
     Kevra_GetDataSet("select 1");  // window not open: nothing listed anywhere

@@ -11,7 +11,8 @@ struct TranslateCase {
     const char* out;
 };
 
-TEST(DmTranslateSQL, TableOfCasesPerProtocol) {
+TEST(DmTranslateSQL, TableOfCasesPerProtocol)
+{
     const TranslateCase cases[] = {
         // Every protocol: double quotes become single ones, "^^" reaches the server as a double quote.
         {"mysql-4.1", R"(select * from t where a="x")", "select * from t where a='x'"},
@@ -38,8 +39,7 @@ TEST(DmTranslateSQL, TableOfCasesPerProtocol) {
         // No "select": no concat rewrite.
         {"postgresql-7.4", "update t set a=concat(a,b)", "update t set a=concat(a,b)"},
         // SQLite: rtrim( vanishes, substring( becomes substr(, concat with "||".
-        {"sqlite-3", "select rtrim(a), substring(b,1,2) from t",
-         "select (a), substr(b,1,2) from t"},
+        {"sqlite-3", "select rtrim(a), substring(b,1,2) from t", "select (a), substr(b,1,2) from t"},
         {"sqlite-3", "select concat(a,b) from t limit 3", "select cast((a||b) as varchar(250)) from t limit 3"},
         {"sqlite", "select rtrim(a) from t", "select rtrim(a) from t"},
         // Oracle: ROWNUM in place of limit, before the order clause.
@@ -56,12 +56,14 @@ TEST(DmTranslateSQL, TableOfCasesPerProtocol) {
             << c.protocol << ": " << c.in;
 }
 
-TEST(DmTranslateSQL, KeepsThaiText) {
+TEST(DmTranslateSQL, KeepsThaiText)
+{
     EXPECT_EQ(TranslateSQLFor("mysql-4.1", QString::fromUtf8("select * from patient where fname=\"สมชาย\"")),
               QString::fromUtf8("select * from patient where fname='สมชาย'"));
 }
 
-TEST(DmSqlText, StatementTest) {
+TEST(DmSqlText, StatementTest)
+{
     EXPECT_TRUE(IsSQLStatement(" delete from t"));
     EXPECT_TRUE(IsSQLStatement("\r\nInsert into t values (1)"));
     for (const char* s : {"update", "DROP table x", "create table", "alter table"}) EXPECT_TRUE(IsSQLStatement(s)) << s;
@@ -70,7 +72,8 @@ TEST(DmSqlText, StatementTest) {
     EXPECT_FALSE(IsSQLStatement(""));
 }
 
-TEST(DmSqlText, EscapeFollowsTheDialect) {
+TEST(DmSqlText, EscapeFollowsTheDialect)
+{
     const QString in = QString::fromUtf8(R"(a\b'c"d)");
     // MySQL: backslash escapes, in the order backslash, single quote, double quote.
     EXPECT_EQ(EscapeSQLStringFor(SqlDialect::MySql, in), QString::fromUtf8(R"(a\\b\'c\"d)"));
@@ -87,13 +90,16 @@ TEST(DmSqlText, EscapeFollowsTheDialect) {
     EXPECT_EQ(SqlDialectOf("sqlite-3"), SqlDialect::Sqlite);
 }
 
-TEST(DmSqlText, ReplaceStr) {
-    struct C { const char *s, *o, *n, *r; };
+TEST(DmSqlText, ReplaceStr)
+{
+    struct C {
+        const char *s, *o, *n, *r;
+    };
     const C cases[] = {
-        {"aaa", "aa", "a", "aa"},   // replaced text is not scanned again
+        {"aaa", "aa", "a", "aa"},  // replaced text is not scanned again
         {"abcabc", "b", "xx", "axxcaxxc"},
-        {"abc", "", "x", "abc"},    // empty pattern: unchanged
-        {"ABC", "b", "x", "ABC"},   // case-sensitive
+        {"abc", "", "x", "abc"},   // empty pattern: unchanged
+        {"ABC", "b", "x", "ABC"},  // case-sensitive
         {"", "a", "b", ""},
         {"a^^b^^", "^^", "\"", "a\"b\""},
     };

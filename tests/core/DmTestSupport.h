@@ -16,7 +16,8 @@ struct DmEnvironment {
     QByteArray previousDataDir = qgetenv("RAVELLE_DATA_DIR");
 
     DmEnvironment() { qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit()); }
-    ~DmEnvironment() {
+    ~DmEnvironment()
+    {
         if (previousDataDir.isEmpty())
             qunsetenv("RAVELLE_DATA_DIR");
         else
@@ -26,7 +27,8 @@ struct DmEnvironment {
     QString iniPath() const { return dataDir.path() + "/Kevmini-WIN32.ini"; }
 
     // The connection settings of the test server for `database`.
-    void writeSettings(const QString& database, const QString& protocol = {}, bool withPort = true) {
+    void writeSettings(const QString& database, const QString& protocol = {}, bool withPort = true)
+    {
         IniFile ini(iniPath());
         ini.writeString("SECURITY", "DB_SERVER", TestServer::host());
         ini.writeString("SECURITY", "DB_NAME", database);
@@ -37,7 +39,8 @@ struct DmEnvironment {
     }
 
     // The DW account pointing at the test server.
-    void pointDwAt(const QString& database) {
+    void pointDwAt(const QString& database)
+    {
         SiteSettings::setValue("DW_HOST", TestServer::host());
         SiteSettings::setValue("DW_PORT", QString::number(TestServer::port()));
         SiteSettings::setValue("DW_DATABASE", database);
@@ -50,7 +53,8 @@ struct DmEnvironment {
 struct SinkRecorder {
     QStringList memo, debug, online;
     QMap<int, QString> panels;
-    SinkRecorder() {
+    SinkRecorder()
+    {
         KevraDMSink.appendMessageLine = [this](const QString& l) { memo << l; };
         KevraDMSink.showDebugText = [this](const QString& t) { debug << t; };
         KevraDMSink.setOnline = [this](bool on, const QString& caption) {
@@ -70,13 +74,15 @@ struct DmSession {
     std::unique_ptr<TKevraDM> dm;
 
     explicit DmSession(const QStringList& fixtures = {"dm_hospital.sql"}, const QString& protocol = {})
-        : db("dm", fixtures) {
+        : db("dm", fixtures)
+    {
         env.writeSettings(db.name(), protocol);
         dm = std::make_unique<TKevraDM>();
         KevraDM = dm.get();
         dm->ConnectDatabase();
     }
-    ~DmSession() {
+    ~DmSession()
+    {
         dm.reset();
         KevraDM = nullptr;
         HasSerialFunction = false;

@@ -27,7 +27,8 @@ struct Form {
     QPushButton* skip2 = new QPushButton(QStringLiteral("x"), &window);
     QCheckBox* ch5 = new QCheckBox(&window);
 
-    Form() {
+    Form()
+    {
         e1->setObjectName("e1");
         e2->setObjectName("e2");
         c3->setObjectName("c3");
@@ -46,15 +47,16 @@ struct Form {
     QWidget* byName(const char* name) { return window.findChild<QWidget*>(QLatin1String(name)); }
 };
 
-TEST(EditKeyNavigate, TableOfMoves) {
+TEST(EditKeyNavigate, TableOfMoves)
+{
     struct Case {
         const char* from;
         int key;
-        int caret;           // -1: end of text
-        bool selectBack;     // select the characters before the caret, caret at its start
-        const char* to;      // focus afterwards
-        int keyAfter;        // 0 when the key was used for a move
-        int caretAfter;      // in `to` when it is an edit; -2 not checked
+        int caret;        // -1: end of text
+        bool selectBack;  // select the characters before the caret, caret at its start
+        const char* to;   // focus afterwards
+        int keyAfter;     // 0 when the key was used for a move
+        int caretAfter;   // in `to` when it is an edit; -2 not checked
     } cases[] = {
         {"e1", 13, 0, false, "e2", 0, -2},
         {"ch5", 13, 0, false, "e1", 0, -2},  // wraps around
@@ -70,10 +72,10 @@ TEST(EditKeyNavigate, TableOfMoves) {
         {"e1", 39, -1, false, "e2", 0, 0},   // caret to the start of the next edit
         {"e1", 39, 1, false, "e1", 39, -2},
         {"e2", 39, -1, false, "c3", 0, -2},
-        {"c3", 39, 0, false, "e4", 0, -2},   // combo: the key is used
+        {"c3", 39, 0, false, "e4", 0, -2},  // combo: the key is used
         {"c3", 37, 0, false, "e2", 0, -2},
-        {"ch5", 37, 0, false, "e4", 0, -2},  // other controls move too
-        {"e4", 39, -1, false, "ch5", 0, -2}, // disabled and click-only controls are passed over
+        {"ch5", 37, 0, false, "e4", 0, -2},   // other controls move too
+        {"e4", 39, -1, false, "ch5", 0, -2},  // disabled and click-only controls are passed over
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " key " + std::to_string(c.key));
@@ -100,7 +102,8 @@ TEST(EditKeyNavigate, TableOfMoves) {
     }
 }
 
-TEST(EditKeyNavigate, QtKeyEventsAndTabSearchWithinParent) {
+TEST(EditKeyNavigate, QtKeyEventsAndTabSearchWithinParent)
+{
     Form form;
     form.e1->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -111,7 +114,7 @@ TEST(EditKeyNavigate, QtKeyEventsAndTabSearchWithinParent) {
 
     EXPECT_EQ(FindNextTabControl(form.e1, false, true, false), form.ch5);
     EXPECT_EQ(FindNextTabControl(form.e4, true, false, false), form.skip2);  // click focus counts without tab stops
-    QLineEdit stray;  // not in the window: nothing to move to
+    QLineEdit stray;                                                         // not in the window: nothing to move to
     EXPECT_EQ(FindNextTabControl(&stray, true, true, false), nullptr);
     // with CheckParent only direct children count
     QWidget* panel = new QWidget(&form.window);
@@ -123,7 +126,8 @@ TEST(EditKeyNavigate, QtKeyEventsAndTabSearchWithinParent) {
     EXPECT_EQ(FindNextTabControl(form.ch5, true, true, true), form.e1);
 }
 
-TEST(SelectFirstBlank, SelectsTheFirstBlankOfEdits) {
+TEST(SelectFirstBlank, SelectsTheFirstBlankOfEdits)
+{
     QLineEdit edit(QStringLiteral("12 34 5"));
     SelectFirstBlank(&edit);
     EXPECT_EQ(edit.selectionStart(), 2);
@@ -135,7 +139,8 @@ TEST(SelectFirstBlank, SelectsTheFirstBlankOfEdits) {
     SelectFirstBlank(&other);  // left alone
 }
 
-TEST(SwitchKeyboard, AsksTheLayoutLayer) {
+TEST(SwitchKeyboard, AsksTheLayoutLayer)
+{
     ScriptedKeyboardLayout layer;
     KeyboardLayout::setInstance(&layer);
     layer.setLanguage(QStringLiteral("English"));

@@ -17,7 +17,8 @@ namespace {
 // The global data module over a fresh copy of the fixtures, with the memo recorded.
 class HelpersDb : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         REQUIRE_TEST_SERVER();
         previousDataDir = qgetenv("RAVELLE_DATA_DIR");
         qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit());
@@ -34,7 +35,8 @@ protected:
         KevraDMSink.appendMessageLine = [this](const QString& line) { memo << line; };
         HNDigit = 7;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         KevraDMSink = KevraDMSinkT{};
         dm.reset();
         KevraDM = nullptr;
@@ -53,7 +55,8 @@ protected:
     QStringList memo;
 };
 
-TEST_F(HelpersDb, ExistenceTests) {
+TEST_F(HelpersDb, ExistenceTests)
+{
     struct Case {
         const char* what;
         bool result;
@@ -85,19 +88,20 @@ TEST_F(HelpersDb, ExistenceTests) {
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
-TEST_F(HelpersDb, NamesWithAndWithoutMiddleNames) {
+TEST_F(HelpersDb, NamesWithAndWithoutMiddleNames)
+{
     EXPECT_EQ(GetPatientName("0000001"), QStringLiteral("นายสมชาย  ใจดี"));
     EXPECT_EQ(GetPatientName("0000002"), QStringLiteral("Mrs.Mary Ann Smith"));
     EXPECT_EQ(GetPatientName("0000003"), QStringLiteral("ด.ช.ทดสอบ  คนดี"));  // blank middle name, trailing blanks cut
-    EXPECT_EQ(GetPatientName("0000004"), QStringLiteral("นางสมศรี  มีสุข"));   // empty middle name
+    EXPECT_EQ(GetPatientName("0000004"), QStringLiteral("นางสมศรี  มีสุข"));    // empty middle name
     EXPECT_EQ(GetPatientName("0000009"), QString());
     EXPECT_EQ(GetPatientName("x\" or \"1\"=\"1"), QString());  // a quote stays inside the literal
 }
 
-TEST_F(HelpersDb, AddressesInAndOutsideTheCapital) {
+TEST_F(HelpersDb, AddressesInAndOutsideTheCapital)
+{
     EXPECT_EQ(GetPatientAddress("0000001"), QStringLiteral("12 หมู่ 3 ถ.มิตรภาพ ต.ในเมือง  อ.บ้านไผ่ จ.ขอนแก่น"));
-    EXPECT_EQ(GetPatientAddress("0000002"),
-              QStringLiteral("99/1 หมู่ 0 แขวง พระบรมมหาราชวัง  พระนคร จ.กรุงเทพมหานคร"));
+    EXPECT_EQ(GetPatientAddress("0000002"), QStringLiteral("99/1 หมู่ 0 แขวง พระบรมมหาราชวัง  พระนคร จ.กรุงเทพมหานคร"));
     // an unknown sub-district and a blank road
     EXPECT_EQ(GetPatientAddress("0000003"), QStringLiteral("7 หมู่ 1 ต.Unknown  อ.บ้านไผ่ จ.ขอนแก่น"));
     EXPECT_EQ(GetPatientAddress("0000009"), QString());
@@ -106,16 +110,17 @@ TEST_F(HelpersDb, AddressesInAndOutsideTheCapital) {
     EXPECT_EQ(GetTambonName("05", "12", "40"), QStringLiteral("ในเมือง"));
 }
 
-TEST_F(HelpersDb, ICD10NamesCarryTheirParents) {
+TEST_F(HelpersDb, ICD10NamesCarryTheirParents)
+{
     EXPECT_EQ(GetICD10Name("A00"), QStringLiteral("Cholera"));
     EXPECT_EQ(GetICD10Name("A000"), QStringLiteral("Cholera - Cholera due to Vibrio cholerae 01"));
-    EXPECT_EQ(GetICD10Name("A0000"),
-              QStringLiteral("Cholera - Cholera due to Vibrio cholerae 01 - Classical biotype"));
+    EXPECT_EQ(GetICD10Name("A0000"), QStringLiteral("Cholera - Cholera due to Vibrio cholerae 01 - Classical biotype"));
     EXPECT_EQ(GetICD10Name("S000"), QStringLiteral(" - Superficial injury of scalp"));  // no 3-character row
     EXPECT_EQ(GetICD10Name("Z99"), QString());
 }
 
-TEST_F(HelpersDb, LookupValueEscapesTheKeyAndReadsAliases) {
+TEST_F(HelpersDb, LookupValueEscapesTheKeyAndReadsAliases)
+{
     EXPECT_EQ(LookupValue("code", "'A01'", "name", "icd101"), QStringLiteral("Typhoid and paratyphoid fevers"));
     EXPECT_EQ(LookupValue("code", "\"A01\"", "concat(code,'/',name):codename", "icd101"),
               QStringLiteral("A01/Typhoid and paratyphoid fevers"));
@@ -128,7 +133,8 @@ TEST_F(HelpersDb, LookupValueEscapesTheKeyAndReadsAliases) {
     EXPECT_EQ(LookupValue("code", "'x\\' or 1=1 -- '", "name", "icd101"), QString());
 }
 
-TEST_F(HelpersDb, AgesAtAnInjectedDate) {
+TEST_F(HelpersDb, AgesAtAnInjectedDate)
+{
     FixedClock clock(QDateTime(QDate(2024, 12, 25), QTime(10, 0)));
     EXPECT_EQ(GetAgeText("0000001"), QStringLiteral("2 ปี 0 เดือน 0 วัน "));
     EXPECT_EQ(GetAgeYear("0000001"), 2);
@@ -142,7 +148,8 @@ TEST_F(HelpersDb, AgesAtAnInjectedDate) {
     EXPECT_EQ(GetAgeText("0000003"), QStringLiteral("Unknown"));  // no birthday on file
 }
 
-TEST_F(HelpersDb, ReadmissionWithin28Days) {
+TEST_F(HelpersDb, ReadmissionWithin28Days)
+{
     struct Case {
         const char* hn;
         QDate admit;
@@ -164,33 +171,36 @@ TEST_F(HelpersDb, ReadmissionWithin28Days) {
     EXPECT_EQ(GetReadmitStatus("660000009"), QStringLiteral("1"));
 }
 
-TEST_F(HelpersDb, RebuildSDrugItems) {
+TEST_F(HelpersDb, RebuildSDrugItems)
+{
     RebuildSDrugItems();
     EXPECT_TRUE(memo.isEmpty()) << memo.join("\n").toStdString();
     const QString rows = scalar(
         "select group_concat(concat_ws('|', icode, name, strength, units, ifnull(dosageform,'~'), ifnull(drugnote,'~'),"
         " istatus, access_level, ename, income, cost) order by icode separator '\\n') from s_drugitems");
-    EXPECT_EQ(rows, QStringLiteral(
-                        "1000001|Paracetamol|-|tab|เม็ด|หลังอาหาร|Y|1|Paracetamol - tab|03|0.5\n"
-                        "1000002|Amoxicillin|500 mg|cap|แคปซูล|~|N|2|AMOX 500|03|1.25\n"
-                        "1000003|ORS|-|sachet|ผง|~|Y|0|ORS - sachet|03|2\n"
-                        "3000001|Income ค่าบริการ||||บริการ|N|0|SERVICE|12|0\n"
-                        "3000002|เอกซเรย์ทรวงอก||||~|Y|0|เอกซเรย์ทรวงอก  |08|80"));
-    EXPECT_EQ(scalar("select concat(ifnull(unit,'null'),'/',ifnull(price,'null')) from nondrugitems where icode='3000001'"),
-              QStringLiteral("/0"));
+    EXPECT_EQ(rows, QStringLiteral("1000001|Paracetamol|-|tab|เม็ด|หลังอาหาร|Y|1|Paracetamol - tab|03|0.5\n"
+                                   "1000002|Amoxicillin|500 mg|cap|แคปซูล|~|N|2|AMOX 500|03|1.25\n"
+                                   "1000003|ORS|-|sachet|ผง|~|Y|0|ORS - sachet|03|2\n"
+                                   "3000001|Income ค่าบริการ||||บริการ|N|0|SERVICE|12|0\n"
+                                   "3000002|เอกซเรย์ทรวงอก||||~|Y|0|เอกซเรย์ทรวงอก  |08|80"));
+    EXPECT_EQ(
+        scalar("select concat(ifnull(unit,'null'),'/',ifnull(price,'null')) from nondrugitems where icode='3000001'"),
+        QStringLiteral("/0"));
     // A second run finds nothing to change.
     RebuildSDrugItems();
     EXPECT_TRUE(memo.isEmpty());
 }
 
-TEST_F(HelpersDb, RebuildSDrugItemsReportsRowsTheServerRefuses) {
+TEST_F(HelpersDb, RebuildSDrugItemsReportsRowsTheServerRefuses)
+{
     db->exec("insert into drugitems (icode, name, units, unitcost) values ('1000004', 'Bad cost', 'tab', -1)");
     EXPECT_THROW(RebuildSDrugItems(), DataError);
     EXPECT_FALSE(memo.isEmpty());
     EXPECT_EQ(scalar("select count(*) from s_drugitems where icode='1000004'"), QStringLiteral("0"));
 }
 
-TEST_F(HelpersDb, CsvIsWrittenInCodePage874WithCrLf) {
+TEST_F(HelpersDb, CsvIsWrittenInCodePage874WithCrLf)
+{
     db->exec("create table csvrows (id int primary key, name varchar(50), d date, dt datetime, amount double,"
              " note varchar(20) null)");
     db->exec("insert into csvrows values (1, 'สมชาย', '2024-12-25', '2024-12-25 08:30:05', 12.5, null),"
@@ -203,13 +213,13 @@ TEST_F(HelpersDb, CsvIsWrittenInCodePage874WithCrLf) {
     ExportDataSetToCSV(ds, path);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray expected = Cp874::encode(QStringLiteral(
-        "1,สมชาย,25/12/2567,25/12/2567 08:30:05,12.5,\r\n"
-        "2,a,b,02/01/2566,02/01/2566,-3,x\r\n"));
+    const QByteArray expected = Cp874::encode(QStringLiteral("1,สมชาย,25/12/2567,25/12/2567 08:30:05,12.5,\r\n"
+                                                             "2,a,b,02/01/2566,02/01/2566,-3,x\r\n"));
     EXPECT_EQ(f.readAll().toHex(' '), expected.toHex(' '));
 }
 
-TEST_F(HelpersDb, CopyRecordByNameAndByPosition) {
+TEST_F(HelpersDb, CopyRecordByNameAndByPosition)
+{
     ClientDataSet source, dest;
     source.setData(Kevra_GetDataSet("select hn, fname, lname from patient where hn='0000001'"));
     dest.setData(Kevra_GetDataSet("select lname, hn, pname from patient where hn='0000002'"));
@@ -238,11 +248,15 @@ TEST_F(HelpersDb, CopyRecordByNameAndByPosition) {
 
 }  // namespace
 
-TEST(PatientHelpers, CheckDWLoginAsksOnceAndRemembers) {
+TEST(PatientHelpers, CheckDWLoginAsksOnceAndRemembers)
+{
     DWLoggedIn = false;
     int shown = 0;
     bool answer = false;
-    DWLoginDialogHook = [&] { ++shown; DWLoggedIn = answer; };
+    DWLoginDialogHook = [&] {
+        ++shown;
+        DWLoggedIn = answer;
+    };
     EXPECT_FALSE(CheckDWLogin());
     answer = true;
     EXPECT_TRUE(CheckDWLogin());

@@ -18,25 +18,29 @@ namespace {
 const QString kPhrase = QStringLiteral("demo-phrase-for-the-tests");  // 25 characters
 
 struct LoginSession : DmSession {
-    LoginSession() : DmSession({"dm_hospital.sql", "session.sql"}) {
+    LoginSession() : DmSession({"dm_hospital.sql", "session.sql"})
+    {
         SiteSettings::setValue("CIPHER_PASSPHRASE", kPhrase);
         CurrentLoginName = "previous";
         CurrentUserName = "Previous User";
         LoginOnlineID.clear();
     }
-    void setPassword(const QString& login, const QString& password) {
+    void setPassword(const QString& login, const QString& password)
+    {
         db.exec(QString("UPDATE opduser SET password='%1' WHERE loginname='%2'")
                     .arg(KevraDMU::EncryptString(password, kPhrase), login));
     }
 };
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 }  // namespace
 
-TEST(Session, VersionNumbersAndComparison) {
+TEST(Session, VersionNumbersAndComparison)
+{
     bool ok = false;
     EXPECT_EQ(VersionToNumber("3.51.2.15", &ok), 35100020015LL);
     EXPECT_TRUE(ok);
@@ -44,29 +48,32 @@ TEST(Session, VersionNumbersAndComparison) {
         const char* published;
         const char* current;
         bool newer;
-    } cases[] = {
-        {"3.51.2.15", "3.51.2.9", true},
-        {"3.51.10.1", "3.51.9.100", true},
-        {"3.51.2.9", "3.51.2.15", false},
-        {"3.51.2.15", "3.51.2.15", false},
-        {"3.51.2", "3.51.1.0", false},        // three fields: no update
-        {"3.51.x.1", "3.51.1.0", false},      // letters: no update
-        {"", "3.51.1.0", false},
-        {"3.51.2.100000", "3.51.3.0", false},  // a field too wide never makes it newer
-        {"3.510.0.0", "4.0.0.0", false},
-    };
+    } cases
+        [] =
+            {
+                {"3.51.2.15", "3.51.2.9", true},
+                {"3.51.10.1", "3.51.9.100", true},
+                {"3.51.2.9", "3.51.2.15", false},
+                {"3.51.2.15", "3.51.2.15", false},
+                {"3.51.2", "3.51.1.0", false},    // three fields: no update
+                {"3.51.x.1", "3.51.1.0", false},  // letters: no update
+                {"", "3.51.1.0", false},
+                {"3.51.2.100000", "3.51.3.0", false},  // a field too wide never makes it newer
+                {"3.510.0.0", "4.0.0.0", false},
+            };
     for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.published, c.current), c.newer) << c.published;
 }
 
-TEST(Session, GreetingByHour) {
-    const QString morning = "สวัสดีตอนเช้า  ", afternoon = "สวัสดีตอนบ่าย  ", night = "สวัสดีตอนดึก  ",
-                  late = "ยังไม่นอนอีกเหรอ  ";
-    const std::pair<int, QString> cases[] = {{5, late},       {6, morning},   {11, morning}, {12, afternoon},
-                                             {19, afternoon}, {20, night},    {23, night},   {0, late}};
+TEST(Session, GreetingByHour)
+{
+    const QString morning = "สวัสดีตอนเช้า  ", afternoon = "สวัสดีตอนบ่าย  ", night = "สวัสดีตอนดึก  ", late = "ยังไม่นอนอีกเหรอ  ";
+    const std::pair<int, QString> cases[] = {{5, late},       {6, morning}, {11, morning}, {12, afternoon},
+                                             {19, afternoon}, {20, night},  {23, night},   {0, late}};
     for (const auto& [hour, text] : cases) EXPECT_EQ(GreetingForHour(hour), text) << hour;
 }
 
-TEST(Session, LoginMatrix) {
+TEST(Session, LoginMatrix)
+{
     REQUIRE_TEST_SERVER();
     LoginSession s;
     s.setPassword("nurse1", "secret");
@@ -94,7 +101,8 @@ TEST(Session, LoginMatrix) {
     EXPECT_EQ(CurrentLoginName, "kept");
 }
 
-TEST(Session, HNDigitFromSysVar) {
+TEST(Session, HNDigitFromSysVar)
+{
     REQUIRE_TEST_SERVER();
     LoginSession s;
     const std::pair<const char*, int> cases[] = {{"9", 9}, {"abc", 7}, {"", 7}};
@@ -110,7 +118,8 @@ TEST(Session, HNDigitFromSysVar) {
     EXPECT_EQ(s.db.scalar("SELECT count(*) FROM sys_var WHERE sys_name='hn_digit'"), "1");  // created
 }
 
-TEST(Session, SmartUpdate) {
+TEST(Session, SmartUpdate)
+{
     REQUIRE_TEST_SERVER();
     LoginSession s;
     RecordingProcessLauncher launcher;
@@ -153,7 +162,8 @@ TEST(Session, SmartUpdate) {
     if (!hadUpdater) QFile::remove(updater);
 }
 
-TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile) {
+TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile)
+{
     DmEnvironment env;
     CannedHttpServer server;
     const QString path = env.iniPath();
@@ -165,10 +175,12 @@ TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile) {
     }
     const QString host = server.url("").mid(QString("http://").size());
     const QString route = "/config/Kevmini-WIN32.ini";
-    const QByteArray longer = "[SECURITY]\nDB_SERVER=10.0.0.5\nDB_NAME=\xA1\xD2\xC3\nDB_PORT=3306\nPADDING=xxxxxxxxxxxx\n";
+    const QByteArray longer =
+        "[SECURITY]\nDB_SERVER=10.0.0.5\nDB_NAME=\xA1\xD2\xC3\nDB_PORT=3306\nPADDING=xxxxxxxxxxxx\n";
     const QByteArray shorter = "[SECURITY]\nDB_SERVER=10.0.0.6\n";
-    server.script(route, {CannedReply::error(500), CannedReply::ok("short"), CannedReply::ok("<html>no settings here</html>"),
-                          CannedReply::ok(longer), CannedReply::ok(shorter)});
+    server.script(route,
+                  {CannedReply::error(500), CannedReply::ok("short"), CannedReply::ok("<html>no settings here</html>"),
+                   CannedReply::ok(longer), CannedReply::ok(shorter)});
 
     EXPECT_FALSE(AutoSetConnectionSettings(host, path));  // 500
     EXPECT_FALSE(AutoSetConnectionSettings(host, path));  // 10 characters or fewer
@@ -185,7 +197,8 @@ TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile) {
     EXPECT_THROW(AutoSetConnectionSettings("", path), std::exception);
 }
 
-TEST(Session, LoginDialogAcceptsAUserAndAsksAgainOnAMistake) {
+TEST(Session, LoginDialogAcceptsAUserAndAsksAgainOnAMistake)
+{
     REQUIRE_TEST_SERVER();
     LoginSession s;
     s.setPassword("nurse1", "secret");

@@ -264,7 +264,8 @@ TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)
         EXPECT_EQ(TShellICNPListForm::created, before);
         s.dialogs.clear();
         s.form->ExecuteCommand("dxBarButton150Click");
-        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{"Not Connect...Check internet Connection"});
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message),
+                  QStringList{"Not Connect...Check internet Connection"});
         // Online, the DW server's rights decide.
         s.form->Online = true;
         s.form->ExecuteCommand("dxBarButton153Click");

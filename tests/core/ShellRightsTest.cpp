@@ -17,7 +17,10 @@ struct LoginAs {
 };
 
 struct OnlineAs {
-    explicit OnlineAs(bool on) { OnlineStateHook = [on] { return on; }; }
+    explicit OnlineAs(bool on)
+    {
+        OnlineStateHook = [on] { return on; };
+    }
     ~OnlineAs() { OnlineStateHook = nullptr; }
 };
 
@@ -33,21 +36,21 @@ TEST(ShellRights, WholeNameCaseAndAdminTable)
         bool granted;
     } cases[] = {
         {"nurse1", "ICNP_CONFIG", true},
-        {"nurse1", "icnp_config", true},          // case does not matter
-        {"nurse1", "ICNP", false},                // part of a granted name is not the right
+        {"nurse1", "icnp_config", true},  // case does not matter
+        {"nurse1", "ICNP", false},        // part of a granted name is not the right
         {"nurse1", "PATIENT_ALLERGY_LIST", true},
         {"nurse1", "ADMIN", false},
         {"boss", "DELETE_HEALTHCHECK", true},     // "admin" in lower case holds every right
         {"pabx", "ADMIN", false},                 // PABX_ADMIN is not ADMIN
         {"pabx", "PATIENT_ALLERGY_LIST", false},  // ONLINE_PATIENT_ALLERGY_LIST is another right
         {"pabx", "PABX_ADMIN", true},
-        {"old1", "STOCK", true},                  // older comma/blank separated list
+        {"old1", "STOCK", true},  // older comma/blank separated list
         {"old1", "BOOK", true},
         {"old1", "ICNP", true},
         {"old1", "ICN", false},
-        {"empty1", "ICNP", false},                // no rights text at all
-        {"ghost", "ICNP", false},                 // login without an opduser row
-        {"nurse1'--", "ICNP_CONFIG", false},      // a hostile login name is only a value
+        {"empty1", "ICNP", false},            // no rights text at all
+        {"ghost", "ICNP", false},             // login without an opduser row
+        {"nurse1'--", "ICNP_CONFIG", false},  // a hostile login name is only a value
     };
     for (const Case& c : cases) {
         LoginAs as(QString::fromUtf8(c.login));
@@ -91,8 +94,9 @@ TEST(ShellRights, OnlineCheckUsesTheDwServerAndRefusesOffline)
         EXPECT_FALSE(CheckOnlineAccessRight(QStringLiteral("ONLINE_REFER_CENTRAL")));
         EXPECT_TRUE(dialogs.calls().isEmpty());
         ShowOnlineAccessDenied();
-        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error),
-                  QStringList{QStringLiteral("Access denied\rONLINE_REFER_CENTRAL\r ขอใช้ระบบบได้ที่เมนู Online -->ตั้งค่าระบบ ")});
+        EXPECT_EQ(
+            dialogs.texts(ScriptedDialogService::Error),
+            QStringList{QStringLiteral("Access denied\rONLINE_REFER_CENTRAL\r ขอใช้ระบบบได้ที่เมนู Online -->ตั้งค่าระบบ ")});
     }
     {
         OnlineAs offline(false);
@@ -139,8 +143,8 @@ TEST(ShellVisitLock, TwoWorkstations)
     const QString vn = QStringLiteral("671225093000");
 
     EXPECT_TRUE(LockVN(*m.dm, "WARD1", vn));
-    EXPECT_FALSE(LockVN(*other, "WARD2", vn));   // a fresh foreign lock blocks
-    EXPECT_TRUE(LockVN(*m.dm, "WARD1", vn));     // our own lock never blocks
+    EXPECT_FALSE(LockVN(*other, "WARD2", vn));  // a fresh foreign lock blocks
+    EXPECT_TRUE(LockVN(*m.dm, "WARD1", vn));    // our own lock never blocks
     EXPECT_EQ(m.scalar("select count(*) from vn_lock"), "1");
     EXPECT_TRUE(LockVN(*other, "WARD2", "671225093001"));  // another visit is free
 

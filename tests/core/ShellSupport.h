@@ -8,7 +8,9 @@
 #include <memory>
 
 inline ConnectionParams shellParams(const QString& database)
-{ return testConnectionParams(database, QStringLiteral("mysql")); }
+{
+    return testConnectionParams(database, QStringLiteral("mysql"));
+}
 
 struct ShellModule {
     TestDatabase db;

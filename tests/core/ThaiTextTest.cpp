@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(MoneyToThaiString, ReadsEveryPlaceAndEveryDigitGroup) {
+TEST(MoneyToThaiString, ReadsEveryPlaceAndEveryDigitGroup)
+{
     const std::pair<double, const char*> cases[] = {
         // the system's own cases
         {1, "หนึ่งบาท"},
@@ -50,7 +51,8 @@ TEST(MoneyToThaiString, ReadsEveryPlaceAndEveryDigitGroup) {
         EXPECT_EQ(MoneyToThaiString(amount), QString::fromUtf8(words)) << std::fixed << amount;
 }
 
-TEST(ThaiStrToDate, ReadsEraDatesAndFlagsEverythingElse) {
+TEST(ThaiStrToDate, ReadsEraDatesAndFlagsEverythingElse)
+{
     struct Case {
         const char* text;
         QDate date;  // invalid: not a date, the fallback 1 January 1990 with ok false
@@ -79,19 +81,14 @@ TEST(ThaiStrToDate, ReadsEraDatesAndFlagsEverythingElse) {
     }
 }
 
-TEST(CitizenNumber, CheckAndFormats) {
+TEST(CitizenNumber, CheckAndFormats)
+{
     const std::pair<const char*, bool> checks[] = {
-        {"1101700230732", true},
-        {"1-1017-00230-73-2", true},
-        {"1 1017 00230 73 2", true},
-        {"1101700230731", false},
-        {"110170023073", false},  // 12 digits
-        {"11017002307322", false},
-        {"110170023073a", false},
-        {"", false},
-        {"3100600123450", true},  // 11 - (sum mod 11) = 10: its last character "0"
-        {"3100600123451", false},
-        {"0000000000001", true},  // sum 0: 11, last character "1"
+        {"1101700230732", true},   {"1-1017-00230-73-2", true}, {"1 1017 00230 73 2", true},
+        {"1101700230731", false},  {"110170023073", false},  // 12 digits
+        {"11017002307322", false}, {"110170023073a", false},    {"", false},
+        {"3100600123450", true},                             // 11 - (sum mod 11) = 10: its last character "0"
+        {"3100600123451", false},  {"0000000000001", true},  // sum 0: 11, last character "1"
         {"0000000000000", false},
     };
     for (const auto& [text, valid] : checks) EXPECT_EQ(CheckCID(QString::fromLatin1(text)), valid) << text;
@@ -108,17 +105,15 @@ TEST(CitizenNumber, CheckAndFormats) {
     EXPECT_EQ(UnformatCID(QStringLiteral("1-1017-0023")), QString());
 }
 
-TEST(Ages, CalendarDifferenceAndTexts) {
+TEST(Ages, CalendarDifferenceAndTexts)
+{
     struct Case {
         QDate from, to;
         int y, m, d;
     } spans[] = {
-        {{2022, 12, 25}, {2024, 12, 25}, 2, 0, 0},
-        {{2022, 12, 25}, {2023, 2, 10}, 0, 1, 16},
-        {{2024, 1, 31}, {2024, 2, 28}, 0, 0, 28},
-        {{2023, 12, 31}, {2024, 1, 1}, 0, 0, 1},
-        {{2020, 2, 29}, {2021, 2, 28}, 0, 11, 28},
-        {{2024, 12, 25}, {2022, 12, 25}, 2, 0, 0},  // either order
+        {{2022, 12, 25}, {2024, 12, 25}, 2, 0, 0}, {{2022, 12, 25}, {2023, 2, 10}, 0, 1, 16},
+        {{2024, 1, 31}, {2024, 2, 28}, 0, 0, 28},  {{2023, 12, 31}, {2024, 1, 1}, 0, 0, 1},
+        {{2020, 2, 29}, {2021, 2, 28}, 0, 11, 28}, {{2024, 12, 25}, {2022, 12, 25}, 2, 0, 0},  // either order
     };
     for (const Case& c : spans) {
         const CalendarSpan s = CalendarDifference(c.from, c.to);
@@ -131,7 +126,8 @@ TEST(Ages, CalendarDifferenceAndTexts) {
     EXPECT_EQ(AgeTextAt({2022, 12, 25}, {2024, 12, 26}), QStringLiteral("2 ปี 1 วัน "));
 }
 
-TEST(Readmit28, CountsDays) {
+TEST(Readmit28, CountsDays)
+{
     struct Case {
         QDate discharge, admit;
         const char* result;
@@ -139,8 +135,7 @@ TEST(Readmit28, CountsDays) {
         {{2024, 1, 31}, {2024, 2, 28}, "1"},  // 28 days
         {{2024, 1, 31}, {2024, 2, 29}, "0"},  // 29 days
         {{2023, 2, 28}, {2023, 3, 28}, "1"},  // 28 days though a whole month apart
-        {{2023, 2, 1}, {2024, 2, 5}, "0"},
-        {{2024, 12, 20}, {2025, 1, 10}, "1"},  // over a year's end
+        {{2023, 2, 1}, {2024, 2, 5}, "0"},   {{2024, 12, 20}, {2025, 1, 10}, "1"},  // over a year's end
         {{2024, 3, 1}, {2024, 3, 1}, "1"},
     };
     for (const Case& c : cases)
@@ -148,7 +143,8 @@ TEST(Readmit28, CountsDays) {
             << c.discharge.toString(Qt::ISODate).toStdString() << " " << c.admit.toString(Qt::ISODate).toStdString();
 }
 
-TEST(FileHelpers, SizeAndMaskedDelete) {
+TEST(FileHelpers, SizeAndMaskedDelete)
+{
     QTemporaryDir dir;
     const auto make = [&](const QString& name, const QByteArray& bytes) {
         QFile f(dir.filePath(name));

@@ -5,7 +5,8 @@
 
 namespace {
 
-FieldDef field(const char* name, FieldType type, int size = 0, bool key = false) {
+FieldDef field(const char* name, FieldType type, int size = 0, bool key = false)
+{
     FieldDef f;
     f.name = QString::fromUtf8(name);
     f.type = type;
@@ -16,16 +17,20 @@ FieldDef field(const char* name, FieldType type, int size = 0, bool key = false)
     return f;
 }
 
-DataPacket people() {
+DataPacket people()
+{
     DataPacket p;
     p.fields = {field("id", FieldType::Integer, 0, true), field("name", FieldType::String, 20),
                 field("age", FieldType::SmallInt)};
-    p.rows = {{1, QStringLiteral("ดวงใจ"), 30}, {2, QStringLiteral("ก้อง"), QVariant(QMetaType::fromType<int>())},
-              {3, QStringLiteral("Ann"), 25}, {4, QStringLiteral("ann"), 41}};
+    p.rows = {{1, QStringLiteral("ดวงใจ"), 30},
+              {2, QStringLiteral("ก้อง"), QVariant(QMetaType::fromType<int>())},
+              {3, QStringLiteral("Ann"), 25},
+              {4, QStringLiteral("ann"), 41}};
     return p;
 }
 
-QList<int> ids(ClientDataSet& ds) {
+QList<int> ids(ClientDataSet& ds)
+{
     QList<int> out;
     ds.first();
     while (!ds.eof()) {
@@ -35,7 +40,8 @@ QList<int> ids(ClientDataSet& ds) {
     return out;
 }
 
-TEST(ClientDataSet, CursorAndFieldAccess) {
+TEST(ClientDataSet, CursorAndFieldAccess)
+{
     ClientDataSet ds;
     EXPECT_FALSE(ds.active());
     ds.setData(people());
@@ -59,7 +65,8 @@ TEST(ClientDataSet, CursorAndFieldAccess) {
     EXPECT_EQ(ids(ds), (QList<int>{1, 2, 3, 4}));
 }
 
-TEST(ClientDataSet, EditsBuildTheDeltaInOrder) {
+TEST(ClientDataSet, EditsBuildTheDeltaInOrder)
+{
     ClientDataSet ds;
     ds.setData(people());
     ds.locate("id", 2);
@@ -109,7 +116,8 @@ TEST(ClientDataSet, EditsBuildTheDeltaInOrder) {
     EXPECT_EQ(ids(ds), (QList<int>{1, 4, 5}));
 }
 
-TEST(ClientDataSet, CancelUpdatesRestoresTheLoadedRows) {
+TEST(ClientDataSet, CancelUpdatesRestoresTheLoadedRows)
+{
     ClientDataSet ds;
     ds.setData(people());
     ds.edit();
@@ -128,7 +136,8 @@ TEST(ClientDataSet, CancelUpdatesRestoresTheLoadedRows) {
     EXPECT_EQ(ds.data().rows, people().rows);
 }
 
-TEST(ClientDataSet, PostChecksRequiredAndLengthAndCancelDiscards) {
+TEST(ClientDataSet, PostChecksRequiredAndLengthAndCancelDiscards)
+{
     DataPacket p = people();
     p.fields[1].required = true;
     ClientDataSet ds;
@@ -155,7 +164,8 @@ TEST(ClientDataSet, PostChecksRequiredAndLengthAndCancelDiscards) {
     EXPECT_FALSE(ds.value("name").isNull());
 }
 
-TEST(ClientDataSet, LocateFindKeyAndSort) {
+TEST(ClientDataSet, LocateFindKeyAndSort)
+{
     ClientDataSet ds;
     ds.setData(people());
     EXPECT_TRUE(ds.locate("name", QStringLiteral("ann"), {true, false}));
@@ -163,7 +173,7 @@ TEST(ClientDataSet, LocateFindKeyAndSort) {
     EXPECT_TRUE(ds.locate("name", QStringLiteral("ก้"), {false, true}));
     EXPECT_EQ(ds.value("id").toInt(), 2);
     EXPECT_FALSE(ds.locate("name;age", {QStringLiteral("Ann"), 99}));
-    EXPECT_EQ(ds.value("id").toInt(), 2);  // unmoved
+    EXPECT_EQ(ds.value("id").toInt(), 2);       // unmoved
     EXPECT_TRUE(ds.locate("age", QVariant()));  // NULL matches NULL
     EXPECT_EQ(ds.lookup("id", {4}, "name").toString(), "ann");
 
@@ -186,7 +196,8 @@ TEST(ClientDataSet, LocateFindKeyAndSort) {
     EXPECT_THROW(ds.findKey({1}), DataError);
 }
 
-TEST(ClientDataSet, MasterDetailFollowsTheMaster) {
+TEST(ClientDataSet, MasterDetailFollowsTheMaster)
+{
     ClientDataSet master, detail;
     master.setData(people());
     DataPacket visits;
@@ -214,7 +225,8 @@ TEST(ClientDataSet, MasterDetailFollowsTheMaster) {
     EXPECT_EQ(detail.recordCount(), 4);
 }
 
-TEST(ClientDataSet, SignalsForViewsAndHooks) {
+TEST(ClientDataSet, SignalsForViewsAndHooks)
+{
     ClientDataSet ds;
     QList<int> resets, inserted, removed, changed, moved;
     QObject::connect(&ds, &ClientDataSet::reset, [&] { resets.append(0); });
@@ -256,7 +268,8 @@ TEST(ClientDataSet, SignalsForViewsAndHooks) {
     EXPECT_EQ(resets.count(), before + 1);
 }
 
-TEST(ClientDataSet, StoredRecordsRestoreTheChangeLog) {
+TEST(ClientDataSet, StoredRecordsRestoreTheChangeLog)
+{
     ClientDataSet ds;
     ds.setData(people());
     ds.edit();
@@ -273,14 +286,16 @@ TEST(ClientDataSet, StoredRecordsRestoreTheChangeLog) {
     EXPECT_EQ(copy.data().rows, ds.data().rows);
     QList<UpdateKind> kinds;
     for (const DeltaRow& r : copy.delta().rows) kinds.append(r.kind);
-    EXPECT_TRUE(kinds.contains(UpdateKind::Modify) && kinds.contains(UpdateKind::Delete) && kinds.contains(UpdateKind::Insert));
+    EXPECT_TRUE(kinds.contains(UpdateKind::Modify) && kinds.contains(UpdateKind::Delete) &&
+                kinds.contains(UpdateKind::Insert));
     copy.cancelUpdates();
     EXPECT_EQ(copy.data().rows, people().rows);
 }
 
 }  // namespace
 
-TEST(ClientDataSet, BeforePostRunsBeforeTheRequiredFieldCheck) {
+TEST(ClientDataSet, BeforePostRunsBeforeTheRequiredFieldCheck)
+{
     // Data-aware controls write their pending text in the hook; the check must see it.
     FieldDef code;
     code.name = "code";

@@ -13,17 +13,20 @@ namespace {
 const QString kThai = QStringLiteral("ผู้ป่วย ทดสอบ");
 const QByteArray kBlob("\x00\x01'\"\\\x00\xff\x1a\r\n", 10);
 
-TEST(SessionSqlMode, DropsTheThreeModesAndKeepsStrictness) {
+TEST(SessionSqlMode, DropsTheThreeModesAndKeepsStrictness)
+{
     EXPECT_EQ(Connection::sessionSqlMode("ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,ANSI_QUOTES,NO_BACKSLASH_ESCAPES,"
                                          "NO_ENGINE_SUBSTITUTION"),
               "STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION");
     EXPECT_EQ(Connection::sessionSqlMode("ANSI_QUOTES"), "");
 }
 
-TEST_F(DataDbTest, SessionRules) {
+TEST_F(DataDbTest, SessionRules)
+{
     EXPECT_FALSE(conn->isOpen());  // lazy: opens with the first statement
-    const DataPacket p = conn->query("select @@SESSION.sql_mode as m, @@GLOBAL.sql_mode as g, @@character_set_client as c, "
-                                     "@@character_set_results as r");
+    const DataPacket p =
+        conn->query("select @@SESSION.sql_mode as m, @@GLOBAL.sql_mode as g, @@character_set_client as c, "
+                    "@@character_set_results as r");
     EXPECT_TRUE(conn->isOpen());
     EXPECT_EQ(p.value(0, "m").toString(), Connection::sessionSqlMode(p.value(0, "g").toString()));
     EXPECT_EQ(p.value(0, "c").toString(), "tis620");
@@ -32,7 +35,8 @@ TEST_F(DataDbTest, SessionRules) {
     EXPECT_EQ(conn->execute("update patient set name = name where hn = '0000001'"), 1);
 }
 
-TEST_F(DataDbTest, ThaiTextQuotesAndBlobsRoundTripByteExact) {
+TEST_F(DataDbTest, ThaiTextQuotesAndBlobsRoundTripByteExact)
+{
     const QString tricky = kThai + QStringLiteral(" 'quote' \"dq\" back\\slash \r\n end");
     conn->execute("insert into alltypes (name, note, raw, pic, must) values (?, ?, ?, ?, ?)",
                   {tricky, QString(), kBlob.left(8), kBlob, QStringLiteral("x")});
@@ -51,8 +55,10 @@ TEST_F(DataDbTest, ThaiTextQuotesAndBlobsRoundTripByteExact) {
     EXPECT_EQ(p.value(0, "pic").toByteArray(), kBlob);
 }
 
-TEST_F(DataDbTest, EveryColumnTypeMapsToItsFieldType) {
-    db->exec("insert into alltypes (name, code, note, tiny, small, big, uint, price, ratio, approx, born, seen, at_time, yr, "
+TEST_F(DataDbTest, EveryColumnTypeMapsToItsFieldType)
+{
+    db->exec("insert into alltypes (name, code, note, tiny, small, big, uint, price, ratio, approx, born, seen, "
+             "at_time, yr, "
              "flags, kind, raw, pic, must) values ('n', 'ab', 't', -5, 300, 9000000000, 4000000000, 1234.50, 0.1, 1.5, "
              "'2024-02-29', '2024-02-29 13:14:15', '08:30:00', 2024, b'00000101', 'ก', x'00ff', x'0000', 'm')");
     db->exec("insert into alltypes (must) values ('')");
@@ -111,9 +117,11 @@ TEST_F(DataDbTest, EveryColumnTypeMapsToItsFieldType) {
     EXPECT_FALSE(p.rows[1][p.indexOf("must")].isNull());
 }
 
-TEST_F(DataDbTest, JoinGivesUniqueNamesAndOrigins) {
-    const DataPacket p = conn->query("select v.vn, p.name, v.name, p.name, 1+1 as two from visit v join patient p on p.hn = v.hn "
-                                     "order by v.vn");
+TEST_F(DataDbTest, JoinGivesUniqueNamesAndOrigins)
+{
+    const DataPacket p =
+        conn->query("select v.vn, p.name, v.name, p.name, 1+1 as two from visit v join patient p on p.hn = v.hn "
+                    "order by v.vn");
     ASSERT_EQ(p.fieldCount(), 5);
     EXPECT_EQ(p.fields[1].name, "name");
     EXPECT_EQ(p.fields[2].name, "name_1");
@@ -126,7 +134,8 @@ TEST_F(DataDbTest, JoinGivesUniqueNamesAndOrigins) {
     EXPECT_EQ(p.value(0, "name_1").toString(), QStringLiteral("ตรวจ 1"));
 }
 
-TEST_F(DataDbTest, ErrorsCarryServerMessageAndCode) {
+TEST_F(DataDbTest, ErrorsCarryServerMessageAndCode)
+{
     try {
         conn->query("select * from no_such_table");
         FAIL() << "no error";
@@ -156,12 +165,14 @@ TEST_F(DataDbTest, ErrorsCarryServerMessageAndCode) {
     }
 }
 
-TEST_F(DataDbTest, ValuesNeverChangeTheStatement) {
+TEST_F(DataDbTest, ValuesNeverChangeTheStatement)
+{
     // A typed value full of SQL reaches the table as text.
     const QString evil = QStringLiteral("x'); drop table patient; -- \\' \" ") + QChar(0) + QChar(0x1a);
     EXPECT_EQ(conn->execute("insert into patient values (?, ?)", {QStringLiteral("0000010"), evil}), 1);
-    EXPECT_EQ(conn->query("select name from patient where hn = " + conn->quoteString("0000010")).value(0, "name").toString(),
-              evil);
+    EXPECT_EQ(
+        conn->query("select name from patient where hn = " + conn->quoteString("0000010")).value(0, "name").toString(),
+        evil);
     EXPECT_EQ(conn->query("select count(*) as c from patient where name = ?", {evil}).value(0, "c").toInt(), 1);
     EXPECT_EQ(conn->escapeString("a'b\\c\"d\ne"), QStringLiteral("a\\'b\\\\c\\\"d\\ne"));
     // Placeholders inside literals and comments are left alone.
@@ -169,7 +180,8 @@ TEST_F(DataDbTest, ValuesNeverChangeTheStatement) {
     EXPECT_THROW(conn->bindParams("select ?, ?", {1}), DataError);
 }
 
-TEST_F(DataDbTest, MetadataTablesColumnsKeysIndexes) {
+TEST_F(DataDbTest, MetadataTablesColumnsKeysIndexes)
+{
     const QStringList tables = conn->tables();
     EXPECT_TRUE(tables.contains("alltypes"));
     EXPECT_TRUE(tables.contains("nokey"));
@@ -192,7 +204,8 @@ TEST_F(DataDbTest, MetadataTablesColumnsKeysIndexes) {
     EXPECT_FALSE(idx[1].unique);
 }
 
-TEST_F(DataDbTest, TraceSeesEveryStatementAndTransactionsHold) {
+TEST_F(DataDbTest, TraceSeesEveryStatementAndTransactionsHold)
+{
     QStringList seen;
     conn->setTraceHook([&](const TraceEvent& e) { seen.append((e.ok ? "ok " : "err ") + e.sql); });
     QStringList global;
@@ -210,7 +223,8 @@ TEST_F(DataDbTest, TraceSeesEveryStatementAndTransactionsHold) {
     EXPECT_FALSE(global.contains("select 1"));
 }
 
-TEST(SqliteConnection, TypesTextBlobsAndMetadata) {
+TEST(SqliteConnection, TypesTextBlobsAndMetadata)
+{
     QTemporaryDir dir;
     ConnectionParams p;
     p.protocol = "sqlite-3";
@@ -243,7 +257,8 @@ TEST(SqliteConnection, TypesTextBlobsAndMetadata) {
     EXPECT_THROW(c.query("select * from missing"), DatabaseError);
 }
 
-TEST(SqlAnalyzer, FirstTableOfSelect) {
+TEST(SqlAnalyzer, FirstTableOfSelect)
+{
     struct Case {
         const char* sql;
         const char* schema;

@@ -6,7 +6,8 @@
 
 namespace {
 
-DataPacket rows() {
+DataPacket rows()
+{
     DataPacket p;
     FieldDef id, name, born, price, ok, pic;
     id.name = "id";
@@ -25,11 +26,13 @@ DataPacket rows() {
     pic.type = FieldType::Blob;
     p.fields = {id, name, born, price, ok, pic};
     p.rows = {{1, QStringLiteral("ก"), QDate(2024, 1, 5), 12.5, true, QByteArray("x")},
-              {2, QStringLiteral("ข"), QVariant(QMetaType::fromType<QDate>()), 3.0, false, QVariant(QMetaType::fromType<QByteArray>())}};
+              {2, QStringLiteral("ข"), QVariant(QMetaType::fromType<QDate>()), 3.0, false,
+               QVariant(QMetaType::fromType<QByteArray>())}};
     return p;
 }
 
-TEST(DataSetModel, ShowsFieldsWithEraDatesAndRowNumbers) {
+TEST(DataSetModel, ShowsFieldsWithEraDatesAndRowNumbers)
+{
     ClientDataSet ds;
     ds.setData(rows());
     DataSetModel m(&ds);
@@ -61,7 +64,8 @@ TEST(DataSetModel, ShowsFieldsWithEraDatesAndRowNumbers) {
     EXPECT_EQ(m.columnOfField("id"), -1);
 }
 
-TEST(DataSetModel, FollowsTheDataSetAndEdits) {
+TEST(DataSetModel, FollowsTheDataSetAndEdits)
+{
     ClientDataSet ds;
     ds.setData(rows());
     DataSetModel m(&ds);

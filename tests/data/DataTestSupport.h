@@ -10,12 +10,16 @@
 // Upper-case hex of a text's code page 874 bytes, as HEX() on the server shows it.
 inline QByteArray Cp874Hex(const QString& s) { return Cp874::encode(s).toHex().toUpper(); }
 
-inline ConnectionParams testParams(const TestDatabase& db) { return testConnectionParams(db.name(), QStringLiteral("mysql-5")); }
+inline ConnectionParams testParams(const TestDatabase& db)
+{
+    return testConnectionParams(db.name(), QStringLiteral("mysql-5"));
+}
 
 // Fixture base: a fresh database with the data layer's tables and a connection to it.
 class DataDbTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         REQUIRE_TEST_SERVER();
         db = std::make_unique<TestDatabase>(QStringLiteral("data"), QStringList{QStringLiteral("data_layer.sql")});
         conn = std::make_unique<Connection>(testParams(*db));

@@ -11,7 +11,8 @@
 
 namespace {
 
-DataPacket sample() {
+DataPacket sample()
+{
     DataPacket p;
     auto add = [&](const char* name, FieldType t, int size = 0) {
         FieldDef f;
@@ -47,13 +48,14 @@ DataPacket sample() {
     Row nulls;
     for (const FieldDef& f : p.fields) nulls.append(f.nullValue());
     nulls[0] = 2;
-    nulls[1] = QString("");  // empty, not NULL
+    nulls[1] = QString("");                                    // empty, not NULL
     nulls[3] = QStringLiteral("ctrl ") + QChar(1) + QChar(0);  // characters XML cannot hold
     p.rows.append(nulls);
     return p;
 }
 
-TEST(PacketFile, XmlRoundTripKeepsEveryValue) {
+TEST(PacketFile, XmlRoundTripKeepsEveryValue)
+{
     const DataPacket p = sample();
     const QByteArray xml = PacketFile::toXml(p);
     EXPECT_TRUE(xml.contains("<DATAPACKET Version=\"2.0\">"));
@@ -70,7 +72,8 @@ TEST(PacketFile, XmlRoundTripKeepsEveryValue) {
     EXPECT_EQ(back.params.value("LCID").toString(), "1054");
 }
 
-TEST(PacketFile, ForeignFilesAreRefusedClearly) {
+TEST(PacketFile, ForeignFilesAreRefusedClearly)
+{
     QTemporaryDir dir;
     struct Case {
         const char* name;
@@ -82,14 +85,16 @@ TEST(PacketFile, ForeignFilesAreRefusedClearly) {
         {"empty.cds", QByteArray(), "empty"},
         {"text.cds", QByteArray("hello"), "not a data packet"},
         {"other.cds", QByteArray("<?xml version=\"1.0\"?><html/>"), "root element <html>"},
-        {"broken.cds", QByteArray("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"i4\"/>"),
+        {"broken.cds",
+         QByteArray("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"i4\"/>"),
          "broken data packet"},
         {"badvalue.cds",
          QByteArray("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"i4\"/></FIELDS></METADATA>"
                     "<ROWDATA><ROW a=\"x1\"/></ROWDATA></DATAPACKET>"),
          "bad i4 value"},
         {"badtype.cds",
-         QByteArray("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"zz\"/></FIELDS></METADATA></DATAPACKET>"),
+         QByteArray(
+             "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"a\" fieldtype=\"zz\"/></FIELDS></METADATA></DATAPACKET>"),
          "unknown field type"},
     };
     for (const Case& c : cases) {
@@ -110,7 +115,8 @@ TEST(PacketFile, ForeignFilesAreRefusedClearly) {
 }
 
 // Database -> packet -> dataset edits -> file with change log -> new dataset -> delta -> database.
-TEST_F(DataDbTest, ChangeLogSurvivesTheFileAndApplies) {
+TEST_F(DataDbTest, ChangeLogSurvivesTheFileAndApplies)
+{
     const QString text = QStringLiteral("ข้อความ 'a' \\ \"b\"");
     const QByteArray blob("\x00\\'\x00", 4);
     db->exec("insert into alltypes (name, pic, must) values ('one', x'00', 'm'), ('two', NULL, 'm')");

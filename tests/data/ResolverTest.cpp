@@ -12,12 +12,16 @@ namespace {
 
 struct Failures {
     QStringList messages;
-    void attach(Resolver& r) {
-        r.onFailure = [this](const Delta&, const DeltaRow&, UpdateKind, const DataError& e) { messages.append(e.message()); };
+    void attach(Resolver& r)
+    {
+        r.onFailure = [this](const Delta&, const DeltaRow&, UpdateKind, const DataError& e) {
+            messages.append(e.message());
+        };
     }
 };
 
-TEST_F(DataDbTest, ApplyRoundTripsEveryTypeByteExact) {
+TEST_F(DataDbTest, ApplyRoundTripsEveryTypeByteExact)
+{
     db->exec("insert into alltypes (name, must) values ('old', 'm')");
     ClientDataSet ds;
     ds.setData(conn->query("select * from alltypes"));
@@ -58,11 +62,14 @@ TEST_F(DataDbTest, ApplyRoundTripsEveryTypeByteExact) {
     EXPECT_EQ(db->scalar("select hex(pic) from alltypes where id=1"), (blob + blob).toHex().toUpper());
     EXPECT_EQ(db->scalar("select hex(raw) from alltypes where id=1"), blob.toHex().toUpper());
     EXPECT_EQ(db->scalar("select concat(isnull(code), '/', length(code)) from alltypes where id=1"), "0/0");
-    EXPECT_EQ(db->scalar("select concat(price, ' ', big, ' ', uint, ' ', ratio, ' ', born, ' ', seen, ' ', at_time, ' ', flags+0)"
-                         " from alltypes where id=1"),
-              "9999999999.99 -9007199254740993 4294967295 0.30000000000000004 2024-12-31 2024-01-02 03:04:05 23:59:59 255");
-    EXPECT_EQ(db->scalar("select concat(isnull(pic), '/', length(pic), '/', isnull(name)) from alltypes where must <> 'm'"),
-              "0/0/1");
+    EXPECT_EQ(
+        db->scalar(
+            "select concat(price, ' ', big, ' ', uint, ' ', ratio, ' ', born, ' ', seen, ' ', at_time, ' ', flags+0)"
+            " from alltypes where id=1"),
+        "9999999999.99 -9007199254740993 4294967295 0.30000000000000004 2024-12-31 2024-01-02 03:04:05 23:59:59 255");
+    EXPECT_EQ(
+        db->scalar("select concat(isnull(pic), '/', length(pic), '/', isnull(name)) from alltypes where must <> 'm'"),
+        "0/0/1");
 
     // Read back: the packet equals what the dataset held.
     const DataPacket back = conn->query("select * from alltypes order by id");
@@ -75,7 +82,8 @@ TEST_F(DataDbTest, ApplyRoundTripsEveryTypeByteExact) {
     }
 }
 
-TEST_F(DataDbTest, InsertUpdateDeleteAndExactFailureCounts) {
+TEST_F(DataDbTest, InsertUpdateDeleteAndExactFailureCounts)
+{
     ClientDataSet ds;
     const QString sql = "select * from patient order by hn";
     ds.setData(conn->query(sql));
@@ -115,7 +123,8 @@ TEST_F(DataDbTest, InsertUpdateDeleteAndExactFailureCounts) {
     EXPECT_EQ(r.apply(Delta{}), 0);
 }
 
-TEST_F(DataDbTest, RowChangedByAnotherSession) {
+TEST_F(DataDbTest, RowChangedByAnotherSession)
+{
     ClientDataSet ds;
     ds.setData(conn->query("select * from patient where hn='0000003'"));
     ds.edit();
@@ -134,7 +143,8 @@ TEST_F(DataDbTest, RowChangedByAnotherSession) {
     EXPECT_EQ(db->scalar("select name from patient where hn='0000003'"), "mine");
 }
 
-TEST_F(DataDbTest, TableWithoutPrimaryKey) {
+TEST_F(DataDbTest, TableWithoutPrimaryKey)
+{
     db->exec("insert into nokey values ('a', 1, 'x'), ('a', 1, 'x'), (NULL, 2, NULL)");
     ClientDataSet ds;
     ds.setData(conn->query("select * from nokey"));
@@ -157,11 +167,14 @@ TEST_F(DataDbTest, TableWithoutPrimaryKey) {
     r.setWhereMode(Resolver::WhereMode::AllColumns);
     EXPECT_EQ(r.apply(ds.delta()), 0);
     // NULL-safe comparison found the NULL row; only one of the twins went.
-    EXPECT_EQ(db->scalar("select group_concat(concat(ifnull(a,'-'), ifnull(b,'-')) order by a, b) from nokey"), "a1,n-,set2");
+    EXPECT_EQ(db->scalar("select group_concat(concat(ifnull(a,'-'), ifnull(b,'-')) order by a, b) from nokey"),
+              "a1,n-,set2");
 }
 
-TEST_F(DataDbTest, JoinPacketAppliesToTheFirstTable) {
-    const QString sql = "select p.name, v.vn, v.hn, v.name from visit v join patient p on p.hn = v.hn where v.vn = '670101000001'";
+TEST_F(DataDbTest, JoinPacketAppliesToTheFirstTable)
+{
+    const QString sql =
+        "select p.name, v.vn, v.hn, v.name from visit v join patient p on p.hn = v.hn where v.vn = '670101000001'";
     ClientDataSet ds;
     ds.setData(conn->query(sql));
     ASSERT_EQ(ds.fields()[3].name, "name_1");
@@ -179,7 +192,8 @@ TEST_F(DataDbTest, JoinPacketAppliesToTheFirstTable) {
     EXPECT_EQ(db->scalar("select hex(name) from patient where hn='0000001'"), Cp874Hex(QStringLiteral("สมชาย ใจดี")));
 }
 
-TEST_F(DataDbTest, BeforeRowHookMaySkipOrFail) {
+TEST_F(DataDbTest, BeforeRowHookMaySkipOrFail)
+{
     ClientDataSet ds;
     ds.setData(conn->query("select * from twokey"));
     for (int i = 1; i <= 3; ++i) ds.appendRecord({QStringLiteral("k"), i, QStringLiteral("v%1").arg(i)});
@@ -201,14 +215,16 @@ TEST_F(DataDbTest, BeforeRowHookMaySkipOrFail) {
     EXPECT_EQ(db->scalar("select group_concat(k2) from twokey"), "1");
 }
 
-TEST(SqliteResolver, AppliesWithNullSafeComparison) {
+TEST(SqliteResolver, AppliesWithNullSafeComparison)
+{
     QTemporaryDir dir;
     ConnectionParams p;
     p.protocol = "sqlite";
     p.database = dir.filePath("r.db");
     Connection c(p);
-    c.executeScript("create table t (a text, b integer); insert into t values ('x', null); insert into t values ('x', null);"
-                    "create table k (id integer primary key, s text)");
+    c.executeScript(
+        "create table t (a text, b integer); insert into t values ('x', null); insert into t values ('x', null);"
+        "create table k (id integer primary key, s text)");
     ClientDataSet ds;
     ds.setData(c.query("select * from t"));
     ds.edit();
@@ -218,7 +234,8 @@ TEST(SqliteResolver, AppliesWithNullSafeComparison) {
     r.setApplySql("select * from t");
     r.setWhereMode(Resolver::WhereMode::AllColumns);
     EXPECT_EQ(r.apply(ds.delta()), 0);
-    EXPECT_EQ(c.query("select count(*) as n from t where a = ?", {QStringLiteral("it's ไทย")}).value(0, "n").toInt(), 1);
+    EXPECT_EQ(c.query("select count(*) as n from t where a = ?", {QStringLiteral("it's ไทย")}).value(0, "n").toInt(),
+              1);
 
     ClientDataSet k;
     k.setData(c.query("select * from k"));

@@ -9,26 +9,29 @@
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
+QByteArray fileBytes(const QString& path)
+{
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
 
-void writeBytes(const QString& path, const QByteArray& b) {
+void writeBytes(const QString& path, const QByteArray& b)
+{
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(b);
 }
 
 const QList<DbfField> kFields = {
-    {"HN", 'C', 9, 0}, {"NAME", 'C', 30, 0}, {"AGE", 'N', 3, 0}, {"DR", 'N', 10, 2},
+    {"HN", 'C', 9, 0},   {"NAME", 'C', 30, 0},   {"AGE", 'N', 3, 0},  {"DR", 'N', 10, 2},
     {"RATE", 'F', 8, 3}, {"DATE_IN", 'D', 8, 0}, {"PAID", 'L', 1, 0}, {"NOTE", 'M', 10, 0},
 };
 
 }  // namespace
 
-TEST(DbfTable, CreateAppendReopenKeepsTypesThaiBytesAndMemos) {
+TEST(DbfTable, CreateAppendReopenKeepsTypesThaiBytesAndMemos)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("listcard.dbf");
     FixedClock clock(QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
@@ -63,9 +66,9 @@ TEST(DbfTable, CreateAppendReopenKeepsTypesThaiBytesAndMemos) {
         EXPECT_EQ(t.recNo(), 3);
     }
     const QByteArray raw = fileBytes(path);
-    EXPECT_EQ(quint8(raw[0]), 0x83);                             // dBase III with memo
-    EXPECT_EQ(raw.mid(1, 3), QByteArray("\x7E\x03\x09", 3));    // 2026-03-09
-    EXPECT_EQ(quint8(raw[4]), 3);                                // record count
+    EXPECT_EQ(quint8(raw[0]), 0x83);                          // dBase III with memo
+    EXPECT_EQ(raw.mid(1, 3), QByteArray("\x7E\x03\x09", 3));  // 2026-03-09
+    EXPECT_EQ(quint8(raw[4]), 3);                             // record count
     EXPECT_EQ(raw.back(), '\x1A');
     const int headerLength = quint8(raw[8]) | quint8(raw[9]) << 8;
     EXPECT_EQ(headerLength, 32 + 32 * 8 + 1);
@@ -114,7 +117,8 @@ TEST(DbfTable, CreateAppendReopenKeepsTypesThaiBytesAndMemos) {
     EXPECT_THROW(t.value("MISSING"), DbfError);
 }
 
-TEST(DbfTable, EditDeleteFlagAndCancel) {
+TEST(DbfTable, EditDeleteFlagAndCancel)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("t.dbf");
     DbfTable::create(path, {{"CODE", 'C', 4, 0}, {"QTY", 'N', 5, 1}});
@@ -159,24 +163,31 @@ TEST(DbfTable, EditDeleteFlagAndCancel) {
     t.edit();
     EXPECT_THROW(t.setValue("QTY", 123456.0), DbfError);  // wider than 5
     EXPECT_THROW(t.setValue("QTY", "abc"), DbfError);
-    EXPECT_THROW(t.next(), DbfError);                      // still editing
+    EXPECT_THROW(t.next(), DbfError);  // still editing
     t.cancel();
     t.close();
     t.open(path, true);
     EXPECT_THROW(t.append(), DbfError);
 }
 
-TEST(DbfTable, ReadsAHandMadeFileAndDBase4Memos) {
+TEST(DbfTable, ReadsAHandMadeFileAndDBase4Memos)
+{
     // A dBase III table as other programs write it: two fields, one Thai record and one deleted.
     QByteArray b(32, '\0');
     b[0] = 0x03;
-    b[1] = 99; b[2] = 12; b[3] = 31;
+    b[1] = 99;
+    b[2] = 12;
+    b[3] = 31;
     b[4] = 2;
     b[8] = char(32 + 64 + 1);
     b[10] = 1 + 6 + 8;
     QByteArray f1(32, '\0'), f2(32, '\0');
-    f1.replace(0, 4, "NAME"); f1[11] = 'C'; f1[16] = 6;
-    f2.replace(0, 3, "BDT"); f2[11] = 'D'; f2[16] = 8;
+    f1.replace(0, 4, "NAME");
+    f1[11] = 'C';
+    f1[16] = 6;
+    f2.replace(0, 3, "BDT");
+    f2[11] = 'D';
+    f2[16] = 8;
     b += f1 + f2 + "\x0D";
     b += " " + Cp874::encode(u"ไทย") + "   " + "25431105";
     b += "*" + QByteArray("gone  ") + "        ";
@@ -224,7 +235,8 @@ TEST(DbfTable, ReadsAHandMadeFileAndDBase4Memos) {
     EXPECT_EQ(m.value("TXT").toString(), "second");
 }
 
-TEST(DbfTable, DamagedOrBadFilesGiveErrors) {
+TEST(DbfTable, DamagedOrBadFilesGiveErrors)
+{
     QTemporaryDir dir;
     const QString ok = dir.filePath("ok.dbf");
     DbfTable::create(ok, {{"A", 'C', 5, 0}});
@@ -252,12 +264,8 @@ TEST(DbfTable, DamagedOrBadFilesGiveErrors) {
     QByteArray wideField = good;
     wideField[32 + 16] = char(200);  // field wider than the record
     const Case cases[] = {
-        {"empty", QByteArray()},
-        {"short", good.left(20)},
-        {"version", QByteArray(1, char(0x77)) + good.mid(1)},
-        {"header length", hugeHeader},
-        {"no fields", noFields},
-        {"field width", wideField},
+        {"empty", QByteArray()},       {"short", good.left(20)}, {"version", QByteArray(1, char(0x77)) + good.mid(1)},
+        {"header length", hugeHeader}, {"no fields", noFields},  {"field width", wideField},
     };
     for (const Case& c : cases) {
         writeBytes(bad, c.bytes);
@@ -285,14 +293,17 @@ TEST(DbfTable, DamagedOrBadFilesGiveErrors) {
     for (const auto& d : badDefs) EXPECT_THROW(DbfTable::create(dir.filePath("x.dbf"), d.fields), DbfError);
 }
 
-TEST(DbfTable, FoxProTablesWithBinaryFieldsTakeAppends) {
+TEST(DbfTable, FoxProTablesWithBinaryFieldsTakeAppends)
+{
     // Visual FoxPro layout: version 0x30, field offsets in the descriptors, and a 263-byte
     // back-link area after the field list that the header length includes.
     const QList<QPair<QByteArray, QPair<char, int>>> defs = {
         {"ID", {'I', 4}}, {"AMOUNT", {'B', 8}}, {"STAMP", {'T', 8}}, {"PRICE", {'Y', 8}}, {"CODE", {'C', 5}}};
     QByteArray h(32, '\0');
     h[0] = 0x30;
-    h[1] = 124; h[2] = 1; h[3] = 2;
+    h[1] = 124;
+    h[2] = 1;
+    h[3] = 2;
     const int headerLength = 32 + 32 * int(defs.size()) + 1 + 263;
     h[8] = char(headerLength & 0xFF);
     h[9] = char(headerLength >> 8);

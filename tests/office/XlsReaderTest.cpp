@@ -14,27 +14,32 @@ namespace {
 struct Biff {
     QByteArray b;
     void u8(int v) { b.append(char(quint8(v))); }
-    void u16(int v) {
+    void u16(int v)
+    {
         u8(v);
         u8(v >> 8);
     }
-    void u32(quint32 v) {
+    void u32(quint32 v)
+    {
         u16(int(v & 0xFFFF));
         u16(int(v >> 16));
     }
-    void f64(double d) {
+    void f64(double d)
+    {
         char raw[8];
         std::memcpy(raw, &d, 8);
         b.append(raw, 8);
     }
-    void record(int type, const QByteArray& data) {
+    void record(int type, const QByteArray& data)
+    {
         u16(type);
         u16(int(data.size()));
         b.append(data);
     }
 };
 
-QByteArray unicodeString(const QString& s, bool shortLength) {
+QByteArray unicodeString(const QString& s, bool shortLength)
+{
     Biff r;
     if (shortLength)
         r.u8(int(s.size()));
@@ -45,7 +50,8 @@ QByteArray unicodeString(const QString& s, bool shortLength) {
     return r.b;
 }
 
-QByteArray bof(int kind) {
+QByteArray bof(int kind)
+{
     Biff r;
     r.u16(0x0600);
     r.u16(kind);
@@ -56,11 +62,12 @@ QByteArray bof(int kind) {
     return r.b;
 }
 
-QByteArray xf(int format) {
+QByteArray xf(int format)
+{
     Biff r;
-    r.u16(0);         // font
-    r.u16(format);    // number format
-    r.u16(0x0001);    // cell xf, locked
+    r.u16(0);       // font
+    r.u16(format);  // number format
+    r.u16(0x0001);  // cell xf, locked
     r.u16(0x0020);
     r.u16(0);
     r.u32(0);
@@ -69,7 +76,8 @@ QByteArray xf(int format) {
     return r.b;
 }
 
-QByteArray cellHead(int row, int col, int xfIndex) {
+QByteArray cellHead(int row, int col, int xfIndex)
+{
     Biff r;
     r.u16(row);
     r.u16(col);
@@ -77,7 +85,8 @@ QByteArray cellHead(int row, int col, int xfIndex) {
     return r.b;
 }
 
-QByteArray sheetStream(const std::function<void(Biff&)>& cells, int rows, int cols) {
+QByteArray sheetStream(const std::function<void(Biff&)>& cells, int rows, int cols)
+{
     Biff s;
     s.record(0x0809, bof(0x0010));
     Biff dim;
@@ -92,7 +101,8 @@ QByteArray sheetStream(const std::function<void(Biff&)>& cells, int rows, int co
     return s.b;
 }
 
-QByteArray workbookStream() {
+QByteArray workbookStream()
+{
     const QStringList sst = {QStringLiteral("ชื่อ"), QStringLiteral("เงินเดือน"), QStringLiteral("สมชาย ใจดี"), "b"};
     const QByteArray sheet1 = sheetStream(
         [&](Biff& s) {
@@ -129,8 +139,8 @@ QByteArray workbookStream() {
         cp.u16(1200);
         g.record(0x0042, cp.b);
         for (int i = 0; i < 15; ++i) g.record(0x00E0, xf(0));  // style XFs
-        g.record(0x00E0, xf(0));                                  // cell XF 15: general
-        g.record(0x00E0, xf(14));                                 // cell XF 16: date
+        g.record(0x00E0, xf(0));                               // cell XF 15: general
+        g.record(0x00E0, xf(14));                              // cell XF 16: date
         auto sheet = [&](quint32 off, const QString& name) {
             Biff bs;
             bs.u32(off);
@@ -165,7 +175,8 @@ QByteArray workbookStream() {
 
 // Compound file with one stream, "Workbook", in regular 512-byte sectors (padded to 4096
 // bytes so it stays out of the mini stream).
-QByteArray compoundFile(QByteArray stream) {
+QByteArray compoundFile(QByteArray stream)
+{
     const quint32 End = 0xFFFFFFFE, Free = 0xFFFFFFFF, FatSect = 0xFFFFFFFD;
     const qsizetype size = qMax<qsizetype>(stream.size(), 4096);
     stream.append(QByteArray(size - stream.size(), '\0'));
@@ -180,16 +191,16 @@ QByteArray compoundFile(QByteArray stream) {
     h.u16(9);
     h.u16(6);
     h.b.append(QByteArray(6, '\0'));
-    h.u32(0);      // directory sectors (version 3)
-    h.u32(1);      // FAT sectors
-    h.u32(1);      // first directory sector
+    h.u32(0);  // directory sectors (version 3)
+    h.u32(1);  // FAT sectors
+    h.u32(1);  // first directory sector
     h.u32(0);
-    h.u32(4096);   // mini stream cutoff
-    h.u32(End);    // mini FAT
+    h.u32(4096);  // mini stream cutoff
+    h.u32(End);   // mini FAT
     h.u32(0);
-    h.u32(End);    // DIFAT
+    h.u32(End);  // DIFAT
     h.u32(0);
-    h.u32(0);      // the FAT is sector 0
+    h.u32(0);  // the FAT is sector 0
     for (int i = 1; i < 109; ++i) h.u32(Free);
     Biff fat;
     fat.u32(FatSect);
@@ -219,7 +230,8 @@ QByteArray compoundFile(QByteArray stream) {
 
 }  // namespace
 
-TEST(XlsReader, ReadsSheetsAndTypedCells) {
+TEST(XlsReader, ReadsSheetsAndTypedCells)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("salary.xls");
     {
@@ -239,8 +251,8 @@ TEST(XlsReader, ReadsSheetsAndTypedCells) {
     EXPECT_DOUBLE_EQ(x.cell(1, 1).toDouble(), 15250.75);
     EXPECT_EQ(x.cell(2, 1), QVariant(qlonglong(42)));
     EXPECT_EQ(x.cell(2, 2), QVariant(QDate(2026, 3, 1)));
-    EXPECT_FALSE(x.cell(2, 0).isValid());   // empty cell
-    EXPECT_FALSE(x.cell(9, 9).isValid());   // outside
+    EXPECT_FALSE(x.cell(2, 0).isValid());  // empty cell
+    EXPECT_FALSE(x.cell(9, 9).isValid());  // outside
     EXPECT_EQ(x.rows().size(), 3);
     x.selectSheet(1);
     EXPECT_EQ(x.rowCount(), 0);

@@ -13,7 +13,8 @@
 namespace {
 
 // The XML members of the workbook's zip container, read with Python's zipfile.
-QMap<QString, QString> unzipXml(const QString& path) {
+QMap<QString, QString> unzipXml(const QString& path)
+{
     QProcess p;
     p.start("python3", {"-c",
                         "import sys, json, zipfile\n"
@@ -32,7 +33,8 @@ QMap<QString, QString> unzipXml(const QString& path) {
 struct Cell {
     QString type, style, value;
 };
-QMap<QString, Cell> cells(const QString& sheetXml, const QStringList& sharedStrings) {
+QMap<QString, Cell> cells(const QString& sheetXml, const QStringList& sharedStrings)
+{
     QMap<QString, Cell> out;
     static const QRegularExpression re(R"re(<c r="([A-Z]+[0-9]+)"([^>]*?)(?:/>|>(.*?)</c>))re");
     for (auto it = re.globalMatch(sheetXml); it.hasNext();) {
@@ -50,18 +52,21 @@ QMap<QString, Cell> cells(const QString& sheetXml, const QStringList& sharedStri
     }
     return out;
 }
-QStringList sharedStrings(const QString& xml) {
+QStringList sharedStrings(const QString& xml)
+{
     QStringList out;
     static const QRegularExpression re("<si><t[^>]*>(.*?)</t></si>");
     for (auto it = re.globalMatch(xml); it.hasNext();) out << it.next().captured(1);
     return out;
 }
 
-double excelSerial(const QDateTime& dt) {
+double excelSerial(const QDateTime& dt)
+{
     return QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-FieldDef field(const char* name, FieldType type, int size = 0) {
+FieldDef field(const char* name, FieldType type, int size = 0)
+{
     FieldDef f;
     f.name = name;
     f.type = type;
@@ -71,7 +76,8 @@ FieldDef field(const char* name, FieldType type, int size = 0) {
 
 }  // namespace
 
-TEST(XlsxExport, WritesTypedCellsInViewOrderWithChosenColumns) {
+TEST(XlsxExport, WritesTypedCellsInViewOrderWithChosenColumns)
+{
     ClientDataSet ds;
     ds.createDataSet({field("hn", FieldType::String, 9), field("name", FieldType::String, 50),
                       field("age", FieldType::Integer), field("income", FieldType::Decimal),
@@ -86,8 +92,14 @@ TEST(XlsxExport, WritesTypedCellsInViewOrderWithChosenColumns) {
     QTemporaryDir dir;
     const QString path = dir.filePath("export.xlsx");
     XlsxExport::write(path, ds,
-                      {{"HN", QStringLiteral("เลขผู้ป่วย")}, {"name", {}}, {"age", {}}, {"income", {}},
-                       {"vstdate", {}}, {"vsttime", {}}, {"alive", {}}, {"photo", {}}});
+                      {{"HN", QStringLiteral("เลขผู้ป่วย")},
+                       {"name", {}},
+                       {"age", {}},
+                       {"income", {}},
+                       {"vstdate", {}},
+                       {"vsttime", {}},
+                       {"alive", {}},
+                       {"photo", {}}});
     const auto xml = unzipXml(path);
     const QStringList strings = sharedStrings(xml["xl/sharedStrings.xml"]);
     const auto c = cells(xml["xl/worksheets/sheet1.xml"], strings);
@@ -120,7 +132,8 @@ TEST(XlsxExport, WritesTypedCellsInViewOrderWithChosenColumns) {
     EXPECT_TRUE(styles.contains("formatCode=\"d/m/yyyy h:mm:ss\""));
 }
 
-TEST(XlsxExport, SheetsWithTitlesAndErrors) {
+TEST(XlsxExport, SheetsWithTitlesAndErrors)
+{
     DataPacket p;
     p.fields = {field("code", FieldType::String, 5), field("qty", FieldType::Float)};
     p.rows = {{"A1", 2.5}, {"B2", QVariant()}};

@@ -37,11 +37,9 @@ TEST(SimpleGrid, EdgesSnapToWholeCellsPerDevice)
         int step;
     };
     const Case cases[] = {
-        {101, DeviceKind::Printer, 100, 25},
-        {101, DeviceKind::Screen, 100, 25},
-        {100, DeviceKind::Printer, 100, 25},
-        {100, DeviceKind::Screen, 96, 24},  // the preview gives up a pixel first
-        {3, DeviceKind::Printer, 0, 1},     // narrower than the columns: a step of 0 counts as 1
+        {101, DeviceKind::Printer, 100, 25}, {101, DeviceKind::Screen, 100, 25},
+        {100, DeviceKind::Printer, 100, 25}, {100, DeviceKind::Screen, 96, 24},  // the preview gives up a pixel first
+        {3, DeviceKind::Printer, 0, 1},  // narrower than the columns: a step of 0 counts as 1
     };
     for (const Case& c : cases) {
         TDrawSimpleGrid g;
@@ -133,8 +131,7 @@ TEST(RotatedText, OnlyOutlineFontsDraw)
         int dark = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
-                if (qGray(img.pixel(x, y)) < 128)
-                    ++dark;
+                if (qGray(img.pixel(x, y)) < 128) ++dark;
         if (QString(font) == "Tahoma") {
             EXPECT_GT(dark, 20);
         } else {
@@ -148,8 +145,7 @@ TEST(BuilderControls, RegisteredOnThePaletteAndLoadedFromTemplates)
     const auto palette = ComponentRegistry::instance().palette("Standard Components");
     auto at = [&](const QString& cls) -> const ComponentClass* {
         for (const auto& c : palette)
-            if (c.className == cls)
-                return &c;
+            if (c.className == cls) return &c;
         return nullptr;
     };
     ASSERT_NE(at("TRotatedLabel"), nullptr);

@@ -45,8 +45,7 @@ int pdfPages(const QString& file)
     p.start("pdfinfo", {file});
     p.waitForFinished(30000);
     for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
     return -1;
 }
 

@@ -31,9 +31,11 @@ inline void fillVisits(ClientDataSet& ds, int rows = 60)
     fields << field(QStringLiteral("note"), FieldType::Memo, 0);
     ds.createDataSet(fields);
     for (int i = 1; i <= rows; ++i) {
-        const QString clinic = i <= 20 ? QStringLiteral("ER") : i <= 45 ? QStringLiteral("OPD") : QStringLiteral("Dental");
-        ds.appendRecord({clinic, QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')),
-                         QStringLiteral("ผู้ป่วย %1").arg(i), double(i * 10), QString()});
+        const QString clinic = i <= 20   ? QStringLiteral("ER")
+                               : i <= 45 ? QStringLiteral("OPD")
+                                         : QStringLiteral("Dental");
+        ds.appendRecord({clinic, QStringLiteral("%1").arg(i, 7, 10, QChar(u'0')), QStringLiteral("ผู้ป่วย %1").arg(i),
+                         double(i * 10), QString()});
     }
     ds.first();
 }

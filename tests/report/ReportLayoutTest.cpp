@@ -30,8 +30,7 @@ struct ListReport {
     QStringList texts(const QString& component, int page = 0) const
     {
         QStringList out;
-        for (const DrawCommand* c : device.findAll(component, page))
-            out.append(c->text);
+        for (const DrawCommand* c : device.findAll(component, page)) out.append(c->text);
         return out;
     }
 };
@@ -117,17 +116,14 @@ TEST(ReportLayout, HooksForTemplateCode)
     ListReport r(5);
     int bands = 0;
     r.report.events.beforeBandPrint = [&](ReportBand& band) {
-        if (band.kind == BandKind::Detail)
-            ++bands;
+        if (band.kind == BandKind::Detail) ++bands;
     };
     // Hide the amount of odd rows; rewrite the name text.
     r.report.events.beforeComponentPrint = [&](ReportComponent& c) {
-        if (c.userName == "Amount")
-            c.visible = r.ds.value("amount").toInt() % 20 == 0;
+        if (c.userName == "Amount") c.visible = r.ds.value("amount").toInt() % 20 == 0;
     };
     r.report.events.onGetText = [](ReportComponent& c, QString& text) {
-        if (c.userName == "PatientName")
-            text = text.toUpper() + "!";
+        if (c.userName == "PatientName") text = text.toUpper() + "!";
     };
     r.print();
     EXPECT_EQ(bands, 5);
@@ -176,8 +172,7 @@ TEST(ReportLayout, SubReportListsItsOwnPipeline)
     FieldList f;
     f << reporttest::field(QStringLiteral("drug"), FieldType::String, 40);
     drugs.createDataSet(f);
-    for (const char* d : {"Paracetamol", "Amoxicillin", "ORS"})
-        drugs.appendRecord({QString::fromLatin1(d)});
+    for (const char* d : {"Paracetamol", "Amoxicillin", "ORS"}) drugs.appendRecord({QString::fromLatin1(d)});
 
     Report report;
     ASSERT_TRUE(report.loadFromBytes(reporttest::listTemplateBytes()));
@@ -221,8 +216,7 @@ TEST(ReportLayout, SystemVariablesAndDisplayFormats)
         StreamObject& v = footer->addChild("TppSystemVariable", name);
         v.setProp("UserName", StreamValue::string(name));
         v.setProp("VarType", StreamValue::ident(type));
-        if (*format)
-            v.setProp("DisplayFormat", StreamValue::string(format));
+        if (*format) v.setProp("DisplayFormat", StreamValue::string(format));
         v.setProp("mmWidth", StreamValue::integer(30000));
         v.setProp("mmHeight", StreamValue::integer(4000));
     };
@@ -245,9 +239,9 @@ TEST(ReportLayout, TemplateFontsMapToInstalledThaiFonts)
         const char* family;
         double factor;
     };
-    const Case cases[] = {{"Angsana New", "Kinnari", 0.67}, {"Cordia New", "Umpush", 0.65},
+    const Case cases[] = {{"Angsana New", "Kinnari", 0.67},  {"Cordia New", "Umpush", 0.65},
                           {"Browallia New", "Garuda", 0.68}, {"tahoma", "Loma", 1.0},
-                          {"MS Sans Serif", "Loma", 1.0},  {"Times New Roman", "Norasi", 1.0},
+                          {"MS Sans Serif", "Loma", 1.0},    {"Times New Roman", "Norasi", 1.0},
                           {"No Such Font", "Loma", 1.0}};
     for (const Case& c : cases) {
         const FontSubstitute s = ThaiFontMap::substitute(c.name);
@@ -267,8 +261,7 @@ TEST(ReportLayout, MemoTallerThanAPageGoesOnOverTheNextPages)
     ClientDataSet ds;
     reporttest::fillVisits(ds, 2);
     QStringList lines;
-    for (int i = 1; i <= 150; ++i)
-        lines << QString("บรรทัดที่ %1").arg(i);
+    for (int i = 1; i <= 150; ++i) lines << QString("บรรทัดที่ %1").arg(i);
     ds.first();
     ds.edit();
     ds.setValue("note", lines.join('\n'));
@@ -288,8 +281,7 @@ TEST(ReportLayout, MemoTallerThanAPageGoesOnOverTheNextPages)
     ASSERT_TRUE(report.printTo(device));
     ASSERT_GE(device.pages.size(), 2);
     QString printed;
-    for (const DrawCommand* c : device.findAll("Note"))
-        printed += c->text;
+    for (const DrawCommand* c : device.findAll("Note")) printed += c->text;
     EXPECT_EQ(printed, lines.join('\n'));  // nothing lost at the page breaks
     for (const ReportPage& page : device.pages) {
         for (const DrawCommand& c : page.commands) {
@@ -311,13 +303,19 @@ TEST(ReportLayout, NumberDisplayFormats)
         const char* text;
     };
     const Case cases[] = {
-        {"#,0.00", 1234.5, "1,234.50"},       {"#,0.00", -1234.5, "-1,234.50"},
-        {"0", 2.5, "3"},                      {"0.##", 1.5, "1.5"},
-        {"0.##", 2, "2"},                     {"#,##0;(#,##0);-", -1234, "(1,234)"},
-        {"#,##0;(#,##0);-", 0, "-"},          {"'฿' #,0", 1000, "฿ 1,000"},
-        {"#,0.00 บาท", 1234567.891, "1,234,567.89 บาท"}, {"000", 7, "007"},
+        {"#,0.00", 1234.5, "1,234.50"},
+        {"#,0.00", -1234.5, "-1,234.50"},
+        {"0", 2.5, "3"},
+        {"0.##", 1.5, "1.5"},
+        {"0.##", 2, "2"},
+        {"#,##0;(#,##0);-", -1234, "(1,234)"},
+        {"#,##0;(#,##0);-", 0, "-"},
+        {"'฿' #,0", 1000, "฿ 1,000"},
+        {"#,0.00 บาท", 1234567.891, "1,234,567.89 บาท"},
+        {"000", 7, "007"},
         {"#,0.00", -0.001, "0.00"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(formatFloat(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.text)) << c.pattern << " " << c.value;
+        EXPECT_EQ(formatFloat(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.text))
+            << c.pattern << " " << c.value;
 }

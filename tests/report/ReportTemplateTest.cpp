@@ -14,26 +14,26 @@ namespace {
 QByteArray templateWithStrangers()
 {
     QString text = QString::fromUtf8(reporttest::listTemplate());
-    const QString barcode = QStringLiteral(
-        "    object ppBarCode1: TppBarCode\n"
-        "      UserName = 'BarCode1'\n"
-        "      BarCodeType = bcCode39\n"
-        "      DataField = 'hn'\n"
-        "      Data = 'x'\n"
-        "      mmLeft = 185000\n"
-        "      mmTop = 0\n"
-        "      mmWidth = 15000\n"
-        "      mmHeight = 5500\n"
-        "      object ppInner1: TppMysteryPart\n"
-        "        Depth = 3\n"
-        "      end\n"
-        "    end\n");
+    const QString barcode = QStringLiteral("    object ppBarCode1: TppBarCode\n"
+                                           "      UserName = 'BarCode1'\n"
+                                           "      BarCodeType = bcCode39\n"
+                                           "      DataField = 'hn'\n"
+                                           "      Data = 'x'\n"
+                                           "      mmLeft = 185000\n"
+                                           "      mmTop = 0\n"
+                                           "      mmWidth = 15000\n"
+                                           "      mmHeight = 5500\n"
+                                           "      object ppInner1: TppMysteryPart\n"
+                                           "        Depth = 3\n"
+                                           "      end\n"
+                                           "    end\n");
     text.replace(QStringLiteral("  object ppFooterBand1: TppFooterBand\n"),
                  QStringLiteral("  object ppFooterBand1: TppFooterBand\n    FancyFooterMode = fmShiny\n"));
     const int detailEnd = int(text.indexOf(QStringLiteral("  object ppFooterBand1")));
     text.insert(detailEnd - 6, barcode);  // before the detail band's "  end"
-    text.replace(QStringLiteral("  object ppParameterList1"),
-                 QStringLiteral("  object ppWatermark1: TppWatermark\n    Opacity = 40\n  end\n  object ppParameterList1"));
+    text.replace(
+        QStringLiteral("  object ppParameterList1"),
+        QStringLiteral("  object ppWatermark1: TppWatermark\n    Opacity = 40\n  end\n  object ppParameterList1"));
     return Cp874::encode(text);
 }
 

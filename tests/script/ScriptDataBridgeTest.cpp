@@ -20,10 +20,12 @@ ConnectionParams paramsFor(const TestDatabase& db) { return testConnectionParams
 
 }  // namespace
 
-TEST(ScriptDataBridge, ScriptLoadsEditsAndAppliesADelta) {
+TEST(ScriptDataBridge, ScriptLoadsEditsAndAppliesADelta)
+{
     REQUIRE_TEST_SERVER();
     TestDatabase db("script_bridge");
-    db.exec("create table ward (code varchar(4) not null primary key, name varchar(60), beds int) default charset=tis620");
+    db.exec(
+        "create table ward (code varchar(4) not null primary key, name varchar(60), beds int) default charset=tis620");
     db.exec("insert into ward values ('01', 'อายุรกรรมชาย', 20), ('02', 'ศัลยกรรม', 15), ('03', 'เด็ก', 10)");
     Connection conn(paramsFor(db));
 
@@ -51,7 +53,8 @@ TEST(ScriptDataBridge, ScriptLoadsEditsAndAppliesADelta) {
             return true;
         }
         if (n == "kevra_getdataset") {
-            out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DataPacketObject>(conn.query(args.at(0).toString()))));
+            out = Value(std::static_pointer_cast<ScriptObject>(
+                std::make_shared<DataPacketObject>(conn.query(args.at(0).toString()))));
             return true;
         }
         if (n == "kevra_updatedelta") {
@@ -120,16 +123,20 @@ end;
 end.
 )");
     ASSERT_TRUE(in.runProgram(src)) << in.errorText().toStdString();
-    EXPECT_EQ(out.join("\n").toStdString(),
-              QStringLiteral("45 3 อายุรกรรมชาย;ศัลยกรรม;เด็ก;\nchanges 2\nafter 0\nอายุรกรรมชาย=20\nศัลยกรรมหญิง=18\nสูติกรรม=12\naffected 1\n"
-                             "error: Field 'nosuch' not found")
-                  .toStdString());
-    EXPECT_EQ(QString::fromUtf8(db.scalar("select concat(name, ':', beds) from ward where code = '02'")), "ศัลยกรรมหญิง:18");
+    EXPECT_EQ(
+        out.join("\n").toStdString(),
+        QStringLiteral(
+            "45 3 อายุรกรรมชาย;ศัลยกรรม;เด็ก;\nchanges 2\nafter 0\nอายุรกรรมชาย=20\nศัลยกรรมหญิง=18\nสูติกรรม=12\naffected 1\n"
+            "error: Field 'nosuch' not found")
+            .toStdString());
+    EXPECT_EQ(QString::fromUtf8(db.scalar("select concat(name, ':', beds) from ward where code = '02'")),
+              "ศัลยกรรมหญิง:18");
     EXPECT_EQ(QString::fromUtf8(db.scalar("select beds from ward where code = '04'")), "12");
     EXPECT_EQ(QString::fromUtf8(db.scalar("select beds from ward where code = '03'")), "99");
 }
 
-TEST(ScriptDataBridge, DataErrorsReachTheScriptWithTheirPlace) {
+TEST(ScriptDataBridge, DataErrorsReachTheScriptWithTheirPlace)
+{
     REQUIRE_TEST_SERVER();
     TestDatabase db("script_bridge_err");
     Connection conn(paramsFor(db));
@@ -140,18 +147,22 @@ TEST(ScriptDataBridge, DataErrorsReachTheScriptWithTheirPlace) {
     EXPECT_TRUE(in.error().message.contains("no_such_table")) << in.errorText().toStdString();
 }
 
-TEST(ScriptDataBridge, DbaseTablesFromScripts) {
+TEST(ScriptDataBridge, DbaseTablesFromScripts)
+{
     QTemporaryDir dir;
     DbfTable::create(dir.filePath("drug.dbf"), {{"CODE", 'C', 6, 0}, {"NAME", 'C', 30, 0}, {"PRICE", 'N', 8, 2}});
     Interpreter in;
     in.registerClass("TDbf", [](Args&) { return std::make_shared<DbfObject>(); });
     QStringList out;
     in.setOutput([&](const QString& s) { out << s; });
-    const QString src = QStringLiteral(
-                            "var t: TDbf; begin t := TDbf.Create(nil); t.FilePath := '%1'; t.TableName := 'drug.dbf'; t.Open;\n"
-                            "t.Append; t.FieldByName('CODE').AsString := 'A1'; t.FieldByName('NAME').AsString := 'ยาแก้ไอ'; t.FieldByName('PRICE').AsFloat := 12.5; t.Post;\n"
-                            "t.First; WriteLn(t.RecordCount, ' ', t.FieldByName('NAME').AsString, ' ', FormatFloat('0.00', t.FieldByName('PRICE').AsFloat)); t.Close; end.")
-                            .arg(dir.path());
+    const QString src =
+        QStringLiteral(
+            "var t: TDbf; begin t := TDbf.Create(nil); t.FilePath := '%1'; t.TableName := 'drug.dbf'; t.Open;\n"
+            "t.Append; t.FieldByName('CODE').AsString := 'A1'; t.FieldByName('NAME').AsString := 'ยาแก้ไอ'; "
+            "t.FieldByName('PRICE').AsFloat := 12.5; t.Post;\n"
+            "t.First; WriteLn(t.RecordCount, ' ', t.FieldByName('NAME').AsString, ' ', FormatFloat('0.00', "
+            "t.FieldByName('PRICE').AsFloat)); t.Close; end.")
+            .arg(dir.path());
     ASSERT_TRUE(in.runProgram(src)) << in.errorText().toStdString();
     EXPECT_EQ(out.join("|"), QStringLiteral("1 ยาแก้ไอ 12.50"));
 }

@@ -110,26 +110,30 @@ end
 ConnectionParams paramsFor(const TestDatabase& db) { return testConnectionParams(db.name(), QStringLiteral("mysql")); }
 
 // Types text the way a user does: key presses the control handles itself.
-void type(QWidget* w, const QString& text) {
+void type(QWidget* w, const QString& text)
+{
     for (QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(w, &press);
     }
 }
 
-void leave(QWidget* w) {
+void leave(QWidget* w)
+{
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(w, &out);
 }
 
 }  // namespace
 
-TEST(ScriptFormData, ControlsShowFollowAndWriteTheirField) {
+TEST(ScriptFormData, ControlsShowFollowAndWriteTheirField)
+{
     REQUIRE_TEST_SERVER();
     TestDatabase db("script_form_data");
     db.exec("create table patient (hn varchar(9) not null primary key, fname varchar(60), active char(1), note text, "
             "ward varchar(4)) default charset=tis620");
-    db.exec("insert into patient values ('000000001', 'สมชาย', 'Y', 'แพ้ยา', '01'), ('000000002', 'สมหญิง', 'N', null, '02')");
+    db.exec("insert into patient values ('000000001', 'สมชาย', 'Y', 'แพ้ยา', '01'), ('000000002', 'สมหญิง', 'N', null, "
+            "'02')");
     Connection conn(paramsFor(db));
     ClientDataSet cds;
     cds.setData(conn.query("select hn, fname, active, note, ward from patient order by hn"));

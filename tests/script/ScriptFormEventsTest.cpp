@@ -105,7 +105,8 @@ void send(QWidget* w, QEvent&& e) { QCoreApplication::sendEvent(w, &e); }
 void key(QWidget* w, QChar c) { send(w, QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c))); }
 
 // Runs the event loop until `done` or two seconds passed.
-bool waitFor(const std::function<bool()>& done) {
+bool waitFor(const std::function<bool()>& done)
+{
     QDeadlineTimer deadline(2000);
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -116,7 +117,8 @@ bool waitFor(const std::function<bool()>& done) {
 
 }  // namespace
 
-TEST(ScriptFormEvents, HandlersRunWithTheirArguments) {
+TEST(ScriptFormEvents, HandlersRunWithTheirArguments)
+{
     Interpreter in;
     QStringList log;
     QList<Error> errors;
@@ -142,29 +144,44 @@ TEST(ScriptFormEvents, HandlersRunWithTheirArguments) {
     const Case cases[] = {
         {"OnShow", [&] { window->show(); }, {"show"}, nullptr},
         {"OnEnter", [&] { send(edit, QFocusEvent(QEvent::FocusIn, Qt::TabFocusReason)); }, {"enter Edit1"}, nullptr},
-        {"OnKeyPress passes a key", [&] { key(edit, QLatin1Char('a')); }, {"key a"}, [&] { return edit->text() == "a"; }},
-        {"OnKeyPress swallows Key := #0", [&] { key(edit, QLatin1Char('x')); }, {"key x"}, [&] { return edit->text() == "a"; }},
-        {"OnKeyPress changes the key", [&] { key(edit, QLatin1Char('b')); }, {"key b"}, [&] { return edit->text() == "aB"; }},
-        {"OnKeyPress with Thai text", [&] { key(edit, QChar(0x0E01)); }, {QStringLiteral("key ก")},
+        {"OnKeyPress passes a key",
+         [&] { key(edit, QLatin1Char('a')); },
+         {"key a"},
+         [&] { return edit->text() == "a"; }},
+        {"OnKeyPress swallows Key := #0",
+         [&] { key(edit, QLatin1Char('x')); },
+         {"key x"},
+         [&] { return edit->text() == "a"; }},
+        {"OnKeyPress changes the key",
+         [&] { key(edit, QLatin1Char('b')); },
+         {"key b"},
+         [&] { return edit->text() == "aB"; }},
+        {"OnKeyPress with Thai text",
+         [&] { key(edit, QChar(0x0E01)); },
+         {QStringLiteral("key ก")},
          [&] { return edit->text() == QStringLiteral("aBก"); }},
         {"OnExit", [&] { send(edit, QFocusEvent(QEvent::FocusOut, Qt::TabFocusReason)); }, {"exit"}, nullptr},
         {"OnDblClick",
          [&] {
-             send(label, QMouseEvent(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                                     Qt::NoModifier));
+             send(label, QMouseEvent(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                     Qt::LeftButton, Qt::NoModifier));
          },
-         {"dblclick"}, nullptr},
+         {"dblclick"},
+         nullptr},
         {"OnClose with Action := caNone",
          [&] {
              edit->setText("keep");
              window->close();
          },
-         {"close"}, [&] { return window->isVisible(); }},
-        {"OnClose closes", [&] {
+         {"close"},
+         [&] { return window->isVisible(); }},
+        {"OnClose closes",
+         [&] {
              edit->setText("go");
              window->close();
          },
-         {"close"}, [&] { return !window->isVisible(); }},
+         {"close"},
+         [&] { return !window->isVisible(); }},
     };
     for (const Case& c : cases) {
         log.clear();

@@ -80,11 +80,13 @@ const char* kDfm = R"(object Form1: TForm1
 end
 )";
 
-void settle() {
+void settle()
+{
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-QByteArray hexLines(const QByteArray& bytes) {
+QByteArray hexLines(const QByteArray& bytes)
+{
     QByteArray out;
     const QByteArray hex = bytes.toHex().toUpper();
     for (qsizetype i = 0; i < hex.size(); i += 64) out += "      " + hex.mid(i, 64) + "\n";
@@ -93,7 +95,8 @@ QByteArray hexLines(const QByteArray& bytes) {
 
 QByteArray shortString(const char* s) { return QByteArray(1, char(qstrlen(s))) + s; }
 
-QByteArray le32(quint32 n) {
+QByteArray le32(quint32 n)
+{
     QByteArray b(4, 0);
     for (int i = 0; i < 4; ++i) b[i] = char((n >> (8 * i)) & 0xFF);
     return b;
@@ -101,7 +104,8 @@ QByteArray le32(quint32 n) {
 
 }  // namespace
 
-TEST(ScriptFormLayout, AlignedAndAnchoredControlsFollowTheParent) {
+TEST(ScriptFormLayout, AlignedAndAnchoredControlsFollowTheParent)
+{
     Interpreter in;
     std::shared_ptr<ScriptForm> form = in.createForm(QString::fromUtf8(kUnit), QString::fromUtf8(kDfm), "LayoutForm");
     ASSERT_TRUE(form) << in.errorText().toStdString();
@@ -148,7 +152,8 @@ TEST(ScriptFormLayout, AlignedAndAnchoredControlsFollowTheParent) {
     form->window()->hide();
 }
 
-TEST(ScriptFormLayout, ImagePictureDataIsShownWhenReadable) {
+TEST(ScriptFormLayout, ImagePictureDataIsShownWhenReadable)
+{
     QImage img(3, 2, QImage::Format_RGB32);
     img.fill(QColor(200, 10, 10));
     auto encoded = [&](const char* format) {
@@ -174,9 +179,10 @@ TEST(ScriptFormLayout, ImagePictureDataIsShownWhenReadable) {
         {"unreadable jpeg", shortString("TJPEGImage") + le32(6) + QByteArray("\xFF\xD8junk", 6), false},
     };
     for (const Case& c : cases) {
-        const QString dfm = QStringLiteral("object Form1: TForm1\n  object Image1: TImage\n    Width = 10\n    Height = 10\n"
-                                           "    Picture.Data = {\n") +
-                            QString::fromLatin1(hexLines(c.data)) + QStringLiteral("      }\n  end\nend\n");
+        const QString dfm =
+            QStringLiteral("object Form1: TForm1\n  object Image1: TImage\n    Width = 10\n    Height = 10\n"
+                           "    Picture.Data = {\n") +
+            QString::fromLatin1(hexLines(c.data)) + QStringLiteral("      }\n  end\nend\n");
         Interpreter in;
         std::shared_ptr<ScriptForm> form = in.createForm(QString::fromUtf8(kUnit), dfm, "LayoutForm");
         ASSERT_TRUE(form) << c.label << ": " << in.errorText().toStdString();

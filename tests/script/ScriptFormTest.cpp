@@ -120,7 +120,8 @@ end
 
 }  // namespace
 
-TEST(ScriptForm, BuildsControlsAndRunsHandlers) {
+TEST(ScriptForm, BuildsControlsAndRunsHandlers)
+{
     Interpreter in;
     QList<Error> eventErrors;
     in.setEventErrorHandler([&](const Error& e) { eventErrors << e; });
@@ -171,13 +172,15 @@ TEST(ScriptForm, BuildsControlsAndRunsHandlers) {
     EXPECT_EQ(label->text(), "boom 3 OK");
 }
 
-TEST(ScriptForm, MissingFormClassIsAnError) {
+TEST(ScriptForm, MissingFormClassIsAnError)
+{
     Interpreter in;
     EXPECT_FALSE(in.createForm("unit U; interface implementation end.", "object F: TF\nend\n", "U"));
     EXPECT_TRUE(in.errorText().contains("form class"));
 }
 
-TEST(ScriptForm, ScriptCreatesAnotherForm) {
+TEST(ScriptForm, ScriptCreatesAnotherForm)
+{
     const QString unit1 = QStringLiteral(R"(
 unit Unit1;
 interface
@@ -219,7 +222,8 @@ end;
 end.
 )");
     QHash<QString, QString> forms{
-        {"unit1", "object Form1: TForm1\n  object Label1: TLabel\n  end\n  object Button1: TButton\n    OnClick = Button1Click\n  end\nend\n"},
+        {"unit1", "object Form1: TForm1\n  object Label1: TLabel\n  end\n  object Button1: TButton\n    OnClick = "
+                  "Button1Click\n  end\nend\n"},
         {"unit2", "object Form2: TForm2\n  Width = 250\n  OnCreate = FormCreate\n  object Edit1: TEdit\n  end\nend\n"},
     };
     Interpreter in;

@@ -12,15 +12,18 @@ namespace {
 // Builds binary streams byte by byte, independently of the writer under test.
 struct Bytes {
     QByteArray b;
-    Bytes& u8(int v) {
+    Bytes& u8(int v)
+    {
         b.append(char(quint8(v)));
         return *this;
     }
-    Bytes& le(quint64 v, int n) {
+    Bytes& le(quint64 v, int n)
+    {
         for (int i = 0; i < n; ++i) b.append(char(quint8(v >> (8 * i))));
         return *this;
     }
-    Bytes& raw(const QByteArray& d) {
+    Bytes& raw(const QByteArray& d)
+    {
         b.append(d);
         return *this;
     }
@@ -31,30 +34,47 @@ struct Bytes {
 };
 
 enum : int {
-    vaNull = 0, vaList = 1, vaInt8 = 2, vaInt16 = 3, vaInt32 = 4, vaExtended = 5, vaString = 6, vaIdent = 7,
-    vaFalse = 8, vaTrue = 9, vaBinary = 10, vaSet = 11, vaLString = 12, vaNil = 13, vaCollection = 14,
-    vaSingle = 15, vaCurrency = 16, vaDate = 17, vaWString = 18, vaInt64 = 19, vaUTF8String = 20, vaDouble = 21
+    vaNull = 0,
+    vaList = 1,
+    vaInt8 = 2,
+    vaInt16 = 3,
+    vaInt32 = 4,
+    vaExtended = 5,
+    vaString = 6,
+    vaIdent = 7,
+    vaFalse = 8,
+    vaTrue = 9,
+    vaBinary = 10,
+    vaSet = 11,
+    vaLString = 12,
+    vaNil = 13,
+    vaCollection = 14,
+    vaSingle = 15,
+    vaCurrency = 16,
+    vaDate = 17,
+    vaWString = 18,
+    vaInt64 = 19,
+    vaUTF8String = 20,
+    vaDouble = 21
 };
 
-QByteArray extendedBytes(long double v) {
+QByteArray extendedBytes(long double v)
+{
     static_assert(LDBL_MANT_DIG == 64, "the test builds extended values from x87 long doubles");
     char raw[sizeof(long double)] = {};
     std::memcpy(raw, &v, sizeof v);
     return QByteArray(raw, 10);
 }
 
-QByteArray bits(float f) {
-    return QByteArray(reinterpret_cast<const char*>(&f), 4);
-}
-QByteArray bits(double d) {
-    return QByteArray(reinterpret_cast<const char*>(&d), 8);
-}
+QByteArray bits(float f) { return QByteArray(reinterpret_cast<const char*>(&f), 4); }
+QByteArray bits(double d) { return QByteArray(reinterpret_cast<const char*>(&d), 8); }
 
 const QByteArray kLong300(300, 'a');
 
 // A stream that holds every value type the text form can carry back unchanged, nested
 // objects with each prefix flag, nested lists and collections with and without order values.
-QByteArray everyTypeStream() {
+QByteArray everyTypeStream()
+{
     Bytes s;
     s.raw("TPF0").sstr("TForm1").sstr("Form1");
     s.prop("Left", vaInt8).u8(10);
@@ -64,7 +84,7 @@ QByteArray everyTypeStream() {
     s.prop("Width", vaInt32).le(70000, 4);
     s.prop("Tag", vaInt64).le(5000000000ULL, 8);
     s.prop("Ratio", vaExtended).raw(QByteArray::fromHex("00000000000000C0FF3F"));  // 1.5
-    s.prop("Minus", vaExtended).raw(QByteArray::fromHex("00000000000000B000C0"));    // -2.75
+    s.prop("Minus", vaExtended).raw(QByteArray::fromHex("00000000000000B000C0"));  // -2.75
     s.prop("Huge", vaExtended).raw(extendedBytes(1e20L));
     s.prop("Tiny", vaExtended).raw(extendedBytes(1.5e-7L));
     s.prop("Third", vaExtended).raw(extendedBytes(0.333333333333333L));  // 15 digits, as text keeps
@@ -107,77 +127,77 @@ QByteArray everyTypeStream() {
     return s.b;
 }
 
-QString everyTypeText() {
+QString everyTypeText()
+{
     QString hint = "  Hint = \r\n";
     for (int at = 0; at < 300; at += 64) {
         hint += "    '" + QString(qMin(64, 300 - at), 'a') + "'";
         hint += at + 64 < 300 ? " +\r\n" : "\r\n";
     }
-    return QStringLiteral(
-               "object Form1: TForm1\r\n"
-               "  Left = 10\r\n"
-               "  Neg = -128\r\n"
-               "  Top = 300\r\n"
-               "  Small = -129\r\n"
-               "  Width = 70000\r\n"
-               "  Tag = 5000000000\r\n"
-               "  Ratio = 1.5\r\n"
-               "  Minus = -2.75\r\n"
-               "  Huge = 1E20\r\n"
-               "  Tiny = 1.5E-7\r\n"
-               "  Third = 0.333333333333333\r\n"
-               "  Scale = 0.25s\r\n"
-               "  Tenth = 0.100000001490116s\r\n"
-               "  Price = 125000c\r\n"
-               "  When = 45000.5d\r\n"
-               "  Caption = 'Hello'#13#10'it'#39's'\r\n"
-               "  Empty = ''\r\n"
-               "  Thai = 'ภาษาไทย'\r\n"
-               "  Wide = #3585#3634'bc'\r\n"
-               "  Cursor = crHandPoint\r\n"
-               "  Visible = False\r\n"
-               "  Enabled = True\r\n"
-               "  PopupMenu = nil\r\n"
-               "  Value = Null\r\n"
-               "  Data = {0102FF}\r\n"
-               "  Anchors = [akLeft, akTop]\r\n"
-               "  NoStyle = []\r\n"
-               "  Items.Strings = (\r\n"
-               "    'a'\r\n"
-               "    1\r\n"
-               "    (\r\n"
-               "      2\r\n"
-               "      'b'))\r\n"
-               "  Columns = <\r\n"
-               "    item\r\n"
-               "      FieldName = 'hn'\r\n"
-               "      Width = 64\r\n"
-               "    end\r\n"
-               "    item [3]\r\n"
-               "      FieldName = 'name'\r\n"
-               "    end>\r\n"
-               "  Rows = <>\r\n"
-               "  Big = {\r\n"
-               "    000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n"
-               "    2021222324252627}\r\n") +
+    return QStringLiteral("object Form1: TForm1\r\n"
+                          "  Left = 10\r\n"
+                          "  Neg = -128\r\n"
+                          "  Top = 300\r\n"
+                          "  Small = -129\r\n"
+                          "  Width = 70000\r\n"
+                          "  Tag = 5000000000\r\n"
+                          "  Ratio = 1.5\r\n"
+                          "  Minus = -2.75\r\n"
+                          "  Huge = 1E20\r\n"
+                          "  Tiny = 1.5E-7\r\n"
+                          "  Third = 0.333333333333333\r\n"
+                          "  Scale = 0.25s\r\n"
+                          "  Tenth = 0.100000001490116s\r\n"
+                          "  Price = 125000c\r\n"
+                          "  When = 45000.5d\r\n"
+                          "  Caption = 'Hello'#13#10'it'#39's'\r\n"
+                          "  Empty = ''\r\n"
+                          "  Thai = 'ภาษาไทย'\r\n"
+                          "  Wide = #3585#3634'bc'\r\n"
+                          "  Cursor = crHandPoint\r\n"
+                          "  Visible = False\r\n"
+                          "  Enabled = True\r\n"
+                          "  PopupMenu = nil\r\n"
+                          "  Value = Null\r\n"
+                          "  Data = {0102FF}\r\n"
+                          "  Anchors = [akLeft, akTop]\r\n"
+                          "  NoStyle = []\r\n"
+                          "  Items.Strings = (\r\n"
+                          "    'a'\r\n"
+                          "    1\r\n"
+                          "    (\r\n"
+                          "      2\r\n"
+                          "      'b'))\r\n"
+                          "  Columns = <\r\n"
+                          "    item\r\n"
+                          "      FieldName = 'hn'\r\n"
+                          "      Width = 64\r\n"
+                          "    end\r\n"
+                          "    item [3]\r\n"
+                          "      FieldName = 'name'\r\n"
+                          "    end>\r\n"
+                          "  Rows = <>\r\n"
+                          "  Big = {\r\n"
+                          "    000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\r\n"
+                          "    2021222324252627}\r\n") +
            hint +
-           QStringLiteral(
-               "  object Panel1: TPanel\r\n"
-               "    Align = alTop\r\n"
-               "    inherited Button1: TButton [2]\r\n"
-               "      Caption = 'OK'\r\n"
-               "    end\r\n"
-               "  end\r\n"
-               "  inline Frame1: TFrame1\r\n"
-               "  end\r\n"
-               "  object TTimer\r\n"
-               "  end\r\n"
-               "end\r\n");
+           QStringLiteral("  object Panel1: TPanel\r\n"
+                          "    Align = alTop\r\n"
+                          "    inherited Button1: TButton [2]\r\n"
+                          "      Caption = 'OK'\r\n"
+                          "    end\r\n"
+                          "  end\r\n"
+                          "  inline Frame1: TFrame1\r\n"
+                          "  end\r\n"
+                          "  object TTimer\r\n"
+                          "  end\r\n"
+                          "end\r\n");
 }
 
 }  // namespace
 
-TEST(ObjectStream, BinaryToTextToBinaryIsByteExactForEveryValueType) {
+TEST(ObjectStream, BinaryToTextToBinaryIsByteExactForEveryValueType)
+{
     const QByteArray binary = everyTypeStream();
     const QByteArray text = ObjectStream::binaryToText(binary);
     EXPECT_EQ(Cp874::decode(text), everyTypeText());
@@ -188,7 +208,8 @@ TEST(ObjectStream, BinaryToTextToBinaryIsByteExactForEveryValueType) {
     EXPECT_EQ(ObjectStream::writeText(ObjectStream::readText(text)), text);
 }
 
-TEST(ObjectStream, TreeKeepsTypesFlagsAndOrder) {
+TEST(ObjectStream, TreeKeepsTypesFlagsAndOrder)
+{
     const StreamObject root = ObjectStream::readBinary(everyTypeStream());
     EXPECT_EQ(root.className, "TForm1");
     EXPECT_EQ(root.name, "Form1");
@@ -226,13 +247,15 @@ TEST(ObjectStream, TreeKeepsTypesFlagsAndOrder) {
     EXPECT_TRUE(root.children.back().name.isEmpty());
 }
 
-TEST(ObjectStream, BuiltTreesUseTheSmallestIntegerAndStringTypes) {
+TEST(ObjectStream, BuiltTreesUseTheSmallestIntegerAndStringTypes)
+{
     using T = StreamValue::Type;
     const struct {
         qint64 v;
         T type;
-    } ints[] = {{0, T::Int8}, {127, T::Int8}, {-128, T::Int8}, {128, T::Int16}, {-32768, T::Int16},
-                {32768, T::Int32}, {INT32_MIN, T::Int32}, {2147483648LL, T::Int64}, {INT64_MIN, T::Int64}};
+    } ints[] = {{0, T::Int8},          {127, T::Int8},           {-128, T::Int8},
+                {128, T::Int16},       {-32768, T::Int16},       {32768, T::Int32},
+                {INT32_MIN, T::Int32}, {2147483648LL, T::Int64}, {INT64_MIN, T::Int64}};
     for (const auto& c : ints) EXPECT_EQ(StreamValue::integer(c.v).type(), c.type) << c.v;
     EXPECT_EQ(StreamValue::string(QString(255, 'x')).type(), T::String);
     EXPECT_EQ(StreamValue::string(QString(256, 'x')).type(), T::LString);
@@ -252,7 +275,8 @@ TEST(ObjectStream, BuiltTreesUseTheSmallestIntegerAndStringTypes) {
     EXPECT_EQ(ObjectStream::readBinary(bin).findDescendant(u"Edit1")->stringProp(u"font.name"), "Tahoma");
 }
 
-TEST(ObjectStream, TypesTheTextFormCannotTellApartComeBackAsTheLibraryReadsThem) {
+TEST(ObjectStream, TypesTheTextFormCannotTellApartComeBackAsTheLibraryReadsThem)
+{
     // A double is written as a plain float and read back as an extended; a UTF-8 string
     // as a wide string; an integral extended as an integer. The values stay the same.
     StreamObject o("TX", "X");
@@ -270,65 +294,74 @@ TEST(ObjectStream, TypesTheTextFormCannotTellApartComeBackAsTheLibraryReadsThem)
     EXPECT_EQ(ObjectStream::readBinary(ObjectStream::writeBinary(o)), o);
 }
 
-TEST(ObjectStream, FloatsAreWrittenAsTheLibraryWritesThem) {
+TEST(ObjectStream, FloatsAreWrittenAsTheLibraryWritesThem)
+{
     const struct {
         long double v;
         const char* text;
-    } cases[] = {{0, "0"},           {1.5L, "1.5"},         {-2.75L, "-2.75"},
-                 {100, "100"},       {0.1L, "0.1"},         {0.0001L, "0.0001"},
-                 {0.00001L, "1E-5"}, {1e15L, "1E15"},       {123456789012345.0L, "123456789012345"},
-                 {2.0L / 3, "0.666666666666667"},           {12345.678L, "12345.678"},
-                 {-1.25e-10L, "-1.25E-10"}, {1234567890123456789.0L, "1.23456789012346E18"}};
+    } cases[] = {{0, "0"},
+                 {1.5L, "1.5"},
+                 {-2.75L, "-2.75"},
+                 {100, "100"},
+                 {0.1L, "0.1"},
+                 {0.0001L, "0.0001"},
+                 {0.00001L, "1E-5"},
+                 {1e15L, "1E15"},
+                 {123456789012345.0L, "123456789012345"},
+                 {2.0L / 3, "0.666666666666667"},
+                 {12345.678L, "12345.678"},
+                 {-1.25e-10L, "-1.25E-10"},
+                 {1234567890123456789.0L, "1.23456789012346E18"}};
     for (const auto& c : cases) EXPECT_EQ(ObjectStream::formatFloat(c.v), c.text);
 }
 
-TEST(ObjectStream, ReadsAFormTextWithNestedControlsAndCollections) {
-    const QString dfm = QStringLiteral(
-        "object FormMain: TFormMain\r\n"
-        "  Left = 192\r\n"
-        "  Top = 114\r\n"
-        "  Caption = 'ทะเบียนผู้ป่วย'\r\n"
-        "  Font.Charset = THAI_CHARSET\r\n"
-        "  Font.Name = 'Tahoma'\r\n"
-        "  Font.Style = [fsBold]\r\n"
-        "  OnShow = FormShow\r\n"
-        "  PixelsPerInch = 96\r\n"
-        "  TextHeight = 13\r\n"
-        "  object Panel1: TPanel\r\n"
-        "    Left = 0\r\n"
-        "    Align = alTop\r\n"
-        "    object Label1: TLabel\r\n"
-        "      Caption = 'HN'\r\n"
-        "    end\r\n"
-        "    object Button1: TButton\r\n"
-        "      Caption = #3605#3585#3621#3591\r\n"
-        "      Default = True\r\n"
-        "      OnClick = Button1Click\r\n"
-        "    end\r\n"
-        "  end\r\n"
-        "  object DBGrid1: TDBGrid\r\n"
-        "    DataSource = DataSource1\r\n"
-        "    Columns = <\r\n"
-        "      item\r\n"
-        "        Expanded = False\r\n"
-        "        FieldName = 'hn'\r\n"
-        "        Title.Caption = 'HN'\r\n"
-        "        Width = 80\r\n"
-        "        Visible = True\r\n"
-        "      end\r\n"
-        "      item\r\n"
-        "        Expanded = False\r\n"
-        "        FieldName = 'fname'\r\n"
-        "        Title.Caption = 'ชื่อ'\r\n"
-        "        Visible = True\r\n"
-        "      end>\r\n"
-        "  end\r\n"
-        "  object ListBox1: TListBox\r\n"
-        "    Items.Strings = (\r\n"
-        "      'one'\r\n"
-        "      'two')\r\n"
-        "  end\r\n"
-        "end\r\n");
+TEST(ObjectStream, ReadsAFormTextWithNestedControlsAndCollections)
+{
+    const QString dfm = QStringLiteral("object FormMain: TFormMain\r\n"
+                                       "  Left = 192\r\n"
+                                       "  Top = 114\r\n"
+                                       "  Caption = 'ทะเบียนผู้ป่วย'\r\n"
+                                       "  Font.Charset = THAI_CHARSET\r\n"
+                                       "  Font.Name = 'Tahoma'\r\n"
+                                       "  Font.Style = [fsBold]\r\n"
+                                       "  OnShow = FormShow\r\n"
+                                       "  PixelsPerInch = 96\r\n"
+                                       "  TextHeight = 13\r\n"
+                                       "  object Panel1: TPanel\r\n"
+                                       "    Left = 0\r\n"
+                                       "    Align = alTop\r\n"
+                                       "    object Label1: TLabel\r\n"
+                                       "      Caption = 'HN'\r\n"
+                                       "    end\r\n"
+                                       "    object Button1: TButton\r\n"
+                                       "      Caption = #3605#3585#3621#3591\r\n"
+                                       "      Default = True\r\n"
+                                       "      OnClick = Button1Click\r\n"
+                                       "    end\r\n"
+                                       "  end\r\n"
+                                       "  object DBGrid1: TDBGrid\r\n"
+                                       "    DataSource = DataSource1\r\n"
+                                       "    Columns = <\r\n"
+                                       "      item\r\n"
+                                       "        Expanded = False\r\n"
+                                       "        FieldName = 'hn'\r\n"
+                                       "        Title.Caption = 'HN'\r\n"
+                                       "        Width = 80\r\n"
+                                       "        Visible = True\r\n"
+                                       "      end\r\n"
+                                       "      item\r\n"
+                                       "        Expanded = False\r\n"
+                                       "        FieldName = 'fname'\r\n"
+                                       "        Title.Caption = 'ชื่อ'\r\n"
+                                       "        Visible = True\r\n"
+                                       "      end>\r\n"
+                                       "  end\r\n"
+                                       "  object ListBox1: TListBox\r\n"
+                                       "    Items.Strings = (\r\n"
+                                       "      'one'\r\n"
+                                       "      'two')\r\n"
+                                       "  end\r\n"
+                                       "end\r\n");
     const StreamObject form = ObjectStream::readTextString(dfm);
     EXPECT_EQ(form.className, "TFormMain");
     EXPECT_EQ(form.stringProp(u"Caption"), u"ทะเบียนผู้ป่วย");
@@ -350,16 +383,16 @@ TEST(ObjectStream, ReadsAFormTextWithNestedControlsAndCollections) {
     EXPECT_EQ(ObjectStream::writeTextString(ObjectStream::readBinary(ObjectStream::writeBinary(form))), dfm);
 }
 
-TEST(ObjectStream, TextReaderAcceptsLooseSpellings) {
+TEST(ObjectStream, TextReaderAcceptsLooseSpellings)
+{
     // Keywords in any case, free spacing, doubled quotes, '+' joins, hex integers, lower-case
     // hex data, a dotted identifier value.
-    const QByteArray loose =
-        "OBJECT f : TForm\n"
-        "caption='it''s'+#32+ 'x'   Tag=$FF\n"
-        "Data={0a 0b\n 0c}  DataSource = DM.DataSource1\n"
-        "Items = ('a' 'b')\n"
-        "Chars = ['A', #13, 5]\n"
-        "End";
+    const QByteArray loose = "OBJECT f : TForm\n"
+                             "caption='it''s'+#32+ 'x'   Tag=$FF\n"
+                             "Data={0a 0b\n 0c}  DataSource = DM.DataSource1\n"
+                             "Items = ('a' 'b')\n"
+                             "Chars = ['A', #13, 5]\n"
+                             "End";
     const StreamObject o = ObjectStream::readText(loose);
     EXPECT_EQ(o.name, "f");
     EXPECT_EQ(o.stringProp(u"Caption"), "it's x");
@@ -370,7 +403,8 @@ TEST(ObjectStream, TextReaderAcceptsLooseSpellings) {
     EXPECT_EQ(o.setMembersProp(u"Chars"), QStringList({"#65", "#13", "5"}));
 }
 
-TEST(ObjectStream, BadTextGivesAnErrorWithItsPlace) {
+TEST(ObjectStream, BadTextGivesAnErrorWithItsPlace)
+{
     const struct {
         const char* text;
         const char* where;
@@ -398,7 +432,8 @@ TEST(ObjectStream, BadTextGivesAnErrorWithItsPlace) {
     EXPECT_THROW(ObjectStream::readText(deep), StreamError);
 }
 
-TEST(ObjectStream, TruncatedOrHostileBinaryGivesAClearError) {
+TEST(ObjectStream, TruncatedOrHostileBinaryGivesAClearError)
+{
     const QByteArray good = everyTypeStream();
     for (qsizetype n = 0; n < good.size(); ++n) {
         QString error;
@@ -437,7 +472,8 @@ TEST(ObjectStream, TruncatedOrHostileBinaryGivesAClearError) {
     EXPECT_THROW(ObjectStream::readBinary(deep.b), StreamError);
 }
 
-TEST(ObjectStream, MangledStreamsNeverCrash) {
+TEST(ObjectStream, MangledStreamsNeverCrash)
+{
     const QByteArray good = everyTypeStream();
     std::mt19937 rng(874);
     int parsed = 0;

@@ -27,7 +27,8 @@ struct CannedReply {
 
 class CannedHttpServer : public QObject {
 public:
-    CannedHttpServer() {
+    CannedHttpServer()
+    {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -37,7 +38,8 @@ public:
         });
     }
 
-    QString url(const QString& path) const {
+    QString url(const QString& path) const
+    {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
     void script(const QString& path, const QList<CannedReply>& replies) { m_script[path] = replies; }
@@ -45,7 +47,8 @@ public:
     int count(const QString& path) const { return static_cast<int>(m_requests.count(path)); }
 
 private:
-    void onRead(QTcpSocket* socket) {
+    void onRead(QTcpSocket* socket)
+    {
         QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
         if (!buffer.contains("\r\n\r\n")) return;
@@ -54,8 +57,8 @@ private:
         const QString path = QString::fromLatin1(requestLine.value(1));
         m_requests << path;
         QList<CannedReply>& queue = m_script[path];
-        CannedReply reply = queue.isEmpty() ? CannedReply::error(404)
-                                            : (queue.size() > 1 ? queue.takeFirst() : queue.first());
+        CannedReply reply =
+            queue.isEmpty() ? CannedReply::error(404) : (queue.size() > 1 ? queue.takeFirst() : queue.first());
         if (reply.kind == CannedReply::Hang) return;  // accepted, never answered
         const int length = reply.declaredLength >= 0 ? reply.declaredLength : int(reply.body.size());
         QByteArray out = QByteArray("HTTP/1.1 ") + QByteArray::number(reply.status) + " X\r\n" +

@@ -3,7 +3,8 @@
 #include "platform/data/Connection.h"
 #include "tests/support/TestDatabase.h"
 
-inline ConnectionParams testConnectionParams(const QString& database, const QString& protocol = QStringLiteral("mysql")) {
+inline ConnectionParams testConnectionParams(const QString& database, const QString& protocol = QStringLiteral("mysql"))
+{
     ConnectionParams p;
     p.protocol = protocol;
     p.host = TestServer::host();

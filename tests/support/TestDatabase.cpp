@@ -10,7 +10,8 @@
 namespace {
 QString env(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
-MYSQL* connectServer() {
+MYSQL* connectServer()
+{
     MYSQL* m = mysql_init(nullptr);
     unsigned int timeout = 10;
     mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -27,11 +28,12 @@ MYSQL* connectServer() {
     return m;
 }
 
-void run(MYSQL* m, const QString& sql) {
+void run(MYSQL* m, const QString& sql)
+{
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m, q.constData(), q.size()) != 0)
-        throw std::runtime_error(("test sql failed: " + QString::fromUtf8(mysql_error(m)) + "\n" + sql.left(300))
-                                     .toStdString());
+        throw std::runtime_error(
+            ("test sql failed: " + QString::fromUtf8(mysql_error(m)) + "\n" + sql.left(300)).toStdString());
     do {
         if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
     } while (mysql_next_result(m) == 0);
@@ -40,24 +42,36 @@ void run(MYSQL* m, const QString& sql) {
 }
 }  // namespace
 
-bool TestServer::available() { return !env("RAVELLE_TEST_DB_PORT").isEmpty() || !env("RAVELLE_TEST_DB_SOCKET").isEmpty(); }
-QString TestServer::host() { QString h = env("RAVELLE_TEST_DB_HOST"); return h.isEmpty() ? "127.0.0.1" : h; }
+bool TestServer::available()
+{
+    return !env("RAVELLE_TEST_DB_PORT").isEmpty() || !env("RAVELLE_TEST_DB_SOCKET").isEmpty();
+}
+QString TestServer::host()
+{
+    QString h = env("RAVELLE_TEST_DB_HOST");
+    return h.isEmpty() ? "127.0.0.1" : h;
+}
 int TestServer::port() { return env("RAVELLE_TEST_DB_PORT").toInt(); }
 QString TestServer::socket() { return env("RAVELLE_TEST_DB_SOCKET"); }
-QString TestServer::user() { QString u = env("RAVELLE_TEST_DB_USER"); return u.isEmpty() ? "root" : u; }
+QString TestServer::user()
+{
+    QString u = env("RAVELLE_TEST_DB_USER");
+    return u.isEmpty() ? "root" : u;
+}
 QString TestServer::password() { return env("RAVELLE_TEST_DB_PASSWORD"); }
 
-TestDatabase::TestDatabase(const QString& prefix, const QStringList& fixtures) {
+TestDatabase::TestDatabase(const QString& prefix, const QStringList& fixtures)
+{
     m_name = QString("rt_%1_%2").arg(prefix).arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
     MYSQL* m = connectServer();
     m_mysql = m;
     run(m, QString("CREATE DATABASE `%1` DEFAULT CHARACTER SET tis620").arg(m_name));
-    if (mysql_select_db(m, m_name.toUtf8().constData()) != 0)
-        throw std::runtime_error("cannot select test database");
+    if (mysql_select_db(m, m_name.toUtf8().constData()) != 0) throw std::runtime_error("cannot select test database");
     for (const QString& f : fixtures) load(f);
 }
 
-TestDatabase::~TestDatabase() {
+TestDatabase::~TestDatabase()
+{
     auto* m = static_cast<MYSQL*>(m_mysql);
     if (!m) return;
     const QByteArray q = QString("DROP DATABASE IF EXISTS `%1`").arg(m_name).toUtf8();
@@ -67,7 +81,8 @@ TestDatabase::~TestDatabase() {
 
 void TestDatabase::exec(const QString& sql) { run(static_cast<MYSQL*>(m_mysql), sql); }
 
-QByteArray TestDatabase::scalar(const QString& sql) {
+QByteArray TestDatabase::scalar(const QString& sql)
+{
     auto* m = static_cast<MYSQL*>(m_mysql);
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m, q.constData(), q.size()) != 0)
@@ -84,11 +99,13 @@ QByteArray TestDatabase::scalar(const QString& sql) {
     return out;
 }
 
-QString TestDatabase::fixturePath(const QString& name) {
+QString TestDatabase::fixturePath(const QString& name)
+{
     return QStringLiteral(RAVELLE_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-void TestDatabase::load(const QString& fixture) {
+void TestDatabase::load(const QString& fixture)
+{
     QFile f(fixturePath(fixture));
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("missing fixture " + fixture).toStdString());
     exec(QString::fromUtf8(f.readAll()));

@@ -40,11 +40,11 @@ private:
 
 // Skips the current test when no server is configured (running a test binary by hand);
 // under tools/test (RAVELLE_REQUIRE_TEST_DB set) a missing server is a failure instead.
-#define REQUIRE_TEST_SERVER()                                                            \
-    do {                                                                                 \
-        if (!TestServer::available()) {                                                  \
-            if (!qEnvironmentVariableIsEmpty("RAVELLE_REQUIRE_TEST_DB"))                 \
-                FAIL() << "the test MariaDB server is not configured (RAVELLE_TEST_DB_*)"; \
-            GTEST_SKIP() << "no test MariaDB server";                                    \
-        }                                                                                \
+#define REQUIRE_TEST_SERVER()                                                                                          \
+    do {                                                                                                               \
+        if (!TestServer::available()) {                                                                                \
+            if (!qEnvironmentVariableIsEmpty("RAVELLE_REQUIRE_TEST_DB"))                                               \
+                FAIL() << "the test MariaDB server is not configured (RAVELLE_TEST_DB_*)";                             \
+            GTEST_SKIP() << "no test MariaDB server";                                                                  \
+        }                                                                                                              \
     } while (0)

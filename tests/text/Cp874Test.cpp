@@ -5,7 +5,8 @@
 
 namespace {
 // glibc's answer for one byte, or an empty string when it calls the byte undefined.
-QString iconvDecode(unsigned char b) {
+QString iconvDecode(unsigned char b)
+{
     iconv_t cd = iconv_open("UTF-16LE", "CP874");
     char in[1] = {char(b)};
     char out[8] = {};
@@ -19,7 +20,8 @@ QString iconvDecode(unsigned char b) {
 }
 }  // namespace
 
-TEST(Cp874, EveryByteAgreesWithIconvAndRoundTrips) {
+TEST(Cp874, EveryByteAgreesWithIconvAndRoundTrips)
+{
     int undefined = 0;
     for (int b = 0; b < 256; ++b) {
         const QByteArray one(1, char(b));
@@ -37,10 +39,12 @@ TEST(Cp874, EveryByteAgreesWithIconvAndRoundTrips) {
     EXPECT_EQ(undefined, 31);  // the bytes above 0x7F that the code page leaves undefined
 }
 
-TEST(Cp874, UnmappedCharactersBecomeQuestionMarksAndAreCounted) {
+TEST(Cp874, UnmappedCharactersBecomeQuestionMarksAndAreCounted)
+{
     qsizetype bad = 0;
     const QString text = QString::fromUtf8("ก€日本") + QChar(0xD83D) + QChar(0xDE00) + "x";
-    EXPECT_EQ(Cp874::encode(text, &bad), QByteArray("\xA1\x80??" "?x"));
+    EXPECT_EQ(Cp874::encode(text, &bad), QByteArray("\xA1\x80??"
+                                                    "?x"));
     EXPECT_EQ(bad, 3);
     EXPECT_EQ(Cp874::decode(QByteArray("\xBC\xD9\xE9\xBB\xE8\xC7\xC2")), QString::fromUtf8("ผู้ป่วย"));
 }

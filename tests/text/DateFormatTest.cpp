@@ -6,7 +6,8 @@ namespace {
 QString u8(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
-TEST(DateFormat, FormatsLettersTable) {
+TEST(DateFormat, FormatsLettersTable)
+{
     // Wednesday 25 December 2024 (era 2567), 14:05:09.007 ; and a morning on 3 January 2001.
     const QDateTime pm(QDate(2024, 12, 25), QTime(14, 5, 9, 7));
     const QDateTime am(QDate(2001, 1, 3), QTime(0, 7, 2, 450));
@@ -52,11 +53,11 @@ TEST(DateFormat, FormatsLettersTable) {
         {"dddd", QDateTime(QDate(2024, 12, 28), QTime(0, 0)), "เสาร์"},
         {"mmmm eeee", QDateTime(QDate(2023, 2, 1), QTime(0, 0)), "กุมภาพันธ์ 2566"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DateFormat::format(u8(c.pattern), c.value), u8(c.expected)) << c.pattern;
+    for (const Case& c : cases) EXPECT_EQ(DateFormat::format(u8(c.pattern), c.value), u8(c.expected)) << c.pattern;
 }
 
-TEST(DateFormat, SeparatorsComeFromSettings) {
+TEST(DateFormat, SeparatorsComeFromSettings)
+{
     DateFormatSettings s = DateFormatSettings::thai();
     s.dateSeparator = "-";
     s.timeSeparator = ".";
@@ -66,7 +67,8 @@ TEST(DateFormat, SeparatorsComeFromSettings) {
     EXPECT_EQ(DateFormat::format("dd/mm/eeee", QDate(2024, 2, 9)), "09/02/2567");
 }
 
-TEST(DateFormat, IsoTextsAndParsing) {
+TEST(DateFormat, IsoTextsAndParsing)
+{
     const QDateTime v(QDate(2024, 3, 7), QTime(8, 4, 5));
     EXPECT_EQ(DateFormat::isoDate(v.date()), "2024-03-07");
     EXPECT_EQ(DateFormat::isoDateTime(v), "2024-03-07 08:04:05");
@@ -84,7 +86,8 @@ TEST(DateFormat, IsoTextsAndParsing) {
         EXPECT_FALSE(DateFormat::parseIsoDateTime(QString::fromLatin1(bad))) << bad;
 }
 
-TEST(DateFormat, DayMonthYearWithEraYears) {
+TEST(DateFormat, DayMonthYearWithEraYears)
+{
     using DateFormat::YearIn;
     EXPECT_EQ(DateFormat::parseDayMonthYear(u"25/12/2567"), QDate(2024, 12, 25));
     EXPECT_EQ(DateFormat::parseDayMonthYear(u"25/12/67"), QDate(2024, 12, 25));
@@ -98,7 +101,8 @@ TEST(DateFormat, DayMonthYearWithEraYears) {
         EXPECT_FALSE(DateFormat::parseDayMonthYear(QString::fromLatin1(bad))) << bad;
 }
 
-TEST(DateFormat, DateTimeNumbers) {
+TEST(DateFormat, DateTimeNumbers)
+{
     EXPECT_DOUBLE_EQ(DateFormat::toDateTimeNumber(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
     EXPECT_DOUBLE_EQ(DateFormat::toDateTimeNumber(QDateTime(QDate(2000, 1, 1), QTime(18, 0))), 36526.75);
     EXPECT_DOUBLE_EQ(DateFormat::toDateTimeNumber(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);

@@ -12,13 +12,15 @@
 namespace {
 QString u8(const char* s) { return QString::fromUtf8(s); }
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
 }
 
-void writeAll(const QString& path, const QByteArray& bytes) {
+void writeAll(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -29,14 +31,18 @@ struct DataDirScope {
     QTemporaryDir dir;
     QByteArray old = qgetenv("RAVELLE_DATA_DIR");
     DataDirScope() { qputenv("RAVELLE_DATA_DIR", dir.path().toUtf8()); }
-    ~DataDirScope() {
-        if (old.isEmpty()) qunsetenv("RAVELLE_DATA_DIR");
-        else qputenv("RAVELLE_DATA_DIR", old);
+    ~DataDirScope()
+    {
+        if (old.isEmpty())
+            qunsetenv("RAVELLE_DATA_DIR");
+        else
+            qputenv("RAVELLE_DATA_DIR", old);
     }
 };
 }  // namespace
 
-TEST(IniFile, ThaiValuesRoundTripAsCp874WithCrLf) {
+TEST(IniFile, ThaiValuesRoundTripAsCp874WithCrLf)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("kevra.ini");
     IniFile ini(path);
@@ -56,7 +62,8 @@ TEST(IniFile, ThaiValuesRoundTripAsCp874WithCrLf) {
     EXPECT_EQ(ini.readString("NoSuch", "Name", "def"), "def");
 }
 
-TEST(IniFile, KeepsCommentsUnknownLinesAndSpellingOnRewrite) {
+TEST(IniFile, KeepsCommentsUnknownLinesAndSpellingOnRewrite)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("a.ini");
     writeAll(path, "; top comment\n[Server]\nHost = db1 \nPassword=\"  secret \"\njunk line\n\n"
@@ -81,7 +88,8 @@ TEST(IniFile, KeepsCommentsUnknownLinesAndSpellingOnRewrite) {
     EXPECT_EQ(readAll(path), QByteArray("; top comment\r\n[Server]\r\nHost=db2\r\njunk line\r\nPort=3307\r\n\r\n"));
 }
 
-TEST(IniFile, IntegersAndBooleans) {
+TEST(IniFile, IntegersAndBooleans)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("n.ini");
     writeAll(path, "[N]\na=42\nb=-7\nc=$1F\nd=0x10\ne=12abc\nf=\ng=FFFFFFFF\nh=$FFFFFFFF\ni=99999999999\n"
@@ -90,8 +98,8 @@ TEST(IniFile, IntegersAndBooleans) {
     const struct {
         const char* key;
         int expected;
-    } ints[] = {{"a", 42}, {"b", -7}, {"c", 31}, {"d", 16}, {"e", 5}, {"f", 5},
-                {"g", 5},  {"h", -1}, {"i", 5}, {"missing", 5}};
+    } ints[] = {{"a", 42}, {"b", -7}, {"c", 31}, {"d", 16}, {"e", 5},
+                {"f", 5},  {"g", 5},  {"h", -1}, {"i", 5},  {"missing", 5}};
     for (const auto& c : ints) EXPECT_EQ(ini.readInteger("N", c.key, 5), c.expected) << c.key;
     EXPECT_TRUE(ini.readBool("N", "t", false));
     EXPECT_FALSE(ini.readBool("N", "u", true));
@@ -100,7 +108,8 @@ TEST(IniFile, IntegersAndBooleans) {
     EXPECT_TRUE(ini.readBool("N", "w", false));
 }
 
-TEST(IniFile, NoticesChangesMadeByAnotherWriter) {
+TEST(IniFile, NoticesChangesMadeByAnotherWriter)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("c.ini");
     IniFile a(path), b(path);
@@ -112,13 +121,15 @@ TEST(IniFile, NoticesChangesMadeByAnotherWriter) {
     EXPECT_EQ(b.readString("S", "j"), "v2");
 }
 
-TEST(IniFile, WriteToMissingFolderFails) {
+TEST(IniFile, WriteToMissingFolderFails)
+{
     IniFile ini("/nonexistent-folder-ravelle/x.ini");
     EXPECT_FALSE(ini.writeString("S", "k", "v"));
     EXPECT_EQ(ini.readString("S", "k", "d"), "d");
 }
 
-TEST(SiteSettings, ValuesLiveInAnOwnerOnlyFile) {
+TEST(SiteSettings, ValuesLiveInAnOwnerOnlyFile)
+{
     DataDirScope scope;
     EXPECT_EQ(SiteSettings::path(), scope.dir.path() + "/ravelle-site.ini");
     EXPECT_EQ(SiteSettings::value("CIPHER_PASSPHRASE"), "");
@@ -137,7 +148,8 @@ TEST(SiteSettings, ValuesLiveInAnOwnerOnlyFile) {
     EXPECT_TRUE(SiteSettings::missingMessage("CIPHER_PASSPHRASE").contains("CIPHER_PASSPHRASE"));
 }
 
-TEST(AppPaths, FoldersExistAndTempIsPrivate) {
+TEST(AppPaths, FoldersExistAndTempIsPrivate)
+{
     DataDirScope scope;
     EXPECT_EQ(AppPaths::dataDir(), scope.dir.path());
     qputenv("RAVELLE_DATA_DIR", (scope.dir.path() + "/sub/dir").toUtf8());

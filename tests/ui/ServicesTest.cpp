@@ -14,7 +14,8 @@
 #include "platform/ui/ProcessLauncher.h"
 #include "platform/ui/ScriptedDialogService.h"
 
-TEST(ScriptedDialogService, RecordsCallsAndAnswersFromTheQueue) {
+TEST(ScriptedDialogService, RecordsCallsAndAnswersFromTheQueue)
+{
     DialogService* real = &DialogService::instance();
     {
         ScriptedDialogService dialogs;
@@ -62,7 +63,8 @@ TEST(ScriptedDialogService, RecordsCallsAndAnswersFromTheQueue) {
     EXPECT_EQ(&DialogService::instance(), real);
 }
 
-TEST(Services, FixedClockAndRecordingDoubles) {
+TEST(Services, FixedClockAndRecordingDoubles)
+{
     {
         FixedClock clock(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 30)));
         EXPECT_EQ(Clock::instance().now(), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 30)));
@@ -91,7 +93,8 @@ TEST(Services, FixedClockAndRecordingDoubles) {
     }
 }
 
-TEST(Services, RealLauncherStartsProgramsWithoutAShell) {
+TEST(Services, RealLauncherStartsProgramsWithoutAShell)
+{
     QTemporaryDir dir;
     const QString marker = dir.filePath("touched; echo");
     ASSERT_TRUE(ProcessLauncher::instance().startDetached("/usr/bin/touch", {marker}));
@@ -111,7 +114,8 @@ public:
     int delayMs = 0;
     QByteArray lastRequest;
 
-    TinyServer() {
+    TinyServer()
+    {
         server_.listen(QHostAddress::LocalHost);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
@@ -126,7 +130,8 @@ public:
             }
         });
     }
-    QUrl url(const QString& path) const {
+    QUrl url(const QString& path) const
+    {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
     }
 
@@ -134,13 +139,15 @@ private:
     QTcpServer server_;
 };
 
-QByteArray answer(const char* status, const QByteArray& body) {
+QByteArray answer(const char* status, const QByteArray& body)
+{
     return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
 }
 }  // namespace
 
-TEST(HttpClient, GetPostErrorsTimeoutAndAbort) {
+TEST(HttpClient, GetPostErrorsTimeoutAndAbort)
+{
     TinyServer server;
     HttpClient& http = HttpClient::instance();
 

@@ -124,8 +124,8 @@ TEST_F(AreaFixture, MinimisedFormIsRestored)
 
 TEST_F(AreaFixture, DialogsAndOptedOutFormsStayTopLevel)
 {
-    auto* dlg = static_cast<QDialog*>(
-        ShowForm(QDialog::staticMetaObject, [] { return static_cast<QWidget*>(new QDialog); }));
+    auto* dlg =
+        static_cast<QDialog*>(ShowForm(QDialog::staticMetaObject, [] { return static_cast<QWidget*>(new QDialog); }));
     EXPECT_TRUE(dlg->isWindow());
     EXPECT_EQ(FormRegistry::subWindowOf(dlg), nullptr);
     EXPECT_TRUE(dlg->testAttribute(Qt::WA_DeleteOnClose));

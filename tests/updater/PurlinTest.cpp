@@ -26,7 +26,8 @@
 namespace {
 
 template <class Pred>
-bool waitFor(Pred pred, int timeoutMs = 15000) {
+bool waitFor(Pred pred, int timeoutMs = 15000)
+{
     QTimer wake;
     wake.start(5);
     QElapsedTimer elapsed;
@@ -37,7 +38,8 @@ bool waitFor(Pred pred, int timeoutMs = 15000) {
     return pred();
 }
 
-void settle(int ms) {
+void settle(int ms)
+{
     QElapsedTimer t;
     t.start();
     waitFor([&] { return t.elapsed() >= ms; }, ms + 1000);
@@ -47,13 +49,14 @@ struct Publisher {
     CryptoPP::AutoSeededRandomPool rng;
     CryptoPP::ed25519Signer signer;
     Publisher() { signer.AccessPrivateKey().GenerateRandom(rng); }
-    QString publicKeyHex() {
+    QString publicKeyHex()
+    {
         CryptoPP::ed25519Verifier verifier(signer);
         const auto& key = dynamic_cast<const CryptoPP::ed25519PublicKey&>(verifier.GetPublicKey());
-        return QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char*>(key.GetPublicKeyBytePtr()), 32).toHex());
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(key.GetPublicKeyBytePtr()), 32).toHex());
     }
-    QByteArray sign(const QByteArray& data) {
+    QByteArray sign(const QByteArray& data)
+    {
         QByteArray sig(static_cast<int>(signer.MaxSignatureLength()), '\0');
         signer.SignMessage(rng, reinterpret_cast<const CryptoPP::byte*>(data.constData()), data.size(),
                            reinterpret_cast<CryptoPP::byte*>(sig.data()));
@@ -61,13 +64,15 @@ struct Publisher {
     }
 };
 
-QByteArray pattern(int size, char seed) {
+QByteArray pattern(int size, char seed)
+{
     QByteArray out(size, '\0');
     for (int i = 0; i < size; ++i) out[i] = char(seed + i * 7 + (i >> 9));
     return out;
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return "<missing>";
     return f.readAll();
@@ -75,17 +80,17 @@ QByteArray readFile(const QString& path) {
 
 class PurlinTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(dataDir.isValid() && targetDir.isValid());
         oldDataDir = qgetenv("RAVELLE_DATA_DIR");
         qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit());
         SiteSettings::setValue(QStringLiteral("UPDATE_PUBLISHER_KEY"), publisher.publicKeyHex());
     }
-    void TearDown() override {
-        qputenv("RAVELLE_DATA_DIR", oldDataDir);
-    }
+    void TearDown() override { qputenv("RAVELLE_DATA_DIR", oldDataDir); }
 
-    std::unique_ptr<DownloadController> controller(const QString& path) {
+    std::unique_ptr<DownloadController> controller(const QString& path)
+    {
         auto c = std::make_unique<DownloadController>(server.url(path), targetDir.path(), &http);
         DownloadController::Limits limits;
         limits.retryDelayMs = 60;
@@ -96,11 +101,13 @@ protected:
         QObject::connect(c.get(), &DownloadController::closeRequested, [this] { ++closes; });
         return c;
     }
-    void serveSigned(const QString& path, const QList<CannedReply>& replies, const QByteArray& signedBody) {
+    void serveSigned(const QString& path, const QList<CannedReply>& replies, const QByteArray& signedBody)
+    {
         server.script(path, replies);
         server.script(path + ".sig", {CannedReply::ok(publisher.sign(signedBody))});
     }
-    static bool finished(const DownloadController& c) {
+    static bool finished(const DownloadController& c)
+    {
         using S = DownloadController::State;
         return c.state() == S::Started || c.state() == S::Rejected || c.state() == S::StartFailed ||
                c.state() == S::Aborted;
@@ -117,7 +124,8 @@ protected:
     int closes = 0;
 };
 
-TEST_F(PurlinTest, WritesExactlyTheDownloadOverAnyEarlierFileAndStartsItOnce) {
+TEST_F(PurlinTest, WritesExactlyTheDownloadOverAnyEarlierFileAndStartsItOnce)
+{
     struct Case {
         const char* name;
         int size;
@@ -155,7 +163,8 @@ TEST_F(PurlinTest, WritesExactlyTheDownloadOverAnyEarlierFileAndStartsItOnce) {
     }
 }
 
-TEST_F(PurlinTest, RetriesAfterServerErrorsAndCountsAttempts) {
+TEST_F(PurlinTest, RetriesAfterServerErrorsAndCountsAttempts)
+{
     const QByteArray body = pattern(5000, 'b');
     serveSigned(QStringLiteral("/i.exe"), {CannedReply::error(500), CannedReply::error(503), CannedReply::ok(body)},
                 body);
@@ -171,7 +180,8 @@ TEST_F(PurlinTest, RetriesAfterServerErrorsAndCountsAttempts) {
     EXPECT_EQ(launcher.launches.size(), 1);
 }
 
-TEST_F(PurlinTest, ShorterDownloadAfterAFailedLongerOneLeavesNoTail) {
+TEST_F(PurlinTest, ShorterDownloadAfterAFailedLongerOneLeavesNoTail)
+{
     const QByteArray longPart = pattern(300000, 'l');
     const QByteArray shortBody = pattern(1000, 's');
     serveSigned(QStringLiteral("/t.exe"), {CannedReply::truncated(longPart, 600000), CannedReply::ok(shortBody)},
@@ -189,7 +199,8 @@ TEST_F(PurlinTest, ShorterDownloadAfterAFailedLongerOneLeavesNoTail) {
     EXPECT_EQ(launcher.launches.size(), 1);
 }
 
-TEST_F(PurlinTest, AnAttemptThatHangsTimesOutAndTheNextOneRuns) {
+TEST_F(PurlinTest, AnAttemptThatHangsTimesOutAndTheNextOneRuns)
+{
     const QByteArray body = pattern(64, 'h');
     serveSigned(QStringLiteral("/h.exe"), {CannedReply::hang(), CannedReply::ok(body)}, body);
     auto ctl = controller(QStringLiteral("/h.exe"));
@@ -206,7 +217,8 @@ TEST_F(PurlinTest, AnAttemptThatHangsTimesOutAndTheNextOneRuns) {
     EXPECT_EQ(readFile(targetFile()), body);
 }
 
-TEST_F(PurlinTest, TheWholeAttemptHasALimitEvenWhileBytesKeepComing) {
+TEST_F(PurlinTest, TheWholeAttemptHasALimitEvenWhileBytesKeepComing)
+{
     const QByteArray body = pattern(64, 'w');
     serveSigned(QStringLiteral("/w.exe"), {CannedReply::trickle(), CannedReply::ok(body)}, body);
     auto ctl = controller(QStringLiteral("/w.exe"));
@@ -228,7 +240,8 @@ TEST_F(PurlinTest, TheWholeAttemptHasALimitEvenWhileBytesKeepComing) {
     EXPECT_EQ(launcher.launches.size(), 1);
 }
 
-TEST_F(PurlinTest, OnlyAVerifiedInstallerStartsAndARejectionIsFinal) {
+TEST_F(PurlinTest, OnlyAVerifiedInstallerStartsAndARejectionIsFinal)
+{
     const QByteArray body = pattern(4096, 'g');
     Publisher stranger;
     struct Case {
@@ -271,7 +284,8 @@ TEST_F(PurlinTest, OnlyAVerifiedInstallerStartsAndARejectionIsFinal) {
     }
 }
 
-TEST_F(PurlinTest, AMissingSignatureFileIsADownloadFailureThatIsRetried) {
+TEST_F(PurlinTest, AMissingSignatureFileIsADownloadFailureThatIsRetried)
+{
     const QByteArray body = pattern(300, 'm');
     server.script(QStringLiteral("/m.exe"), {CannedReply::ok(body)});
     server.script(QStringLiteral("/m.exe.sig"), {CannedReply::error(404), CannedReply::ok(publisher.sign(body))});
@@ -282,7 +296,8 @@ TEST_F(PurlinTest, AMissingSignatureFileIsADownloadFailureThatIsRetried) {
     EXPECT_EQ(launcher.launches.size(), 1);
 }
 
-TEST_F(PurlinTest, AFailedStartIsShownAndTheWindowStays) {
+TEST_F(PurlinTest, AFailedStartIsShownAndTheWindowStays)
+{
     const QByteArray body = pattern(10, 'f');
     serveSigned(QStringLiteral("/f.exe"), {CannedReply::ok(body)}, body);
     launcher.result = false;
@@ -294,7 +309,8 @@ TEST_F(PurlinTest, AFailedStartIsShownAndTheWindowStays) {
     EXPECT_EQ(closes, 0);
 }
 
-TEST_F(PurlinTest, AbortEndsAHangingAttemptAndNothingFollows) {
+TEST_F(PurlinTest, AbortEndsAHangingAttemptAndNothingFollows)
+{
     server.script(QStringLiteral("/a.exe"), {CannedReply::hang()});
     auto ctl = controller(QStringLiteral("/a.exe"));
     ctl->start();
@@ -311,7 +327,8 @@ TEST_F(PurlinTest, AbortEndsAHangingAttemptAndNothingFollows) {
     EXPECT_FALSE(QFile::exists(targetFile()));
 }
 
-TEST_F(PurlinTest, AbortDuringTheWaitBetweenAttemptsStopsTheRetries) {
+TEST_F(PurlinTest, AbortDuringTheWaitBetweenAttemptsStopsTheRetries)
+{
     server.script(QStringLiteral("/e.exe"), {CannedReply::error(500)});
     auto ctl = controller(QStringLiteral("/e.exe"));
     auto limits = ctl->limits();
@@ -325,7 +342,8 @@ TEST_F(PurlinTest, AbortDuringTheWaitBetweenAttemptsStopsTheRetries) {
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(PurlinTest, OnlyHttpAddressesAreAccepted) {
+TEST_F(PurlinTest, OnlyHttpAddressesAreAccepted)
+{
     struct Case {
         QString address;
         bool valid;
@@ -348,7 +366,8 @@ TEST_F(PurlinTest, OnlyHttpAddressesAreAccepted) {
     EXPECT_FALSE(QFile::exists(targetFile()));
 }
 
-TEST_F(PurlinTest, WindowWithoutAddressSaysInvalidUrlAndCanStillBeClosed) {
+TEST_F(PurlinTest, WindowWithoutAddressSaysInvalidUrlAndCanStillBeClosed)
+{
     ScriptedDialogService dialogs;
     {
         TForm1 form(QStringList{QStringLiteral("purlin")}, &http, targetDir.path());
@@ -366,7 +385,8 @@ TEST_F(PurlinTest, WindowWithoutAddressSaysInvalidUrlAndCanStillBeClosed) {
     }
 }
 
-TEST_F(PurlinTest, WindowShowsProgressAndClosesAfterStartingTheInstaller) {
+TEST_F(PurlinTest, WindowShowsProgressAndClosesAfterStartingTheInstaller)
+{
     const QByteArray body = pattern(1234567, 'p');
     serveSigned(QStringLiteral("/win.exe"), {CannedReply::ok(body)}, body);
     const QString url = server.url(QStringLiteral("/win.exe"));
@@ -381,7 +401,8 @@ TEST_F(PurlinTest, WindowShowsProgressAndClosesAfterStartingTheInstaller) {
     EXPECT_EQ(launcher.launches.size(), 1);
 }
 
-TEST(PurlinByteCounter, FormatsWithThousandsSeparators) {
+TEST(PurlinByteCounter, FormatsWithThousandsSeparators)
+{
     const std::pair<qint64, const char*> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456789, "123,456,789"}, {-4500, "-4,500"}};
     for (const auto& [bytes, text] : cases) EXPECT_EQ(TForm1::formatByteCount(bytes), QLatin1String(text));
