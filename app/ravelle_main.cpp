@@ -1,4 +1,5 @@
 // Ravelle: the splash, then the main window, whose first event starts the login.
+#include "app/ProgramModules.h"
 #include "core/MainU.h"
 #include "core/SplashU.h"
 #include "platform/ui/Clock.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     RunSplash(start, 3000);
     QApplication::setApplicationDisplayName(QStringLiteral("Ravelle"));
 
+    RegisterProgramModules();
     TMainForm mainForm;
     mainForm.show();
     return app.exec();

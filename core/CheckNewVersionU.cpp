@@ -1,7 +1,7 @@
 #include "core/CheckNewVersionU.h"
 
 #include "core/KevraDMU.h"
-#include "core/SessionU.h"
+#include "core/Session.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/SiteSettings.h"

@@ -1,5 +1,6 @@
 #pragma once
 // The manual version check: reads the update descriptor and starts the updater on request.
+#include "core/Hooks.h"
 #include "platform/ui/FormBase.h"
 
 #include <functional>
@@ -18,8 +19,6 @@ QString UpdateDescriptorPath();
 UpdateDescriptor FetchUpdateDescriptor();
 UpdateDescriptor ReadUpdateDescriptor();
 
-// The main window's Exit1 command, set by the main window.
-inline std::function<void()> ExitProgramHook;
 
 class TCheckNewVersionForm : public FormBase {
     Q_OBJECT

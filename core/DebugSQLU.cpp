@@ -3,6 +3,8 @@
 #include "core/KevraDMU.h"
 #include "core/znbdmU.h"
 #include "platform/text/Cp874.h"
+#include "platform/text/DateFormat.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FormRegistry.h"
 
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -130,9 +133,26 @@ TDebugSQLForm::TDebugSQLForm(QWidget* parent) : FormBase(parent)
     connect(dxTreeList1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(dxTreeList1->viewport()->mapToGlobal(pos)); });
     resize(800, 400);
+
+    // The window listens while it exists; the data module knows nothing of it. Statements of
+    // other threads or connections are not the main connection's and are skipped before the
+    // window is touched (it may be going away on the main thread).
+    QPointer<TDebugSQLForm> self(this);
+    m_monitor = Connection::addMonitor([self](const TraceEvent& e) {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+        if (!self || !KevraDM || e.connection != &KevraDM->GetMainConnection()) return;
+        self->statementTraced(e.sql, e.elapsedMs);
+    });
 }
 
-TDebugSQLForm::~TDebugSQLForm() = default;
+TDebugSQLForm::~TDebugSQLForm() { Connection::removeMonitor(m_monitor); }
+
+void TDebugSQLForm::statementTraced(const QString& sql, qint64 elapsedMs)
+{
+    if (sql.contains(QLatin1String(" `replicate_log` "))) return;
+    AddDebugRow(DateFormat::format(QStringLiteral("eemmdd hh:nn:ss.zzz"), Clock::instance().now()),
+                QStringLiteral("SQL"), sql, QLocale(QLocale::English, QLocale::UnitedStates).toString(elapsedMs));
+}
 
 TDebugSQLForm* TDebugSQLForm::openForm() { return FindOpenForm<TDebugSQLForm>(); }
 

@@ -82,7 +82,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Every statement of the main connection, as a process-wide monitor sees it.
+    void statementTraced(const QString& sql, qint64 elapsedMs);
+
     SqlTraceLog m_log;
+    int m_monitor = -1;
     bool m_replaying = false;
     bool m_escape = false;
 };

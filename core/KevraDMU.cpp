@@ -1,6 +1,5 @@
 #include "core/KevraDMU.h"
 
-#include "core/DebugSQLU.h"
 #include "core/znbdmU.h"
 #include "platform/data/Resolver.h"
 #include "platform/data/SqlAnalyzer.h"
@@ -258,7 +257,6 @@ TKevraDM::TKevraDM()
     p.protocol = QStringLiteral("mysql-4.1");
     p.compress = true;
     MainConnection = std::make_unique<Connection>(p);
-    MainConnection->setTraceHook([this](const TraceEvent& e) { SQLMonitorTrace(e.sql); });
     MyConnection1 = std::make_unique<Connection>();
     DWMyConnection = std::make_unique<Connection>();
     m_znbdm = std::make_unique<Tznbdm>(*this);
@@ -932,16 +930,6 @@ void TKevraDM::DataSetProvider1UpdateError(const QString& message, const QString
                              QStringLiteral(" Update error ") + message + QStringLiteral(" SQL=") + sqlText;
         if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(line);
     } catch (...) {}
-}
-
-void TKevraDM::SQLMonitorTrace(const QString& sql)
-{
-    if (!onMainThread()) return;
-    TDebugSQLForm* form = TDebugSQLForm::openForm();
-    if (!form) return;
-    if (sql.contains(QLatin1String(" `replicate_log` "))) return;
-    form->AddDebugRow(DateFormat::format(QStringLiteral("eemmdd hh:nn:ss.zzz"), Clock::instance().now()),
-                      QStringLiteral("SQL"), sql, wholeNumberText(tickNow() - SQLStartTick));
 }
 
 void TKevraDM::RtcHttpClient1DataIn(qint64 bytes)

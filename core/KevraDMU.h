@@ -15,6 +15,7 @@
 //
 // The main window is reached only through `KevraDMSink` (its message memo, debug text,
 // online flag and status panels), which the main window fills when it starts.
+#include "core/Hooks.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
@@ -83,21 +84,6 @@ inline QStringList PickupList;
 inline qint64 RemoteBytesIn = 0;
 inline qint64 RemoteBytesOut = 0;
 
-// ---------------------------------------------------------------------------------------
-// The main window's side, set by the main window at start. Unset members do nothing.
-struct KevraDMSinkT {
-    // Appends one line to the message memo and makes the memo visible.
-    std::function<void(const QString& line)> appendMessageLine;
-    // The debug-text window (ShowDebugText).
-    std::function<void(const QString& text)> showDebugText;
-    // The DW connection state: the Online flag and the "Online"/"Offline" status item.
-    std::function<void(bool online, const QString& caption)> setOnline;
-    // Text of a panel of the main status bar (panels counted from 0).
-    std::function<void(int panel, const QString& text)> setStatusPanelText;
-    // The main window's own remote-function HTTP client gets the same server as the module.
-    std::function<void(const QString& host, const QString& port)> setRemoteServer;
-};
-inline KevraDMSinkT KevraDMSink;
 
 // ---------------------------------------------------------------------------------------
 // SQL text helpers (no connection needed).
@@ -198,7 +184,6 @@ public:
     // One line in the message memo per failed row of the final pass.
     void DataSetProvider1UpdateError(const QString& message, const QString& sqlText);
     // Every statement of the main connection while the SQL debug window is open.
-    void SQLMonitorTrace(const QString& sql);
     // The remote client's data events (bytes of this event).
     void RtcHttpClient1DataIn(qint64 bytes);
     void RtcHttpClient1DataOut(qint64 bytes);

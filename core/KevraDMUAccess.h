@@ -9,6 +9,8 @@
 //
 // The visit lock (`vn_lock`) is taken atomically under a server-side named lock and dated
 // with the server's clock, so two workstations cannot both hold one visit.
+#include "core/Hooks.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,11 +26,6 @@ inline qint64 LastLockPurgeTick = -1;
 // A keyboard layout the finder dialog switches to before it shows; cleared when it closes.
 inline QString FindKeyboardLayout;
 
-// Whether the DW connection is up, as the main window knows it. The main window sets this
-// at start; without it the data module's own flag is used.
-inline std::function<bool()> OnlineStateHook;
-// The visit resync, set by the database-tools folder at start.
-inline std::function<void(const QString& VN)> ResyncVNHook;
 
 // The names a rights text grants, upper-cased, in order.
 QStringList ParseAccessRights(const QString& rightsText);

@@ -715,3 +715,26 @@ bool CheckDWLogin()
     if (DWLoginDialogHook) DWLoginDialogHook();
     return DWLoggedIn;
 }
+
+QString ChronicClinicMessageText(const QString& HN)
+{
+    const QString hn = QLatin1Char('"') + EscapeSQLString(HN) + QLatin1Char('"');
+    const QString clinics = GetSQLSubQueryData(QStringLiteral("select clinic from clinicmember where hn=") + hn +
+                                               QStringLiteral("  and (dchdate is null) "));
+    QString names =
+        GetSQLSubQueryData(QStringLiteral("select name from clinic where clinic in (") +
+                           (clinics.isEmpty() ? QStringLiteral("\"\"") : clinics) +
+                           QStringLiteral(") and (disable_dialog in (\"N\",\"\") or disable_dialog is null)  "));
+    names.remove(QLatin1Char('\''));
+    if (names.trimmed().size() <= 3) return QString();
+
+    QString item;
+    if (DBType == QLatin1String("MSSQL"))
+        item = QStringLiteral("\"เลขที่ในคลินิก \"+c1.name+\" = \"+cast(c2.pt_number as varchar(10))");
+    else
+        item = QStringLiteral("concat(\"เลขที่ในคลินิก \",c1.name,\" = \",c2.pt_number)");
+    const QString numbers = GetSQLSubQueryData(QStringLiteral("select ") + item +
+                                               QStringLiteral(" as cc from clinic c1,clinicmember c2 where c2.hn=") +
+                                               hn + QStringLiteral(" and c1.clinic=c2.clinic"));
+    return QStringLiteral("ผู้ป่วยโรคเรื้อรัง \r") + names + QStringLiteral("\r") + numbers;
+}

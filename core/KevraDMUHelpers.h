@@ -2,6 +2,8 @@
 // Patient, visit, address and dataset helpers that forms all over the program call.
 // Database look-ups go through the data module's query routines on the main connection;
 // every value they receive enters the SQL as an escaped, quoted literal.
+#include "core/Hooks.h"
+
 #include <functional>
 #include <QDate>
 #include <QString>
@@ -33,6 +35,9 @@ QString GetAmphurName(const QString& Amp, const QString& Chw);
 QString GetTambonName(const QString& Tmb, const QString& Amp, const QString& Chw);
 QString GetPatientAddress(const QString& HN);
 QString GetICD10Name(const QString& Code);
+// The chronic-clinic note for a patient: the clinics the patient is a member of (those
+// whose dialog is not disabled) and the patient's numbers in them; "" when there is none.
+QString ChronicClinicMessageText(const QString& HN);
 // "select ResultField from Table where KeyField = KeyValue". KeyValue is a literal the caller
 // has quoted ('x' or "x"); its content is escaped here. A ResultField "expr:alias" is read
 // as "expr as alias". KeyField, ResultField and Table are the program's own names.
@@ -95,8 +100,5 @@ void RebuildSDrugItems();
 
 // The DW login of the remote data service: true once the user has logged in for the run.
 inline bool DWLoggedIn = false;
-// Shows the DW login dialog modally (set by the remote-call module when it starts); it sets
-// DWLoggedIn.
-inline std::function<void()> DWLoginDialogHook;
 // True at once when DWLoggedIn is set; else shows the DW login dialog and returns DWLoggedIn.
 bool CheckDWLogin();

@@ -2,7 +2,7 @@
 
 #include "core/ConnectionSettingU.h"
 #include "core/KevraDMU.h"
-#include "core/SessionU.h"
+#include "core/Session.h"
 #include "platform/data/DataError.h"
 #include "platform/text/AppPaths.h"
 #include "platform/ui/DialogService.h"

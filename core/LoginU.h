@@ -1,6 +1,8 @@
 #pragma once
-// The login dialog: checks the typed user against `opduser` (see SessionU) and opens the
+// The login dialog: checks the typed user against `opduser` (see core/Session.h) and opens the
 // connection settings.
+#include "core/Hooks.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -9,14 +11,6 @@ class QPushButton;
 class QComboBox;
 class QCheckBox;
 
-// What the login dialog asks of the main window, set by the main window.
-struct LoginSinkT {
-    // The assistant speaks (text, animation, stop first).
-    std::function<void(const QString&, const QString&, bool)> agentSpeak;
-    // The user name shown in the status bar.
-    std::function<void(const QString&)> setUserStatus;
-};
-inline LoginSinkT LoginSink;
 
 // The theme names of the theme box, in order; "NoSkin" is the plain style.
 const QStringList& ThemeNames();

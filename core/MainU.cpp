@@ -1,15 +1,13 @@
 #include "core/MainU.h"
 
-#include "core/LoginSequenceU.h"
+#include "core/LoginSequence.h"
 
-#include "core/CheckNewVersionU.h"
 #include "core/CommandTable.h"
 #include "core/LoginU.h"
-#include "core/OnlineLoginU.h"
 #include "core/DebugU.h"
-#include "core/DebugSQLU.h"
 #include "core/KevraDMU.h"
 #include "core/KevraDMUAccess.h"
+#include "core/KevraDMUHelpers.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/IniFile.h"
@@ -175,15 +173,15 @@ void TMainForm::connectSinks()
         AgentSpeak(text, anim, stop);
     };
     LoginSink.setUserStatus = [this](const QString& name) { username_status->setText(name); };
+    LoginSink.log = [this](const QString& line) { cxMemo1->appendPlainText(line); };
+    LoginSink.setTitle = [this](const QString& title) { setWindowTitle(title); };
+    LoginSink.loginCancelled = [this] { CloseTimer->start(); };
+    LoginSink.exitForUpdate = [this] { Exit1->trigger(); };
 
     // The online commands are the main window's own.
     RegisterCommandAction(QStringLiteral("dxBarButton149Click"), [this] { dxBarButton149Click(); });
     RegisterCommandAction(QStringLiteral("dxBarButton150Click"), [this] { dxBarButton150Click(); });
     RegisterCommandAction(QStringLiteral("dxBarButton151Click"), [this] { dxBarButton151Click(); });
-    // The core's own windows.
-    RegisterFormClass<TDebugSQLForm>();
-    RegisterFormClass<TCheckNewVersionForm>();
-    RegisterFormClass<TOnlineLoginForm>();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -498,7 +496,7 @@ void TMainForm::Logout1Click()
         LoginSequenceHook(*this);
         return;
     }
-    RunLoginSequence(*this);
+    RunLoginSequence(this);
 }
 
 void TMainForm::Exit1Click() { close(); }
@@ -642,25 +640,8 @@ QString TMainForm::ExportDatasetToExcel(ClientDataSet* DataSet, const QString& F
 
 void TMainForm::ShowChronicClinicMessage(const QString& HN)
 {
-    const QString hn = QLatin1Char('"') + EscapeSQLString(HN) + QLatin1Char('"');
-    const QString clinics = GetSQLSubQueryData(QStringLiteral("select clinic from clinicmember where hn=") + hn +
-                                               QStringLiteral("  and (dchdate is null) "));
-    QString names =
-        GetSQLSubQueryData(QStringLiteral("select name from clinic where clinic in (") +
-                           (clinics.isEmpty() ? QStringLiteral("\"\"") : clinics) +
-                           QStringLiteral(") and (disable_dialog in (\"N\",\"\") or disable_dialog is null)  "));
-    names.remove(QLatin1Char('\''));
-    if (names.trimmed().size() <= 3) return;
-
-    QString item;
-    if (DBType == QLatin1String("MSSQL"))
-        item = QStringLiteral("\"เลขที่ในคลินิก \"+c1.name+\" = \"+cast(c2.pt_number as varchar(10))");
-    else
-        item = QStringLiteral("concat(\"เลขที่ในคลินิก \",c1.name,\" = \",c2.pt_number)");
-    const QString numbers = GetSQLSubQueryData(QStringLiteral("select ") + item +
-                                               QStringLiteral(" as cc from clinic c1,clinicmember c2 where c2.hn=") +
-                                               hn + QStringLiteral(" and c1.clinic=c2.clinic"));
-    DialogService::instance().showMessage(QStringLiteral("ผู้ป่วยโรคเรื้อรัง \r") + names + QStringLiteral("\r") + numbers);
+    const QString text = ChronicClinicMessageText(HN);
+    if (!text.isEmpty()) DialogService::instance().showMessage(text);
 }
 
 QString TMainForm::AgentAnimation(const QString& key)

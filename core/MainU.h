@@ -5,8 +5,9 @@
 // progress bar), the message memo other code logs to, the assistant balloon and a few
 // shared services (debug text, dataset export to Excel, grid columns, chronic-clinic note).
 //
-// The login sequence belongs to the login window's module (LoginSequenceU); tests replace
+// The login sequence (core/LoginSequence) reaches the main window only through LoginSink; tests replace
 // it through `LoginSequenceHook`.
+#include "core/Hooks.h"
 #include "platform/data/ClientDataSet.h"
 
 #include <QDate>
@@ -36,8 +37,6 @@ class TMainForm;
 
 inline TMainForm* MainForm = nullptr;
 
-// Replaces the login sequence (the "Logout" command and the first login after start).
-inline std::function<void(TMainForm&)> LoginSequenceHook;
 
 // Keyboard layout names as the system knows them, and the active input language.
 inline const QString ThaiKeyboard = QStringLiteral("0000041e");

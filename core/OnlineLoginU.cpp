@@ -1,7 +1,7 @@
 #include "core/OnlineLoginU.h"
 
 #include "core/KevraDMU.h"
-#include "core/SessionU.h"
+#include "core/Session.h"
 #include "platform/ui/DialogService.h"
 
 #include <QFormLayout>

@@ -1,5 +1,6 @@
 #pragma once
 // The login to the DW server's own user table, for the online commands.
+#include "core/Hooks.h"
 #include "platform/ui/FormBase.h"
 
 #include <functional>
@@ -7,8 +8,6 @@
 class QLineEdit;
 class QPushButton;
 
-// The main window's OnlineLoginName, set by the main window at start.
-inline std::function<void(const QString&)> SetOnlineLoginNameHook;
 
 class TOnlineLoginForm : public FormBase {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "core/SplashU.h"
 
-#include "core/SessionU.h"
+#include "core/Session.h"
 #include "platform/ui/Clock.h"
 
 #include <QCoreApplication>

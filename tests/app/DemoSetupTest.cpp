@@ -2,7 +2,7 @@
 // wrote, the data module and the login check with a demo user.
 #include "app/DemoSetup.h"
 #include "core/KevraDMU.h"
-#include "core/SessionU.h"
+#include "core/Session.h"
 #include "platform/data/Connection.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/SiteSettings.h"

@@ -4,6 +4,7 @@
 #include <cryptopp/idea.h>
 #include <cryptopp/sha.h>
 
+#include "tests/support/DataFolderScope.h"
 #include "core/IDEA.h"
 #include "core/KevraDMUText.h"
 #include "core/MiscUtil.h"
@@ -71,18 +72,6 @@ QByteArray pattern(int n)
     return b;
 }
 
-struct DataDirScope {
-    QTemporaryDir dir;
-    QByteArray old = qgetenv("RAVELLE_DATA_DIR");
-    DataDirScope() { qputenv("RAVELLE_DATA_DIR", dir.path().toUtf8()); }
-    ~DataDirScope()
-    {
-        if (old.isEmpty())
-            qunsetenv("RAVELLE_DATA_DIR");
-        else
-            qputenv("RAVELLE_DATA_DIR", old);
-    }
-};
 
 }  // namespace
 
@@ -251,7 +240,7 @@ TEST(StringCipher, DecryptOfShortOrMalformedTextGivesNothing)
 
 TEST(StringCipher, PassPhraseComesFromTheSiteSettings)
 {
-    DataDirScope scope;
+    DataFolderScope scope;
     try {
         KevraDMU::EncryptString("x");
         FAIL() << "encrypted without a pass phrase";

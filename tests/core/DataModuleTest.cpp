@@ -4,7 +4,7 @@
 
 #include "core/KevraDMU.h"
 #include "core/znbdmU.h"
-#include "tests/core/DmTestSupport.h"
+#include "tests/support/DataModuleSession.h"
 
 #include <QTcpServer>
 #include <QThread>

@@ -3,7 +3,7 @@
 
 #include "core/DebugSQLU.h"
 #include "core/KevraDMU.h"
-#include "tests/core/DmTestSupport.h"
+#include "tests/support/DataModuleSession.h"
 
 #include <QTreeWidget>
 

@@ -4,15 +4,20 @@
 
 #include "core/ConnectionSettingU.h"
 #include "core/KevraDMUText.h"
+#include "core/LoginSequence.h"
 #include "core/LoginU.h"
-#include "core/SessionU.h"
+#include "core/Session.h"
 #include "platform/text/AppPaths.h"
 #include "platform/ui/ProcessLauncher.h"
-#include "tests/core/DmTestSupport.h"
+#include "tests/support/DataModuleSession.h"
 #include "tests/support/CannedHttpServer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
 
 namespace {
 const QString kPhrase = QStringLiteral("demo-phrase-for-the-tests");  // 25 characters
@@ -223,5 +228,85 @@ TEST(Session, LoginDialogAcceptsAUserAndAsksAgainOnAMistake)
     EXPECT_EQ(login.result(), QDialog::Accepted);
     EXPECT_EQ(status, "พยาบาล หนึ่ง");
     EXPECT_TRUE(s.dialogs.calls().isEmpty());
+    LoginSink = LoginSinkT{};
+}
+
+namespace {
+// Answers the login dialog whenever it runs modally: each entry is a (user, password) pair
+// typed and confirmed with OK, or an empty user for Cancel.
+class LoginDialogDriver {
+public:
+    using Answer = std::pair<QString, QString>;
+    LoginDialogDriver(std::initializer_list<Answer> answers) : m_answers(answers)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+    size_t left() const { return m_answers.size(); }
+
+private:
+    void poll()
+    {
+        auto* login = qobject_cast<TLoginForm*>(QApplication::activeModalWidget());
+        if (!login || m_answers.empty()) return;
+        const auto [user, password] = m_answers.front();
+        m_answers.pop_front();
+        if (user.isEmpty()) {
+            login->CancelButton->click();
+            return;
+        }
+        login->UserNameEdit->setText(user);
+        login->PasswordEdit->setText(password);
+        login->OKButton->click();
+    }
+    std::deque<Answer> m_answers;
+    QTimer m_timer;
+};
+}  // namespace
+
+TEST(Session, LoginSequenceRunsWholeThroughTheSink)
+{
+    REQUIRE_TEST_SERVER();
+    LoginSession s;
+    s.setPassword("nurse1", "secret");
+    HospitalCode.clear();
+    QStringList titles, spoken;
+    int cancelled = 0, exited = 0;
+    LoginSink.setTitle = [&](const QString& t) { titles << t; };
+    LoginSink.agentSpeak = [&](const QString& text, const QString& animation, bool) {
+        spoken << text + "|" + animation;
+    };
+    LoginSink.loginCancelled = [&] { ++cancelled; };
+    LoginSink.exitForUpdate = [&] { ++exited; };
+    const QString fullTitle = ":: Ravelle :: " + ProgramFileVersion();
+
+    {
+        LoginDialogDriver driver{{"nurse1", "wrong"}, {"nurse1", "secret"}};
+        RunLoginSequence(nullptr);
+        EXPECT_EQ(driver.left(), 0u);
+    }
+    ASSERT_EQ(spoken.size(), 2);
+    EXPECT_EQ(spoken[0], "ลองดูใหม่ซิ|Suggest");
+    EXPECT_TRUE(spoken[1].endsWith("พยาบาล หนึ่ง|getartsy")) << spoken[1].toStdString();
+    EXPECT_EQ(titles.last(), fullTitle);
+    EXPECT_EQ(HospitalCode, "10999");
+
+    // A change of user sets the title whole again: the version appears once.
+    {
+        LoginDialogDriver driver{{"nurse1", "secret"}};
+        RunLoginSequence(nullptr);
+    }
+    EXPECT_EQ(titles.last(), fullTitle);
+
+    // Cancel asks the main window to close; nothing else happens.
+    spoken.clear();
+    {
+        LoginDialogDriver driver{{"", ""}};
+        RunLoginSequence(nullptr);
+    }
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(exited, 0);
+    EXPECT_TRUE(spoken.isEmpty());
+    EXPECT_TRUE(s.dialogs.problems().isEmpty());
     LoginSink = LoginSinkT{};
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "core/CommandTable.h"
+#include "core/CoreModule.h"
 #include "core/DebugU.h"
 #include "core/KevraDMUAccess.h"
 #include "core/LoginU.h"
@@ -29,7 +30,7 @@
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "tests/core/ShellSupport.h"
+#include "tests/support/DataModuleSession.h"
 
 class TShellICNPListForm : public FormBase {
     Q_OBJECT
@@ -68,6 +69,7 @@ struct MainWindowSession {
         qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit());
         KeyboardLayout::setInstance(&keyboard);
         LoginSequenceHook = [this](TMainForm&) { ++logins; };
+        RegisterCoreModule();  // as the program's main() does
         form = std::make_unique<TMainForm>();
     }
     ~MainWindowSession()

@@ -6,7 +6,7 @@
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "tests/core/ShellSupport.h"
+#include "tests/support/DataModuleSession.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 for tests of HTTP peers: each path answers from a queue of
-// canned replies (the last one repeats), and every request is logged.
+// The tests' one HTTP peer: a small server on 127.0.0.1 where each path answers from a queue of
+// canned replies (the last one repeats; an unscripted path gets 404), and every request is
+// logged (its path, and the head of the last one).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -18,7 +19,10 @@ struct CannedReply {
     int declaredLength = -1;  // Truncated: the Content-Length promised
 
     static CannedReply ok(const QByteArray& body) { return {Complete, 200, body, -1}; }
-    static CannedReply error(int status) { return {Complete, status, QByteArray("<html>error</html>"), -1}; }
+    static CannedReply error(int status, const QByteArray& body = "<html>error</html>")
+    {
+        return {Complete, status, body, -1};
+    }
     static CannedReply truncated(const QByteArray& sent, int declared) { return {Truncated, 200, sent, declared}; }
     static CannedReply hang() { return {Hang, 0, {}, -1}; }
     // Headers, then one byte every 20 ms, never finishing.
@@ -44,6 +48,8 @@ public:
     }
     void script(const QString& path, const QList<CannedReply>& replies) { m_script[path] = replies; }
     const QStringList& requests() const { return m_requests; }
+    // Request line and headers of the last request.
+    const QByteArray& lastRequestHead() const { return m_lastHead; }
     int count(const QString& path) const { return static_cast<int>(m_requests.count(path)); }
 
 private:
@@ -53,6 +59,7 @@ private:
         buffer += socket->readAll();
         if (!buffer.contains("\r\n\r\n")) return;
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        m_lastHead = buffer.left(buffer.indexOf("\r\n\r\n"));
         m_buffers.remove(socket);
         const QString path = QString::fromLatin1(requestLine.value(1));
         m_requests << path;
@@ -78,4 +85,5 @@ private:
     QHash<QString, QList<CannedReply>> m_script;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QStringList m_requests;
+    QByteArray m_lastHead;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "tests/support/DataFolderScope.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/SiteSettings.h"
@@ -26,19 +27,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Points the data folder at a fresh temporary folder for one test.
-struct DataDirScope {
-    QTemporaryDir dir;
-    QByteArray old = qgetenv("RAVELLE_DATA_DIR");
-    DataDirScope() { qputenv("RAVELLE_DATA_DIR", dir.path().toUtf8()); }
-    ~DataDirScope()
-    {
-        if (old.isEmpty())
-            qunsetenv("RAVELLE_DATA_DIR");
-        else
-            qputenv("RAVELLE_DATA_DIR", old);
-    }
-};
 }  // namespace
 
 TEST(IniFile, ThaiValuesRoundTripAsCp874WithCrLf)
@@ -130,7 +118,7 @@ TEST(IniFile, WriteToMissingFolderFails)
 
 TEST(SiteSettings, ValuesLiveInAnOwnerOnlyFile)
 {
-    DataDirScope scope;
+    DataFolderScope scope;
     EXPECT_EQ(SiteSettings::path(), scope.dir.path() + "/ravelle-site.ini");
     EXPECT_EQ(SiteSettings::value("CIPHER_PASSPHRASE"), "");
     EXPECT_EQ(SiteSettings::value("DW_DATABASE"), "movelan_db");
@@ -150,7 +138,7 @@ TEST(SiteSettings, ValuesLiveInAnOwnerOnlyFile)
 
 TEST(AppPaths, FoldersExistAndTempIsPrivate)
 {
-    DataDirScope scope;
+    DataFolderScope scope;
     EXPECT_EQ(AppPaths::dataDir(), scope.dir.path());
     qputenv("RAVELLE_DATA_DIR", (scope.dir.path() + "/sub/dir").toUtf8());
     EXPECT_TRUE(QFileInfo(AppPaths::dataDir()).isDir());

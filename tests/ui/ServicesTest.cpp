@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -13,6 +11,7 @@
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/ProcessLauncher.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/support/CannedHttpServer.h"
 
 TEST(ScriptedDialogService, RecordsCallsAndAnswersFromTheQueue)
 {
@@ -105,83 +104,41 @@ TEST(Services, RealLauncherStartsProgramsWithoutAShell)
     EXPECT_FALSE(ProcessLauncher::instance().startDetached("/nonexistent/program"));
 }
 
-namespace {
-// A tiny HTTP server on 127.0.0.1 that answers every request with `response` after
-// `delayMs` (or never, when `response` is empty), and keeps the last request it saw.
-class TinyServer : public QObject {
-public:
-    QByteArray response;
-    int delayMs = 0;
-    QByteArray lastRequest;
-
-    TinyServer()
-    {
-        server_.listen(QHostAddress::LocalHost);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                    lastRequest += s->readAll();
-                    if (!lastRequest.contains("\r\n\r\n") || response.isEmpty()) return;
-                    QTimer::singleShot(delayMs, s, [this, s] {
-                        s->write(response);
-                        s->disconnectFromHost();
-                    });
-                });
-            }
-        });
-    }
-    QUrl url(const QString& path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
-    }
-
-private:
-    QTcpServer server_;
-};
-
-QByteArray answer(const char* status, const QByteArray& body)
-{
-    return QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
-}  // namespace
-
 TEST(HttpClient, GetPostErrorsTimeoutAndAbort)
 {
-    TinyServer server;
+    CannedHttpServer server;
     HttpClient& http = HttpClient::instance();
 
-    server.response = answer("200 OK", QByteArray(70000, 'x'));
-    HttpReply r = http.get(server.url("/file.exe"), 5000);
+    server.script("/file.exe", {CannedReply::ok(QByteArray(70000, 'x'))});
+    HttpReply r = http.get(QUrl(server.url("/file.exe")), 5000);
     EXPECT_TRUE(r.ok()) << r.error.toStdString();
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body.size(), 70000);
 
-    server.lastRequest.clear();
-    server.response = answer("200 OK", "<ok/>");
-    r = http.post(server.url("/soap"), "<call/>", "text/xml", 5000, {{"SOAPAction", "GetData"}});
+    server.script("/soap", {CannedReply::ok("<ok/>")});
+    r = http.post(QUrl(server.url("/soap")), "<call/>", "text/xml", 5000, {{"SOAPAction", "GetData"}});
     EXPECT_EQ(r.body, "<ok/>");
-    EXPECT_TRUE(server.lastRequest.startsWith("POST /soap "));
-    EXPECT_TRUE(server.lastRequest.contains("SOAPAction: GetData"));
+    EXPECT_TRUE(server.lastRequestHead().startsWith("POST /soap "));
+    EXPECT_TRUE(server.lastRequestHead().contains("SOAPAction: GetData"));
 
-    server.response = answer("404 Not Found", "missing");
-    r = http.get(server.url("/nothing"), 5000);
+    server.script("/nothing", {CannedReply::error(404, "missing")});
+    r = http.get(QUrl(server.url("/nothing")), 5000);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.body, "missing");
 
-    server.response.clear();  // never answers
+    server.script("/slow", {CannedReply::hang()});
     QElapsedTimer t;
     t.start();
-    r = http.get(server.url("/slow"), 300);
+    r = http.get(QUrl(server.url("/slow")), 300);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.error.contains("Timed out"));
     EXPECT_LT(t.elapsed(), 4000);
 
-    server.response = answer("200 OK", QByteArray(200000, 'y'));
+    server.script("/big", {CannedReply::ok(QByteArray(200000, 'y'))});
     int calls = 0;
-    r = http.get(server.url("/big"), 5000, [&](qint64, qint64 total) {
+    r = http.get(QUrl(server.url("/big")), 5000, [&](qint64, qint64 total) {
         ++calls;
         EXPECT_EQ(total, 200000);
         return false;

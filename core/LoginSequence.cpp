@@ -1,33 +1,34 @@
-#include "core/LoginSequenceU.h"
+#include "core/LoginSequence.h"
 
+#include "core/Hooks.h"
 #include "core/KevraDMU.h"
 #include "core/LoginU.h"
-#include "core/MainU.h"
-#include "core/SessionU.h"
+#include "core/Session.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ProcessLauncher.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QTimer>
 
 namespace {
-void logLine(TMainForm& form, const QString& text)
+void logLine(const QString& text)
 {
-    if (form.cxMemo1) form.cxMemo1->appendPlainText(text);
+    if (LoginSink.log) LoginSink.log(text);
+}
+void setTitle(const QString& text)
+{
+    if (LoginSink.setTitle) LoginSink.setTitle(text);
 }
 }  // namespace
 
-void RunLoginSequence(TMainForm& form)
+void RunLoginSequence(QWidget* parent)
 {
-    form.setWindowTitle(QStringLiteral(":: Ravelle ::"));
+    const QString title = QStringLiteral(":: Ravelle ::");
+    setTitle(title);
     {
-        TLoginForm login(&form);
+        TLoginForm login(parent);
         if (login.exec() != QDialog::Accepted) {
-            form.CloseTimer->start();
+            if (LoginSink.loginCancelled) LoginSink.loginCancelled();
             return;
         }
     }
@@ -38,7 +39,7 @@ void RunLoginSequence(TMainForm& form)
             RegisterOnlineUserOn(*KevraDM);
         } catch (const std::exception& e) {
             // The online-user row is a courtesy to the DW server; the login goes on.
-            logLine(form, QStringLiteral("Online user not registered: ") + QString::fromUtf8(e.what()));
+            logLine(QStringLiteral("Online user not registered: ") + QString::fromUtf8(e.what()));
         }
     }
 
@@ -47,18 +48,20 @@ void RunLoginSequence(TMainForm& form)
         updating = SmartUpdateCheck(*KevraDM, ProcessLauncher::instance(), DialogService::instance());
     } catch (const std::exception& e) {
         // A failed version check must not skip the hospital settings below.
-        logLine(form, QStringLiteral("Version check failed: ") + QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("Version check failed: ") + QString::fromUtf8(e.what()));
     }
-    form.setWindowTitle(form.windowTitle() + QLatin1Char(' ') + ProgramFileVersion());
+    // The title is set whole each time, so a change of user never repeats the version.
+    setTitle(title + QLatin1Char(' ') + ProgramFileVersion());
     QApplication::setApplicationDisplayName(QStringLiteral("Ravelle ") + ProgramFileVersion());
     if (updating) {
         DialogService::instance().showMessage(QStringLiteral("Update..."));
-        form.Exit1->trigger();
+        if (LoginSink.exitForUpdate) LoginSink.exitForUpdate();
         return;
     }
 
-    form.AgentSpeak(GreetingForHour(Clock::instance().now().time().hour()) + CurrentUserName,
-                    QStringLiteral("getartsy"), true);
+    if (LoginSink.agentSpeak)
+        LoginSink.agentSpeak(GreetingForHour(Clock::instance().now().time().hour()) + CurrentUserName,
+                             QStringLiteral("getartsy"), true);
     try {
         KevraDM->LoadSystemSettings();
         HospitalCode = KevraDM->GetSQLData(QStringLiteral("select hospitalcode from opdconfig")).toString();

@@ -1,4 +1,4 @@
-#include "core/SessionU.h"
+#include "core/Session.h"
 
 #include "core/KevraDMU.h"
 #include "core/KevraDMUAccess.h"

@@ -1,35 +1,29 @@
 #pragma once
-// A data module connected to a fresh test database through its own settings file, with the
-// main window's side recorded.
+// The data-module session of the tests: a data module connected to a fresh test database
+// through its own settings file in a private data folder, with what it tells the main
+// window recorded and the dialogs scripted.
 #include "core/KevraDMU.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/SiteSettings.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/support/DataFolderScope.h"
+#include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <memory>
 
 struct DmEnvironment {
-    QTemporaryDir dataDir;
-    QByteArray previousDataDir = qgetenv("RAVELLE_DATA_DIR");
+    DataFolderScope dataDir;
 
-    DmEnvironment() { qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit()); }
-    ~DmEnvironment()
-    {
-        if (previousDataDir.isEmpty())
-            qunsetenv("RAVELLE_DATA_DIR");
-        else
-            qputenv("RAVELLE_DATA_DIR", previousDataDir);
-    }
+    QString iniPath() const { return dataDir.iniPath(); }
 
-    QString iniPath() const { return dataDir.path() + "/Kevmini-WIN32.ini"; }
 
     // The connection settings of the test server for `database`.
     void writeSettings(const QString& database, const QString& protocol = {}, bool withPort = true)
     {
-        IniFile ini(iniPath());
+        IniFile ini(dataDir.iniPath());
         ini.writeString("SECURITY", "DB_SERVER", TestServer::host());
         ini.writeString("SECURITY", "DB_NAME", database);
         ini.writeString("SECURITY", "USERNAME", TestServer::user());
@@ -63,6 +57,8 @@ struct SinkRecorder {
         KevraDMSink.setStatusPanelText = [this](int panel, const QString& t) { panels[panel] = t; };
     }
     ~SinkRecorder() { KevraDMSink = KevraDMSinkT{}; }
+    SinkRecorder(const SinkRecorder&) = delete;
+    SinkRecorder& operator=(const SinkRecorder&) = delete;
 };
 
 // The global module over a fresh copy of the hospital fixture.
@@ -88,6 +84,44 @@ struct DmSession {
         HasSerialFunction = false;
         OfflineMode = false;
         DBType.clear();
+    }
+    QString scalar(const QString& sql) { return QString::fromUtf8(db.scalar(sql)); }
+};
+
+// A data module over fresh test databases (hospital and, when asked, a DW stand-in),
+// connected directly, without a settings file.
+inline ConnectionParams shellParams(const QString& database)
+{
+    return testConnectionParams(database, QStringLiteral("mysql"));
+}
+
+struct ShellModule {
+    TestDatabase db;
+    std::unique_ptr<TestDatabase> dw;
+    std::unique_ptr<TKevraDM> dm;
+    TKevraDM* previous = KevraDM;
+
+    explicit ShellModule(bool withDw = false) : db(QStringLiteral("shell"), {QStringLiteral("shell_rights.sql")})
+    {
+        dm = std::make_unique<TKevraDM>();
+        dm->GetMainConnection().setParams(shellParams(db.name()));
+        if (withDw) {
+            dw = std::make_unique<TestDatabase>(QStringLiteral("shelldw"), QStringList{QStringLiteral("shell_dw.sql")});
+            dm->DWConnection().setParams(shellParams(dw->name()));
+        }
+        KevraDM = dm.get();
+    }
+    ~ShellModule()
+    {
+        dm.reset();
+        KevraDM = previous;
+    }
+    // A second workstation on the same hospital database.
+    std::unique_ptr<TKevraDM> secondWorkstation()
+    {
+        auto other = std::make_unique<TKevraDM>();
+        other->GetMainConnection().setParams(shellParams(db.name()));
+        return other;
     }
     QString scalar(const QString& sql) { return QString::fromUtf8(db.scalar(sql)); }
 };

@@ -1,0 +1,5 @@
+#include "clinical/ClinicalModule.h"
+
+#include "core/CommandTable.h"
+
+void RegisterClinicalModule() {}

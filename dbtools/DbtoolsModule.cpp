@@ -1,0 +1,5 @@
+#include "dbtools/DbtoolsModule.h"
+
+#include "core/CommandTable.h"
+
+void RegisterDbtoolsModule() {}

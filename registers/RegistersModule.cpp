@@ -1,0 +1,5 @@
+#include "registers/RegistersModule.h"
+
+#include "core/CommandTable.h"
+
+void RegisterRegistersModule() {}

@@ -1,0 +1,5 @@
+#include "reporting/ReportingModule.h"
+
+#include "core/CommandTable.h"
+
+void RegisterReportingModule() {}
