@@ -1,5 +1,7 @@
 #include "platform/ui/DataGrid.h"
 
+#include "platform/ui/DialogService.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -14,7 +16,13 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
         ClientDataSet* ds = dataSet();
         if (m_moving || !ds || !current.isValid() || ds->recNo() == current.row() + 1) return;
         m_moving = true;
-        ds->setRecNo(current.row() + 1);
+        try {
+            ds->setRecNo(current.row() + 1);  // posts a pending edit first, which may be refused
+        } catch (const std::exception& e) {
+            DialogService::instance().showException(e);
+            // The row goes back to the cursor once the view has finished this change.
+            QMetaObject::invokeMethod(this, &DataGrid::showCursor, Qt::QueuedConnection);
+        }
         m_moving = false;
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {

@@ -1,6 +1,7 @@
 #pragma once
 // A read-only grid over a client dataset, for lists and finders. The selected row and the
-// dataset's cursor move together (both ways); column widths come from the ColumnSpecs (in
+// dataset's cursor move together (both ways; when the dataset refuses to leave a record
+// whose edit it cannot post, the error shows and the row goes back); column widths come from the ColumnSpecs (in
 // characters of the grid's font); Enter or a double-click on a row signals rowActivated with
 // the cursor on that row.
 #include "platform/data/DataSetModel.h"

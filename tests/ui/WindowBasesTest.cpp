@@ -201,6 +201,15 @@ TEST_F(WindowBases, ListEditsOnEnterAndDoubleClickAndAsksBeforeDeleting)
     EXPECT_EQ(ds.recNo(), 2);
     ds.last();
     EXPECT_EQ(grid->currentIndex().row(), 2);
+    // A pending edit the dataset cannot post keeps the cursor, and the row comes back.
+    ds.edit();
+    ds.setValue("name", QVariant());
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.count(ScriptedDialogService::Error), 1);
+    EXPECT_EQ(ds.recNo(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    ds.cancel();
 
     // Enter and a double-click open the editor on that row; Cancel drops what was typed.
     QString shown;
@@ -234,6 +243,7 @@ TEST_F(WindowBases, ListEditsOnEnterAndDoubleClickAndAsksBeforeDeleting)
               });
     EXPECT_EQ(stored("05"), "จักษุ");
     EXPECT_EQ(ds.value("ward").toString(), "05");
+    EXPECT_EQ(dialogs.count(ScriptedDialogService::Error), 1);
 
     // Delete asks first: No keeps the row, Yes deletes it.
     dialogs.answerNo();
