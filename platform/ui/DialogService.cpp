@@ -1,5 +1,7 @@
 #include "platform/ui/DialogService.h"
 
+#include "platform/data/DataError.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -32,6 +34,25 @@ DialogService& DialogService::instance()
 
 void DialogService::setInstance(DialogService* service) { g_installed = service; }
 
+DialogService::ExceptionText DialogService::describe(const std::exception& e)
+{
+    ExceptionText t;
+    if (const auto* d = dynamic_cast<const DataError*>(&e))
+        t.message = d->message();
+    else
+        t.message = QString::fromUtf8(e.what());
+    if (const auto* db = dynamic_cast<const DatabaseError*>(&e)) {
+        t.details = QStringLiteral("Error %1").arg(db->code());
+        if (!db->sql().isEmpty()) t.details += QStringLiteral("\n") + db->sql();
+    }
+    return t;
+}
+
+void DialogService::showException(const std::exception& e, const QString& caption)
+{
+    showError(describe(e).message, caption);
+}
+
 void WidgetDialogService::showMessage(const QString& text) { box(QMessageBox::NoIcon, {}, text, QMessageBox::Ok); }
 
 void WidgetDialogService::showInfo(const QString& text, const QString& caption)
@@ -47,6 +68,14 @@ void WidgetDialogService::showWarning(const QString& text, const QString& captio
 void WidgetDialogService::showError(const QString& text, const QString& caption)
 {
     box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+}
+
+void WidgetDialogService::showException(const std::exception& e, const QString& caption)
+{
+    const ExceptionText t = describe(e);
+    QMessageBox mb(QMessageBox::Critical, titleOr(caption), t.message, QMessageBox::Ok, parentWidget());
+    if (!t.details.isEmpty()) mb.setDetailedText(t.details);
+    mb.exec();
 }
 
 bool WidgetDialogService::askYesNo(const QString& text, const QString& caption)

@@ -3,6 +3,7 @@
 // tests answer in place of a person (ScriptedDialogService) and logic stays window-free.
 // An empty caption means the application's name.
 #include <QString>
+#include <exception>
 #include <optional>
 
 class DialogService {
@@ -15,6 +16,9 @@ public:
     virtual void showInfo(const QString& text, const QString& caption = {}) = 0;
     virtual void showWarning(const QString& text, const QString& caption = {}) = 0;
     virtual void showError(const QString& text, const QString& caption = {}) = 0;
+    // An error box with the exception's message; what only a support person needs (a
+    // database error's statement and code) goes to the box's details.
+    virtual void showException(const std::exception& e, const QString& caption = {});
     virtual bool askYesNo(const QString& text, const QString& caption = {}) = 0;
     virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
     virtual bool askOkCancel(const QString& text, const QString& caption = {}) = 0;
@@ -26,6 +30,13 @@ public:
     virtual QString openFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) = 0;
     virtual QString saveFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) = 0;
     virtual QString directory(const QString& caption, const QString& dir = {}) = 0;
+
+    // What showException shows: the message, and the details ("" when there are none).
+    struct ExceptionText {
+        QString message;
+        QString details;
+    };
+    static ExceptionText describe(const std::exception& e);
 
     // The service in use: the real dialogs unless a test installed another.
     static DialogService& instance();
@@ -40,6 +51,7 @@ public:
     void showInfo(const QString& text, const QString& caption = {}) override;
     void showWarning(const QString& text, const QString& caption = {}) override;
     void showError(const QString& text, const QString& caption = {}) override;
+    void showException(const std::exception& e, const QString& caption = {}) override;
     bool askYesNo(const QString& text, const QString& caption = {}) override;
     Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
     bool askOkCancel(const QString& text, const QString& caption = {}) override;

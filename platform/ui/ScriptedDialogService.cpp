@@ -66,6 +66,11 @@ void ScriptedDialogService::showWarning(const QString& text, const QString& capt
     note(Warning, caption, text, {});
 }
 void ScriptedDialogService::showError(const QString& text, const QString& caption) { note(Error, caption, text, {}); }
+void ScriptedDialogService::showException(const std::exception& e, const QString& caption)
+{
+    const ExceptionText t = describe(e);
+    note(Error, caption, t.message, {}, t.details);
+}
 
 bool ScriptedDialogService::askYesNo(const QString& text, const QString& caption)
 {

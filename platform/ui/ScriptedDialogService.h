@@ -40,7 +40,8 @@ public:
         QString caption;
         QString text;    // message, question or prompt
         QString answer;  // "Yes", "No", "Cancel", "OK", the text given, or "" for none
-        QString detail;  // an input box's default, a file or folder prompt's start folder
+        QString detail;  // an input box's default, a file or folder prompt's start folder, an
+                         // exception's details
     };
 
     ScriptedDialogService();
@@ -67,6 +68,8 @@ public:
     void showInfo(const QString& text, const QString& caption = {}) override;
     void showWarning(const QString& text, const QString& caption = {}) override;
     void showError(const QString& text, const QString& caption = {}) override;
+    // Noted as an Error call: the message as text, the details as detail.
+    void showException(const std::exception& e, const QString& caption = {}) override;
     bool askYesNo(const QString& text, const QString& caption = {}) override;
     Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
     bool askOkCancel(const QString& text, const QString& caption = {}) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -10,6 +11,8 @@
 #include "platform/ui/HttpClient.h"
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/ProcessLauncher.h"
+#include "platform/data/DataError.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/support/CannedHttpServer.h"
 
@@ -60,6 +63,51 @@ TEST(ScriptedDialogService, RecordsCallsAndAnswersFromTheQueue)
         EXPECT_EQ(dialogs.problems().size(), 4);
     }
     EXPECT_EQ(&DialogService::instance(), real);
+}
+
+TEST(ScriptedDialogService, ShowsExceptionsAsErrorsWithTheirDetails)
+{
+    ScriptedDialogService dialogs;
+    DialogService& d = DialogService::instance();
+    d.showException(DatabaseError(QString::fromUtf8("Duplicate entry '02' for key 'PRIMARY'"), 1062,
+                                  "insert into ward (ward) values ('02')"),
+                    "Save");
+    d.showException(DataError(QString::fromUtf8("ค่าของ 'name' ยาวเกิน 30 ตัวอักษร")));
+    d.showException(std::runtime_error("disk full"));
+
+    ASSERT_EQ(dialogs.calls().size(), 3);
+    const auto& c = dialogs.calls();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error),
+              (QStringList{QString::fromUtf8("Duplicate entry '02' for key 'PRIMARY'"),
+                           QString::fromUtf8("ค่าของ 'name' ยาวเกิน 30 ตัวอักษร"), "disk full"}));
+    EXPECT_EQ(c[0].caption, "Save");
+    EXPECT_EQ(c[0].detail, "Error 1062\ninsert into ward (ward) values ('02')");
+    EXPECT_EQ(c[1].detail, "");  // a data error of our own has no details
+    EXPECT_EQ(c[2].detail, "");
+    EXPECT_TRUE(dialogs.problems().isEmpty());
+}
+
+TEST(Services, BusyCursorComesBackWhateverLeavesTheScope)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    try {
+        BusyCursor busy;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        throw DataError("lost connection");
+    } catch (const DataError&) {}
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        BusyCursor outer;
+        {
+            BusyCursor inner;
+            inner.release();
+            inner.release();  // once only: the outer hourglass stays
+            EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+        }
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(Services, FixedClockAndRecordingDoubles)

@@ -1,0 +1,42 @@
+#include "platform/ui/RowBuilder.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+RowBuilder::RowBuilder(QGridLayout* layout) : m_layout(layout) { layout->setColumnStretch(1, 1); }
+
+int RowBuilder::nextRow() const { return m_layout->count() == 0 ? 0 : m_layout->rowCount(); }
+
+void RowBuilder::addRow(QWidget* control, const QString& objectName, const QString& label, bool wide, int stretch)
+{
+    const int row = nextRow();
+    control->setObjectName(objectName);
+    if (wide) {
+        m_layout->addWidget(control, row, 0, 1, 2);
+        m_layout->setRowStretch(row, stretch);
+        return;
+    }
+    if (!label.isEmpty()) {
+        auto* l = new QLabel(label);
+        l->setBuddy(control);
+        m_layout->addWidget(l, row, 0);
+    }
+    m_layout->addWidget(control, row, 1);
+}
+
+QList<QPushButton*> RowBuilder::addButtons(const QList<std::pair<QString, QString>>& buttons)
+{
+    auto* box = new QHBoxLayout;
+    box->addStretch(1);
+    QList<QPushButton*> made;
+    for (const auto& [name, caption] : buttons) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        box->addWidget(b);
+        made << b;
+    }
+    m_layout->addLayout(box, nextRow(), 0, 1, 2);
+    return made;
+}
