@@ -20,6 +20,8 @@
 
 namespace {
 const QString kSection = QStringLiteral("SECURITY");
+// The settings file holds the encrypted database password: its owner alone reads it.
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString iniFileName() { return KevraDM ? KevraDM->IniFileName : QString(); }
 }  // namespace
@@ -45,6 +47,7 @@ ConnectionSettings ReadConnectionSettings(const QString& file)
 void WriteConnectionSettings(const QString& file, const ConnectionSettings& s)
 {
     IniFile ini(file);
+    ini.setPermissions(kOwnerOnly);  // it holds the database password
     ini.writeString(kSection, QStringLiteral("PASSWORD"), KevraDMU::EncryptString(s.password));
     ini.writeString(kSection, QStringLiteral("DB_SERVER"), s.host);
     ini.writeString(kSection, QStringLiteral("USERNAME"), s.user);
@@ -75,6 +78,7 @@ bool AutoSetConnectionSettings(const QString& host, const QString& file)
     // earlier file behind, and a failed write leaves the earlier file as it was.
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error(("Cannot write " + file).toStdString());
+    out.setPermissions(kOwnerOnly);
     out.write(Cp874::encode(joined));
     if (!out.commit()) throw std::runtime_error(("Cannot write " + file).toStdString());
     return true;

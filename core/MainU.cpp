@@ -411,6 +411,8 @@ void TMainForm::FormShow()
     KevraDM->IniFileName = AppPaths::dataDir() + QLatin1Char('/') + kIniName;
     if (!QFile::exists(KevraDM->IniFileName)) {
         IniFile ini(KevraDM->IniFileName);
+        // Owner-only from the start: the database password is stored here later.
+        ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ini.writeString(QStringLiteral("SECURITY"), QStringLiteral("DB_SERVER"), QStringLiteral("localhost"));
         ini.writeString(QStringLiteral("SECURITY"), QStringLiteral("DB_NAME"), QStringLiteral("kev"));
         ini.writeString(QStringLiteral("SECURITY"), QStringLiteral("DB_PORT"), QStringLiteral("3306"));

@@ -115,6 +115,7 @@ TEST(ShellMainForm, FirstShowWritesSettingsAndPreparesSession)
     EXPECT_EQ(f.readString("SECURITY", "DB_PORT", "?"), "3306");
     EXPECT_FALSE(f.valueExists("SECURITY", "USERNAME"));
     EXPECT_FALSE(f.valueExists("SECURITY", "PASSWORD"));
+    EXPECT_EQ(int(QFile::permissions(ini) & 0x0077), 0) << "the password goes into this file later";
     EXPECT_EQ(s.form->PrinterNames, (QStringList{"Lexmark E120", "PDF"}));
     EXPECT_EQ(HNDigit, 8);
     EXPECT_TRUE(s.form->GlobalDataset.active());

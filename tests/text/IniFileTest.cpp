@@ -136,6 +136,39 @@ TEST(SiteSettings, ValuesLiveInAnOwnerOnlyFile)
     EXPECT_TRUE(SiteSettings::missingMessage("CIPHER_PASSPHRASE").contains("CIPHER_PASSPHRASE"));
 }
 
+// As ssh treats a key others can read: the secrets may be known already, so the file is not
+// used until its owner has made it private again, and every missing-setting message says why.
+TEST(SiteSettings, AFileOthersCanReadIsRefusedUntilMadePrivate)
+{
+    DataFolderScope scope;
+    EXPECT_EQ(SiteSettings::refusal(), "");  // no file yet
+    SiteSettings::setValue("DW_PASSWORD", "pw");
+    EXPECT_EQ(SiteSettings::refusal(), "");
+    const QFileDevice::Permissions widenings[] = {QFileDevice::ReadOther, QFileDevice::ReadGroup,
+                                                  QFileDevice::WriteGroup | QFileDevice::ReadGroup};
+    for (const QFileDevice::Permissions extra : widenings) {
+        ASSERT_TRUE(QFile::setPermissions(SiteSettings::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                    QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                                    extra));
+        EXPECT_EQ(SiteSettings::value("DW_PASSWORD"), "");
+        EXPECT_EQ(SiteSettings::value("DW_USER"), "movelan_user");  // built-in values still hold
+        const QString why = SiteSettings::missingMessage("DW_PASSWORD");
+        EXPECT_TRUE(why.contains("can be read by other users")) << why.toStdString();
+        EXPECT_TRUE(why.contains("chmod 600 " + SiteSettings::path())) << why.toStdString();
+        EXPECT_EQ(SiteSettings::refusal(), why);
+    }
+    EXPECT_TRUE(SiteSettings::missingMessage("DW_PASSWORD").contains("(mode 0660)"));
+    ASSERT_TRUE(QFile::setPermissions(SiteSettings::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(SiteSettings::value("DW_PASSWORD"), "pw");
+    EXPECT_TRUE(SiteSettings::missingMessage("DW_HOST").contains("DW_HOST"));
+
+    // Writing a setting makes the file private again.
+    ASSERT_TRUE(
+        QFile::setPermissions(SiteSettings::path(), QFile::permissions(SiteSettings::path()) | QFileDevice::ReadOther));
+    SiteSettings::setValue("DW_HOST", "h");
+    EXPECT_EQ(SiteSettings::value("DW_PASSWORD"), "pw");
+}
+
 TEST(AppPaths, FoldersExistAndTempIsPrivate)
 {
     DataFolderScope scope;
