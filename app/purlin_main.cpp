@@ -1,17 +1,24 @@
-// Purlin: downloads the installer whose address is the only argument, checks its signature
-// and starts it.
+// Purlin: downloads the installer whose address is the only argument, checks it against its
+// signed manifest and starts it.
 #include "updater/DownloadController.h"
 #include "updater/HttpStream.h"
 #include "updater/mainu.h"
 
 #include <QApplication>
 
+#ifndef RAVELLE_FILE_VERSION
+#define RAVELLE_FILE_VERSION "1.0.0.1"
+#endif
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Purlin"));
+    // Purlin ships with Ravelle, so its version is the installed one that an update must be
+    // newer than.
+    QApplication::setApplicationVersion(QStringLiteral(RAVELLE_FILE_VERSION));
     QtHttpStream http;
-    TForm1 form(QApplication::arguments(), &http, DownloadController::defaultTargetDir());
+    TForm1 form(QApplication::arguments(), &http, DownloadController::defaultDownloadDir());
     form.show();
     return QApplication::exec();
 }

@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm1::TForm1(const QStringList& arguments, HttpStream* http, const QString& targetDir, QWidget* parent)
+TForm1::TForm1(const QStringList& arguments, HttpStream* http, const QString& downloadDir, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
     , m_arguments(arguments)
-    , m_controller(new DownloadController(arguments.value(1), targetDir, http, this))
+    , m_controller(new DownloadController(arguments.value(1), downloadDir, http, this))
 {
     setWindowTitle(QStringLiteral("Purlin"));
     setFixedSize(607, 357);
@@ -38,6 +38,7 @@ TForm1::TForm1(const QStringList& arguments, HttpStream* http, const QString& ta
     m_bytes->setAlignment(Qt::AlignRight);
     m_bytes->setText(formatByteCount(0));
     m_status = new QLabel(m_controller->status(), this);
+    m_status->setObjectName(QStringLiteral("status"));
     // Shown from the start: the user can always leave, even while an attempt hangs.
     cxButton1 = new QPushButton(QStringLiteral("Abort"), this);
 
@@ -58,7 +59,12 @@ TForm1::TForm1(const QStringList& arguments, HttpStream* http, const QString& ta
     layout->addLayout(bottom);
 
     connect(cxButton1, &QPushButton::clicked, this, &TForm1::cxButton1Click);
-    connect(m_controller, &DownloadController::statusChanged, m_status, &QLabel::setText);
+    // Painted at once: one attempt sets several texts in a row ("Waiting Kevra Shutdown..."
+    // then "Start Downloading..."), and each is to be seen, not only the last.
+    connect(m_controller, &DownloadController::statusChanged, this, [this](const QString& text) {
+        m_status->setText(text);
+        m_status->repaint();
+    });
     connect(m_controller, &DownloadController::bytesChanged, this,
             [this](qint64 bytes) { m_bytes->setText(formatByteCount(bytes)); });
     connect(m_controller, &DownloadController::attemptStarted, this, [this] { m_animation->setRange(0, 0); });

@@ -18,8 +18,8 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // `arguments` as the program received them (argument 0 is the program). `http` is not
-    // owned; `targetDir` is where "Upgrade.exe" goes.
-    TForm1(const QStringList& arguments, HttpStream* http, const QString& targetDir, QWidget* parent = nullptr);
+    // owned; `downloadDir` is the private folder "Upgrade.exe" is downloaded into.
+    TForm1(const QStringList& arguments, HttpStream* http, const QString& downloadDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     DownloadController* controller() const { return m_controller; }
