@@ -9,7 +9,6 @@
 #include "platform/ui/HttpClient.h"
 #include "platform/ui/ProcessLauncher.h"
 
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -112,15 +111,6 @@ void TCheckNewVersionForm::SeSkinButton1Click()
 
 void TCheckNewVersionForm::SeSkinButton2Click()
 {
-    const QString updater = UpdaterPath();
-    if (!QFileInfo(updater).isFile()) {
-        DialogService::instance().showMessage(QStringLiteral("Not found file  ") + updater);
-        return;
-    }
-    if (DLUrl->text().isEmpty()) return;
-    if (!ProcessLauncher::instance().startDetached(updater, {DLUrl->text()})) {
-        DialogService::instance().showError(QStringLiteral("Cannot start the updater ") + updater);
-        return;
-    }
-    if (ExitProgramHook) ExitProgramHook();
+    if (StartUpdater(DLUrl->text(), ProcessLauncher::instance(), DialogService::instance()) && ExitProgramHook)
+        ExitProgramHook();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The manual version check: reads the update descriptor and starts the updater on request.
+// The manual version check: reads the update descriptor and starts the updater on request
+// (through StartUpdater, as the automatic check does).
 #include "core/Hooks.h"
 #include "platform/ui/FormBase.h"
 

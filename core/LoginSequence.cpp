@@ -36,7 +36,7 @@ void RunLoginSequence(QWidget* parent)
 
     if (KevraDM->Online()) {
         try {
-            RegisterOnlineUserOn(*KevraDM);
+            RegisterOnlineUser(*KevraDM);
         } catch (const std::exception& e) {
             // The online-user row is a courtesy to the DW server; the login goes on.
             logLine(QStringLiteral("Online user not registered: ") + QString::fromUtf8(e.what()));
@@ -45,7 +45,7 @@ void RunLoginSequence(QWidget* parent)
 
     bool updating = false;
     try {
-        updating = SmartUpdateCheck(*KevraDM, ProcessLauncher::instance(), DialogService::instance());
+        updating = SmartUpdate(*KevraDM, ProcessLauncher::instance(), DialogService::instance());
     } catch (const std::exception& e) {
         // A failed version check must not skip the hospital settings below.
         logLine(QStringLiteral("Version check failed: ") + QString::fromUtf8(e.what()));

@@ -4,8 +4,11 @@
 #include "core/KevraDMUAccess.h"
 #include "core/MiscUtil.h"
 #include "platform/text/AppPaths.h"
+#include "platform/text/SiteSettings.h"
+#include "platform/text/UpdateManifest.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/HttpClient.h"
 #include "platform/ui/ProcessLauncher.h"
 
 #include <QCoreApplication>
@@ -88,7 +91,50 @@ LoginOutcome CheckLogin(TKevraDM& dm, const QString& loginName, const QString& p
     return LoginOutcome::Success;
 }
 
-bool SmartUpdateCheck(TKevraDM& dm, ProcessLauncher& launcher, DialogService& dialogs)
+QString UpdateVerificationProblem(const QString& installerUrl)
+{
+    const QString key = SiteSettings::value(QStringLiteral("UPDATE_PUBLISHER_KEY"));
+    // The key is looked at first: without one nothing can be verified, whatever is published.
+    UpdateManifest::Result result = UpdateManifest::check({}, key, ProgramFileVersion());
+    if (result.status == UpdateManifest::Status::NoKey || result.status == UpdateManifest::Status::BadKey)
+        return result.reason;
+    const QUrl address = UpdateManifest::manifestUrl(QUrl(installerUrl));
+    const HttpReply reply = HttpClient::instance().get(address, 15000);
+    if (reply.status == 404 || reply.status == 410)
+        return QStringLiteral("no signed manifest is published for it (%1)").arg(address.toString());
+    if (!reply.ok())
+        return QStringLiteral("its signed manifest could not be fetched (%1: %2)").arg(address.toString(), reply.error);
+    result = UpdateManifest::check(reply.body, key, ProgramFileVersion());
+    return result.reason;
+}
+
+bool StartUpdater(const QString& installerUrl, ProcessLauncher& launcher, DialogService& dialogs,
+                  const QString& announce)
+{
+    const QString updater = UpdaterPath();
+    if (!QFileInfo(updater).isFile()) {
+        dialogs.showMessage(QStringLiteral("Not found file  ") + updater);
+        return false;
+    }
+    if (installerUrl.trimmed().isEmpty()) return false;
+    // Purlin starts nothing it cannot verify. Closing for such an update would only bring the
+    // user back to the same update at the next login, so it is said here and Ravelle goes on.
+    if (const QString problem = UpdateVerificationProblem(installerUrl); !problem.isEmpty()) {
+        dialogs.showWarning(QStringLiteral("A newer version is published, but the update cannot be verified: %1. "
+                                           "Ravelle goes on without updating.")
+                                .arg(problem));
+        return false;
+    }
+    if (!announce.isEmpty()) dialogs.showMessage(announce);
+    // The address is handed over as one argument; no shell sees it.
+    if (!launcher.startDetached(updater, {installerUrl})) {
+        dialogs.showError(QStringLiteral("Cannot start the updater ") + updater);
+        return false;
+    }
+    return true;
+}
+
+bool SmartUpdate(TKevraDM& dm, ProcessLauncher& launcher, DialogService& dialogs)
 {
     const QString fileName = ProgramFileName();
     const QString programVersion = ProgramFileVersion();
@@ -98,22 +144,10 @@ bool SmartUpdateCheck(TKevraDM& dm, ProcessLauncher& launcher, DialogService& di
         dm.GetSQLData(QStringLiteral("select version from patch where filename=") + quoted).toString();
     const QString url = dm.GetSQLData(QStringLiteral("select url from patch where filename=") + quoted).toString();
     if (published.trimmed().isEmpty() || !IsNewerVersion(published, programVersion)) return false;
-
-    const QString updater = UpdaterPath();
-    if (!QFileInfo(updater).isFile()) {
-        dialogs.showMessage(QStringLiteral("Not found file  ") + updater);
-        return false;
-    }
-    dialogs.showMessage(QStringLiteral("New Version Update "));
-    // The address is handed over as one argument; no shell sees it.
-    if (!launcher.startDetached(updater, {url})) {
-        dialogs.showError(QStringLiteral("Cannot start the updater ") + updater);
-        return false;
-    }
-    return true;
+    return StartUpdater(url, launcher, dialogs, QStringLiteral("New Version Update "));
 }
 
-void RegisterOnlineUserOn(TKevraDM& dm)
+void RegisterOnlineUser(TKevraDM& dm)
 {
     const QString hospcode = dm.GetSQLData(QStringLiteral("select hospitalcode from opdconfig")).toString();
     const QString hospname = dm.GetSQLData(QStringLiteral("select hospitalname from opdconfig")).toString();

@@ -39,15 +39,29 @@ enum class LoginOutcome {
 // the user count (server unreachable) propagate to the caller.
 LoginOutcome CheckLogin(TKevraDM& dm, const QString& loginName, const QString& password);
 
+// Hands an update over to Purlin; the one routine that starts the updater, for the
+// automatic version check and the "Download" button alike. In order: a missing updater
+// shows "Not found file  " and its path; an empty address stops silently; an update that
+// Purlin would refuse (no publisher key, no signed manifest, a signature that does not
+// match, a version not newer than this one) is said in a warning and refused, so Ravelle
+// never closes into an update that cannot start; `announce`, when given, is shown; Purlin
+// starts with the address as its only argument, and a failed start is reported. True only
+// when Purlin was started: the caller then closes the program.
+bool StartUpdater(const QString& installerUrl, ProcessLauncher& launcher, DialogService& dialogs,
+                  const QString& announce = {});
+// Why Purlin would refuse the installer at this address, or "" when its signed manifest
+// ("<address>.manifest", fetched here) verifies against UPDATE_PUBLISHER_KEY, names this
+// product and is newer than ProgramFileVersion().
+QString UpdateVerificationProblem(const QString& installerUrl);
+
 // The automatic version check. Reads the `patch` row of the program and compares versions;
-// when a newer one is published and the updater exists, shows "New Version Update " and
-// starts the updater with the address as its only argument, and returns true (the caller
-// closes the program). A missing updater shows "Not found file  " and the path; an updater
-// that fails to start is reported; both return false so the login goes on. Sets AppVersion.
-bool SmartUpdateCheck(TKevraDM& dm, ProcessLauncher& launcher, DialogService& dialogs);
+// when a newer one is published, hands over through StartUpdater with the announcement
+// "New Version Update " and returns what it returns (true: the caller closes the program).
+// Sets AppVersion.
+bool SmartUpdate(TKevraDM& dm, ProcessLauncher& launcher, DialogService& dialogs);
 
 // Appends the online-user row (`kevmini_online_user`) on the DW server.
-void RegisterOnlineUserOn(TKevraDM& dm);
+void RegisterOnlineUser(TKevraDM& dm);
 
 // The online login against the DW server's `opduser`: the login name found, or "".
 QString CheckOnlineLogin(TKevraDM& dm, const QString& loginName, const QString& password);

@@ -2,6 +2,7 @@
 // HTTP peers.
 #include <gtest/gtest.h>
 
+#include "core/CheckNewVersionU.h"
 #include "core/ConnectionSettingU.h"
 #include "core/KevraDMUText.h"
 #include "core/LoginSequence.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/ProcessLauncher.h"
 #include "tests/support/DataModuleSession.h"
 #include "tests/support/CannedHttpServer.h"
+#include "tests/support/UpdatePublisher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -123,48 +125,143 @@ TEST(Session, HNDigitFromSysVar)
     EXPECT_EQ(s.db.scalar("SELECT count(*) FROM sys_var WHERE sys_name='hn_digit'"), "1");  // created
 }
 
+// Makes the updater file beside the test program for as long as it lives.
+struct UpdaterFile {
+    const QString path = UpdaterPath();
+    const bool existed = QFile::exists(path);
+    UpdaterFile()
+    {
+        QFile f(path);
+        if (!existed) f.open(QIODevice::WriteOnly);
+    }
+    ~UpdaterFile()
+    {
+        if (!existed) QFile::remove(path);
+    }
+};
+
 TEST(Session, SmartUpdate)
 {
     REQUIRE_TEST_SERVER();
     LoginSession s;
     RecordingProcessLauncher launcher;
-    const QString updater = UpdaterPath();
-    const bool hadUpdater = QFile::exists(updater);
+    CannedHttpServer server;
+    UpdatePublisher publisher;
+    SiteSettings::setValue("UPDATE_PUBLISHER_KEY", publisher.publicKeyHex());
+    const QString url = server.url("/setup%20v2.exe");
+    server.script("/setup%20v2.exe.manifest", {CannedReply::ok(publisher.manifest("installer", "99.0.0.0"))});
     const QString file = ProgramFileName();
     const QString current = ProgramFileVersion();
     auto publish = [&](const QString& version) {
         s.db.exec("DELETE FROM patch");
         if (!version.isEmpty())
-            s.db.exec(QString("INSERT INTO patch VALUES ('%1', '%2', 'http://updates.example/setup v2.exe')")
-                          .arg(file, version));
+            s.db.exec(QString("INSERT INTO patch VALUES ('%1', '%2', '%3')").arg(file, version, url));
     };
 
     publish("");  // no row
-    EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    EXPECT_FALSE(SmartUpdate(*s.dm, launcher, s.dialogs));
     publish(current);  // same version
-    EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    EXPECT_FALSE(SmartUpdate(*s.dm, launcher, s.dialogs));
     EXPECT_EQ(AppVersion, current);
     EXPECT_TRUE(launcher.launches.isEmpty());
     EXPECT_TRUE(s.dialogs.calls().isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
 
     publish("99.0.0.0");
-    if (!hadUpdater) {
-        EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
-        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{"Not found file  " + updater});
-        QFile f(updater);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    if (!QFile::exists(UpdaterPath())) {
+        EXPECT_FALSE(SmartUpdate(*s.dm, launcher, s.dialogs));
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{"Not found file  " + UpdaterPath()});
     }
-    EXPECT_TRUE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    UpdaterFile updater;
+    EXPECT_TRUE(SmartUpdate(*s.dm, launcher, s.dialogs));
     ASSERT_EQ(launcher.launches.size(), 1);
-    EXPECT_EQ(launcher.launches[0].program, updater);
-    EXPECT_EQ(launcher.launches[0].args, QStringList{"http://updates.example/setup v2.exe"});
+    EXPECT_EQ(launcher.launches[0].program, UpdaterPath());
+    EXPECT_EQ(launcher.launches[0].args, QStringList{url});
     EXPECT_EQ(s.dialogs.lastText(), "New Version Update ");
 
     // An updater that does not start is reported and the login goes on.
     launcher.result = false;
-    EXPECT_FALSE(SmartUpdateCheck(*s.dm, launcher, s.dialogs));
+    EXPECT_FALSE(SmartUpdate(*s.dm, launcher, s.dialogs));
     EXPECT_EQ(s.dialogs.count(ScriptedDialogService::Error), 1);
-    if (!hadUpdater) QFile::remove(updater);
+}
+
+// Purlin starts nothing it cannot verify; Ravelle sees that first, says so and goes on
+// instead of closing into the same refused update at every login.
+TEST(Session, AnUpdateThatCannotBeVerifiedIsNotHandedOver)
+{
+    REQUIRE_TEST_SERVER();
+    LoginSession s;
+    RecordingProcessLauncher launcher;
+    CannedHttpServer server;
+    UpdatePublisher publisher, stranger;
+    UpdaterFile updater;
+    struct Case {
+        const char* name;
+        QString key;  // "<publisher>" for the right one
+        QList<CannedReply> manifest;
+        const char* why;  // "" when the update is handed over
+    } cases[] = {
+        {"verifiable", "<publisher>", {CannedReply::ok(publisher.manifest("x", "99.0.0.0"))}, ""},
+        {"no publisher key", "", {CannedReply::ok(publisher.manifest("x", "99.0.0.0"))}, "UPDATE_PUBLISHER_KEY"},
+        {"no signed manifest", "<publisher>", {CannedReply::error(404)}, "no signed manifest"},
+        {"manifest unreachable", "<publisher>", {CannedReply::error(500)}, "could not be fetched"},
+        {"signed by someone else", "<publisher>", {CannedReply::ok(stranger.manifest("x", "99.0.0.0"))}, "signature"},
+        {"older than this program", "<publisher>", {CannedReply::ok(publisher.manifest("x", "0.0.0.1"))}, "not newer"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher.launches.clear();
+        s.dialogs.clear();
+        SiteSettings::setValue("UPDATE_PUBLISHER_KEY", c.key == u"<publisher>" ? publisher.publicKeyHex() : c.key);
+        const QString path = QString("/u%1.exe").arg(++n);
+        server.script(path + ".manifest", c.manifest);
+        s.db.exec("DELETE FROM patch");
+        s.db.exec(
+            QString("INSERT INTO patch VALUES ('%1', '99.0.0.0', '%2')").arg(ProgramFileName(), server.url(path)));
+        const bool handedOver = SmartUpdate(*s.dm, launcher, s.dialogs);
+        EXPECT_EQ(handedOver, !*c.why);
+        EXPECT_EQ(launcher.launches.size(), *c.why ? 0 : 1);
+        if (*c.why) {
+            const QStringList warnings = s.dialogs.texts(ScriptedDialogService::Warning);
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_TRUE(warnings[0].contains("cannot be verified")) << warnings[0].toStdString();
+            EXPECT_TRUE(warnings[0].contains(c.why)) << warnings[0].toStdString();
+            EXPECT_FALSE(s.dialogs.texts(ScriptedDialogService::Message).contains("New Version Update "));
+        }
+    }
+}
+
+// The "Download" button hands over through the same routine as the automatic check.
+TEST(Session, TheDownloadButtonStartsTheUpdaterTheSameWay)
+{
+    DmEnvironment env;
+    ScriptedDialogService dialogs;
+    RecordingProcessLauncher launcher;
+    CannedHttpServer server;
+    UpdatePublisher publisher;
+    UpdaterFile updater;
+    SiteSettings::setValue("UPDATE_PUBLISHER_KEY", publisher.publicKeyHex());
+    server.script("/good.exe.manifest", {CannedReply::ok(publisher.manifest("x", "99.0.0.0"))});
+    int exits = 0;
+    ExitProgramHook = [&] { ++exits; };
+    TCheckNewVersionForm form;
+
+    form.DLUrl->setText("");  // nothing to download: nothing happens
+    form.SeSkinButton2->click();
+    form.DLUrl->setText(server.url("/unsigned.exe"));
+    form.SeSkinButton2->click();
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(launcher.launches.isEmpty());
+    ASSERT_EQ(dialogs.count(ScriptedDialogService::Warning), 1);
+    EXPECT_TRUE(dialogs.lastText().contains("no signed manifest"));
+
+    form.DLUrl->setText(server.url("/good.exe"));
+    form.SeSkinButton2->click();
+    EXPECT_EQ(exits, 1);
+    ASSERT_EQ(launcher.launches.size(), 1);
+    EXPECT_EQ(launcher.launches[0].args, QStringList{server.url("/good.exe")});
+    ExitProgramHook = nullptr;
 }
 
 TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile)
@@ -194,12 +291,34 @@ TEST(Session, AutoSetKeepsTheFileUnlessTheReplyIsAGoodSettingsFile)
 
     EXPECT_TRUE(AutoSetConnectionSettings(host, path));
     EXPECT_EQ(readAll(path), QByteArray(longer).replace("\n", "\r\n"));
+    EXPECT_EQ(int(QFile::permissions(path) & 0x0077), 0) << "others may read the settings file";
     EXPECT_EQ(ReadConnectionSettings(path).database, QString::fromUtf8("การ"));
     EXPECT_TRUE(AutoSetConnectionSettings(host, path));
     EXPECT_EQ(readAll(path), QByteArray(shorter).replace("\n", "\r\n"));  // no tail of the longer file
     EXPECT_EQ(server.count(route), 5);
 
     EXPECT_THROW(AutoSetConnectionSettings("", path), std::exception);
+}
+
+// The settings file holds the encrypted database password: only its owner reads it, also
+// when it was created readable by others.
+TEST(Session, TheSettingsFileIsWrittenOwnerOnly)
+{
+    DmEnvironment env;
+    SiteSettings::setValue("CIPHER_PASSPHRASE", kPhrase);
+    const QString path = env.iniPath();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SECURITY]\r\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther));
+    ConnectionSettings settings;
+    settings.host = "db1";
+    settings.password = "s3cret";
+    WriteConnectionSettings(path, settings);
+    EXPECT_EQ(ReadConnectionSettings(path).password, "s3cret");
+    EXPECT_EQ(int(QFile::permissions(path) & 0x0077), 0) << "others may read the database password";
 }
 
 TEST(Session, LoginDialogAcceptsAUserAndAsksAgainOnAMistake)
