@@ -39,6 +39,7 @@ TForm1::TForm1(const QStringList& arguments, HttpStream* http, const QString& do
     m_bytes->setText(formatByteCount(0));
     m_status = new QLabel(m_controller->status(), this);
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);  // a refusal says why in a sentence that must fit the fixed window
     // Shown from the start: the user can always leave, even while an attempt hangs.
     cxButton1 = new QPushButton(QStringLiteral("Abort"), this);
 

@@ -702,6 +702,12 @@ TEST_F(PurlinTest, WindowShowsWhyAnUpdateIsRefusedAndStaysUntilClosed)
     ASSERT_TRUE(waitFor([&] { return form.controller()->state() == DownloadController::State::Rejected; }));
     settle(200);
     EXPECT_TRUE(form.isVisible());
+    // The whole sentence fits in the fixed window.
+    const auto* status = form.findChild<QLabel*>(QStringLiteral("status"));
+    const QRect needed = status->fontMetrics().boundingRect(QRect(0, 0, status->width(), 10000),
+                                                            status->wordWrap() ? Qt::TextWordWrap : 0, status->text());
+    EXPECT_LE(needed.width(), status->width());
+    EXPECT_LE(needed.height(), status->height());
     EXPECT_TRUE(form.statusText().startsWith("Installer not started: no signed manifest"))
         << form.statusText().toStdString();
     EXPECT_FALSE(form.animating());
