@@ -336,6 +336,7 @@ void TMainForm::buildStatusBar()
     row->addWidget(mpg);
     dxBarlang = item("dxBarlang", QString());
     m_panel1Text = dxBarlang;
+    row->addStretch();
     QLabel* p2 = panelLabel(2, 250);
     QLabel* p3 = panelLabel(3, 40);
     QLabel* p4 = panelLabel(4, 70);

@@ -34,7 +34,6 @@ QToolButton#RibbonAppButton {
 QToolButton#RibbonAppButton::menu-indicator { image: none; }
 QTabBar#RibbonTabs::tab { border: 1px solid transparent; border-bottom: none; padding: 4px 14px; margin-right: 1px; }
 QLabel#RibbonGroupCaption { font-size: 8pt; }
-RibbonGroup { border: none; }
 RibbonGroup QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 2px; }
 )";
 
@@ -50,7 +49,7 @@ QTabBar#RibbonTabs::tab:selected { background: #ffffff; border-color: #d5d5d5; c
 QTabBar#RibbonTabs::tab:hover:!selected { background: #e8eef7; }
 QStackedWidget#RibbonPages { background: #ffffff; border: 1px solid #d5d5d5; }
 RibbonTab { background: #ffffff; }
-RibbonGroup { background: #ffffff; border-right: 1px solid #e1e1e1; }
+RibbonGroup { background: #ffffff; border: none; border-right: 1px solid #e1e1e1; }
 QLabel#RibbonGroupCaption { color: #5f5f5f; }
 RibbonGroup QToolButton { background: transparent; color: #1f1f1f; }
 RibbonGroup QToolButton:hover { background: #dde8f5; border-color: #b9cde5; }

@@ -48,8 +48,7 @@ TEST(ShellLogin, ConnectionSettingsCancelKeepsTheFileAndGivesTheFocusBack)
         IniFile ini(dm.IniFileName);
         ini.writeString("SECURITY", "DB_SERVER", "db.hospital.local");
     }
-    TLoginForm login;
-    login.ThemeCombobox->setCurrentText("NoSkin");
+    TLoginForm login;  // in the default skin, as a new user meets it
     login.show();
     QCoreApplication::processEvents();
     login.UserNameEdit->setText("nurse1");
@@ -84,6 +83,7 @@ TEST(ShellLogin, ConnectionSettingsCancelKeepsTheFileAndGivesTheFocusBack)
     EXPECT_TRUE(login.isVisible());
     EXPECT_EQ(login.focusWidget(), login.UserNameEdit);
     KevraDM = previous;
+    ApplyTheme("NoSkin", true);
 }
 
 TEST(ShellLogin, TitleShowsTheVersionOnceAfterEveryLogin)

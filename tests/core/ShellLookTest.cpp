@@ -158,6 +158,8 @@ TEST(ShellLook, EveryShippedSkinKeepsStatusBarAndRibbonTextReadable)
         // Status bar: every item that holds text.
         QImage shot = f.grab().toImage();
         saveShot(shot, QStringLiteral("main-") + skin);
+        f.dxRibbon1->applicationMenu()->adjustSize();
+        saveShot(f.dxRibbon1->applicationMenu()->grab().toImage(), QStringLiteral("menu-") + skin);
         for (QLabel* l : {f.online_bar, f.username_status, f.dxBarTime, f.dxBarIdle, f.dxBarlang})
             expectReadable(shot, l, l->contentsRect(), l->objectName());
         for (int panel : {0, 2, 3, 4, 5}) {
