@@ -123,6 +123,7 @@ TEST(ShellMainForm, LogSinkIdleTextKeyboardAndAssistant)
     EXPECT_EQ(s.form->dxBarlangImageIndex, 373);
 
     s.form->AgentSpeak("สวัสดีตอนเช้า  สมชาย", "getartsy", true);
+    saveShot(s.form->grab().toImage(), QStringLiteral("assistant"));
     EXPECT_EQ(s.form->pirotagent->state(), "GetAttention");
     EXPECT_EQ(s.form->pirotagent->lastText(), "สวัสดีตอนเช้า  สมชาย");
     s.form->AgentSpeak("", "nonsense", false);
