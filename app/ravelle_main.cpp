@@ -5,17 +5,26 @@
 #include "platform/ui/Clock.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
-#ifndef RAVELLE_FILE_VERSION
-#define RAVELLE_FILE_VERSION "1.0.0.1"
+#ifndef RAVELLE_VERSION
+#error "RAVELLE_VERSION comes from the build: the CMake project version"
 #endif
 
 int main(int argc, char** argv)
 {
+    // "--version" answers without a display, before any window exists.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Ravelle %s\n", RAVELLE_VERSION);
+            return 0;
+        }
+    }
     const qint64 start = Clock::instance().msecsSinceStart();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelle"));
-    QApplication::setApplicationVersion(QStringLiteral(RAVELLE_FILE_VERSION));
+    QApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
     RunSplash(start, 3000);
     QApplication::setApplicationDisplayName(QStringLiteral("Ravelle"));
 

@@ -116,13 +116,18 @@ TConnectionSettingForm::TConnectionSettingForm(QWidget* parent) : QDialog(parent
     Button1 = new QPushButton(QStringLiteral("ตกลง"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("ยกเลิก"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
     buttons->addWidget(cxButton1);
     buttons->addStretch();
     buttons->addWidget(Button1);
+    buttons->addWidget(CancelButton);
     root->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, &TConnectionSettingForm::Button1Click);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(cxButton1, &QPushButton::clicked, this, &TConnectionSettingForm::cxButton1Click);
     FormCreate();
+    Edit2->setFocus();
 }
 
 void TConnectionSettingForm::FormCreate()

@@ -26,13 +26,14 @@ class TConnectionSettingForm : public QDialog {
 public:
     explicit TConnectionSettingForm(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;  // database
-    QLineEdit* Edit2;  // host
-    QLineEdit* Edit3;  // user
-    QLineEdit* Edit4;  // password
-    QLineEdit* Edit5;  // port
-    QPushButton* Button1;
-    QPushButton* cxButton1;
+    QLineEdit* Edit1;           // database
+    QLineEdit* Edit2;           // host
+    QLineEdit* Edit3;           // user
+    QLineEdit* Edit4;           // password
+    QLineEdit* Edit5;           // port
+    QPushButton* Button1;       // OK: save and connect
+    QPushButton* CancelButton;  // leave the settings as they were
+    QPushButton* cxButton1;     // Auto set
 
 public Q_SLOTS:
     void FormCreate();

@@ -51,8 +51,9 @@ void RunLoginSequence(QWidget* parent)
         logLine(QStringLiteral("Version check failed: ") + QString::fromUtf8(e.what()));
     }
     // The title is set whole each time, so a change of user never repeats the version.
+    // The application's display name stays "Ravelle": the window system shows it after
+    // every title, so a version there would show twice.
     setTitle(title + QLatin1Char(' ') + ProgramFileVersion());
-    QApplication::setApplicationDisplayName(QStringLiteral("Ravelle ") + ProgramFileVersion());
     if (updating) {
         DialogService::instance().showMessage(QStringLiteral("Update..."));
         if (LoginSink.exitForUpdate) LoginSink.exitForUpdate();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -39,8 +40,11 @@ bool ApplyTheme(const QString& name, bool noSkin)
         app->setStyleSheet(QString());
         return true;
     }
-    QFile qss(AppPaths::shareDir() + QStringLiteral("/skins/") + name + QStringLiteral(".qss"));
+    const QString folder = AppPaths::shareDir() + QStringLiteral("/skins");
+    QFile qss(folder + QLatin1Char('/') + name + QStringLiteral(".qss"));
     if (!qss.open(QIODevice::ReadOnly)) return false;
+    // A skin names its pictures "skin:images/...", found beside the skins.
+    QDir::setSearchPaths(QStringLiteral("skin"), {folder});
     app->setStyleSheet(QString::fromUtf8(qss.readAll()));
     return true;
 }
@@ -161,8 +165,15 @@ void TLoginForm::CancelButtonClick() { reject(); }
 
 void TLoginForm::Button1Click()
 {
-    TConnectionSettingForm dialog(this);
-    dialog.exec();
+    {
+        TConnectionSettingForm dialog(this);
+        dialog.exec();
+    }
+    // Back to the login, where the user left off.
+    QLineEdit* edit = UserNameEdit->text().isEmpty() ? UserNameEdit : PasswordEdit;
+    activateWindow();
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 void TLoginForm::ThemeComboboxPropertiesChange() { ApplyTheme(ThemeCombobox->currentText(), NoSkinCheck->isChecked()); }

@@ -15,8 +15,9 @@ class QCheckBox;
 // The theme names of the theme box, in order; "NoSkin" is the plain style.
 const QStringList& ThemeNames();
 // Applies a theme: "NoSkin" (or noSkin) gives the plain style; another name loads the
-// stylesheet the program ships for it ("skins/<name>.qss" in the share folder) and changes
-// nothing when there is none. Returns whether something was applied.
+// stylesheet the program ships for it ("skins/<name>.qss" in the share folder, whose
+// pictures it names as "skin:images/<file>") and changes nothing when there is none.
+// Returns whether something was applied.
 bool ApplyTheme(const QString& name, bool noSkin);
 
 class TLoginForm : public QDialog {

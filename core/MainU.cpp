@@ -2,6 +2,7 @@
 
 #include "core/LoginSequence.h"
 
+#include "core/CommandIcons.h"
 #include "core/CommandTable.h"
 #include "core/LoginU.h"
 #include "core/DebugU.h"
@@ -68,6 +69,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral(":: Ravelle ::"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The main window fills the screen from the start, as the system's does.
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     dxRibbon1 = new Ribbon(this);
     dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
@@ -88,7 +91,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     cxMemo1->setObjectName(QStringLiteral("cxMemo1"));
     cxMemo1->setReadOnly(true);
     cxMemo1->setMaximumHeight(120);
-    cxMemo1->setStyleSheet(QStringLiteral("background:white;"));
     cxMemo1->viewport()->installEventFilter(this);
     cxMemo1->hide();
     column->addWidget(cxMemo1);
@@ -194,14 +196,18 @@ void TMainForm::buildRibbon()
     Exit1 = new QAction(QStringLiteral("Exit"), this);
     Exit1->setObjectName(QStringLiteral("Exit1"));
     connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+    RibbonIcon::apply(Exit1, QStringLiteral("application-exit"));
     Logout1 = new QAction(QStringLiteral("Logout"), this);
     Logout1->setObjectName(QStringLiteral("Logout1"));
+    RibbonIcon::apply(Logout1, QStringLiteral("system-log-out"));
     connect(Logout1, &QAction::triggered, this, &TMainForm::Logout1Click);
     r->applicationMenu()->addAction(Logout1);
     r->applicationMenu()->addAction(Exit1);
 
     r->addQuickAccessAction(commandAction(QStringLiteral("dxBarButton97Click")));
     auto* changeUser = new QAction(QStringLiteral("เปลี่ยนผู้ใช้งาน"), this);
+    changeUser->setObjectName(QStringLiteral("ChangeUser"));
+    RibbonIcon::apply(changeUser, QStringLiteral("system-switch-user"));
     connect(changeUser, &QAction::triggered, this, &TMainForm::Logout1Click);
     r->addQuickAccessAction(changeUser);
 
@@ -210,15 +216,16 @@ void TMainForm::buildRibbon()
     RibbonGroup* setting = sys->addGroup(QStringLiteral("ตั้งค่าระบบ"));
     m_groups.insert(groupKey(sys->caption(), setting->caption()), setting);
     setting->addLargeAction(commandAction(QStringLiteral("dxBarButton115Click")));
-    setting->addListItem(QStringLiteral("เปลี่ยน Theme"), ThemeNames(),
-                         [this](const QString& name) { dxBarListItem2Click(name); });
+    setting->addListItem(
+        QStringLiteral("เปลี่ยน Theme"), ThemeNames(), [this](const QString& name) { dxBarListItem2Click(name); },
+        QStringLiteral("preferences-desktop-theme"));
     RibbonGroup* tools = sys->addGroup(QStringLiteral("เครื่องมือช่วย"));
     m_groups.insert(groupKey(sys->caption(), tools->caption()), tools);
     auto* toolMenu = new QMenu(this);
     for (const char* name : {"dxBarButton66Click", "dxBarButton76Click", "dxBarButton67Click", "dxBarButton112Click",
                              "dxBarButton113Click", "dxBarButton114Click"})
         toolMenu->addAction(commandAction(QString::fromLatin1(name)));
-    tools->addLargeMenu(QStringLiteral("TOOL"), toolMenu);
+    tools->addLargeMenu(QStringLiteral("TOOL"), toolMenu, SubMenuIconName(QStringLiteral("TOOL")));
     m_subMenus.insert(groupKey(groupKey(sys->caption(), tools->caption()), QStringLiteral("TOOL")), toolMenu);
     tools->addLargeAction(commandAction(QStringLiteral("dxBarButton106Click")));
 
@@ -228,7 +235,7 @@ void TMainForm::buildRibbon()
     m_groups.insert(groupKey(app->caption(), appt->caption()), appt);
     auto* apptMenu = new QMenu(this);
     apptMenu->addAction(commandAction(QStringLiteral("dxBarButton7Click")));
-    appt->addLargeMenu(QStringLiteral("ระบบนัดแพทย์"), apptMenu);
+    appt->addLargeMenu(QStringLiteral("ระบบนัดแพทย์"), apptMenu, SubMenuIconName(QStringLiteral("ระบบนัดแพทย์")));
     m_subMenus.insert(groupKey(groupKey(app->caption(), appt->caption()), QStringLiteral("ระบบนัดแพทย์")), apptMenu);
     r->setCurrentTab(app->caption());
 
@@ -242,22 +249,22 @@ QAction* TMainForm::commandAction(const QString& name)
     const CommandInfo* c = FindCommand(name);
     auto* a = new QAction(c ? c->caption.trimmed() : name, this);
     a->setObjectName(name);
+    if (const QString icon = CommandIconName(name); !icon.isEmpty()) RibbonIcon::apply(a, icon);
     connect(a, &QAction::triggered, this, [this, name] { ExecuteCommand(name); });
     m_commandActions.insert(name, a);
     return a;
 }
 
-// Shipped items are always on the ribbon and enabled once their window exists; the other
-// commands appear on their tabs once their window's factory is registered.
+// Shipped items are always on the ribbon; the other commands appear on their tabs once
+// their window's factory is registered. Wherever a command's action is shown (ribbon,
+// application menu, quick-access bar) it is enabled only while its window exists.
 void TMainForm::placeCommands()
 {
     const CommandRegistry& reg = CommandRegistry::instance();
     QSet<QString> forms;  // one ribbon item per window: twins of a placed command stay off
     for (const CommandInfo& c : CommandTable()) {
-        if (c.shipped) {
-            commandAction(c.name)->setEnabled(reg.available(c));
-            continue;
-        }
+        if (QAction* a = m_commandActions.value(c.name)) a->setEnabled(reg.available(c));
+        if (c.shipped) continue;
         if (c.tab.isEmpty() || m_placed.contains(c.name) || !reg.available(c)) continue;
         if (!c.formClass.isEmpty() && c.how != CommandOpen::Action && forms.contains(c.formClass)) continue;
         forms.insert(c.formClass);
@@ -277,7 +284,7 @@ void TMainForm::placeCommands()
             QMenu* menu = m_subMenus.value(sk);
             if (!menu) {
                 menu = new QMenu(this);
-                group->addLargeMenu(c.subMenu, menu);
+                group->addLargeMenu(c.subMenu, menu, SubMenuIconName(c.subMenu));
                 m_subMenus.insert(sk, menu);
             }
             menu->addAction(a);
@@ -291,8 +298,11 @@ void TMainForm::buildStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("dxRibbonStatusBar1"));
     bar->setSizeGripEnabled(true);
-    bar->setStyleSheet(QStringLiteral("QStatusBar{background:#e9eef5;} QStatusBar::item{border:none;}"
-                                      "QLabel[panel=\"true\"]{border-left:1px solid #b9c4d3; padding:0 6px;}"));
+    // Colours come from the skin (or the system without one); the panel of status items is
+    // transparent so that its labels stand on the status bar's own background.
+    bar->setStyleSheet(QStringLiteral("QStatusBar::item{border:none;} QWidget#StatusPanel1{background:transparent;}"
+                                      "QSizeGrip{background:transparent;}"
+                                      "QLabel[panel=\"true\"]{border-left:1px solid #8f99a6; padding:0 6px;}"));
     auto panelLabel = [this](int index, int minWidth) {
         auto* l = new QLabel(this);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(index));
@@ -326,6 +336,7 @@ void TMainForm::buildStatusBar()
     row->addWidget(mpg);
     dxBarlang = item("dxBarlang", QString());
     m_panel1Text = dxBarlang;
+    row->addStretch();
     QLabel* p2 = panelLabel(2, 250);
     QLabel* p3 = panelLabel(3, 40);
     QLabel* p4 = panelLabel(4, 70);
@@ -615,6 +626,8 @@ void TMainForm::CreateGridColumns(QTableView* Grid)
         ColumnSpec c;
         c.field = f.name;
         c.caption = f.name;
+        // Dates are shown, not typed over, in these generated grids.
+        c.readOnly = f.type == FieldType::Date || f.type == FieldType::DateTime;
         columns << c;
     }
     model->setColumns(columns);
@@ -648,9 +661,11 @@ void TMainForm::ShowChronicClinicMessage(const QString& HN)
 
 QString TMainForm::AgentAnimation(const QString& key)
 {
-    const QString up = key.toUpper();
+    // Callers name either a key ("getartsy") or the animation itself ("Suggest").
     for (const Animation& a : kAnimations)
-        if (up == QLatin1String(a.key)) return QString::fromLatin1(a.name);
+        if (key.compare(QLatin1String(a.key), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String(a.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(a.name);
     return {};
 }
 

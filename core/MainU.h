@@ -91,6 +91,8 @@ public:
 
     // ---- shared services
     void ShowDebugText(const QString& Text);
+    // One column per field of the grid's dataset, captioned by the field name; date columns
+    // are read-only.
     void CreateGridColumns(QTableView* Grid);
     // Writes the dataset's rows to an .xlsx workbook and opens it; an empty file name means
     // "excel.xlsx" in the data folder. Returns the path written ("" when nothing was done).
@@ -99,7 +101,7 @@ public:
     void AgentSpeak(const QString& Text, const QString& Animation, bool StopFirst);
     // Whole seconds since the last keyboard or mouse input.
     qint64 GetIdleSeconds() const;
-    // The animation the assistant plays for a key ("" for an unknown key).
+    // The animation the assistant plays for a key or an animation name ("" for an unknown one).
     static QString AgentAnimation(const QString& key);
 
     // ---- commands

@@ -17,7 +17,8 @@
 QString ProgramFileVersion()
 {
     QString v = QCoreApplication::applicationVersion();
-    if (v.isEmpty()) v = QStringLiteral("1.0.0.1");
+    // The program sets its version from the build; anything else running this code has none.
+    if (v.isEmpty()) v = QStringLiteral("0.0.0.0");
     // Always four fields, as a version resource gives them.
     QStringList parts = v.split('.');
     while (parts.size() < 4) parts << QStringLiteral("0");

@@ -1,14 +1,32 @@
 #include "core/SplashU.h"
 
 #include "core/Session.h"
+#include "platform/text/AppPaths.h"
 #include "platform/ui/Clock.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+
+namespace {
+const QString kWebAddress = QStringLiteral("www.kevra.example");
+
+// A picture the program ships (share folder, "icons/<name>.svg"), drawn at the given size.
+QLabel* picture(const QString& name, int size, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name + QStringLiteral("Picture"));
+    l->setPixmap(QIcon(AppPaths::shareDir() + QStringLiteral("/icons/") + name + QStringLiteral(".svg"))
+                     .pixmap(QSize(size, size)));
+    l->setFixedSize(size, size);
+    return l;
+}
+}  // namespace
 
 TSplashForm::TSplashForm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -16,8 +34,16 @@ TSplashForm::TSplashForm(QWidget* parent)
     setObjectName(QStringLiteral("SplashForm"));
     setStyleSheet(QStringLiteral("TSplashForm { background: #1d4e89; } QLabel { color: white; }"));
     setAttribute(Qt::WA_StyledBackground);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 20, 24, 20);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(20);
+    auto* pictures = new QVBoxLayout;
+    pictures->addWidget(picture(QStringLiteral("ravelle"), 96, this));
+    pictures->addStretch();
+    pictures->addWidget(picture(QStringLiteral("kevra"), 56, this), 0, Qt::AlignHCenter);
+    outer->addLayout(pictures);
+    auto* root = new QVBoxLayout;
+    outer->addLayout(root, 1);
     auto* title = new QLabel(QStringLiteral("Ravelle"), this);
     QFont f = title->font();
     f.setPointSize(f.pointSize() + 14);
@@ -32,7 +58,10 @@ TSplashForm::TSplashForm(QWidget* parent)
     VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
     root->addWidget(VersionLabel);
     root->addWidget(new QLabel(QStringLiteral("POWER BY : KEVRA"), this));
-    resize(460, 260);
+    WebAddressLabel = new QLabel(kWebAddress, this);
+    WebAddressLabel->setObjectName(QStringLiteral("WebAddressLabel"));
+    root->addWidget(WebAddressLabel);
+    resize(560, 300);
     FormCreate();
 }
 

@@ -9,6 +9,7 @@ class TSplashForm : public QWidget {
 public:
     explicit TSplashForm(QWidget* parent = nullptr);
     QLabel* VersionLabel;
+    QLabel* WebAddressLabel;  // the maker's web address
 public Q_SLOTS:
     void FormCreate();
 };

@@ -114,6 +114,13 @@ int DataSetModel::widthChars(int column) const
     return m_shownSpecs[c] >= 0 ? m_columns[m_shownSpecs[c]].widthChars : 0;
 }
 
+bool DataSetModel::columnReadOnly(int column) const
+{
+    const int c = column - (m_rowNumbers ? 1 : 0);
+    if (c < 0 || c >= m_shownSpecs.size()) return false;
+    return m_shownSpecs[c] >= 0 && m_columns[m_shownSpecs[c]].readOnly;
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_ds) return 0;
@@ -199,7 +206,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int field = fieldOfColumn(index.column());
-    if (m_editable && field >= 0) {
+    if (m_editable && field >= 0 && !columnReadOnly(index.column())) {
         const FieldDef& f = m_ds->fields()[field];
         if (f.type == FieldType::Boolean)
             fl |= Qt::ItemIsUserCheckable;
@@ -213,7 +220,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
 {
     if (!m_editable || !m_ds || !index.isValid()) return false;
     const int field = fieldOfColumn(index.column());
-    if (field < 0) return false;
+    if (field < 0 || columnReadOnly(index.column())) return false;
     QVariant v = value;
     if (role == Qt::CheckStateRole)
         v = value.toInt() == Qt::Checked;

@@ -19,6 +19,7 @@ struct ColumnSpec {
     int widthChars = 0;  // preferred width in characters; 0 = automatic
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible = true;
+    bool readOnly = false;  // shown but never edited, even in an editable model
 };
 
 class DataSetModel : public QAbstractTableModel {
@@ -44,6 +45,8 @@ public:
     int columnOfField(const QString& field) const;
     // Preferred width in characters of a model column (0 = automatic).
     int widthChars(int column) const;
+    // Whether a model column is declared read-only.
+    bool columnReadOnly(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

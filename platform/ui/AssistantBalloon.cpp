@@ -17,13 +17,10 @@ AssistantBalloon::AssistantBalloon(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8 + kTail);
     row->setSpacing(8);
-    m_mood = new QLabel(this);
-    m_mood->setObjectName(QStringLiteral("AssistantMood"));
-    m_mood->setStyleSheet(QStringLiteral("color:#7a5b00; font-weight:bold;"));
-    m_mood->setAlignment(Qt::AlignTop);
-    row->addWidget(m_mood);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("AssistantText"));
+    // The balloon paints its own light background: its text is dark whatever the skin.
+    m_label->setStyleSheet(QStringLiteral("QLabel { color: #2b2410; background: transparent; }"));
     m_label->setWordWrap(true);
     m_label->setMaximumWidth(kMaxWidth);
     row->addWidget(m_label, 1);
@@ -45,8 +42,8 @@ void AssistantBalloon::stopAll()
 void AssistantBalloon::play(const QString& animation)
 {
     if (!connected() || animation.isEmpty()) return;
+    // The animation is the character's state; the balloon shows only what is said.
     m_state = animation;
-    m_mood->setText(animation);
     Q_EMIT stateChanged(animation);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Stand-in for the desktop assistant character: what the character would say (greetings,
 // alerts) appears in a small speech balloon beside the status bar. The character's
-// animation is kept as a named state ("Greet", "Suggest", ...) that the balloon shows as its
-// mood and tests can read; there is no character file to load.
+// animation is kept as a named state ("Greet", "Suggest", ...) that tests can read; it is
+// never shown as text. There is no character file to load.
 #include <QString>
 #include <QWidget>
 
@@ -49,7 +49,6 @@ private:
     QString m_state;
     QString m_text;
     QPoint m_anchor;
-    QLabel* m_mood = nullptr;
     QLabel* m_label = nullptr;
     QTimer* m_hideTimer = nullptr;
 };

@@ -1,14 +1,17 @@
 #include "platform/ui/Ribbon.h"
 
+#include "platform/text/AppPaths.h"
+
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolBar>
@@ -19,70 +22,120 @@ namespace {
 
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
+constexpr int kLargestIcon = 48;
 constexpr int kGroupHeight = 92;
 
-const char* kStyle = R"(
-Ribbon { background: #f3f3f3; }
-QToolBar#RibbonQuickAccess { background: transparent; border: none; spacing: 2px; }
+// The ribbon's shape, whatever the skin.
+const char* kShape = R"(
+QToolBar#RibbonQuickAccess { border: none; spacing: 2px; }
 QToolButton#RibbonAppButton {
-    background: #2b579a; color: white; font-weight: bold; border: none;
+    font-weight: bold; border: none;
     padding: 4px 14px; border-top-left-radius: 3px; border-top-right-radius: 3px; }
-QToolButton#RibbonAppButton:hover { background: #3c6bb0; }
 QToolButton#RibbonAppButton::menu-indicator { image: none; }
-QTabBar#RibbonTabs::tab {
-    background: transparent; border: 1px solid transparent; border-bottom: none;
-    padding: 4px 14px; margin-right: 1px; color: #333; }
+QTabBar#RibbonTabs::tab { border: 1px solid transparent; border-bottom: none; padding: 4px 14px; margin-right: 1px; }
+QLabel#RibbonGroupCaption { font-size: 8pt; }
+RibbonGroup QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 2px; }
+)";
+
+// Its colours while the program runs without a skin; a skin colours the ribbon itself
+// (these rules would win over the skin's, as a widget's own style sheet does).
+const char* kPlainLook = R"(
+Ribbon { background: #f3f3f3; }
+QToolBar#RibbonQuickAccess { background: transparent; }
+QToolButton#RibbonAppButton { background: #2b579a; color: white; }
+QToolButton#RibbonAppButton:hover { background: #3c6bb0; }
+QTabBar#RibbonTabs::tab { background: transparent; color: #333333; }
 QTabBar#RibbonTabs::tab:selected { background: #ffffff; border-color: #d5d5d5; color: #2b579a; }
 QTabBar#RibbonTabs::tab:hover:!selected { background: #e8eef7; }
 QStackedWidget#RibbonPages { background: #ffffff; border: 1px solid #d5d5d5; }
 RibbonTab { background: #ffffff; }
 RibbonGroup { background: #ffffff; border: none; border-right: 1px solid #e1e1e1; }
-QLabel#RibbonGroupCaption { color: #6a6a6a; font-size: 8pt; }
-RibbonGroup QToolButton { border: 1px solid transparent; border-radius: 2px; padding: 2px; background: transparent; }
+QLabel#RibbonGroupCaption { color: #5f5f5f; }
+RibbonGroup QToolButton { background: transparent; color: #1f1f1f; }
 RibbonGroup QToolButton:hover { background: #dde8f5; border-color: #b9cde5; }
 RibbonGroup QToolButton:pressed { background: #c5d7ee; }
+RibbonGroup QToolButton:disabled { color: #767676; }
 )";
 
-QColor glyphColour(const QString& caption)
+const char* kIconProperty = "ribbonIconName";
+
+// The program's icon theme, set once for the whole program: the commands' pictures are
+// chosen from it, and dialogs that ask the theme for a picture get the same look.
+void useIconTheme()
 {
-    static const QColor palette[] = {QColor("#2b579a"), QColor("#217346"), QColor("#b7472a"), QColor("#7719aa"),
-                                     QColor("#0f7b8a"), QColor("#c27c0e"), QColor("#a4373a"), QColor("#486991")};
-    const size_t h = qHash(caption);
-    return palette[h % (sizeof palette / sizeof palette[0])];
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString system = QStringLiteral("/usr/share/icons");
+    if (!paths.contains(system)) paths << system;
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QString::fromLatin1(RibbonIcon::ThemeName));
 }
 
-QString glyphLetter(const QString& caption)
+QString shippedFile(const QString& name)
 {
-    for (const QChar c : caption) {
-        if (c.isLetterOrNumber()) return QString(c).toUpper();
-    }
-    return QStringLiteral("•");
+    const QString base = AppPaths::shareDir() + QStringLiteral("/icons/") + name;
+    for (const char* ext : {".svg", ".png"})
+        if (QFileInfo::exists(base + QLatin1String(ext))) return base + QLatin1String(ext);
+    return {};
 }
 
 }  // namespace
 
-QIcon RibbonIcon::glyph(const QString& caption)
+bool RibbonIcon::available(const QString& name)
 {
-    QIcon icon;
-    for (int size : {kSmallIcon, kLargeIcon}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size / 5.0, size / 5.0);
-        p.fillPath(path, glyphColour(caption));
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(size * 3 / 5);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyphLetter(caption));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    useIconTheme();
+    return !name.isEmpty() && (QIcon::hasThemeIcon(name) || !shippedFile(name).isEmpty());
 }
+
+QIcon RibbonIcon::themed(const QString& name)
+{
+    static QHash<QString, QIcon> cache;
+    if (auto it = cache.constFind(name); it != cache.constEnd()) return *it;
+    useIconTheme();
+    QIcon source;
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+        source = QIcon::fromTheme(name);
+    else if (const QString file = name.isEmpty() ? QString() : shippedFile(name); !file.isEmpty())
+        source = QIcon(file);
+    else if (name != QLatin1String(GenericName))
+        return themed(QString::fromLatin1(GenericName));
+    else
+        return {};
+    // A theme keeps its pictures in a few fixed sizes and gives the nearest smaller one
+    // for a size in between; draw the missing sizes down from the largest instead.
+    QIcon out;
+    const QPixmap largest = source.pixmap(QSize(kLargestIcon, kLargestIcon));
+    for (int size : {kSmallIcon, 24, kLargeIcon, kLargestIcon}) {
+        const QPixmap exact = source.pixmap(QSize(size, size));
+        if (exact.width() == size || largest.isNull())
+            out.addPixmap(exact);
+        else
+            out.addPixmap(largest.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    cache.insert(name, out);
+    return out;
+}
+
+QString RibbonIcon::nameOf(const QAction* action)
+{
+    return action ? action->property(kIconProperty).toString() : QString();
+}
+
+void RibbonIcon::apply(QAction* action, const QString& name)
+{
+    action->setIcon(themed(name));
+    action->setProperty(kIconProperty, name);
+}
+
+namespace {
+// Commands placed without a picture of their own get the generic one, never a blank.
+void ensureIcon(QAction* action)
+{
+    if (action->icon().isNull()) RibbonIcon::apply(action, QString::fromLatin1(RibbonIcon::GenericName));
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
@@ -136,7 +189,7 @@ QToolButton* RibbonGroup::newButton(bool large)
 
 QToolButton* RibbonGroup::addLargeAction(QAction* action)
 {
-    if (action->icon().isNull()) action->setIcon(RibbonIcon::glyph(action->text()));
+    ensureIcon(action);
     auto* b = newButton(true);
     b->setDefaultAction(action);
     return b;
@@ -144,17 +197,19 @@ QToolButton* RibbonGroup::addLargeAction(QAction* action)
 
 QToolButton* RibbonGroup::addSmallAction(QAction* action)
 {
-    if (action->icon().isNull()) action->setIcon(RibbonIcon::glyph(action->text()));
+    ensureIcon(action);
     auto* b = newButton(false);
     b->setDefaultAction(action);
     return b;
 }
 
-QToolButton* RibbonGroup::addLargeMenu(const QString& caption, QMenu* menu, const QIcon& icon)
+QToolButton* RibbonGroup::addLargeMenu(const QString& caption, QMenu* menu, const QString& iconName)
 {
     auto* b = newButton(true);
     b->setText(caption.trimmed());
-    b->setIcon(icon.isNull() ? RibbonIcon::glyph(caption) : icon);
+    const QString name = iconName.isEmpty() ? QString::fromLatin1(RibbonIcon::GenericName) : iconName;
+    b->setIcon(RibbonIcon::themed(name));
+    b->setProperty(kIconProperty, name);
     b->setMenu(menu);
     b->setPopupMode(QToolButton::InstantPopup);
     menu->setParent(b, menu->windowFlags());
@@ -162,7 +217,7 @@ QToolButton* RibbonGroup::addLargeMenu(const QString& caption, QMenu* menu, cons
 }
 
 QToolButton* RibbonGroup::addListItem(const QString& caption, const QStringList& entries,
-                                      const std::function<void(const QString&)>& chosen)
+                                      const std::function<void(const QString&)>& chosen, const QString& iconName)
 {
     auto* menu = new QMenu(this);
     auto* group = new QActionGroup(menu);
@@ -175,7 +230,7 @@ QToolButton* RibbonGroup::addListItem(const QString& caption, const QStringList&
             if (chosen) chosen(name);
         });
     }
-    return addLargeMenu(caption, menu);
+    return addLargeMenu(caption, menu, iconName);
 }
 
 QList<QToolButton*> RibbonGroup::buttons() const { return findChildren<QToolButton*>(); }
@@ -213,7 +268,7 @@ RibbonGroup* RibbonTab::group(const QString& caption) const
 Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    applyLook();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* outer = new QVBoxLayout(this);
@@ -304,7 +359,7 @@ void Ribbon::setApplicationButtonText(const QString& text) { m_appButton->setTex
 
 void Ribbon::addQuickAccessAction(QAction* action)
 {
-    if (action->icon().isNull()) action->setIcon(RibbonIcon::glyph(action->text()));
+    ensureIcon(action);
     m_quickBar->addAction(action);
 }
 
@@ -330,6 +385,21 @@ void Ribbon::headerClicked(int index)
         showGroups(false);
     else
         showGroups(true);
+}
+
+void Ribbon::applyLook()
+{
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const bool skinned = app && !app->styleSheet().isEmpty();
+    const QString look = QString::fromLatin1(kShape) + (skinned ? QString() : QString::fromLatin1(kPlainLook));
+    if (styleSheet() != look) setStyleSheet(look);
+}
+
+void Ribbon::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A skin chosen or dropped reaches every widget as a style change.
+    if (event->type() == QEvent::StyleChange) applyLook();
 }
 
 bool Ribbon::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,10 @@
 // A ribbon of our own: an application button with its menu, a quick-access bar, tab
 // headers and, under them, the current tab's groups of large and small buttons.
 //
+// Without a skin the ribbon has a light look of its own; a skin (an application style sheet)
+// colours it instead through the object names below (RibbonAppButton, RibbonTabs,
+// RibbonPages, RibbonGroupCaption) and the class names Ribbon, RibbonTab and RibbonGroup.
+//
 // The ribbon can start collapsed ("groups hidden"): then only the tab headers show, a click
 // on a header drops its groups down, and choosing a command (or clicking the header again)
 // folds them away; a double-click on a header pins the groups open, as users of modern
@@ -24,9 +28,22 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace RibbonIcon {
-// A painted glyph (rounded tile with the caption's first letter) for commands without a
-// picture of their own; the colour follows the caption, so a command keeps its look.
-QIcon glyph(const QString& caption);
+// The icon theme the program draws its commands from (Debian's adwaita-icon-theme, whose
+// full-colour pictures read on light and dark skins alike).
+inline constexpr const char* ThemeName = "Adwaita";
+// Where a command without a picture of its own points: a generic program icon.
+inline constexpr const char* GenericName = "application-x-executable";
+// An icon by its freedesktop name: looked up in the icon theme, else in the pictures the
+// program ships (share folder, "icons/<name>.svg" or ".png"), else the generic one. The
+// result holds crisp 16, 24, 32 and 48 pixel pictures, drawn down from the largest the
+// theme has, so large ribbon buttons do not show a small picture.
+QIcon themed(const QString& name);
+// Whether the name is found in the icon theme or among the shipped pictures.
+bool available(const QString& name);
+// The name an action's icon was made from ("" when it was set otherwise).
+QString nameOf(const QAction* action);
+// Gives the action the named icon and remembers the name.
+void apply(QAction* action, const QString& name);
 }  // namespace RibbonIcon
 
 class RibbonGroup : public QFrame {
@@ -39,11 +56,12 @@ public:
     QToolButton* addLargeAction(QAction* action);
     // A short button, icon beside the caption; up to three stack in one column.
     QToolButton* addSmallAction(QAction* action);
-    // A tall button that drops a menu down (a sub-menu of the group).
-    QToolButton* addLargeMenu(const QString& caption, QMenu* menu, const QIcon& icon = {});
+    // A tall button that drops a menu down (a sub-menu of the group); the icon is a theme
+    // name ("" for the generic icon).
+    QToolButton* addLargeMenu(const QString& caption, QMenu* menu, const QString& iconName = {});
     // A drop-down list of names (one checked at a time); `chosen` fires with the name.
     QToolButton* addListItem(const QString& caption, const QStringList& entries,
-                             const std::function<void(const QString&)>& chosen);
+                             const std::function<void(const QString&)>& chosen, const QString& iconName = {});
 
     QList<QToolButton*> buttons() const;
 
@@ -109,8 +127,10 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyLook();
     void headerClicked(int index);
     void showGroups(bool on);
 

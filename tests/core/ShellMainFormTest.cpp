@@ -11,7 +11,10 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
 #include <QTemporaryDir>
 
 #include "core/CommandTable.h"
@@ -20,6 +23,7 @@
 #include "core/KevraDMUAccess.h"
 #include "core/LoginU.h"
 #include "core/MainU.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DesktopOpener.h"
@@ -30,6 +34,7 @@
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/core/ShellWindowSession.h"
 #include "tests/support/DataModuleSession.h"
 
 class TShellICNPListForm : public FormBase {
@@ -44,53 +49,6 @@ class TShellSettingPanel : public QWidget {
 };
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-// A main window in a private data folder, with the scripted dialogs and a fixed clock.
-struct MainWindowSession {
-    QTemporaryDir dataDir;
-    QByteArray previousDataDir = qgetenv("RAVELLE_DATA_DIR");
-    ScriptedDialogService dialogs;
-    FixedClock clock;
-    FixedPrinterList printers{{"Lexmark E120", "PDF"}, "PDF"};
-    ScriptedKeyboardLayout keyboard;
-    std::unique_ptr<TMainForm> form;
-    int logins = 0;
-
-    MainWindowSession()
-    {
-        qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit());
-        KeyboardLayout::setInstance(&keyboard);
-        LoginSequenceHook = [this](TMainForm&) { ++logins; };
-        RegisterCoreModule();  // as the program's main() does
-        form = std::make_unique<TMainForm>();
-    }
-    ~MainWindowSession()
-    {
-        form.reset();
-        settle();
-        CommandRegistry::instance().unregisterAll();
-        KeyboardLayout::setInstance(nullptr);
-        LoginSequenceHook = nullptr;
-        if (previousDataDir.isEmpty())
-            qunsetenv("RAVELLE_DATA_DIR");
-        else
-            qputenv("RAVELLE_DATA_DIR", previousDataDir);
-    }
-    void show()
-    {
-        form->resize(1100, 700);
-        form->show();
-        QCoreApplication::processEvents();
-    }
-};
 
 struct LoginAs {
     QString previous = CurrentLoginName;
@@ -166,10 +124,17 @@ TEST(ShellMainForm, LogSinkIdleTextKeyboardAndAssistant)
     EXPECT_EQ(s.form->dxBarlangImageIndex, 373);
 
     s.form->AgentSpeak("สวัสดีตอนเช้า  สมชาย", "getartsy", true);
+    saveShot(s.form->grab().toImage(), QStringLiteral("assistant"));
     EXPECT_EQ(s.form->pirotagent->state(), "GetAttention");
     EXPECT_EQ(s.form->pirotagent->lastText(), "สวัสดีตอนเช้า  สมชาย");
     s.form->AgentSpeak("", "nonsense", false);
     EXPECT_EQ(s.form->pirotagent->state(), "GetAttention");  // unknown key plays nothing
+    // The failed login names the animation itself.
+    s.form->AgentSpeak("ลองดูใหม่ซิ", "Suggest", false);
+    EXPECT_EQ(s.form->pirotagent->state(), "Suggest");
+    // The state is the character's; the balloon shows only what is said.
+    for (QLabel* l : s.form->pirotagent->findChildren<QLabel*>())
+        EXPECT_FALSE(l->text().contains("Suggest") || l->text().contains("GetAttention")) << l->text().toStdString();
 
     s.form->ShowDebugText("first");
     s.form->ShowDebugText("second");
@@ -201,6 +166,56 @@ TEST(ShellMainForm, CommandsAppearOnceTheirWindowIsRegistered)
     ASSERT_NE(s.form->CommandAction("dxBarButton108Click"), nullptr);
     EXPECT_TRUE(s.form->dxRibbon1->tabCaptions().contains("ระบบงาน"));
     EXPECT_NE(s.form->dxRibbon1->findAction("ICNP"), nullptr);
+}
+
+TEST(ShellMainForm, OpensMaximisedWithCommandsWithoutWindowDisabledEverywhere)
+{
+    MainWindowSession s;
+    s.form->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.form->isMaximized());
+    EXPECT_TRUE(s.form->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(s.form->frameGeometry(), s.form->screen()->availableGeometry());
+    saveShot(s.form->grab().toImage(), QStringLiteral("main-maximised"));
+
+    // Every command of the table, wherever its action shows (ribbon groups and sub-menus,
+    // application menu, quick-access bar), is enabled exactly when it can do its work.
+    auto check = [&](const char* when) {
+        int commands = 0;
+        Ribbon* r = s.form->dxRibbon1;
+        QList<QAction*> shown = r->allActions();
+        for (QAction* a : shown) {
+            const CommandInfo* c = FindCommand(a->objectName());
+            if (!c) continue;
+            ++commands;
+            EXPECT_EQ(a->isEnabled(), CommandRegistry::instance().available(*c))
+                << when << " " << c->name.toStdString() << " " << c->caption.toStdString();
+        }
+        EXPECT_GE(commands, 10) << when;
+        return shown;
+    };
+    const QList<QAction*> before = check("at start");
+    // The quick-access bar's report command has no window yet: greyed, not a dead button.
+    QAction* reports = s.form->CommandAction("dxBarButton97Click");
+    ASSERT_NE(reports, nullptr);
+    EXPECT_TRUE(s.form->dxRibbon1->quickAccessBar()->actions().contains(reports));
+    EXPECT_FALSE(reports->isEnabled());
+    for (const char* name : {"dxBarButton115Click", "dxBarButton66Click", "dxBarButton76Click", "dxBarButton106Click",
+                             "dxBarButton7Click", "dxBarButton113Click"}) {
+        const CommandInfo* c = FindCommand(name);
+        if (!CommandRegistry::instance().available(*c)) {
+            EXPECT_FALSE(s.form->CommandAction(name)->isEnabled()) << name;
+        }
+    }
+    // The application menu and the change of user always work.
+    EXPECT_TRUE(s.form->Logout1->isEnabled());
+    EXPECT_TRUE(s.form->Exit1->isEnabled());
+
+    RegisterFormClass("TReportMainForm", TShellICNPListForm::staticMetaObject,
+                      [] { return static_cast<QWidget*>(new TShellICNPListForm); });
+    settle();
+    EXPECT_TRUE(reports->isEnabled());
+    check("after a window arrived");
 }
 
 TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)
@@ -337,6 +352,44 @@ TEST(ShellMainForm, ExportDatasetToExcelWritesAndOpensWorkbook)
     const QString other = s.form->ExportDatasetToExcel(&ds, s.dataDir.path() + "/export.xls");
     EXPECT_EQ(other, s.dataDir.path() + "/export.xlsx");
     EXPECT_GT(QFileInfo(other).size(), 0);
+}
+
+TEST(ShellMainForm, GridColumnsForEveryFieldWithDatesReadOnly)
+{
+    MainWindowSession s;
+    ClientDataSet ds;
+    FieldList fields;
+    for (auto [name, type] : {std::pair{"hn", FieldType::String},
+                              {"vstdate", FieldType::Date},
+                              {"vsttime", FieldType::Time},
+                              {"entry", FieldType::DateTime},
+                              {"qty", FieldType::Integer}}) {
+        FieldDef f;
+        f.name = name;
+        f.type = type;
+        f.size = 20;
+        fields << f;
+    }
+    ds.createDataSet(fields);
+    ds.appendRecord({"000000001", QDate(2024, 1, 2), QTime(9, 0), QDateTime(QDate(2024, 1, 2), QTime(9, 0)), 1});
+    DataSetModel model(&ds);
+    model.setEditable(true);
+    QTableView grid;
+    grid.setModel(&model);
+    s.form->CreateGridColumns(&grid);
+    ASSERT_EQ(model.columnCount(), 5);
+    const QStringList readOnly{"vstdate", "entry"};
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const QString field = model.headerData(c, Qt::Horizontal).toString();
+        const QModelIndex at = model.index(0, c);
+        EXPECT_EQ(bool(model.flags(at) & Qt::ItemIsEditable), !readOnly.contains(field)) << field.toStdString();
+        if (readOnly.contains(field)) {
+            EXPECT_FALSE(model.setData(at, QDate(2030, 1, 1)));
+        }
+    }
+    EXPECT_EQ(ds.value(QStringLiteral("vstdate")).toDate(), QDate(2024, 1, 2));
+    EXPECT_TRUE(model.setData(model.index(0, 0), "000000002"));
+    EXPECT_EQ(ds.value(QStringLiteral("hn")).toString(), "000000002");
 }
 
 TEST(ShellMainForm, ScreenshotShowsRibbonTabsAndStatusPanels)

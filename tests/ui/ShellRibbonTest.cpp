@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QMouseEvent>
@@ -25,7 +26,8 @@ TEST(ShellRibbon, TabsGroupsAndCommands)
     QObject::connect(setting, &QAction::triggered, [&] { ++fired; });
     QToolButton* big = g->addLargeAction(setting);
     EXPECT_EQ(big->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    EXPECT_FALSE(setting->icon().isNull());  // gets a glyph when it has no picture
+    EXPECT_FALSE(setting->icon().isNull());  // a picture even when it came without one
+    EXPECT_EQ(RibbonIcon::nameOf(setting), QString::fromLatin1(RibbonIcon::GenericName));
 
     QString chosen;
     g->addListItem(QStringLiteral("เปลี่ยน Theme"), {"Blue", "NoSkin"}, [&](const QString& n) { chosen = n; });
@@ -45,6 +47,44 @@ TEST(ShellRibbon, TabsGroupsAndCommands)
 
     ribbon.setCurrentTab(QStringLiteral("AppointMent"));
     EXPECT_EQ(ribbon.currentTab(), QStringLiteral("AppointMent"));
+}
+
+TEST(ShellRibbon, IconsComeFromTheThemeThenTheShippedPictures)
+{
+    // From the icon theme, at every size a button asks for (also between the theme's own).
+    ASSERT_TRUE(RibbonIcon::available("x-office-calendar"));
+    const QIcon calendar = RibbonIcon::themed("x-office-calendar");
+    for (int size : {16, 24, 32, 48}) EXPECT_EQ(calendar.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
+    EXPECT_EQ(QIcon::themeName(), QString::fromLatin1(RibbonIcon::ThemeName));
+    // A name the theme lacks comes from the program's own pictures.
+    EXPECT_FALSE(QIcon::hasThemeIcon("server-database"));
+    EXPECT_TRUE(RibbonIcon::available("server-database"));
+    const QImage db = RibbonIcon::themed("server-database").pixmap(QSize(32, 32)).toImage();
+    EXPECT_GT(qAlpha(db.pixel(16, 16)), 0);  // drawn, not blank
+    // An unknown name gets the generic picture, never nothing.
+    EXPECT_FALSE(RibbonIcon::available("no-such-icon-anywhere"));
+    EXPECT_FALSE(RibbonIcon::themed("no-such-icon-anywhere").isNull());
+
+    QAction a("Run");
+    RibbonIcon::apply(&a, "system-run");
+    EXPECT_EQ(RibbonIcon::nameOf(&a), "system-run");
+    EXPECT_FALSE(a.icon().isNull());
+}
+
+TEST(ShellRibbon, PlainLookGivesWayToASkin)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    Ribbon ribbon;
+    ribbon.show();
+    EXPECT_TRUE(ribbon.styleSheet().contains("#2b579a"));  // its own colours without a skin
+    app->setStyleSheet("QWidget { background: #202020; color: #eeeeee; }");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ribbon.styleSheet().contains("#2b579a"));  // the skin colours it
+    Ribbon later;                                           // made while a skin is on
+    EXPECT_FALSE(later.styleSheet().contains("#2b579a"));
+    app->setStyleSheet(QString());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ribbon.styleSheet().contains("#2b579a"));
 }
 
 TEST(ShellRibbon, CollapsedGroupsDropDownOnClickAndFoldAfterCommand)
@@ -93,6 +133,7 @@ TEST(ShellAssistant, SpeaksOnlyWhenCharacterLoadedAndKeepsAnimationState)
     balloon.play(QStringLiteral("GetAttention"));
     balloon.speak(QStringLiteral("สวัสดีตอนเช้า  ผู้ใช้"));
     EXPECT_EQ(balloon.state(), QStringLiteral("GetAttention"));
+    for (QLabel* l : balloon.findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("GetAttention"));
     EXPECT_EQ(balloon.lastText(), QStringLiteral("สวัสดีตอนเช้า  ผู้ใช้"));
     EXPECT_TRUE(balloon.balloonShown());
     EXPECT_TRUE(host.rect().contains(balloon.geometry()));
