@@ -58,6 +58,8 @@ const QSet<QString>& knownProperties()
               "KeepTogether", "ParentPrinterSetup", "ColCount", "RowCount", "Border.BorderPositions", "Border.Color",
               "Border.Style", "Border.Weight", "Border.Visible", "BarCodeType", "Data", "PrintHumanReadable",
               "CalcCheckDigit", "BarColor",
+              // events, run by the template's code
+              "BeforePrint", "BeforeGenerate", "OnPrint", "OnGetText", "OnCalc",
               // no effect on the printed page
               "BandType", "GroupNo", "GroupNumber", "LayerName", "Tag", "mmPrintPosition", "OutlineSettings.CreateNode",
               "ExportSettings", "Anchors", "MMWidth", "MMHeight"})
