@@ -44,6 +44,8 @@ ComponentRegistry::ComponentRegistry()
     }));
     add(builtIn<ReportDBCalc>("TppDBCalc", 22, "DBCalc"));
     add(builtIn<ReportImage>("TppDBImage", 23, "DBImage", [](ReportImage& i) { i.dbImage = true; }));
+    add(builtIn<ReportBarCode>("TppBarCode", -1, "BarCode"));
+    add(builtIn<ReportBarCode>("TppDBBarCode", -1, "DBBarCode", [](ReportBarCode& b) { b.dbBarCode = true; }));
     RegisterBuilderControls(*this);
 }
 

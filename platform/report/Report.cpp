@@ -11,76 +11,128 @@ namespace report {
 Report::Report() : m_pipelines(PipelineSet::standard()) { newReport(); }
 Report::~Report() = default;
 
-void Report::newReport()
+namespace {
+bool isReportClass(const StreamObject& o, bool root)
 {
-    m_tree = std::make_unique<StreamObject>(newReportTree());
-    reloadLayout();
+    return o.className.compare(u"TppReport", Qt::CaseInsensitive) == 0 ||
+           (root && o.className.compare(u"TppChildReport", Qt::CaseInsensitive) == 0);
 }
 
-void Report::reloadLayout()
+// The reports of a file in file order: the root itself, or the report components a form or
+// data module holds (a report's own subreports are part of it).
+void findReports(StreamObject& o, bool root, QList<StreamObject*>& out)
 {
-    m_definition = std::make_unique<ReportDefinition>();
-    m_definition->load(*m_tree);
+    if (isReportClass(o, root)) {
+        out.append(&o);
+        return;
+    }
+    for (auto& c : o.children) findReports(c, false, out);
 }
 
-bool Report::loadFromBytes(const QByteArray& data)
+// Where the stream starts: at the resource header or signature of the binary form, or at the
+// first object of the text form.
+qsizetype streamStart(const QByteArray& data)
 {
-    // Some writers put a header before the stream: start at its signature or at
-    // the first "object" of the text form.
+    if (ObjectStream::isBinary(data)) return 0;
     qsizetype start = data.indexOf("TPF0");
     if (start < 0) {
         start = data.indexOf("object ");
         const qsizetype inherited = data.indexOf("inherited ");
         if (inherited >= 0 && (start < 0 || inherited < start)) start = inherited;
     }
+    return start;
+}
+}  // namespace
+
+void Report::newReport()
+{
+    m_tree = std::make_unique<StreamObject>(newReportTree());
+    m_node = m_tree.get();
+    m_prefix.clear();
+    m_suffix.clear();
+    m_textForm = false;
+    reloadLayout();
+}
+
+void Report::reloadLayout()
+{
+    m_definition = std::make_unique<ReportDefinition>();
+    m_definition->load(*m_node);
+}
+
+QStringList Report::reportNames(const QByteArray& data)
+{
+    const qsizetype start = streamStart(data);
+    if (start < 0) return {};
+    auto root = ObjectStream::tryRead(QByteArrayView(data).sliced(start));
+    if (!root) return {};
+    QList<StreamObject*> reports;
+    findReports(*root, true, reports);
+    QStringList names;
+    for (StreamObject* r : reports) names.append(r->name);
+    return names;
+}
+
+bool Report::loadFromBytes(const QByteArray& data, const QString& reportName)
+{
+    const qsizetype start = streamStart(data);
     if (start < 0) {
         m_error = QStringLiteral("Not a report template");
         return false;
     }
-    QString err;
-    auto root = ObjectStream::tryRead(QByteArrayView(data).sliced(start), &err);
-    if (!root) {
-        m_error = QStringLiteral("Cannot read the report template: ") + err;
+    const QByteArrayView stream = QByteArrayView(data).sliced(start);
+    auto root = std::make_unique<StreamObject>();
+    qsizetype used = stream.size();
+    const bool text = !ObjectStream::isBinary(stream);
+    try {
+        *root = text ? ObjectStream::readText(stream) : ObjectStream::readBinary(stream, &used);
+    } catch (const StreamError& e) {
+        m_error = QStringLiteral("Cannot read the report template: ") + e.message();
         return false;
     }
-    if (root->className.compare(u"TppReport", Qt::CaseInsensitive) != 0 &&
-        root->className.compare(u"TppChildReport", Qt::CaseInsensitive) != 0) {
-        // A data module holding the report: use the first report inside.
-        std::function<StreamObject*(StreamObject&)> findReport = [&](StreamObject& o) -> StreamObject* {
-            for (auto& c : o.children) {
-                if (c.className.compare(u"TppReport", Qt::CaseInsensitive) == 0) return &c;
-                if (StreamObject* r = findReport(c)) return r;
-            }
-            return nullptr;
-        };
-        StreamObject* inner = findReport(*root);
-        if (!inner) {
-            m_error = QStringLiteral("The template holds no report (root class %1)").arg(root->className);
-            return false;
+    QList<StreamObject*> reports;
+    findReports(*root, true, reports);
+    StreamObject* chosen = nullptr;
+    for (StreamObject* r : reports)
+        if (reportName.isEmpty() || r->name.compare(reportName, Qt::CaseInsensitive) == 0) {
+            chosen = r;
+            break;
         }
-        StreamObject copy = *inner;
-        root = std::move(copy);
+    if (!chosen) {
+        m_error = reportName.isEmpty()
+                      ? QStringLiteral("The template holds no report (root class %1)").arg(root->className)
+                      : QStringLiteral("The template holds no report named %1").arg(reportName);
+        return false;
     }
-    m_tree = std::make_unique<StreamObject>(std::move(*root));
+    m_tree = std::move(root);
+    m_node = chosen;
+    m_prefix = data.left(start);
+    m_suffix = text ? QByteArray() : data.mid(start + used);
+    m_textForm = text;
     reloadLayout();
     m_error.clear();
     return true;
 }
 
-bool Report::loadFromFile(const QString& fileName)
+bool Report::loadFromFile(const QString& fileName, const QString& reportName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("Cannot open ") + fileName;
         return false;
     }
-    return loadFromBytes(f.readAll());
+    return loadFromBytes(f.readAll(), reportName);
 }
 
 QByteArray Report::saveToBytes(bool textForm)
 {
     m_definition->save();
-    return textForm ? ObjectStream::writeText(*m_tree) : ObjectStream::writeBinary(*m_tree);
+    if (textForm) {
+        const QByteArray out = ObjectStream::writeText(*m_tree);
+        return m_textForm ? m_prefix + out : out;
+    }
+    const QByteArray out = ObjectStream::writeBinary(*m_tree);
+    return m_textForm ? out : m_prefix + out + m_suffix;
 }
 
 bool Report::saveToFile(const QString& fileName, bool textForm)
@@ -96,7 +148,7 @@ bool Report::saveToFile(const QString& fileName, bool textForm)
 QList<ReportPage> Report::generate()
 {
     const QDateTime when = printDateTime.isValid() ? printDateTime : Clock::instance().now();
-    ReportGenerator generator(*m_definition, m_pipelines, events, when);
+    ReportGenerator generator(*m_definition, m_pipelines, eventHandler, when);
     m_pages = generator.run();
     return m_pages;
 }

@@ -29,11 +29,16 @@ public:
     ~Report();
 
     // ---- template
-    // Reads a stored template (binary or text form; leading bytes before the
-    // stream are skipped). False and the reason in errorString() when unreadable.
-    bool loadFromBytes(const QByteArray& data);
-    bool loadFromFile(const QString& fileName);
-    // Writes the layout back into the tree and returns it (binary form unless text).
+    // Reads a stored template (binary or text form; bytes before and after the stream are
+    // kept and written back around it). A file that holds several reports (a form or data
+    // module with report components) loads the one named `reportName`, or the first one.
+    // False and the reason in errorString() when unreadable.
+    bool loadFromBytes(const QByteArray& data, const QString& reportName = {});
+    bool loadFromFile(const QString& fileName, const QString& reportName = {});
+    // The names of the reports a stored file holds, in file order (empty when unreadable).
+    static QStringList reportNames(const QByteArray& data);
+    // Writes the layout back into the tree and returns the whole file: an untouched template
+    // gives back the bytes it was read from (binary form unless text).
     QByteArray saveToBytes(bool textForm = false);
     bool saveToFile(const QString& fileName, bool textForm = false);
     // An empty report: A4, header, detail and footer bands.
@@ -42,7 +47,8 @@ public:
     void reloadLayout();
     void clear() { newReport(); }
 
-    StreamObject& tree() { return *m_tree; }
+    StreamObject& tree() { return *m_node; }      // the report's object
+    StreamObject& fileRoot() { return *m_tree; }  // the file's root (the report, or what holds it)
     ReportDefinition& definition() { return *m_definition; }
     PrinterSetup& printerSetup() { return m_definition->printerSetup; }
 
@@ -53,7 +59,8 @@ public:
         return m_pipelines.bind(pipelineName, dataSet);
     }
 
-    ReportEvents events;
+    // The template's code, run for band and component events (none: nothing runs).
+    ReportEventHandler* eventHandler = nullptr;
 
     // ---- output
     // "Screen" (preview), "Printer", "PDF", "ArchiveFile", "GraphicFile" (or "JPEG").
@@ -82,6 +89,9 @@ public:
 
 private:
     std::unique_ptr<StreamObject> m_tree;
+    StreamObject* m_node = nullptr;  // the loaded report inside m_tree
+    QByteArray m_prefix, m_suffix;   // bytes around the stream, kept for writing back
+    bool m_textForm = false;         // the form the template was read in
     std::unique_ptr<ReportDefinition> m_definition;
     PipelineSet m_pipelines;
     QList<ReportPage> m_pages;

@@ -1,12 +1,14 @@
 #include "platform/report/ReportComponent.h"
 
 #include <QBuffer>
+#include <iterator>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
 
 #include "platform/report/DisplayFormat.h"
+#include "platform/report/FontCharset.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/report/ReportModel.h"
 #include "platform/text/DateFormat.h"
@@ -27,98 +29,56 @@ void logUnknownOnce(const QString& what)
     qCInfo(lcReport).noquote() << "kept but not understood:" << what;
 }
 
+void logNotAppliedOnce(const QString& what)
+{
+    static QMutex mutex;
+    static QSet<QString> seen;
+    QMutexLocker lock(&mutex);
+    if (seen.contains(what)) return;
+    seen.insert(what);
+    qCInfo(lcReport).noquote() << "kept, known but not applied when printing:" << what;
+}
+
 namespace {
 
-// Properties the engine reads somewhere; anything else is logged once.
+// Properties the engine applies when it prints, or that change nothing on the page (the
+// designer's and exports' own settings). A property in neither list is kept and logged once.
 const QSet<QString>& knownProperties()
 {
     static const QSet<QString> names = [] {
         QSet<QString> s;
-        for (const char* n : {"UserName",
-                              "Visible",
-                              "mmLeft",
-                              "mmTop",
-                              "mmWidth",
-                              "mmHeight",
-                              "Caption",
-                              "Font.Name",
-                              "Font.Size",
-                              "Font.Style",
-                              "Font.Color",
-                              "Font.Charset",
-                              "Font.Height",
-                              "Transparent",
-                              "Color",
-                              "Alignment",
-                              "TextAlignment",
-                              "WordWrap",
-                              "AutoSize",
-                              "DataPipeline",
-                              "DataPipelineName",
-                              "DataField",
-                              "DisplayFormat",
-                              "BlankWhenZero",
-                              "Lines.Strings",
-                              "Stretch",
-                              "VarType",
-                              "DataType",
-                              "ResetType",
-                              "ResetComponent",
-                              "DBCalcType",
-                              "ResetGroup",
-                              "Shape",
-                              "Brush.Color",
-                              "Brush.Style",
-                              "Pen.Color",
-                              "Pen.Width",
-                              "Pen.Style",
-                              "Position",
-                              "Weight",
-                              "Style",
-                              "Picture.Data",
-                              "MaintainAspectRatio",
-                              "Center",
-                              "RichText",
-                              "ShiftWithParent",
-                              "ParentPrinterSetup",
-                              "ParentDataPipeline",
-                              "ColCount",
-                              "RowCount",
-                              "BandType",
-                              "mmBottomOffset",
-                              "mmOverFlowOffset",
-                              "mmStopPosition",
-                              "mmMinHeight",
-                              "CalcOrder",
-                              "ReprintOnOverFlow",
-                              "ShiftRelativeTo",
-                              "StretchWithParent",
-                              "GroupNumber",
-                              "LayerName",
-                              "CharWrap",
-                              "Leading",
-                              "TraverseAllData",
-                              "OutlineSettings.CreateNode",
-                              "PrintBehavior",
-                              "NewPrintJob",
-                              "Border.BorderPositions",
-                              "Border.Color",
-                              "Border.Style",
-                              "Border.Weight",
-                              "Border.Visible",
-                              "Anchors",
-                              "ParentWidth",
-                              "ParentHeight",
-                              "GroupNo",
-                              "Tag",
-                              "Ellipsis",
-                              "SuppressRepeatedValues",
-                              "ResetOnNewPage",
-                              "ExportSettings",
-                              "mmPrintPosition",
-                              "KeepTogether",
-                              "MMWidth",
-                              "MMHeight"})
+        for (const char* n :
+             {"UserName", "Visible", "mmLeft", "mmTop", "mmWidth", "mmHeight", "Caption", "Font.Name", "Font.Size",
+              "Font.Style", "Font.Color", "Font.Charset", "Font.Height", "Transparent", "Color", "Alignment",
+              "TextAlignment", "WordWrap", "CharWrap", "AutoSize", "DataPipeline", "DataPipelineName", "DataField",
+              "DisplayFormat", "BlankWhenZero", "Lines.Strings", "Stretch", "VarType", "DataType", "ResetType",
+              "ResetComponent", "DBCalcType", "ResetGroup", "Shape", "Brush.Color", "Brush.Style", "Pen.Color",
+              "Pen.Width", "Pen.Style", "Position", "Weight", "Style", "Picture.Data", "MaintainAspectRatio", "Center",
+              "RichText", "ShiftWithParent", "ShiftRelativeTo", "StretchWithParent", "ParentWidth", "ReprintOnOverFlow",
+              "KeepTogether", "ParentPrinterSetup", "ColCount", "RowCount", "Border.BorderPositions", "Border.Color",
+              "Border.Style", "Border.Weight", "Border.Visible", "BarCodeType", "Data", "PrintHumanReadable",
+              "CalcCheckDigit", "BarColor",
+              // events, run by the template's code
+              "BeforePrint", "BeforeGenerate", "OnPrint", "OnGetText", "OnCalc",
+              // no effect on the printed page
+              "BandType", "GroupNo", "GroupNumber", "LayerName", "Tag", "mmPrintPosition", "OutlineSettings.CreateNode",
+              "ExportSettings", "Anchors", "MMWidth", "MMHeight"})
+            s.insert(QString::fromLatin1(n));
+        return s;
+    }();
+    return names;
+}
+
+// Properties the engine knows but does not apply: logged as such when a template sets them.
+const QSet<QString>& notAppliedProperties()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> s;
+        for (const char* n : {"mmLeading",      "Leading",        "Ellipsis",        "SuppressRepeatedValues",
+                              "ParentHeight",   "mmMinHeight",    "mmStopPosition",  "mmOverFlowOffset",
+                              "mmBottomOffset", "ResetOnNewPage", "CalcOrder",       "ParentDataPipeline",
+                              "PrintBehavior",  "NewPrintJob",    "TraverseAllData", "WideBarRatio",
+                              "BarWidth",       "AddOnCode",      "Orientation",     "AutoSizeFont"})
             s.insert(QString::fromLatin1(n));
         return s;
     }();
@@ -127,8 +87,13 @@ const QSet<QString>& knownProperties()
 
 void logUnknownProperties(const StreamObject& node)
 {
-    for (const auto& p : node.properties())
-        if (!knownProperties().contains(p.name)) logUnknownOnce(node.className + u'.' + p.name);
+    for (const auto& p : node.properties()) {
+        if (knownProperties().contains(p.name)) continue;
+        if (notAppliedProperties().contains(p.name))
+            logNotAppliedOnce(node.className + u'.' + p.name);
+        else
+            logUnknownOnce(node.className + u'.' + p.name);
+    }
 }
 
 struct NamedColor {
@@ -294,6 +259,21 @@ void ReportComponent::load(const StreamObject& n)
     visible = n.boolProp(u"Visible", true);
     stretch = n.boolProp(u"Stretch", stretch);
     shiftWithParent = n.boolProp(u"ShiftWithParent", false);
+    shiftRelativeTo = identOrString(n, u"ShiftRelativeTo");
+    stretchWithParent = n.boolProp(u"StretchWithParent", false);
+    parentWidth = n.boolProp(u"ParentWidth", false);
+    reprintOnOverFlow = n.boolProp(u"ReprintOnOverFlow", false);
+    border = Border();
+    if (n.has(u"Border.BorderPositions") || n.has(u"Border.Visible")) {
+        const QStringList sides = n.setMembersProp(u"Border.BorderPositions");
+        border.left = sides.contains(u"bpLeft", Qt::CaseInsensitive);
+        border.top = sides.contains(u"bpTop", Qt::CaseInsensitive);
+        border.right = sides.contains(u"bpRight", Qt::CaseInsensitive);
+        border.bottom = sides.contains(u"bpBottom", Qt::CaseInsensitive);
+        border.visible = n.boolProp(u"Border.Visible", true);
+        border.pen = readPen(n, QStringLiteral("Border."));
+        border.weight = n.floatProp(u"Border.Weight", 1);
+    }
     if (unknown)
         logUnknownOnce(n.className);
     else
@@ -311,6 +291,38 @@ void ReportComponent::save(StreamObject& n) const
     setBoolIfChanged(n, QStringLiteral("Visible"), visible, true);
     for (const auto& c : children)
         if (c->node) c->save(*c->node);
+}
+
+QString ReportComponent::eventHandlerName(const QString& event) const
+{
+    if (node) {
+        const StreamValue& v = node->prop(event);
+        if (v.type() == StreamValue::Type::Ident || v.isString()) return v.text();
+    }
+    return (userName.isEmpty() ? name : userName) + event;
+}
+
+void ReportComponent::appendBorder(const QRect& box, QList<DrawCommand>& out) const
+{
+    if (!border.visible || border.pen.style == PenStyle::Clear) return;
+    const QPoint tl = box.topLeft(), tr(box.x() + box.width(), box.y()), bl(box.x(), box.y() + box.height()),
+                 br(box.x() + box.width(), box.y() + box.height());
+    const struct {
+        bool on;
+        QPoint a, b;
+    } sides[] = {{border.top, tl, tr}, {border.bottom, bl, br}, {border.left, tl, bl}, {border.right, tr, br}};
+    for (const auto& side : sides) {
+        if (!side.on) continue;
+        DrawCommand c;
+        c.kind = DrawKind::Line;
+        c.rect = box;
+        c.component = userName;
+        c.pen = border.pen;
+        c.lineWeight = border.weight;
+        c.p1 = side.a;
+        c.p2 = side.b;
+        out.append(std::move(c));
+    }
 }
 
 void ReportComponent::prepare(GenerateContext&) {}
@@ -334,8 +346,12 @@ void ReportTextComponent::load(const StreamObject& n)
 {
     ReportComponent::load(n);
     font = readFont(n);
+    charset = FontCharset::read(n);
     alignment = readAlignment(n);
     wordWrap = n.boolProp(u"WordWrap", wordWrap);
+    m_loadedWordWrap = wordWrap;
+    charWrap = n.boolProp(u"CharWrap", false);
+    keepTogether = n.boolProp(u"KeepTogether", true);
     autoSize = n.boolProp(u"AutoSize", autoSize);
     transparent = n.boolProp(u"Transparent", transparent);
     color = readColor(n.prop(u"Color"), Qt::white);
@@ -349,7 +365,8 @@ void ReportTextComponent::save(StreamObject& n) const
     writeFont(n, font);
     if (readAlignment(n) != alignment)
         n.setProp(QStringLiteral("Alignment"), StreamValue::ident(alignmentIdent(alignment)));
-    setBoolIfChanged(n, QStringLiteral("WordWrap"), wordWrap, false);
+    // Classes differ in their default: write only what was changed since loading.
+    if (wordWrap != m_loadedWordWrap) n.setProp(QStringLiteral("WordWrap"), StreamValue::boolean(wordWrap));
     setBoolIfChanged(n, QStringLiteral("AutoSize"), autoSize, false);
     setBoolIfChanged(n, QStringLiteral("Transparent"), transparent, true);
     if (n.stringProp(u"DisplayFormat") != displayFormat)
@@ -360,13 +377,13 @@ void ReportTextComponent::prepare(GenerateContext& ctx)
 {
     m_pageCountFormat = 0;
     currentText = text(ctx);
-    if (ctx.events.onGetText) ctx.events.onGetText(*this, currentText);
+    ctx.fireText(*this, currentText);
 }
 
 int ReportTextComponent::printHeight(GenerateContext& ctx)
 {
     if (!stretch) return height;
-    return qMax(height, ctx.textHeight(font, width, currentText, true));
+    return qMax(height, ctx.textHeight(font, width, currentText, true, charWrap));
 }
 
 DrawCommand ReportTextComponent::textCommand(const QPoint& origin, int h) const
@@ -376,6 +393,7 @@ DrawCommand ReportTextComponent::textCommand(const QPoint& origin, int h) const
     c.font = font;
     c.alignment = alignment | Qt::AlignTop;
     c.wordWrap = wordWrap || stretch;
+    if (charWrap && c.wordWrap) c.alignment |= Qt::TextWrapAnywhere;
     c.transparent = transparent;
     c.color = color;
     c.pageCountFormat = m_pageCountFormat;
@@ -396,7 +414,9 @@ void ReportTextComponent::generate(GenerateContext& ctx, const QPoint& origin, i
                 c.rect.setWidth(w);
         }
     }
+    const QRect box = c.rect;
     out.append(std::move(c));
+    appendBorder(box, out);
 }
 
 ReportLabel::ReportLabel() { setClassName(QStringLiteral("TppLabel")); }
@@ -404,13 +424,15 @@ ReportLabel::ReportLabel() { setClassName(QStringLiteral("TppLabel")); }
 void ReportLabel::load(const StreamObject& n)
 {
     ReportTextComponent::load(n);
-    caption = n.stringProp(u"Caption");
+    caption = FontCharset::decode(n.prop(u"Caption"), charset);
 }
 
 void ReportLabel::save(StreamObject& n) const
 {
     ReportTextComponent::save(n);
-    setStringIfChanged(n, QStringLiteral("Caption"), caption);
+    const StreamValue& old = n.prop(u"Caption");
+    if (FontCharset::decode(old, charset) != caption)
+        n.setProp(QStringLiteral("Caption"), FontCharset::encode(caption, charset, old));
 }
 
 ReportDBText::ReportDBText() { setClassName(QStringLiteral("TppDBText")); }
@@ -443,7 +465,11 @@ QString ReportDBText::text(GenerateContext& ctx)
     return formatValue(v, displayFormat);
 }
 
-ReportMemo::ReportMemo() { setClassName(QStringLiteral("TppMemo")); }
+ReportMemo::ReportMemo()
+{
+    setClassName(QStringLiteral("TppMemo"));
+    wordWrap = true;  // memos and rich texts wrap unless the template says otherwise
+}
 
 namespace {
 // Plain text of a simple RTF document: control words dropped, \par as line break,
@@ -509,12 +535,10 @@ void ReportMemo::load(const StreamObject& n)
         richText = true;
         const QString rtf = n.stringProp(u"RichText");
         lines = rtf.startsWith(u"{\\rtf") ? rtfToPlain(rtf).split(u'\n') : rtf.split(u'\n');
-        wordWrap = true;
         return;
     }
     lines.clear();
-    for (const StreamValue& v : n.prop(u"Lines.Strings").values()) lines.append(v.toString());
-    wordWrap = n.boolProp(u"WordWrap", true);
+    for (const StreamValue& v : n.prop(u"Lines.Strings").values()) lines.append(FontCharset::decode(v, charset));
 }
 
 void ReportMemo::save(StreamObject& n) const
@@ -522,10 +546,13 @@ void ReportMemo::save(StreamObject& n) const
     ReportTextComponent::save(n);
     if (richText) return;
     QStringList old;
-    for (const StreamValue& v : n.prop(u"Lines.Strings").values()) old.append(v.toString());
+    const std::vector<StreamValue>& stored = n.prop(u"Lines.Strings").values();
+    for (const StreamValue& v : stored) old.append(FontCharset::decode(v, charset));
     if (old != lines) {
         std::vector<StreamValue> values;
-        for (const QString& l : lines) values.push_back(StreamValue::string(l));
+        for (int i = 0; i < lines.size(); ++i)
+            values.push_back(
+                FontCharset::encode(lines[i], charset, i < int(stored.size()) ? stored[i] : StreamValue()));
         n.setProp(QStringLiteral("Lines.Strings"), StreamValue::list(std::move(values)));
     }
 }
@@ -718,7 +745,9 @@ void ReportImage::generate(GenerateContext& ctx, const QPoint& origin, int h, QL
     } else {
         c.image = picture;
     }
+    const QRect box = c.rect;
     out.append(std::move(c));
+    appendBorder(box, out);
 }
 
 ReportShape::ReportShape() { setClassName(QStringLiteral("TppShape")); }
@@ -787,6 +816,200 @@ void ReportLine::generate(GenerateContext&, const QPoint& origin, int h, QList<D
         break;
     }
     out.append(std::move(c));
+}
+
+// ---------------------------------------------------------------- bar code
+
+namespace {
+
+// Code 39: nine elements (bar, space, ... bar), three of them wide.
+struct Code39Char {
+    char ch;
+    const char* pattern;
+};
+const Code39Char kCode39[] = {
+    {'0', "nnnwwnwnn"}, {'1', "wnnwnnnnw"}, {'2', "nnwwnnnnw"}, {'3', "wnwwnnnnn"}, {'4', "nnnwwnnnw"},
+    {'5', "wnnwwnnnn"}, {'6', "nnwwwnnnn"}, {'7', "nnnwnnwnw"}, {'8', "wnnwnnwnn"}, {'9', "nnwwnnwnn"},
+    {'A', "wnnnnwnnw"}, {'B', "nnwnnwnnw"}, {'C', "wnwnnwnnn"}, {'D', "nnnnwwnnw"}, {'E', "wnnnwwnnn"},
+    {'F', "nnwnwwnnn"}, {'G', "nnnnnwwnw"}, {'H', "wnnnnwwnn"}, {'I', "nnwnnwwnn"}, {'J', "nnnnwwwnn"},
+    {'K', "wnnnnnnww"}, {'L', "nnwnnnnww"}, {'M', "wnwnnnnwn"}, {'N', "nnnnwnnww"}, {'O', "wnnnwnnwn"},
+    {'P', "nnwnwnnwn"}, {'Q', "nnnnnnwww"}, {'R', "wnnnnnwwn"}, {'S', "nnwnnnwwn"}, {'T', "nnnnwnwwn"},
+    {'U', "wwnnnnnnw"}, {'V', "nwwnnnnnw"}, {'W', "wwwnnnnnn"}, {'X', "nwnnwnnnw"}, {'Y', "wwnnwnnnn"},
+    {'Z', "nwwnwnnnn"}, {'-', "nwnnnnwnw"}, {'.', "wwnnnnwnn"}, {' ', "nwwnnnwnn"}, {'$', "nwnwnwnnn"},
+    {'/', "nwnwnnnwn"}, {'+', "nwnnnwnwn"}, {'%', "nnnwnwnwn"}, {'*', "nwnnwnwnn"}};
+constexpr int kCode39Wide = 3;  // wide elements are three modules
+
+const char* code39Pattern(char ch, int* value = nullptr)
+{
+    for (int i = 0; i < int(std::size(kCode39)); ++i)
+        if (kCode39[i].ch == ch) {
+            if (value) *value = i;
+            return kCode39[i].pattern;
+        }
+    return nullptr;
+}
+
+QList<int> code39(const QString& data, bool checkDigit)
+{
+    QByteArray text = data.toUpper().toLatin1();
+    if (text.contains('*')) return {};
+    if (checkDigit) {
+        int sum = 0;
+        for (char ch : text) {
+            int v = 0;
+            if (!code39Pattern(ch, &v)) return {};
+            sum += v;
+        }
+        text.append(kCode39[sum % 43].ch);
+    }
+    text = '*' + text + '*';
+    QList<int> out;
+    for (char ch : text) {
+        const char* p = code39Pattern(ch);
+        if (!p) return {};
+        if (!out.isEmpty()) out.append(1);  // the gap between characters
+        for (const char* e = p; *e; ++e) out.append(*e == 'w' ? kCode39Wide : 1);
+    }
+    return out;
+}
+
+// Code 128: six elements per symbol, eleven modules; the stop symbol has seven.
+const char* const kCode128[] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213", "221312",
+    "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132", "221231", "213212",
+    "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211", "212123", "212321", "232121",
+    "111323", "131123", "131321", "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331",
+    "132131", "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311", "213131", "311123",
+    "311321", "331121", "312113", "312311", "332111", "314111", "221411", "431111", "111224", "111422", "121124",
+    "121421", "141122", "141221", "112214", "112412", "122114", "122411", "142112", "142211", "241211", "221114",
+    "413111", "241112", "134111", "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112",
+    "421211", "212141", "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
+    "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112"};
+constexpr int kStartB = 104, kStartC = 105, kCodeB = 100, kCodeC = 99, kStop = 106;
+
+QList<int> code128(const QString& data)
+{
+    if (data.isEmpty()) return {};
+    for (QChar ch : data)
+        if (ch.unicode() < 32 || ch.unicode() > 126) return {};
+    // Subset C packs pairs of digits; runs of four or more (or all-digit data) use it.
+    auto digitRun = [&](int from) {
+        int n = 0;
+        while (from + n < data.size() && data[from + n].isDigit() && data[from + n].unicode() < 128) ++n;
+        return n;
+    };
+    QList<int> symbols;
+    int set = 0;
+    int i = 0;
+    const int leading = digitRun(0);
+    if (leading >= 4 || (leading == data.size() && leading % 2 == 0)) {
+        symbols.append(kStartC);
+        set = 'C';
+    } else {
+        symbols.append(kStartB);
+        set = 'B';
+    }
+    while (i < data.size()) {
+        const int run = digitRun(i);
+        if (set == 'C') {
+            if (run >= 2) {
+                symbols.append(data.mid(i, 2).toInt());
+                i += 2;
+                continue;
+            }
+            symbols.append(kCodeB);
+            set = 'B';
+        } else if (run >= 4) {
+            symbols.append(kCodeC);
+            set = 'C';
+            continue;
+        }
+        symbols.append(data[i].unicode() - 32);
+        ++i;
+    }
+    int sum = symbols[0];
+    for (int k = 1; k < symbols.size(); ++k) sum += k * symbols[k];
+    symbols.append(sum % 103);
+    symbols.append(kStop);
+    QList<int> out;
+    for (int s : symbols)
+        for (const char* e = kCode128[s]; *e; ++e) out.append(*e - '0');
+    return out;
+}
+
+}  // namespace
+
+ReportBarCode::ReportBarCode() { setClassName(QStringLiteral("TppBarCode")); }
+
+QList<int> ReportBarCode::modules(const QString& type, const QString& data, bool checkDigit)
+{
+    const QString t = type.toLower();
+    if (t == u"bccode39") return code39(data, checkDigit);
+    if (t.startsWith(u"bccode128")) return code128(data);
+    return {};
+}
+
+void ReportBarCode::load(const StreamObject& n)
+{
+    ReportComponent::load(n);
+    dbBarCode = dbBarCode || n.className.compare(u"TppDBBarCode", Qt::CaseInsensitive) == 0;
+    barCodeType = n.identProp(u"BarCodeType", barCodeType);
+    data = n.stringProp(u"Data");
+    dataPipelineName = readPipelineName(n);
+    dataField = n.stringProp(u"DataField");
+    printHumanReadable = n.boolProp(u"PrintHumanReadable", true);
+    calcCheckDigit = n.boolProp(u"CalcCheckDigit", false);
+    barColor = readColor(n.prop(u"BarColor"), Qt::black);
+    font = readFont(n);
+    if (modules(barCodeType, QStringLiteral("1234"), false).isEmpty())
+        logNotAppliedOnce(n.className + QStringLiteral(".BarCodeType = ") + barCodeType);
+}
+
+void ReportBarCode::generate(GenerateContext& ctx, const QPoint& origin, int h, QList<DrawCommand>& out)
+{
+    QString value = data;
+    if (dbBarCode) {
+        DataPipeline* p = ctx.pipeline(dataPipelineName);
+        value = p ? p->value(dataField).toString() : QString();
+    }
+    const QList<int> bars = modules(barCodeType, value, calcCheckDigit);
+    const QRect box = pageRect(origin, h);
+    int total = 0;
+    for (int m : bars) total += m;
+    if (bars.isEmpty() || total <= 0) {
+        // Nothing to encode (or a type not drawn): the frame shows where it would be.
+        out.append(commandFor(DrawKind::Frame, origin, h));
+        return;
+    }
+    int barHeight = box.height();
+    const int textHeight =
+        printHumanReadable ? qMin(box.height() / 3, ctx.textHeight(font, box.width(), value, false)) : 0;
+    barHeight -= textHeight;
+    // The whole code spread over the box; positions rounded from the exact module width so
+    // the bars never drift.
+    const double module = double(box.width()) / total;
+    double x = box.x();
+    for (int k = 0; k < bars.size(); ++k) {
+        const double next = x + bars[k] * module;
+        if (k % 2 == 0) {
+            DrawCommand c = commandFor(DrawKind::Shape, origin, h);
+            c.rect = QRect(qRound(x), box.y(), qMax(1, qRound(next) - qRound(x)), barHeight);
+            c.shape = ShapeKind::Rectangle;
+            c.pen.style = PenStyle::Clear;
+            c.brush.color = barColor;
+            c.brush.style = BrushStyle::Solid;
+            out.append(std::move(c));
+        }
+        x = next;
+    }
+    if (printHumanReadable) {
+        DrawCommand t = commandFor(DrawKind::Text, origin, h);
+        t.rect = QRect(box.x(), box.y() + barHeight, box.width(), textHeight);
+        t.text = value;
+        t.font = font;
+        t.alignment = Qt::AlignHCenter | Qt::AlignTop;
+        out.append(std::move(t));
+    }
 }
 
 // ---------------------------------------------------------------- region and subreport

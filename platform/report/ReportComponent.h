@@ -42,7 +42,23 @@ public:
     int left = 0, top = 0, width = 0, height = 0;
     bool visible = true;
     bool stretch = false;  // grows with its content (memos, subreports)
+    // Moves down by as much as the region it sits in moves.
     bool shiftWithParent = false;
+    // Moves down by as much as that component (a stretching one above it) grows.
+    QString shiftRelativeTo;
+    // As tall as the band on each print (lines, shapes and frames beside a stretching memo).
+    bool stretchWithParent = false;
+    // As wide as the page between the margins, from the left margin.
+    bool parentWidth = false;
+    // Printed again on every page that a band split over several pages goes on.
+    bool reprintOnOverFlow = false;
+    // A frame around the component: which sides, with which pen (weight in points).
+    struct Border {
+        bool visible = false;
+        bool left = false, top = false, right = false, bottom = false;
+        ReportPen pen;
+        double weight = 1;
+    } border;
 
     // The node this component was read from (owned by the report's tree).
     StreamObject* node = nullptr;
@@ -62,7 +78,13 @@ public:
     // Child components (regions).
     std::vector<std::unique_ptr<ReportComponent>> children;
 
+    // The name of the template's handler for an event of this component: the one stored on
+    // it (OnCalc = Variable1Calc), else user name + event, as code modules name them.
+    QString eventHandlerName(const QString& event) const;
+
 protected:
+    // The border's lines around a box on the page.
+    void appendBorder(const QRect& box, QList<DrawCommand>& out) const;
     QRect pageRect(const QPoint& origin, int h) const { return QRect(origin.x() + left, origin.y() + top, width, h); }
     // A draw command of this component's box on the page, named after it.
     DrawCommand commandFor(DrawKind kind, const QPoint& origin, int h) const
@@ -82,8 +104,11 @@ private:
 class ReportTextComponent : public ReportComponent {
 public:
     ReportFont font;
+    int charset = 1;                // Font.Charset: the code page of the stored 8-bit texts
     int alignment = Qt::AlignLeft;  // horizontal part; text sits at the top
     bool wordWrap = false;
+    bool charWrap = false;     // CharWrap: lines break at any character, not at words
+    bool keepTogether = true;  // KeepTogether = False: a stretching text may split where the page ends
     bool autoSize = false;
     bool transparent = true;
     QColor color = Qt::white;
@@ -105,6 +130,7 @@ public:
 protected:
     DrawCommand textCommand(const QPoint& origin, int h) const;
     int m_pageCountFormat = 0;
+    bool m_loadedWordWrap = false;  // written back only when changed
 };
 
 class ReportLabel : public ReportTextComponent {
@@ -239,6 +265,26 @@ public:
     void save(StreamObject& node) const override;
 };
 
+// Bar code of fixed data (TppBarCode) or of a field (TppDBBarCode): Code 39 and Code 128
+// are drawn as bars, with the text below when PrintHumanReadable is set.
+class ReportBarCode : public ReportComponent {
+public:
+    ReportBarCode();
+    bool dbBarCode = false;
+    QString barCodeType = QStringLiteral("bcCode39");
+    QString data;                         // TppBarCode
+    QString dataPipelineName, dataField;  // TppDBBarCode
+    bool printHumanReadable = true;
+    bool calcCheckDigit = false;
+    QColor barColor = Qt::black;
+    ReportFont font;
+    void load(const StreamObject& node) override;
+    void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
+    // The bars and gaps of a bar code, narrow = 1 module; empty when the type is not drawn or
+    // the data cannot be encoded.
+    static QList<int> modules(const QString& type, const QString& data, bool checkDigit);
+};
+
 // A class the engine does not know; drawn as an empty frame.
 class UnknownComponent : public ReportComponent {
 public:
@@ -256,5 +302,7 @@ ReportBrush readBrush(const StreamObject& node, const QString& prefix = QStringL
 QString readPipelineName(const StreamObject& node);
 // Logs a class or property the engine does not know, once per name.
 void logUnknownOnce(const QString& what);
+// Logs a property the engine knows but does not apply when printing, once per name.
+void logNotAppliedOnce(const QString& what);
 
 }  // namespace report

@@ -6,11 +6,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
 
 #include "platform/report/PageRenderer.h"
+#include "platform/report/TextLayerPdfWriter.h"
 #include "platform/ui/PrinterList.h"
 
 namespace report {
@@ -93,7 +93,7 @@ PdfDevice::~PdfDevice() = default;
 
 bool PdfDevice::startJob(const PrinterSetup& setup)
 {
-    m_writer = std::make_unique<QPdfWriter>(m_fileName);
+    m_writer = std::make_unique<TextLayerPdfWriter>(m_fileName);
     m_writer->setResolution(m_resolution);
     m_writer->setTitle(setup.documentName);
     m_writer->setCreator(QStringLiteral("Ravelle"));

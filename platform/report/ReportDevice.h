@@ -12,10 +12,11 @@
 #include "platform/report/ReportModel.h"
 
 class QPrinter;
-class QPdfWriter;
 class QPainter;
 
 namespace report {
+
+class TextLayerPdfWriter;
 
 class ReportDevice {
 public:
@@ -50,6 +51,7 @@ public:
     QList<const DrawCommand*> findAll(const QString& component, int page = 0) const;
 };
 
+// PDF whose text layer reads back exactly as drawn (Thai marks included).
 class PdfDevice : public ReportDevice {
 public:
     explicit PdfDevice(QString fileName, int resolution = 600);
@@ -61,7 +63,7 @@ public:
 private:
     QString m_fileName;
     int m_resolution;
-    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<TextLayerPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     bool m_first = true;
 };

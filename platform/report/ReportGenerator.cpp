@@ -43,11 +43,52 @@ bool matchesName(const QString& name, const ReportGroup& g)
 
 // ---------------------------------------------------------------- context
 
-GenerateContext::GenerateContext(const PipelineSet& p, const ReportEvents& e, const QDateTime& t)
+ReportEventHandler::~ReportEventHandler() = default;
+
+GenerateContext::GenerateContext(const PipelineSet& p, ReportEventHandler* e, const QDateTime& t)
     : pipelines(p)
     , events(e)
     , printDateTime(t)
 {}
+
+void GenerateContext::fire(const QString& event, ReportBand* band, ReportComponent* component)
+{
+    if (!events) return;
+    ReportEvent e;
+    e.name = event;
+    e.band = band;
+    e.component = component;
+    if (component) {
+        e.handler = component->eventHandlerName(event);
+    } else if (band) {
+        const StreamValue& stored = band->node ? band->node->prop(event) : StreamValue();
+        e.handler =
+            stored.type() == StreamValue::Type::Ident || stored.isString() ? stored.text() : band->userName + event;
+    }
+    events->handle(e);
+}
+
+void GenerateContext::fireText(ReportComponent& component, QString& text)
+{
+    if (!events) return;
+    ReportEvent e;
+    e.name = QStringLiteral("OnGetText");
+    e.handler = component.eventHandlerName(e.name);
+    e.component = &component;
+    e.text = &text;
+    events->handle(e);
+}
+
+void GenerateContext::fireCalc(ReportVariable& variable)
+{
+    if (!events) return;
+    ReportEvent e;
+    e.name = QStringLiteral("OnCalc");
+    e.handler = variable.eventHandlerName(e.name);
+    e.component = &variable;
+    e.value = &variable.value;
+    events->handle(e);
+}
 
 DataPipeline* GenerateContext::pipeline(const QString& name) const
 {
@@ -70,13 +111,14 @@ QFont GenerateContext::measuringFont(const ReportFont& f)
     return *m_fonts.insert(key, ThaiFontMap::qfont(f));
 }
 
-int GenerateContext::textHeight(const ReportFont& font, int width, const QString& text, bool wordWrap)
+int GenerateContext::textHeight(const ReportFont& font, int width, const QString& text, bool wordWrap, bool charWrap)
 {
     if (text.isEmpty()) return 0;
     QFontMetricsF fm(measuringFont(font), &measuringDevice());
     const double w = width * kMeasureDpi / 25400.0;
     int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
     if (wordWrap) flags |= Qt::TextWordWrap;
+    if (wordWrap && charWrap) flags |= Qt::TextWrapAnywhere;
     const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), flags, text);
     return pxToMicron(r.height());
 }
@@ -87,13 +129,13 @@ int GenerateContext::textWidth(const ReportFont& font, const QString& text)
     return pxToMicron(fm.horizontalAdvance(text));
 }
 
-int GenerateContext::fitText(const ReportFont& font, int width, const QString& text, int maxHeight)
+int GenerateContext::fitText(const ReportFont& font, int width, const QString& text, int maxHeight, bool charWrap)
 {
     QString laid = text;
     laid.replace(u'\n', QChar::LineSeparator);  // same length: offsets stay valid
     QTextLayout layout(laid, measuringFont(font), &measuringDevice());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(charWrap ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     const double w = width * kMeasureDpi / 25400.0;
     const double maxPx = maxHeight * kMeasureDpi / 25400.0;
@@ -116,7 +158,7 @@ int GenerateContext::fitText(const ReportFont& font, int width, const QString& t
 // ---------------------------------------------------------------- generator
 
 ReportGenerator::ReportGenerator(const ReportDefinition& report, const PipelineSet& pipelines,
-                                 const ReportEvents& events, const QDateTime& printTime)
+                                 ReportEventHandler* events, const QDateTime& printTime)
     : m_report(report)
     , m_ctx(pipelines, events, printTime)
 {}
@@ -163,6 +205,8 @@ void ReportGenerator::startPage()
     ++m_ctx.absolutePage;
     ++m_ctx.pageNo;
     m_pageOpen = true;
+    m_column = 0;
+    m_columnTop = -1;
     m_y = ps.marginTop;
     m_bottom = page.paperSize.height() - ps.marginBottom;
     if (m_report.footer && m_report.footer->visible) m_bottom -= m_report.footer->height;
@@ -177,6 +221,7 @@ void ReportGenerator::startPage()
         placeBand(h, true);
         m_info.last().headerEnd = int(m_pages.last().commands.size());
     }
+    m_columnHeaderTop = m_y;
     placeBand(m_report.columnHeader.get(), true);
     m_ctx.definition = saved;
 
@@ -211,50 +256,186 @@ void ReportGenerator::newPage()
     startPage();
 }
 
+namespace {
+// Geometry a band print changes for a while (parent width, shifts), put back afterwards so
+// the layout model keeps the template's values.
+class GeometryGuard {
+public:
+    ~GeometryGuard() { restore(); }
+    void keep(ReportComponent* c)
+    {
+        for (const Saved& s : m_saved)
+            if (s.c == c) return;
+        m_saved.append({c, c->left, c->top, c->width});
+    }
+    int designTop(ReportComponent* c) const
+    {
+        for (const Saved& s : m_saved)
+            if (s.c == c) return s.top;
+        return c->top;
+    }
+    void restore()
+    {
+        for (const Saved& s : m_saved) {
+            s.c->left = s.left;
+            s.c->top = s.top;
+            s.c->width = s.width;
+        }
+    }
+
+private:
+    struct Saved {
+        ReportComponent* c;
+        int left, top, width;
+    };
+    QList<Saved> m_saved;
+};
+}  // namespace
+
+bool ReportGenerator::isColumnBand(const ReportBand* band)
+{
+    switch (band->kind) {
+    case BandKind::ColumnHeader:
+    case BandKind::ColumnFooter:
+    case BandKind::GroupHeader:
+    case BandKind::GroupFooter:
+    case BandKind::Detail:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ReportGenerator::bandLeft(const ReportBand* band) const
+{
+    const PrinterSetup& ps = m_report.printerSetup;
+    if (m_report.columns <= 1 || !isColumnBand(band) || m_column == 0) return ps.marginLeft;
+    if (m_column < m_report.columnPositions.size()) return m_report.columnPositions[m_column];
+    const int printable = ps.pageSize().width() - ps.marginLeft - ps.marginRight;
+    return ps.marginLeft + m_column * (printable / m_report.columns);
+}
+
+int ReportGenerator::bandWidth(const ReportBand* band) const
+{
+    const PrinterSetup& ps = m_report.printerSetup;
+    const int printable = ps.pageSize().width() - ps.marginLeft - ps.marginRight;
+    if (m_report.columns <= 1 || !isColumnBand(band)) return printable;
+    return m_report.columnWidth > 0 ? m_report.columnWidth : printable / m_report.columns;
+}
+
+void ReportGenerator::nextColumn()
+{
+    if (m_column + 1 >= m_report.columns) {
+        newPage();
+        return;
+    }
+    const ReportDefinition* saved = m_ctx.definition;
+    m_ctx.definition = &m_report;
+    placeBand(m_report.columnFooter.get(), true);
+    ++m_column;
+    m_y = m_columnHeaderTop;
+    placeBand(m_report.columnHeader.get(), true);
+    m_ctx.definition = saved;
+    m_y = qMax(m_y, m_columnTop);
+    for (ReportGroup* g : m_activeGroups)
+        if (g->reprintOnSubsequentPage && g->header) placeBand(g->header.get(), true);
+    m_contentTop = m_y;
+}
+
 void ReportGenerator::placeBand(ReportBand* band, bool fixed)
 {
     if (!band || !band->visible) return;
-    if (m_ctx.events.beforeBandPrint) {
-        m_ctx.events.beforeBandPrint(*band);
-        if (!band->visible) return;
-    }
+    m_ctx.fire(QStringLiteral("BeforePrint"), band, nullptr);
+    if (!band->visible) return;
+    m_ctx.fire(QStringLiteral("BeforeGenerate"), band, nullptr);
     QList<ReportComponent*> printed;
     QList<ReportSubReport*> subs;
     std::function<void(std::vector<std::unique_ptr<ReportComponent>>&)> walk =
         [&](std::vector<std::unique_ptr<ReportComponent>>& list) {
             for (auto& c : list) {
-                if (m_ctx.events.beforeComponentPrint) m_ctx.events.beforeComponentPrint(*c);
+                m_ctx.fire(QStringLiteral("BeforePrint"), nullptr, c.get());
                 if (!c->visible) continue;
                 if (auto* sub = dynamic_cast<ReportSubReport*>(c.get())) {
                     subs.append(sub);
                     continue;
                 }
+                m_ctx.fire(QStringLiteral("BeforeGenerate"), nullptr, c.get());
                 c->prepare(m_ctx);
+                m_ctx.fire(QStringLiteral("OnPrint"), nullptr, c.get());
                 printed.append(c.get());
                 walk(c->children);
             }
         };
     walk(band->components);
 
-    auto bandHeight = [&] {
+    GeometryGuard geometry;
+    for (ReportComponent* c : printed) {
+        if (!c->parentWidth) continue;
+        geometry.keep(c);
+        c->left = 0;
+        c->width = bandWidth(band);
+    }
+    // Band height on this print; components that shift are moved for it: below a stretching
+    // component by as much as it grows, with the band by as much as the band grows.
+    auto layout = [&] {
+        for (ReportComponent* c : printed)
+            if (!c->shiftRelativeTo.isEmpty() || c->shiftWithParent) {
+                geometry.keep(c);
+                c->top = geometry.designTop(c);
+            }
+        if (!band->dynamicHeight) return band->height;
+        auto growth = [&](ReportComponent* c) { return c->stretch ? qMax(0, c->printHeight(m_ctx) - c->height) : 0; };
+        QHash<ReportComponent*, int> shifts;
+        std::function<int(ReportComponent*, int)> shiftOf = [&](ReportComponent* c, int depth) -> int {
+            if (auto it = shifts.constFind(c); it != shifts.constEnd()) return *it;
+            int shift = 0;
+            if (!c->shiftRelativeTo.isEmpty() && depth < 32)
+                for (ReportComponent* anchor : printed)
+                    if (anchor != c && (anchor->name.compare(c->shiftRelativeTo, Qt::CaseInsensitive) == 0 ||
+                                        anchor->userName.compare(c->shiftRelativeTo, Qt::CaseInsensitive) == 0)) {
+                        shift = shiftOf(anchor, depth + 1) + growth(anchor);
+                        break;
+                    }
+            shifts.insert(c, shift);
+            return shift;
+        };
+        for (ReportComponent* c : printed) c->top += shiftOf(c, 0);
         int h = band->height;
-        if (band->dynamicHeight)
-            for (ReportComponent* c : printed)
-                if (c->stretch) h = qMax(h, c->top + c->printHeight(m_ctx) + band->bottomOffset);
+        for (ReportComponent* c : printed) {
+            if (c->stretch) h = qMax(h, c->top + c->printHeight(m_ctx) + band->bottomOffset);
+            if (shifts.value(c) > 0) h = qMax(h, band->height + shifts.value(c));
+        }
+        for (ReportComponent* c : printed)
+            if (c->shiftWithParent && c->shiftRelativeTo.isEmpty()) c->top += h - band->height;
         return h;
     };
-    int h = bandHeight();
-    if (!fixed && m_y + h > m_bottom && m_y > m_contentTop) {
-        newPage();
-        for (ReportComponent* c : printed) c->prepare(m_ctx);  // page numbers may have changed
-        h = bandHeight();
+    int h = layout();
+    if (!fixed && m_y + h > m_bottom) {
+        // A stretching text that need not be kept together starts here and goes on over the
+        // next page; otherwise the band moves on to the next column or page.
+        bool splitHere = false;
+        for (ReportComponent* c : printed)
+            if (auto* t = dynamic_cast<ReportTextComponent*>(c); t && t->stretch && !t->keepTogether)
+                splitHere = band->dynamicHeight;
+        if (!splitHere && m_y > m_contentTop) {
+            if (isColumnBand(band))
+                nextColumn();
+            else
+                newPage();
+            for (ReportComponent* c : printed) c->prepare(m_ctx);  // page numbers may have changed
+            h = layout();
+        }
     }
+    if (isColumnBand(band) && band->kind != BandKind::ColumnHeader && band->kind != BandKind::ColumnFooter &&
+        m_columnTop < 0)
+        m_columnTop = m_y;
     if (!fixed && m_y + h > m_bottom) {
         splitBand(band, printed);
         return;
     }
 
     placeBandAt(band, m_y, h, printed);
+    geometry.restore();
     const int bandTop = m_y;
     const int pageBefore = int(m_pages.size());
     m_y += h;
@@ -267,11 +448,12 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
 
 void ReportGenerator::placeBandAt(ReportBand* band, int y, int h, const QList<ReportComponent*>& printed)
 {
-    const QPoint origin(m_report.printerSetup.marginLeft, y);
+    const QPoint origin(bandLeft(band), y);
     QList<DrawCommand>& out = m_pages.last().commands;
     for (ReportComponent* c : printed) {
         int ch = c->height;
         if (c->stretch && band->dynamicHeight) ch = qMax(c->height, qMin(c->printHeight(m_ctx), h - c->top));
+        if (c->stretchWithParent && band->dynamicHeight) ch = qMax(c->height, h - c->top);
         c->generate(m_ctx, origin, ch, out);
     }
 }
@@ -279,8 +461,13 @@ void ReportGenerator::placeBandAt(ReportBand* band, int y, int h, const QList<Re
 void ReportGenerator::splitBand(ReportBand* band, const QList<ReportComponent*>& printed)
 {
     QList<ReportTextComponent*> texts;
-    for (ReportComponent* c : printed)
-        if (auto* t = dynamic_cast<ReportTextComponent*>(c); t && t->stretch) texts.append(t);
+    QList<ReportComponent*> reprinted;
+    for (ReportComponent* c : printed) {
+        if (auto* t = dynamic_cast<ReportTextComponent*>(c); t && t->stretch)
+            texts.append(t);
+        else if (c->reprintOnOverFlow)
+            reprinted.append(c);
+    }
     if (texts.isEmpty()) {
         // Nothing that can go on: the band is cut at the page's end.
         placeBandAt(band, m_y, qMax(0, m_bottom - m_y), printed);
@@ -291,7 +478,7 @@ void ReportGenerator::splitBand(ReportBand* band, const QList<ReportComponent*>&
     // First part: the whole band down to the page's end, texts cut where the page ends.
     for (ReportTextComponent* t : texts) {
         const int room = m_bottom - m_y - t->top - band->bottomOffset;
-        const int n = m_ctx.fitText(t->font, t->width, t->currentText, qMax(0, room));
+        const int n = m_ctx.fitText(t->font, t->width, t->currentText, qMax(0, room), t->charWrap);
         rest.insert(t, t->currentText.mid(n));
         t->currentText.truncate(n);
     }
@@ -303,18 +490,26 @@ void ReportGenerator::splitBand(ReportBand* band, const QList<ReportComponent*>&
         for (auto it = rest.cbegin(); it != rest.cend(); ++it)
             if (!it.value().isEmpty()) more = true;
         if (!more) return;
-        newPage();
+        if (isColumnBand(band))
+            nextColumn();
+        else
+            newPage();
         int used = 0;
+        // Components that ask for it print again with each part, at their place in the band.
+        for (ReportComponent* c : reprinted) {
+            c->generate(m_ctx, QPoint(bandLeft(band), m_y), c->height, m_pages.last().commands);
+            used = qMax(used, c->top + c->height);
+        }
         for (ReportTextComponent* t : texts) {
             QString& left = rest[t];
             if (left.isEmpty()) continue;
             const int room = m_bottom - m_y - band->bottomOffset;
-            const int n = m_ctx.fitText(t->font, t->width, left, room);
+            const int n = m_ctx.fitText(t->font, t->width, left, room, t->charWrap);
             t->currentText = left.left(n);
             left = left.mid(n);
-            const int h = qMin(room, m_ctx.textHeight(t->font, t->width, t->currentText, true));
+            const int h = qMin(room, m_ctx.textHeight(t->font, t->width, t->currentText, true, t->charWrap));
             // Continuations start at the band's top on the new page.
-            t->generate(m_ctx, QPoint(m_report.printerSetup.marginLeft, m_y - t->top), h, m_pages.last().commands);
+            t->generate(m_ctx, QPoint(bandLeft(band), m_y - t->top), h, m_pages.last().commands);
             used = qMax(used, h + band->bottomOffset);
         }
         m_y += used;
@@ -397,8 +592,7 @@ void ReportGenerator::printDetail(const ReportDefinition& def)
         DataPipeline* p = m_ctx.pipeline(c->dataPipelineName);
         c->accumulate(p ? p->value(c->dataField) : QVariant());
     }
-    if (m_ctx.events.onCalc)
-        for (ReportVariable* v : m_variables.value(&def)) m_ctx.events.onCalc(*v, v->value);
+    for (ReportVariable* v : m_variables.value(&def)) m_ctx.fireCalc(*v);
     placeBand(def.detail.get());
 }
 
@@ -413,7 +607,10 @@ void ReportGenerator::openGroups(const ReportDefinition& def, int from, bool fir
         for (ReportVariable* v : m_variables.value(&def))
             if (v->resetType.compare(u"veGroupStart", Qt::CaseInsensitive) == 0 && matchesName(v->resetComponent, *g))
                 v->reset();
-        if (g->newPage && m_y > m_contentTop && !(first && m_depth == 0 && m_y == m_contentTop)) newPage();
+        if (g->newPage && m_y > m_contentTop && !(first && m_depth == 0 && m_y == m_contentTop))
+            newPage();
+        else if (g->newColumn && !first && m_report.columns > 1 && m_columnTop >= 0 && m_y > m_columnTop)
+            nextColumn();
         if (g->resetPageNo) m_ctx.pageNo = 1;
         placeBand(g->header.get());
         m_activeGroups.append(g);

@@ -14,20 +14,34 @@
 
 namespace report {
 
-// Code a template can hang on its report; the script interpreter fills these later.
-struct ReportEvents {
-    std::function<void(ReportBand&)> beforeBandPrint;            // may hide the band or its components
-    std::function<void(ReportComponent&)> beforeComponentPrint;  // may hide or change the component
-    std::function<void(ReportComponent&, QString& text)> onGetText;
-    std::function<void(ReportVariable&, QVariant& value)> onCalc;
+// One event of the template's code, sent while the report is laid out.
+//   band events:      BeforePrint, BeforeGenerate (band set; may hide the band or its parts)
+//   component events: BeforePrint, BeforeGenerate, OnPrint (component set),
+//                     OnGetText (text: the text about to print, may be changed)
+//   variables:        OnCalc at each record (value: the variable's value, may be changed)
+struct ReportEvent {
+    QString name;     // the event: "BeforePrint", "OnCalc" ...
+    QString handler;  // the handler's name: as stored on the object, else its user name + event
+    ReportBand* band = nullptr;
+    ReportComponent* component = nullptr;
+    QString* text = nullptr;
+    QVariant* value = nullptr;
+};
+
+// Runs the template's code for events (the print pipeline plugs the script interpreter in
+// here). Events reach it only when one is set on the report.
+class ReportEventHandler {
+public:
+    virtual ~ReportEventHandler();
+    virtual void handle(ReportEvent& event) = 0;
 };
 
 class GenerateContext {
 public:
-    GenerateContext(const PipelineSet& pipelines, const ReportEvents& events, const QDateTime& printTime);
+    GenerateContext(const PipelineSet& pipelines, ReportEventHandler* events, const QDateTime& printTime);
 
     const PipelineSet& pipelines;
-    const ReportEvents& events;
+    ReportEventHandler* events;
     QDateTime printDateTime;
     int pageNo = 0;  // as printed (restarts where a group asks for it)
     int absolutePage = 0;
@@ -37,12 +51,17 @@ public:
     DataPipeline* pipeline(const QString& name) const;
     ReportGroup* group(const QString& name) const;
 
+    // Sends an event to the handler, if any.
+    void fire(const QString& event, ReportBand* band, ReportComponent* component);
+    void fireText(ReportComponent& component, QString& text);
+    void fireCalc(ReportVariable& variable);
+
     // Height in thousandths of a millimetre of text set in `width` of them.
-    int textHeight(const ReportFont& font, int width, const QString& text, bool wordWrap);
+    int textHeight(const ReportFont& font, int width, const QString& text, bool wordWrap, bool charWrap = false);
     int textWidth(const ReportFont& font, const QString& text);
     // How many characters of `text`, word-wrapped in `width`, fit in `maxHeight`
     // (at least one line's worth, so a split always moves on).
-    int fitText(const ReportFont& font, int width, const QString& text, int maxHeight);
+    int fitText(const ReportFont& font, int width, const QString& text, int maxHeight, bool charWrap = false);
 
 private:
     QFont measuringFont(const ReportFont& font);
@@ -51,7 +70,7 @@ private:
 
 class ReportGenerator {
 public:
-    ReportGenerator(const ReportDefinition& report, const PipelineSet& pipelines, const ReportEvents& events,
+    ReportGenerator(const ReportDefinition& report, const PipelineSet& pipelines, ReportEventHandler* events,
                     const QDateTime& printTime);
     QList<ReportPage> run();
 
@@ -66,6 +85,12 @@ private:
     // not fit (never for page header and footer).
     void placeBand(ReportBand* band, bool fixed = false);
     void placeBandAt(ReportBand* band, int y, int height, const QList<ReportComponent*>& printed);
+    // Multi-column reports: detail, group and column bands print in the current column.
+    static bool isColumnBand(const ReportBand* band);
+    int bandLeft(const ReportBand* band) const;  // x of the band's left edge on the page
+    int bandWidth(const ReportBand* band) const;
+    // Goes on in the next column, or on a new page after the last one.
+    void nextColumn();
     // A band taller than the page: its stretching texts go on over the next pages.
     void splitBand(ReportBand* band, const QList<ReportComponent*>& printed);
     void traverse(const ReportDefinition& def);
@@ -83,8 +108,11 @@ private:
     QList<PageInfo> m_info;
     int m_y = 0;
     int m_bottom = 0;      // last usable position above the footer
-    int m_contentTop = 0;  // below the page header
+    int m_contentTop = 0;  // below the page header (and the column's repeated headers)
     bool m_pageOpen = false;
+    int m_column = 0;                    // current column (multi-column reports)
+    int m_columnTop = -1;                // where the columns begin on this page; -1 before the first
+    int m_columnHeaderTop = 0;           // where the column header prints on this page
     QList<QVariant> m_breakValues;       // per group of the traversed report
     QList<ReportGroup*> m_activeGroups;  // groups whose header printed on this page run
     QHash<const ReportDefinition*, QList<ReportDBCalc*>> m_calcs;

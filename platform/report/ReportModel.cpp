@@ -86,6 +86,7 @@ void ReportBand::load(StreamObject& n)
     node = &n;
     className = n.className;
     name = n.name;
+    userName = n.stringProp(u"UserName", n.name);
     kind = bandKindOf(n.className).value_or(BandKind::Detail);
     height = int(n.intProp(u"mmHeight", 13229));
     bottomOffset = int(n.intProp(u"mmBottomOffset", 0));
@@ -121,6 +122,7 @@ void ReportGroup::load(StreamObject& n)
     breakOnComponent = n.identProp(u"BreakType") == u"btCustomField";
     dataPipelineName = readPipelineName(n);
     newPage = n.boolProp(u"NewPage", false);
+    newColumn = n.boolProp(u"NewColumn", false);
     reprintOnSubsequentPage = n.boolProp(u"ReprintOnSubsequentPage", true);
     resetPageNo = n.boolProp(u"ResetPageNo", false);
     for (auto& ch : n.children) {
@@ -186,8 +188,14 @@ void PrinterSetup::save(StreamObject& n) const
     str(QStringLiteral("PaperName"), paperName, old.paperName);
     str(QStringLiteral("DocumentName"), documentName, old.documentName);
     num(QStringLiteral("PaperSize"), paperSize, old.paperSize);
-    num(QStringLiteral("mmPaperWidth"), paperWidth, old.paperWidth);
-    num(QStringLiteral("mmPaperHeight"), paperHeight, old.paperHeight);
+    // The sides are stored in the orientation's order: a turned page turns them.
+    int w = paperWidth, h = paperHeight;
+    if (landscape != old.landscape) {
+        w = landscape ? qMax(paperWidth, paperHeight) : qMin(paperWidth, paperHeight);
+        h = landscape ? qMin(paperWidth, paperHeight) : qMax(paperWidth, paperHeight);
+    }
+    num(QStringLiteral("mmPaperWidth"), w, old.paperWidth);
+    num(QStringLiteral("mmPaperHeight"), h, old.paperHeight);
     num(QStringLiteral("mmMarginLeft"), marginLeft, old.marginLeft);
     num(QStringLiteral("mmMarginTop"), marginTop, old.marginTop);
     num(QStringLiteral("mmMarginRight"), marginRight, old.marginRight);
@@ -208,6 +216,16 @@ void ReportDefinition::load(StreamObject& n)
     units = n.identProp(u"Units");
     dataPipelineName = readPipelineName(n);
     printerSetup.load(n);
+    columns = qBound(1, int(n.intProp(u"Columns", 1)), 100);
+    columnWidth = qMax(0, int(n.intProp(u"mmColumnWidth", 0)));
+    columnPositions.clear();
+    const StreamValue& positions =
+        n.has(u"ColumnPositions.Strings") ? n.prop(u"ColumnPositions.Strings") : n.prop(u"ColumnPositions");
+    for (const StreamValue& v : positions.values()) {
+        bool ok = false;
+        const int x = v.isInteger() ? int(v.toInt()) : v.toString().trimmed().toInt(&ok);
+        if (v.isInteger() || ok) columnPositions.append(x);
+    }
     title.reset();
     header.reset();
     columnHeader.reset();

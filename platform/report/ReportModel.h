@@ -18,6 +18,7 @@ public:
     BandKind kind = BandKind::Detail;
     QString className;
     QString name;
+    QString userName;           // what code and event handler names use
     int height = 13229;         // mmHeight
     int bottomOffset = 0;       // mmBottomOffset: room kept below stretched content
     bool dynamicHeight = true;  // PrintHeight = phDynamic (the default) lets it grow
@@ -42,6 +43,7 @@ public:
     bool breakOnComponent = false;
     QString dataPipelineName;
     bool newPage = false;
+    bool newColumn = false;  // multi-column reports: each group starts a new column
     bool reprintOnSubsequentPage = true;
     bool resetPageNo = false;
     StreamObject* node = nullptr;
@@ -55,17 +57,21 @@ public:
 struct PrinterSetup {
     QString printerName = QStringLiteral("Default");
     QString paperName = QStringLiteral("A4");
-    int paperSize = 9;        // the workstation's paper number (9 = A4)
-    int paperWidth = 210079;  // thousandths of a millimetre, portrait
-    int paperHeight = 296863;
+    int paperSize = 9;         // the workstation's paper number (9 = A4)
+    int paperWidth = 210079;   // thousandths of a millimetre, in the orientation's order
+    int paperHeight = 296863;  // (a landscape template stores the longer side as width)
     bool landscape = false;
     int marginLeft = 6350, marginTop = 6350, marginRight = 6350, marginBottom = 6350;
     int copies = 1;
     QString documentName = QStringLiteral("Report");
     QString binName = QStringLiteral("Default");
 
-    // Paper size as printed (landscape swaps).
-    QSize pageSize() const { return landscape ? QSize(paperHeight, paperWidth) : QSize(paperWidth, paperHeight); }
+    // Paper size as printed: the stored sides, the longer one across for landscape.
+    QSize pageSize() const
+    {
+        if (!landscape) return QSize(paperWidth, paperHeight);
+        return QSize(qMax(paperWidth, paperHeight), qMin(paperWidth, paperHeight));
+    }
     void load(const StreamObject& node);
     void save(StreamObject& node) const;
 };
@@ -78,6 +84,12 @@ public:
     QString dataPipelineName;
     PrinterSetup printerSetup;
     StreamObject* node = nullptr;
+    // Columns: detail, group and column bands print in `columns` columns side by side, each
+    // filled top to bottom. Widths and positions in thousandths of a millimetre; positions
+    // are the columns' left edges from the paper's left edge (empty: evenly spread).
+    int columns = 1;
+    int columnWidth = 0;  // 0: the printable width shared evenly
+    QList<int> columnPositions;
 
     std::unique_ptr<ReportBand> title, header, columnHeader, detail, columnFooter, summary, footer;
     std::vector<std::unique_ptr<ReportGroup>> groups;  // outermost first

@@ -16,16 +16,44 @@ public:
 
     StreamObject readRoot()
     {
-        need(4);
-        if (std::memcmp(m_d.data(), "TPF0", 4) != 0)
-            throw StreamError(QStringLiteral("Invalid stream format: the signature \"TPF0\" is missing"));
-        m_pos = 4;
         StreamObject root;
+        if (hasResourceHeader(m_d)) root.resourceHeader = readResourceHeader();
+        need(4);
+        if (std::memcmp(m_d.data() + m_pos, "TPF0", 4) != 0)
+            throw StreamError(QStringLiteral("Invalid stream format: the signature \"TPF0\" is missing"));
+        m_pos += 4;
         readObject(root, 0);
         return root;
     }
 
+    // Type 0xFF + ordinal 10 (raw data), the name (0xFF + ordinal, or a NUL-terminated
+    // string), two bytes of memory flags and the four-byte data size.
+    static bool hasResourceHeader(QByteArrayView d)
+    {
+        return d.size() >= 3 && quint8(d[0]) == 0xFF && d[1] == 10 && d[2] == 0;
+    }
+
     qsizetype pos() const { return m_pos; }
+
+private:
+    QByteArray readResourceHeader()
+    {
+        m_pos = 3;
+        if (peek() == 0xFF) {
+            m_pos += 3;
+        } else {
+            const qsizetype at = m_pos;
+            while (byte() != 0)
+                if (m_pos - at > 255) fail(QStringLiteral("resource name too long"), at);
+        }
+        m_pos += 2;  // memory flags
+        const QByteArray header = m_d.first(qMin(m_pos, m_d.size())).toByteArray();
+        const qsizetype at = m_pos;
+        const quint64 size = le(4);
+        if (size < 4 || size > quint64(m_d.size() - m_pos))
+            fail(QStringLiteral("resource data size %1 does not fit the data").arg(size), at);
+        return header;
+    }
 
 private:
     QByteArrayView m_d;
@@ -241,6 +269,11 @@ private:
     }
 };
 
+bool ObjectStream::isBinary(QByteArrayView data)
+{
+    return data.startsWith("TPF0") || StreamBinaryReader::hasResourceHeader(data);
+}
+
 StreamObject ObjectStream::readBinary(QByteArrayView data, qsizetype* consumed)
 {
     StreamBinaryReader r(data);
@@ -416,5 +449,9 @@ QByteArray ObjectStream::writeBinary(const StreamObject& root)
     BinaryWriter w;
     w.out = "TPF0";
     w.object(root);
-    return w.out;
+    if (root.resourceHeader.isEmpty()) return w.out;
+    QByteArray framed = root.resourceHeader;
+    const quint32 size = quint32(w.out.size());
+    for (int i = 0; i < 4; ++i) framed.append(char(quint8(size >> (8 * i))));
+    return framed + w.out;
 }

@@ -126,6 +126,51 @@ std::optional<long double> parse(QByteArrayView text)
     return v;
 }
 
+namespace {
+bool sameBits(long double a, long double b, Kind kind)
+{
+    switch (kind) {
+    case Kind::Single: {
+        const float x = float(a), y = float(b);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Kind::Double: {
+        const double x = double(a), y = double(b);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Kind::Extended:
+        break;
+    }
+    return toExtended(a) == toExtended(b);
+}
+
+bool readsBack(const QByteArray& text, long double v, Kind kind)
+{
+    const std::optional<long double> r = parse(text);
+    return r && sameBits(*r, v, kind);
+}
+}  // namespace
+
+QByteArray formatExact(long double v, Kind kind)
+{
+    if (!std::isfinite(v)) return format(v);
+    if (std::fabs(v) < 1e15L) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.18Lf", v);
+        QByteArray fixed(buf);
+        for (char& c : fixed)  // the process locale may use another decimal separator
+            if (c != '-' && (c < '0' || c > '9')) c = '.';
+        if (readsBack(fixed, v, kind)) return fixed;
+    }
+    QByteArray general;
+    for (int precision = 15; precision <= 21; ++precision) {
+        general = format(v, precision);
+        if (readsBack(general, v, kind)) break;
+    }
+    if (!general.contains('.') && !general.contains('E')) general += ".0";
+    return general;
+}
+
 }  // namespace StreamFloat
 
 QByteArray ObjectStream::formatFloat(long double v) { return StreamFloat::format(v, 15); }

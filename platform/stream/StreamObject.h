@@ -197,6 +197,11 @@ public:
     quint8 flags = 0;                     // Flag bits
     std::optional<StreamValue> childPos;  // integer value; present when flags has ChildPos
     std::vector<StreamObject> children;
+    // Root only: the 16-bit resource header that the IDE stores a binary form behind (type,
+    // name and memory flags, without the data size, which writing works out again); empty
+    // when the stream had none. Not part of the tree's value: operator== ignores it, and the
+    // text form has no place for it.
+    QByteArray resourceHeader;
 
     // Direct child by name (case-insensitive), or nullptr.
     const StreamObject* child(QStringView name) const;
@@ -215,10 +220,13 @@ public:
     // Nesting deeper than this (objects, lists, collections) is refused as hostile.
     static constexpr int MaxDepth = 200;
 
-    static bool isBinary(QByteArrayView data) { return data.startsWith("TPF0"); }
+    // "TPF0", or the IDE's resource header in front of it.
+    static bool isBinary(QByteArrayView data);
 
-    // Binary form. `consumed`, when given, receives the number of bytes the root object used
-    // (data after it is left alone); without it trailing bytes are ignored as well.
+    // Binary form, with or without the resource header (kept in the root's resourceHeader and
+    // written back in front of the stream). `consumed`, when given, receives the number of
+    // bytes the root object used (data after it is left alone); without it trailing bytes are
+    // ignored as well.
     static StreamObject readBinary(QByteArrayView data, qsizetype* consumed = nullptr);
     static QByteArray writeBinary(const StreamObject& root);
 
@@ -240,8 +248,8 @@ public:
     // Non-throwing forms: nullopt and the message in `error`.
     static std::optional<StreamObject> tryRead(QByteArrayView data, QString* error = nullptr);
 
-    // How the text form writes a float: 15 significant digits, shortest of fixed and
-    // exponent notation ("0.5", "1E20", "1.5E-7").
+    // A float as text for people (toString): 15 significant digits, shortest of fixed and
+    // exponent notation ("0.5", "1E20", "1.5E-7"). The text form writes floats exactly instead.
     static QByteArray formatFloat(long double v);
 
 private:

@@ -3,13 +3,20 @@
 //   - two blanks of indent per level, CR LF line ends;
 //   - strings as quoted runs and #nnn codes; a run breaks after 64 characters with " +";
 //     short strings keep their code page 874 bytes literally, wide strings quote only ASCII;
-//   - floats with 15 significant digits, suffix s (single), c (currency, scaled by 10000),
-//     d (date); binary data as hexadecimal, 32 bytes per line from 32 bytes on.
+//   - floats with 18 decimals (or the fewest digits that read back to the same bits), suffix
+//     s (single), c (currency, scaled by 10000), d (date), f (double); binary data as
+//     hexadecimal, 32 bytes per line from 32 bytes on.
+// A string reads back as the library reads it: with a code above 127 as a UTF-8 string,
+// otherwise a short string up to 255 bytes and a long one beyond. Where the stored wire type
+// differs from that, the writer names it by empty pieces added to the string, which any
+// reader takes as the same text: one for a long string, two for a wide string, three for a
+// UTF-8 string ('abc' + '' + ''). So binary -> text -> binary gives back the same bytes.
 #include "platform/stream/StreamObject.h"
 
 #include "platform/stream/StreamFloat.h"
 #include "platform/text/Cp874.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -19,6 +26,28 @@ namespace {
 
 constexpr int LineLength = 64;
 constexpr int BytesPerLine = 32;
+
+// Empty pieces after a string that name its wire type (see above).
+int typeTag(T t)
+{
+    switch (t) {
+    case T::LString:
+        return 1;
+    case T::WString:
+        return 2;
+    case T::Utf8String:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// The wire type a reader gives a string written without tags.
+T inferredStringType(qsizetype narrowBytes, bool anyCodeAbove127)
+{
+    if (anyCodeAbove127) return T::Utf8String;
+    return narrowBytes <= 255 ? T::String : T::LString;
+}
 
 class TextWriter {
 public:
@@ -117,6 +146,12 @@ public:
         --level;
     }
 
+    void tagString(T stored, T inferred)
+    {
+        if (stored == inferred) return;
+        for (int i = typeTag(stored); i > 0; --i) out.append(" + ''");
+    }
+
     void binary(const QByteArray& b)
     {
         out.append('{');
@@ -150,27 +185,35 @@ public:
             out.append(QByteArray::number(v.intValue()));
             break;
         case T::Extended:
+            out.append(StreamFloat::formatExact(v.toLongDouble(), StreamFloat::Kind::Extended));
+            break;
         case T::Double:
-            out.append(StreamFloat::format(v.toLongDouble()));
+            out.append(StreamFloat::formatExact(v.toLongDouble(), StreamFloat::Kind::Double) + 'f');
             break;
         case T::Single:
-            out.append(StreamFloat::format(v.toLongDouble()) + 's');
+            out.append(StreamFloat::formatExact(v.toLongDouble(), StreamFloat::Kind::Single) + 's');
             break;
         case T::Currency:
-            out.append(StreamFloat::format((long double)v.intValue()) + 'c');
+            // The scaled amount is a whole number: its digits are exact.
+            out.append(QByteArray::number(v.intValue()) + 'c');
             break;
         case T::Date:
-            out.append(StreamFloat::format(v.toLongDouble()) + 'd');
+            out.append(StreamFloat::formatExact(v.toLongDouble(), StreamFloat::Kind::Double) + 'd');
             break;
         case T::String:
-        case T::LString:
-            quoted(Cp874::encode(v.text()), false);
+        case T::LString: {
+            const QByteArray bytes = Cp874::encode(v.text());
+            quoted(bytes, false);
+            tagString(v.type(), inferredStringType(bytes.size(), false));
             break;
+        }
         case T::WString:
         case T::Utf8String: {
             const QString& s = v.text();
             std::vector<char16_t> units(s.utf16(), s.utf16() + s.size());
             quoted(units, true);
+            const bool above127 = std::any_of(units.begin(), units.end(), [](char16_t u) { return u > 127; });
+            tagString(v.type(), inferredStringType(qsizetype(units.size()), above127));
             break;
         }
         case T::Ident:
@@ -327,7 +370,7 @@ private:
             m_tokText = m_s.sliced(b, m_p - b).toByteArray();
             m_char = 0;
             const char s = at(m_p);
-            if (s == 'c' || s == 'C' || s == 'd' || s == 'D' || s == 's' || s == 'S') {
+            if (s == 'c' || s == 'C' || s == 'd' || s == 'D' || s == 's' || s == 'S' || s == 'f' || s == 'F') {
                 m_tok = Tok::Float;
                 m_char = char(s | 0x20);
                 ++m_p;
@@ -523,11 +566,14 @@ private:
                 return StreamValue::single(float(*f));
             case 'c': {
                 const long double r = std::nearbyint(*f);
-                if (!(r >= -9.2e18L && r <= 9.2e18L)) fail(QStringLiteral("currency out of range"));
+                if (!(r >= -9223372036854775808.0L && r <= 9223372036854775807.0L))
+                    fail(QStringLiteral("currency out of range"));
                 return StreamValue::currencyRaw(qint64(r));
             }
             case 'd':
                 return StreamValue::date(double(*f));
+            case 'f':
+                return StreamValue::doubleValue(double(*f));
             default:
                 return StreamValue::extended(*f);
             }
@@ -591,10 +637,13 @@ private:
         bool wide = m_wide;
         QByteArray narrow = m_narrow;
         QString wideText = m_wideText;
+        int emptyPieces = 0;  // trailing empty pieces: the wire type's tag
         next();
         while (charIs('+')) {
             next();
             if (m_tok != Tok::String) fail(QStringLiteral("string expected but %1 found").arg(describe()));
+            const bool empty = m_wide ? m_wideText.isEmpty() : m_narrow.isEmpty();
+            emptyPieces = empty ? emptyPieces + 1 : 0;
             if (m_wide && !wide) {
                 wide = true;
                 wideText = Cp874::decode(narrow);
@@ -605,8 +654,19 @@ private:
                 narrow += m_narrow;
             next();
         }
-        if (wide) return StreamValue::wideString(wideText);
-        return StreamValue::stringOfType(narrow.size() <= 255 ? T::String : T::LString, Cp874::decode(narrow));
+        const QString text = wide ? wideText : Cp874::decode(narrow);
+        switch (emptyPieces) {
+        case 1:
+            if (!wide) return StreamValue::stringOfType(T::LString, text);
+            break;
+        case 2:
+            return StreamValue::wideString(text);
+        case 3:
+            return StreamValue::utf8String(text);
+        default:
+            break;
+        }
+        return StreamValue::stringOfType(inferredStringType(narrow.size(), wide), text);
     }
 
     StreamValue readBinary()

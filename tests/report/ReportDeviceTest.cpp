@@ -19,18 +19,6 @@ using namespace report;
 
 namespace {
 
-// Qt's PDF text layer drops Thai marks above and below the line (or gives the
-// fonts' private shifted forms of them); compare without them.
-QString withoutThaiMarks(QString s)
-{
-    s.removeIf([](QChar c) {
-        const ushort u = c.unicode();
-        return u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E) ||
-               (u >= 0xF700 && u <= 0xF71F) || c.isSpace();
-    });
-    return s;
-}
-
 QString pdfText(const QString& file)
 {
     QProcess p;
@@ -74,9 +62,58 @@ TEST(ReportDevices, PdfHasThePagesAndTheirText)
     EXPECT_TRUE(text.contains("Page 1 of 2"));
     EXPECT_TRUE(text.contains("Page 2 of 2"));
     EXPECT_TRUE(text.contains("18,300.00"));
-    const QString bare = withoutThaiMarks(text);
-    EXPECT_TRUE(bare.contains(withoutThaiMarks("รายชื่อผู้ป่วย"))) << text.left(300).toStdString();
-    EXPECT_TRUE(bare.contains(withoutThaiMarks("ผู้ป่วย 60")));
+    EXPECT_TRUE(text.contains("รายชื่อผู้ป่วย")) << text.left(300).toStdString();
+    EXPECT_TRUE(text.contains("ผู้ป่วย 60"));
+}
+
+TEST(ReportDevices, PdfTextLayerGivesBackThaiWithEveryMark)
+{
+    // Every mark above and below the line, stacked (vowel + tone), on tall and descending
+    // consonants, SARA AM after a tone mark, and Thai next to Latin and digits.
+    const QStringList lines = {
+        QStringLiteral("ผู้ป่วย ที่นี่ น้ำ ต่ำ ค้ำ ซ้ำ ปั้น ฟื้นฟู"),
+        QStringLiteral("กั กิ กี กึ กื กุ กู กฺ ก็ ก่ ก้ ก๊ ก๋ ก์ กํ ก๎ กำ"),
+        QStringLiteral("ปี่ ฝั่ง ฟ้า ฬ้า ป๊ะ ป๋า ศักดิ์ สิทธิ์ ไม่ใช่ จ๋า"),
+        QStringLiteral("ฎุ ฏู ฐุ ญู ฤๅษี ฦๅ ฐานข้อมูล ญาติ"),
+        QStringLiteral("HN 0001234 นายทดสอบ ผู้ป่วยลำดับที่ 12 (ชาย) 1,250.00 บาท"),
+    };
+    ReportPage page;
+    page.paperSize = QSize(210000, 297000);
+    const char* fonts[] = {"Tahoma", "Angsana New", "Cordia New", "Browallia New", "Courier New"};
+    for (int i = 0; i < lines.size(); ++i) {
+        DrawCommand c;
+        c.kind = DrawKind::Text;
+        c.rect = QRect(10000, 10000 + i * 15000, 190000, 12000);
+        c.text = lines[i];
+        c.font.name = QString::fromLatin1(fonts[i]);
+        c.font.size = i == 1 ? 20 : 12;
+        c.font.bold = i == 2;
+        page.commands.append(c);
+    }
+    // A word-wrapped memo: each drawn line reads back on its own.
+    DrawCommand memo;
+    memo.kind = DrawKind::Text;
+    memo.rect = QRect(10000, 100000, 40000, 60000);
+    memo.text = QStringLiteral("ผู้ป่วยที่มาตรวจซ้ำ ต้องนำบัตรมาด้วยทุกครั้ง");
+    memo.wordWrap = true;
+    memo.font.name = QStringLiteral("Tahoma");
+    memo.font.size = 12;
+    page.commands.append(memo);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("thai.pdf");
+    PdfDevice device(file);
+    ASSERT_TRUE(device.print({page}, PrinterSetup())) << device.errorString().toStdString();
+    QProcess p;
+    p.start("pdftotext", {file, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QStringList read;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (!line.trimmed().isEmpty() && line != "\f") read.append(line.trimmed());
+    ASSERT_GE(read.size(), lines.size() + 2) << read.join('\n').toStdString();
+    for (int i = 0; i < lines.size(); ++i) EXPECT_EQ(read[i], lines[i]) << read[i].toStdString();
+    EXPECT_EQ(read.mid(lines.size()).join(QString()).remove(' '), QString(memo.text).remove(' '))
+        << read.join('\n').toStdString();
 }
 
 TEST(ReportDevices, GraphicFileWritesOnePicturePerPage)

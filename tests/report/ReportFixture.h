@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "platform/data/ClientDataSet.h"
+#include "platform/report/ReportGenerator.h"
 #include "platform/text/Cp874.h"
 
 namespace reporttest {
@@ -255,5 +258,17 @@ end
 
 // The template as a stored blob holds it: text form in code page 874.
 inline QByteArray listTemplateBytes() { return Cp874::encode(QString::fromUtf8(listTemplate())); }
+
+// Stands in for the template's code: runs test code for each event and notes the handler
+// names asked for.
+struct TestEventHandler : report::ReportEventHandler {
+    std::function<void(report::ReportEvent&)> onEvent;
+    QStringList handlers;
+    void handle(report::ReportEvent& e) override
+    {
+        handlers.append(e.handler);
+        if (onEvent) onEvent(e);
+    }
+};
 
 }  // namespace reporttest

@@ -111,24 +111,28 @@ TEST(ReportLayout, EmptyDataPrintsHeaderFooterAndZeroSummary)
     EXPECT_EQ(r.texts("PageOf"), QStringList{"Page 1 of 1"});
 }
 
-TEST(ReportLayout, HooksForTemplateCode)
+TEST(ReportLayout, EventsReachTheTemplatesCode)
 {
     ListReport r(5);
+    reporttest::TestEventHandler code;
     int bands = 0;
-    r.report.events.beforeBandPrint = [&](ReportBand& band) {
-        if (band.kind == BandKind::Detail) ++bands;
+    code.onEvent = [&](ReportEvent& e) {
+        if (e.band && e.band->kind == BandKind::Detail && e.name == "BeforePrint") ++bands;
+        // Hide the amount of odd rows; rewrite the name text.
+        if (e.component && e.component->userName == "Amount" && e.name == "BeforePrint")
+            e.component->visible = r.ds.value("amount").toInt() % 20 == 0;
+        if (e.name == "OnGetText" && e.component->userName == "PatientName") *e.text = e.text->toUpper() + "!";
     };
-    // Hide the amount of odd rows; rewrite the name text.
-    r.report.events.beforeComponentPrint = [&](ReportComponent& c) {
-        if (c.userName == "Amount") c.visible = r.ds.value("amount").toInt() % 20 == 0;
-    };
-    r.report.events.onGetText = [](ReportComponent& c, QString& text) {
-        if (c.userName == "PatientName") text = text.toUpper() + "!";
-    };
+    r.report.eventHandler = &code;
     r.print();
     EXPECT_EQ(bands, 5);
     EXPECT_EQ(r.texts("Amount"), (QStringList{"20.00", "40.00"}));
     EXPECT_EQ(r.texts("PatientName").first(), "ผู้ป่วย 1!");
+    // Handler names as code modules name them: user name (or band name) and event.
+    EXPECT_TRUE(code.handlers.contains("ppDetailBand1BeforePrint"));
+    EXPECT_TRUE(code.handlers.contains("ppDetailBand1BeforeGenerate"));
+    EXPECT_TRUE(code.handlers.contains("PatientNameOnGetText"));
+    EXPECT_TRUE(code.handlers.contains("AmountOnPrint"));
 }
 
 TEST(ReportLayout, StretchingMemoPushesTheNextRowDown)

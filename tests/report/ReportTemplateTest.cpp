@@ -14,23 +14,23 @@ namespace {
 QByteArray templateWithStrangers()
 {
     QString text = QString::fromUtf8(reporttest::listTemplate());
-    const QString barcode = QStringLiteral("    object ppBarCode1: TppBarCode\n"
-                                           "      UserName = 'BarCode1'\n"
-                                           "      BarCodeType = bcCode39\n"
-                                           "      DataField = 'hn'\n"
-                                           "      Data = 'x'\n"
-                                           "      mmLeft = 185000\n"
-                                           "      mmTop = 0\n"
-                                           "      mmWidth = 15000\n"
-                                           "      mmHeight = 5500\n"
-                                           "      object ppInner1: TppMysteryPart\n"
-                                           "        Depth = 3\n"
-                                           "      end\n"
-                                           "    end\n");
+    const QString gauge = QStringLiteral("    object ppGauge1: TppGauge\n"
+                                         "      UserName = 'Gauge1'\n"
+                                         "      GaugeStyle = gsDial\n"
+                                         "      DataField = 'hn'\n"
+                                         "      Data = 'x'\n"
+                                         "      mmLeft = 185000\n"
+                                         "      mmTop = 0\n"
+                                         "      mmWidth = 15000\n"
+                                         "      mmHeight = 5500\n"
+                                         "      object ppInner1: TppMysteryPart\n"
+                                         "        Depth = 3\n"
+                                         "      end\n"
+                                         "    end\n");
     text.replace(QStringLiteral("  object ppFooterBand1: TppFooterBand\n"),
                  QStringLiteral("  object ppFooterBand1: TppFooterBand\n    FancyFooterMode = fmShiny\n"));
     const int detailEnd = int(text.indexOf(QStringLiteral("  object ppFooterBand1")));
-    text.insert(detailEnd - 6, barcode);  // before the detail band's "  end"
+    text.insert(detailEnd - 6, gauge);  // before the detail band's "  end"
     text.replace(
         QStringLiteral("  object ppParameterList1"),
         QStringLiteral("  object ppWatermark1: TppWatermark\n    Opacity = 40\n  end\n  object ppParameterList1"));
@@ -60,10 +60,10 @@ TEST(ReportTemplate, UnknownComponentSurvivesAndDrawsAnEmptyFrame)
     reporttest::fillVisits(ds, 2);
     Report report;
     ASSERT_TRUE(report.loadFromBytes(templateWithStrangers()));
-    ReportComponent* barcode = report.definition().findComponent("BarCode1");
-    ASSERT_NE(barcode, nullptr);
-    EXPECT_TRUE(barcode->unknown);
-    EXPECT_EQ(barcode->className(), "TppBarCode");
+    ReportComponent* gauge = report.definition().findComponent("Gauge1");
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_TRUE(gauge->unknown);
+    EXPECT_EQ(gauge->className(), "TppGauge");
 
     // Edit a known component; the strangers are written back as they were.
     auto* title = dynamic_cast<ReportLabel*>(report.definition().findComponent("Title"));
@@ -71,8 +71,8 @@ TEST(ReportTemplate, UnknownComponentSurvivesAndDrawsAnEmptyFrame)
     title->caption = QStringLiteral("รายงานใหม่");
     title->left = 5000;
     const QString saved = Cp874::decode(report.saveToBytes(true));
-    EXPECT_TRUE(saved.contains(QStringLiteral("object ppBarCode1: TppBarCode")));
-    EXPECT_TRUE(saved.contains(QStringLiteral("BarCodeType = bcCode39")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("object ppGauge1: TppGauge")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("GaugeStyle = gsDial")));
     EXPECT_TRUE(saved.contains(QStringLiteral("object ppInner1: TppMysteryPart")));
     EXPECT_TRUE(saved.contains(QStringLiteral("FancyFooterMode = fmShiny")));
     EXPECT_TRUE(saved.contains(QStringLiteral("object ppWatermark1: TppWatermark")));
@@ -87,7 +87,7 @@ TEST(ReportTemplate, UnknownComponentSurvivesAndDrawsAnEmptyFrame)
     reloaded.bindDataSet("ppDBPipeline", &ds);
     RecordingDevice device;
     ASSERT_TRUE(reloaded.printTo(device));
-    const auto frames = device.findAll("BarCode1");
+    const auto frames = device.findAll("Gauge1");
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[0]->kind, DrawKind::Frame);
     EXPECT_EQ(frames[0]->rect, QRect(6350 + 185000, 6350 + 15000 + 8000, 15000, 5500));

@@ -87,7 +87,7 @@ QByteArray everyTypeStream()
     s.prop("Minus", vaExtended).raw(QByteArray::fromHex("00000000000000B000C0"));  // -2.75
     s.prop("Huge", vaExtended).raw(extendedBytes(1e20L));
     s.prop("Tiny", vaExtended).raw(extendedBytes(1.5e-7L));
-    s.prop("Third", vaExtended).raw(extendedBytes(0.333333333333333L));  // 15 digits, as text keeps
+    s.prop("Third", vaExtended).raw(extendedBytes(0.333333333333333L));
     s.prop("Scale", vaSingle).raw(bits(0.25f));
     s.prop("Tenth", vaSingle).raw(bits(0.1f));
     s.prop("Price", vaCurrency).le(125000, 8);  // 12.5
@@ -141,19 +141,19 @@ QString everyTypeText()
                           "  Small = -129\r\n"
                           "  Width = 70000\r\n"
                           "  Tag = 5000000000\r\n"
-                          "  Ratio = 1.5\r\n"
-                          "  Minus = -2.75\r\n"
+                          "  Ratio = 1.500000000000000000\r\n"
+                          "  Minus = -2.750000000000000000\r\n"
                           "  Huge = 1E20\r\n"
-                          "  Tiny = 1.5E-7\r\n"
-                          "  Third = 0.333333333333333\r\n"
-                          "  Scale = 0.25s\r\n"
-                          "  Tenth = 0.100000001490116s\r\n"
+                          "  Tiny = 0.000000150000000000\r\n"
+                          "  Third = 0.333333333333333000\r\n"
+                          "  Scale = 0.250000000000000000s\r\n"
+                          "  Tenth = 0.100000001490116119s\r\n"
                           "  Price = 125000c\r\n"
-                          "  When = 45000.5d\r\n"
+                          "  When = 45000.500000000000000000d\r\n"
                           "  Caption = 'Hello'#13#10'it'#39's'\r\n"
                           "  Empty = ''\r\n"
                           "  Thai = 'ภาษาไทย'\r\n"
-                          "  Wide = #3585#3634'bc'\r\n"
+                          "  Wide = #3585#3634'bc' + '' + ''\r\n"
                           "  Cursor = crHandPoint\r\n"
                           "  Visible = False\r\n"
                           "  Enabled = True\r\n"
@@ -275,23 +275,105 @@ TEST(ObjectStream, BuiltTreesUseTheSmallestIntegerAndStringTypes)
     EXPECT_EQ(ObjectStream::readBinary(bin).findDescendant(u"Edit1")->stringProp(u"font.name"), "Tahoma");
 }
 
-TEST(ObjectStream, TypesTheTextFormCannotTellApartComeBackAsTheLibraryReadsThem)
+TEST(ObjectStream, TextFormKeepsEveryWireTypeAndEveryBitOfFloats)
 {
-    // A double is written as a plain float and read back as an extended; a UTF-8 string
-    // as a wide string; an integral extended as an integer. The values stay the same.
+    // Values the class library's own converter would bring back as other wire types or with
+    // fewer digits: binary -> text -> binary gives back the same bytes all the same.
+    using T = StreamValue::Type;
     StreamObject o("TX", "X");
     o.setProp("D", StreamValue::doubleValue(2.5));
+    o.setProp("DTenth", StreamValue::doubleValue(0.1));
     o.setProp("U", StreamValue::utf8String(QStringLiteral("ไทย")));
+    o.setProp("UAscii", StreamValue::utf8String(QStringLiteral("abc")));
+    o.setProp("W", StreamValue::wideString(QStringLiteral("กขค")));
+    o.setProp("WAscii", StreamValue::wideString(QStringLiteral("abc")));
+    o.setProp("WEmpty", StreamValue::wideString(QString()));
+    o.setProp("L", StreamValue::stringOfType(T::LString, QStringLiteral("สั้น")));
+    o.setProp("LEmpty", StreamValue::stringOfType(T::LString, QString()));
+    o.setProp("LongUtf8", StreamValue::utf8String(QString(300, u'ก')));
     o.setProp("E", StreamValue::extended(3));
-    const StreamObject back = ObjectStream::readText(ObjectStream::writeText(o));
-    EXPECT_EQ(back.prop(u"D").type(), StreamValue::Type::Extended);
-    EXPECT_DOUBLE_EQ(back.floatProp(u"D"), 2.5);
-    EXPECT_EQ(back.prop(u"U").type(), StreamValue::Type::WString);
-    EXPECT_EQ(back.stringProp(u"U"), u"ไทย");
-    EXPECT_EQ(back.prop(u"E").type(), StreamValue::Type::Int8);
-    EXPECT_EQ(back.intProp(u"E"), 3);
-    // The UTF-8 string's own bytes survive a binary round trip.
-    EXPECT_EQ(ObjectStream::readBinary(ObjectStream::writeBinary(o)), o);
+    o.setProp("Pi", StreamValue::extended(3.14159265358979323846264338327950288L));
+    o.setProp("Third", StreamValue::extended(1.0L / 3));
+    o.setProp("Big", StreamValue::extended(1234567890123456789.0L));
+    o.setProp("Tiny", StreamValue::extended(LDBL_MIN / 3));  // below the normal range
+    o.setProp("Max", StreamValue::extended(LDBL_MAX));
+    o.setProp("NegZero", StreamValue::extended(-0.0L));
+    o.setProp("S", StreamValue::single(1.0f / 3));
+    o.setProp("Day", StreamValue::date(45000.0 + 1.0 / 3));
+    o.setProp("Cash", StreamValue::currencyRaw(INT64_MAX));
+    o.setProp("Items", StreamValue::list({StreamValue::wideString("x"), StreamValue::doubleValue(-1e-300)}));
+
+    const QByteArray binary = ObjectStream::writeBinary(o);
+    const QByteArray text = ObjectStream::binaryToText(binary);
+    EXPECT_EQ(ObjectStream::textToBinary(text).toHex().toStdString(), binary.toHex().toStdString()) << text.data();
+    const StreamObject back = ObjectStream::readText(text);
+    EXPECT_EQ(back, o);
+    for (const StreamProperty& p : o.properties())
+        EXPECT_EQ(back.prop(p.name).type(), p.value.type()) << p.name.toStdString();
+
+    const QString t = Cp874::decode(text);
+    EXPECT_TRUE(t.contains("  D = 2.500000000000000000f\r\n")) << text.data();
+    EXPECT_TRUE(t.contains("  E = 3.000000000000000000\r\n"));
+    EXPECT_TRUE(t.contains("  U = #3652#3607#3618\r\n"));  // a UTF-8 string needs no tag
+    EXPECT_TRUE(t.contains("  UAscii = 'abc' + '' + '' + ''\r\n"));
+    EXPECT_TRUE(t.contains("  W = #3585#3586#3588 + '' + ''\r\n"));
+    EXPECT_TRUE(t.contains("  L = 'สั้น' + ''\r\n"));
+    EXPECT_TRUE(t.contains("  Cash = 9223372036854775807c\r\n"));
+}
+
+TEST(ObjectStream, TextReaderTakesFloatsOfEveryVersionAndStringsWithoutTags)
+{
+    using T = StreamValue::Type;
+    const StreamObject o = ObjectStream::readText("object X: TX\r\n"
+                                                  "  Old = 0.5\r\n"
+                                                  "  New = 0.500000000000000000\r\n"
+                                                  "  Exp = 1.5E-7\r\n"
+                                                  "  Dbl = 2.25F\r\n"
+                                                  "  Short = 'abc'\r\n"
+                                                  "  Wide = 'a'#3585\r\n"
+                                                  "  Joined = 'a' + '' + 'b'\r\n"
+                                                  "end\r\n");
+    EXPECT_EQ(o.prop(u"Old"), o.prop(u"New"));
+    EXPECT_EQ(o.prop(u"New").type(), T::Extended);
+    EXPECT_DOUBLE_EQ(o.floatProp(u"Exp"), 1.5e-7);
+    EXPECT_EQ(o.prop(u"Dbl").type(), T::Double);
+    EXPECT_EQ(o.prop(u"Short").type(), T::String);
+    EXPECT_EQ(o.prop(u"Wide").type(), T::Utf8String);
+    EXPECT_EQ(o.stringProp(u"Wide"), u"aก");
+    // An empty piece inside a string is no tag.
+    EXPECT_EQ(o.prop(u"Joined").type(), T::String);
+    EXPECT_EQ(o.stringProp(u"Joined"), "ab");
+}
+
+TEST(ObjectStream, BinaryFormBehindTheIdesResourceHeaderReadsAndWritesBack)
+{
+    Bytes body;
+    body.raw("TPF0").sstr("TForm1").sstr("Form1").prop("Left", vaInt8).u8(10).u8(0).u8(0);
+    const auto framed = [&](const QByteArray& name) {
+        Bytes h;
+        h.u8(0xFF).le(10, 2).raw(name).le(0x1030, 2).le(quint64(body.b.size()), 4).raw(body.b);
+        return h.b;
+    };
+    for (const QByteArray& name : {QByteArray("TFORM1\0", 7), QByteArray::fromHex("FF0100")}) {
+        const QByteArray file = framed(name);
+        ASSERT_TRUE(ObjectStream::isBinary(file));
+        const StreamObject root = ObjectStream::read(file);
+        EXPECT_EQ(root.className, "TForm1");
+        EXPECT_EQ(root.intProp(u"Left"), 10);
+        EXPECT_EQ(ObjectStream::writeBinary(root), file);
+        // The text form has no header; converted back it is the bare stream.
+        EXPECT_EQ(ObjectStream::textToBinary(ObjectStream::writeText(root)), body.b);
+        // An edit that changes the stream's length updates the header's size.
+        StreamObject edited = root;
+        edited.setProp("Caption", StreamValue::string("longer"));
+        const QByteArray out = ObjectStream::writeBinary(edited);
+        EXPECT_EQ(ObjectStream::readBinary(out), edited);
+    }
+    QByteArray bad = framed(QByteArray("TFORM1\0", 7));
+    bad[14] = char(0x7F);  // size far beyond the data
+    QString error;
+    EXPECT_FALSE(ObjectStream::tryRead(bad, &error));
+    EXPECT_TRUE(error.contains("resource data size")) << error.toStdString();
 }
 
 TEST(ObjectStream, FloatsAreWrittenAsTheLibraryWritesThem)
@@ -371,7 +453,7 @@ TEST(ObjectStream, ReadsAFormTextWithNestedControlsAndCollections)
     const StreamObject* button = form.findDescendant(u"Button1");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->stringProp(u"Caption"), u"ตกลง");
-    EXPECT_EQ(button->prop(u"Caption").type(), StreamValue::Type::WString);
+    EXPECT_EQ(button->prop(u"Caption").type(), StreamValue::Type::Utf8String);  // as later library versions read it
     EXPECT_TRUE(button->boolProp(u"Default"));
     EXPECT_EQ(form.child(u"Panel1")->children.size(), 2u);
     const auto& cols = form.child(u"DBGrid1")->prop(u"Columns").items();

@@ -1,0 +1,42 @@
+#pragma once
+// A PDF paint device like QPdfWriter, whose text layer gives back the text that was drawn.
+//
+// Qt's PDF writer draws Thai right, but its text layer comes from the embedded font's
+// glyph-to-character map alone: marks above and below the line that the font draws as
+// shifted glyphs (reachable only through its shaping tables) have no character there, and
+// SARA AM drawn as two glyphs reads back as two characters. Here every drawn text item is
+// marked with the characters it stands for (a /Span with /ActualText around its glyphs), so
+// text extraction and search read exactly what was drawn; the drawing itself is Qt's.
+
+#include <QPageLayout>
+#include <QPaintDevice>
+#include <QString>
+#include <memory>
+
+namespace report {
+
+class TextLayerPdfEngine;
+
+class TextLayerPdfWriter : public QPaintDevice {
+public:
+    explicit TextLayerPdfWriter(const QString& fileName);
+    ~TextLayerPdfWriter() override;
+
+    void setResolution(int dpi);
+    int resolution() const;
+    void setTitle(const QString& title);
+    void setCreator(const QString& creator);
+    // The layout of the next page (before painting starts, or before newPage()).
+    void setPageLayout(const QPageLayout& layout);
+    bool newPage();
+
+    QPaintEngine* paintEngine() const override;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    std::unique_ptr<TextLayerPdfEngine> m_engine;
+};
+
+}  // namespace report
