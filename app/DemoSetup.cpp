@@ -85,7 +85,7 @@ bool tableExists(Connection& c, const QString& database, const QString& table)
 
 void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& admin)
 {
-    const QString schema = readFile(dir + QStringLiteral("/schema.sql"));
+    const QString schema = readFile(DemoSetup::hospitalSchemaPath());
     QString data = generatedData(dir, o.today.isValid() ? o.today : Clock::instance().today());
     // The connection speaks code page 874 itself; the generator's character-set line
     // would make the server read our bytes as UTF-8.
@@ -153,12 +153,12 @@ QString findDemoDbDir()
     }
     for (const QString& root : candidates) {
         const QString dir = root + QStringLiteral("/tools/demo-db");
-        if (QFileInfo::exists(dir + QStringLiteral("/schema.sql")) &&
-            QFileInfo::exists(dir + QStringLiteral("/generate.py")))
-            return QDir::cleanPath(dir);
+        if (QFileInfo::exists(dir + QStringLiteral("/generate.py"))) return QDir::cleanPath(dir);
     }
     return {};
 }
+
+QString hospitalSchemaPath() { return AppPaths::shareDir() + QStringLiteral("/schema/hospital.sql"); }
 
 QString randomText(int length)
 {

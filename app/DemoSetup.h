@@ -25,7 +25,8 @@ struct DemoSetupOptions {
     bool reset = false;
     // Visits and appointments lie around this day; invalid means today.
     QDate today;
-    // The folder holding schema.sql and generate.py; empty means found automatically.
+    // The folder holding generate.py; empty means found automatically. The tables come
+    // from the hospital schema in the share folder, as for every test database.
     QString demoDbDir;
 };
 
@@ -42,9 +43,11 @@ namespace DemoSetup {
 
 // The demo users and their passwords.
 QList<QPair<QString, QString>> demoLogins();
-// The folder with schema.sql and generate.py: beside the sources of this build, or found
-// upwards from the program; "" when there is none.
+// The folder with generate.py: beside the sources of this build, or found upwards from the
+// program; "" when there is none.
 QString findDemoDbDir();
+// The hospital schema (share/schema/hospital.sql) the demo database is created from.
+QString hospitalSchemaPath();
 // A random text of `length` letters and digits from the system's random source.
 QString randomText(int length);
 // Does all of it; throws std::exception (DataError, std::runtime_error) with a message.

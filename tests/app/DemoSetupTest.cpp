@@ -6,56 +6,11 @@
 #include "platform/data/Connection.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/SiteSettings.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/app/DemoTestSupport.h"
 
 #include <QFile>
-#include <QTemporaryDir>
-#include <QUuid>
 
 namespace {
-
-// The data folder is a temporary one for the whole test, set before anything reads it.
-class DataDirScope {
-public:
-    DataDirScope() : old_(qgetenv("RAVELLE_DATA_DIR")) { qputenv("RAVELLE_DATA_DIR", dir_.path().toUtf8()); }
-    ~DataDirScope()
-    {
-        if (old_.isEmpty())
-            qunsetenv("RAVELLE_DATA_DIR");
-        else
-            qputenv("RAVELLE_DATA_DIR", old_);
-    }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray old_;
-};
-
-DemoSetupOptions serverOptions()
-{
-    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
-    DemoSetupOptions o;
-    o.host = TestServer::host();
-    o.port = TestServer::port();
-    o.socket = TestServer::socket();
-    o.adminUser = TestServer::user();
-    o.adminPassword = TestServer::password();
-    o.database = QStringLiteral("rt_demo_") + id;
-    o.account = QStringLiteral("rvd_") + id;
-    o.today = QDate(2026, 12, 14);
-    return o;
-}
-
-struct DropAtEnd {
-    DemoSetupOptions o;
-    ~DropAtEnd()
-    {
-        try {
-            DemoSetup::dropDemo(o);
-        } catch (...) {}
-    }
-};
 
 LoginOutcome loginWith(const QString& user, const QString& password)
 {
@@ -65,14 +20,46 @@ LoginOutcome loginWith(const QString& user, const QString& password)
     return CheckLogin(dm, user, password);
 }
 
+// Tables, columns and indexes of a database, one line each.
+QStringList shapeOf(Connection& c, const QString& database)
+{
+    QStringList out;
+    const DataPacket columns =
+        c.query("select concat_ws(' ', table_name, column_name, column_type, is_nullable, ifnull(column_default, '-')) "
+                "from information_schema.columns where table_schema = ? order by table_name, ordinal_position",
+                {database});
+    for (int r = 0; r < columns.rowCount(); ++r) out << columns.value(r, 0).toString();
+    const DataPacket indexes = c.query("select concat_ws(' ', table_name, index_name, non_unique, seq_in_index, "
+                                       "column_name) from information_schema.statistics where table_schema = ? "
+                                       "order by table_name, index_name, seq_in_index",
+                                       {database});
+    for (int r = 0; r < indexes.rowCount(); ++r) out << indexes.value(r, 0).toString();
+    return out;
+}
+
 }  // namespace
+
+TEST(DemoSetup, TheDemoDatabaseHasTheTablesOfEveryTestDatabase)
+{
+    REQUIRE_TEST_SERVER();
+    DataFolderScope data;
+    const DemoSetupOptions o = demoServerOptions();
+    DemoDropAtEnd drop{o};
+    DemoSetup::run(o);
+    TestDatabase tests("schema");
+    Connection admin(demoAdminParams(o));
+    const QStringList demo = shapeOf(admin, o.database);
+    EXPECT_GT(demo.size(), 100);
+    EXPECT_TRUE(demo.contains("accessoperation rightname varchar(150) NO -")) << demo.join('\n').toStdString();
+    EXPECT_EQ(demo, shapeOf(admin, tests.name()));
+}
 
 TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser)
 {
     REQUIRE_TEST_SERVER();
-    DataDirScope data;
-    const DemoSetupOptions o = serverOptions();
-    DropAtEnd drop{o};
+    DataFolderScope data;
+    const DemoSetupOptions o = demoServerOptions();
+    DemoDropAtEnd drop{o};
 
     const DemoSetupResult first = DemoSetup::run(o);
     EXPECT_TRUE(first.databaseCreated);
@@ -150,9 +137,9 @@ TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser)
 TEST(DemoSetup, RefusesNamesThatAreNotPlainAndForeignDatabases)
 {
     REQUIRE_TEST_SERVER();
-    DataDirScope data;
-    DemoSetupOptions o = serverOptions();
-    DropAtEnd drop{o};
+    DataFolderScope data;
+    DemoSetupOptions o = demoServerOptions();
+    DemoDropAtEnd drop{o};
 
     DemoSetupOptions bad = o;
     bad.database = "demo`; drop database mysql; -- ";
@@ -163,13 +150,7 @@ TEST(DemoSetup, RefusesNamesThatAreNotPlainAndForeignDatabases)
 
     // A database of that name that is not the demo's is left alone unless reset.
     {
-        ConnectionParams p;
-        p.host = o.host;
-        p.port = o.port;
-        p.socket = o.socket;
-        p.user = o.adminUser;
-        p.password = o.adminPassword;
-        Connection admin(p);
+        Connection admin(demoAdminParams(o));
         admin.execute(QString("CREATE DATABASE `%1`").arg(o.database));
     }
     EXPECT_THROW(DemoSetup::run(o), std::exception);

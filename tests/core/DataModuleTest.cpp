@@ -98,7 +98,7 @@ TEST(DmConnect, DwOnlineAndItsRoutines)
     ScriptedDialogService dialogs;
     SinkRecorder sink;
     TestDatabase main("dm", {"dm_hospital.sql"});
-    TestDatabase dw("dmdw", {"dm_hospital.sql"});
+    TestDatabase dw("dmdw", {"dm_hospital.sql"}, TestSchema::Dw);
     env.writeSettings(main.name());
     env.pointDwAt(dw.name());
     TKevraDM dm;
@@ -273,6 +273,8 @@ TEST(DmQuery, SubQueryLists)
 {
     REQUIRE_TEST_SERVER();
     DmSession s;
+    s.db.exec("CREATE TABLE mixed_types (id int NOT NULL PRIMARY KEY, small_n smallint NULL, txt varchar(20) NULL)");
+    s.db.exec("INSERT INTO mixed_types VALUES (1, 1, 'a'), (2, NULL, 'b'), (3, 3, NULL)");
     struct C {
         const char* sql;
         const char* out;
@@ -319,7 +321,7 @@ TEST(DmQuery, ScratchRequestsExecRule)
     REQUIRE_TEST_SERVER();
     DmSession s;
     ASSERT_NE(znbdm, nullptr);
-    znbdm->OpenByRequest(znbdm->fcds, "EXECinsert into clinic values (\"003\",\"ใหม่\")");
+    znbdm->OpenByRequest(znbdm->fcds, "EXECinsert into clinic (clinic,name) values (\"003\",\"ใหม่\")");
     EXPECT_FALSE(znbdm->fcds.active());
     EXPECT_EQ(s.scalar("select count(*) from clinic"), "3");
     znbdm->OpenByRequest(znbdm->fcds, "select * from clinic order by clinic");
@@ -538,6 +540,7 @@ TEST(DmNewCode, MaxPlusOneGapSearchAndPrefix)
 {
     REQUIRE_TEST_SERVER();
     DmSession s;
+    s.db.exec("CREATE TABLE risk_level (code char(2) NOT NULL PRIMARY KEY, name varchar(50) NULL)");
     EXPECT_EQ(GetNewCode("risk_level", "code", "", "01", 2), "01");  // empty table: the default
     QStringList values;
     for (int i = 1; i <= 99; ++i)

@@ -86,7 +86,8 @@ TEST(DmTraceWindow, ListsStatementsWhileOpenAndReplaysOnce)
               (QStringList{"select * from clinic where name='A'", "update clinic set name='B' where clinic='001'"}));
 
     // Run Trace sends each line once (an insert is not repeated) and then stops.
-    SqlTraceLog::writeLines(path, {"insert into clinic values ('077','replayed')", "select count(*) from clinic"});
+    SqlTraceLog::writeLines(
+        path, {"insert into clinic (clinic,name) values ('077','replayed')", "select count(*) from clinic"});
     s.dialogs.answerText(path);
     form->RunTrace1Click();
     EXPECT_EQ(s.scalar("select count(*) from clinic where clinic='077'"), "1");

@@ -193,6 +193,7 @@ TEST_F(HelpersDb, RebuildSDrugItems)
 
 TEST_F(HelpersDb, RebuildSDrugItemsReportsRowsTheServerRefuses)
 {
+    db->exec("alter table s_drugitems add constraint s_drugitems_cost check (cost is null or cost >= 0)");
     db->exec("insert into drugitems (icode, name, units, unitcost) values ('1000004', 'Bad cost', 'tab', -1)");
     EXPECT_THROW(RebuildSDrugItems(), DataError);
     EXPECT_FALSE(memo.isEmpty());

@@ -25,7 +25,7 @@ namespace {
 const QString kPhrase = QStringLiteral("demo-phrase-for-the-tests");  // 25 characters
 
 struct LoginSession : DmSession {
-    LoginSession() : DmSession({"dm_hospital.sql", "session.sql"})
+    LoginSession() : DmSession({"dm_hospital.sql"})
     {
         SiteSettings::setValue("CIPHER_PASSPHRASE", kPhrase);
         CurrentLoginName = "previous";
@@ -84,7 +84,7 @@ TEST(Session, LoginMatrix)
     REQUIRE_TEST_SERVER();
     LoginSession s;
     s.setPassword("nurse1", "secret");
-    s.db.exec("INSERT INTO opduser VALUES ('o''brien\\\\x', NULL, 'quote user', '', NULL)");
+    s.db.exec("INSERT INTO opduser (loginname, name, accessright) VALUES ('o''brien\\\\x', 'quote user', '')");
 
     EXPECT_EQ(CheckLogin(*s.dm, "nobody", "secret"), LoginOutcome::UnknownUser);
     EXPECT_EQ(CheckLogin(*s.dm, "nurse1", "wrong"), LoginOutcome::WrongPassword);

@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         REQUIRE_TEST_SERVER();
-        db = std::make_unique<TestDatabase>(QStringLiteral("data"), QStringList{QStringLiteral("data_layer.sql")});
+        db = std::make_unique<TestDatabase>(QStringLiteral("data"), QStringList{QStringLiteral("data_layer.sql")},
+                                            TestSchema::None);
         conn = std::make_unique<Connection>(testParams(*db));
     }
     std::unique_ptr<TestDatabase> db;

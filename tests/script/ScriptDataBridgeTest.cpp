@@ -23,7 +23,7 @@ ConnectionParams paramsFor(const TestDatabase& db) { return testConnectionParams
 TEST(ScriptDataBridge, ScriptLoadsEditsAndAppliesADelta)
 {
     REQUIRE_TEST_SERVER();
-    TestDatabase db("script_bridge");
+    TestDatabase db("script_bridge", {}, TestSchema::None);
     db.exec(
         "create table ward (code varchar(4) not null primary key, name varchar(60), beds int) default charset=tis620");
     db.exec("insert into ward values ('01', 'อายุรกรรมชาย', 20), ('02', 'ศัลยกรรม', 15), ('03', 'เด็ก', 10)");
@@ -138,7 +138,7 @@ end.
 TEST(ScriptDataBridge, DataErrorsReachTheScriptWithTheirPlace)
 {
     REQUIRE_TEST_SERVER();
-    TestDatabase db("script_bridge_err");
+    TestDatabase db("script_bridge_err", {}, TestSchema::None);
     Connection conn(paramsFor(db));
     Interpreter in;
     in.setGlobal("zquery", Value(std::static_pointer_cast<ScriptObject>(std::make_shared<QueryObject>(&conn))));

@@ -129,7 +129,7 @@ void leave(QWidget* w)
 TEST(ScriptFormData, ControlsShowFollowAndWriteTheirField)
 {
     REQUIRE_TEST_SERVER();
-    TestDatabase db("script_form_data");
+    TestDatabase db("script_form_data", {}, TestSchema::None);
     db.exec("create table patient (hn varchar(9) not null primary key, fname varchar(60), active char(1), note text, "
             "ward varchar(4)) default charset=tis620");
     db.exec("insert into patient values ('000000001', 'สมชาย', 'Y', 'แพ้ยา', '01'), ('000000002', 'สมหญิง', 'N', null, "

@@ -106,7 +106,8 @@ struct ShellModule {
         dm = std::make_unique<TKevraDM>();
         dm->GetMainConnection().setParams(shellParams(db.name()));
         if (withDw) {
-            dw = std::make_unique<TestDatabase>(QStringLiteral("shelldw"), QStringList{QStringLiteral("shell_dw.sql")});
+            dw = std::make_unique<TestDatabase>(QStringLiteral("shelldw"), QStringList{QStringLiteral("shell_dw.sql")},
+                                                TestSchema::Dw);
             dm->DWConnection().setParams(shellParams(dw->name()));
         }
         KevraDM = dm.get();

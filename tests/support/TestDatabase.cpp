@@ -60,23 +60,35 @@ QString TestServer::user()
 }
 QString TestServer::password() { return env("RAVELLE_TEST_DB_PASSWORD"); }
 
-TestDatabase::TestDatabase(const QString& prefix, const QStringList& fixtures)
+TestDatabase::TestDatabase(const QString& prefix, const QStringList& fixtures, TestSchema schema)
 {
     m_name = QString("rt_%1_%2").arg(prefix).arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
     MYSQL* m = connectServer();
     m_mysql = m;
-    run(m, QString("CREATE DATABASE `%1` DEFAULT CHARACTER SET tis620").arg(m_name));
-    if (mysql_select_db(m, m_name.toUtf8().constData()) != 0) throw std::runtime_error("cannot select test database");
-    for (const QString& f : fixtures) load(f);
+    try {
+        run(m, QString("CREATE DATABASE `%1` DEFAULT CHARACTER SET tis620").arg(m_name));
+        if (mysql_select_db(m, m_name.toUtf8().constData()) != 0)
+            throw std::runtime_error("cannot select test database");
+        if (schema != TestSchema::None) execFile(schemaPath(QStringLiteral("hospital.sql")));
+        if (schema == TestSchema::Dw) execFile(schemaPath(QStringLiteral("dw.sql")));
+        for (const QString& f : fixtures) load(f);
+    } catch (...) {
+        // The destructor does not run for a half-made database: drop it here.
+        dropAndClose();
+        throw;
+    }
 }
 
-TestDatabase::~TestDatabase()
+TestDatabase::~TestDatabase() { dropAndClose(); }
+
+void TestDatabase::dropAndClose()
 {
     auto* m = static_cast<MYSQL*>(m_mysql);
     if (!m) return;
     const QByteArray q = QString("DROP DATABASE IF EXISTS `%1`").arg(m_name).toUtf8();
     mysql_real_query(m, q.constData(), q.size());
     mysql_close(m);
+    m_mysql = nullptr;
 }
 
 void TestDatabase::exec(const QString& sql) { run(static_cast<MYSQL*>(m_mysql), sql); }
@@ -104,9 +116,16 @@ QString TestDatabase::fixturePath(const QString& name)
     return QStringLiteral(RAVELLE_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-void TestDatabase::load(const QString& fixture)
+QString TestDatabase::schemaPath(const QString& name)
 {
-    QFile f(fixturePath(fixture));
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("missing fixture " + fixture).toStdString());
+    return QStringLiteral(RAVELLE_SOURCE_DIR) + "/share/schema/" + name;
+}
+
+void TestDatabase::load(const QString& fixture) { execFile(fixturePath(fixture)); }
+
+void TestDatabase::execFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("missing SQL file " + path).toStdString());
     exec(QString::fromUtf8(f.readAll()));
 }

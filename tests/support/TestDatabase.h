@@ -14,11 +14,17 @@ struct TestServer {
     static QString password();
 };
 
+// The tables a new test database starts with, from the schema files the demo uses too
+// (share/schema): the hospital's, the hospital's and the DW server's (a DW stand-in), or
+// none (the platform layer's suites, which know no hospital table, bring their own).
+enum class TestSchema { Hospital, Dw, None };
+
 class TestDatabase {
 public:
-    // `prefix` names the suite; `fixtures` are file names under tests/fixtures (UTF-8 SQL,
-    // statements separated by ";" at line ends) loaded in order into the new database.
-    explicit TestDatabase(const QString& prefix, const QStringList& fixtures = {});
+    // `prefix` names the suite. The schema is created first, then `fixtures` (file names
+    // under tests/fixtures: UTF-8 SQL, rows only) are loaded in order.
+    explicit TestDatabase(const QString& prefix, const QStringList& fixtures = {},
+                          TestSchema schema = TestSchema::Hospital);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -32,8 +38,13 @@ public:
     void load(const QString& fixture);
 
     static QString fixturePath(const QString& name);
+    // A schema file of share/schema ("hospital.sql", "dw.sql").
+    static QString schemaPath(const QString& name);
 
 private:
+    void execFile(const QString& path);
+    void dropAndClose();
+
     QString m_name;
     void* m_mysql = nullptr;  // MYSQL*
 };

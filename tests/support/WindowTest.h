@@ -30,7 +30,8 @@ protected:
     {
         REQUIRE_TEST_SERVER();
         db = std::make_unique<TestDatabase>(QStringLiteral("win"), QStringList{QStringLiteral("shell_rights.sql")});
-        dw = std::make_unique<TestDatabase>(QStringLiteral("windw"), QStringList{QStringLiteral("shell_dw.sql")});
+        dw = std::make_unique<TestDatabase>(QStringLiteral("windw"), QStringList{QStringLiteral("shell_dw.sql")},
+                                            TestSchema::Dw);
         // No users: every right is granted, here and on the DW server.
         db->exec(QStringLiteral("DELETE FROM opduser"));
         dw->exec(QStringLiteral("DELETE FROM opduser"));

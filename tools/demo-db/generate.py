@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the demo hospital's data as UTF-8 SQL on stdout.
+"""Writes the demo hospital's data as UTF-8 SQL on stdout: rows for the tables of
+share/schema/hospital.sql, which the demo set-up creates first.
 
 The data set is small but realistic: a hospital with its settings, clinics, doctors,
 examination rooms and wards, a few hundred patients with Thai names and addresses, their

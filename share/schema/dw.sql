@@ -1,0 +1,15 @@
+-- The DW server's own tables. A DW database holds the hospital tables (hospital.sql) for
+-- the hospitals it serves, then these.
+
+-- Who is logged in to the program at which hospital, written at each login while online.
+CREATE TABLE kevmini_online_user (
+  id int NOT NULL AUTO_INCREMENT,
+  hospcode varchar(5) NULL,
+  hospname varchar(150) NULL,
+  login varchar(50) NULL,
+  name varchar(100) NULL,
+  online_date date NULL,
+  online_time time NULL,
+  PRIMARY KEY (id),
+  KEY ix_online_user_hosp (hospcode, online_date)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -1,0 +1,257 @@
+// The demo as a new user meets it: the demo database set up as tools/demo does, the program's
+// main window, the administrator logging in through the login window, and every command of
+// the ribbon whose window or action exists, run with scripted dialogs.
+#include "app/DemoSetup.h"
+#include "app/ProgramModules.h"
+#include "core/CommandTable.h"
+#include "core/KevraDMU.h"
+#include "core/LoginSequence.h"
+#include "core/LoginU.h"
+#include "core/MainU.h"
+#include "platform/data/Connection.h"
+#include "platform/ui/DesktopOpener.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/KeyboardLayout.h"
+#include "platform/ui/PrinterList.h"
+#include "platform/ui/ProcessLauncher.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/app/DemoTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <iostream>
+#include <memory>
+#include <utility>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done();
+}
+
+std::string lines(const QStringList& l) { return l.join(QLatin1Char('\n')).toStdString(); }
+
+QString className(const QObject* o) { return QString::fromLatin1(o->metaObject()->className()); }
+
+// Handles the modal windows that open while it lives, as the person at the keyboard would:
+// `handle` gets each one once it shows, again while it stays open.
+class ModalWindowWatch {
+public:
+    explicit ModalWindowWatch(std::function<void(QWidget*)> handle) : m_handle(std::move(handle))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w->isVisible()) m_handle(w);
+        });
+        m_timer.start();
+    }
+
+private:
+    std::function<void(QWidget*)> m_handle;
+    QTimer m_timer;
+};
+
+// Closes a modal window: a dialog is cancelled; any other window is closed, and freed when
+// it refuses (its modal loop ends when it goes).
+void closeModal(QWidget* w, QStringList& closed)
+{
+    closed << className(w);
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        d->reject();
+        return;
+    }
+    if (!w->close()) w->deleteLater();
+}
+
+// The visible top-level windows besides the main window and the windows it owns.
+QList<QWidget*> strayWindows(const TMainForm& form)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w == &form) continue;
+        bool owned = false;
+        for (QWidget* p = w->parentWidget(); p && !owned; p = p->parentWidget()) owned = p == &form;
+        if (!owned) out << w;
+    }
+    return out;
+}
+
+struct GlobalsScope {
+    TKevraDM* dm = KevraDM;
+    QString login = CurrentLoginName, user = CurrentUserName;
+    GlobalsScope() { KevraDM = nullptr; }
+    ~GlobalsScope()
+    {
+        LoginSequenceHook = nullptr;
+        CommandRegistry::instance().unregisterAll();
+        KeyboardLayout::setInstance(nullptr);
+        KevraDM = dm;
+        CurrentLoginName = login;
+        CurrentUserName = user;
+    }
+};
+
+// Every statement that fails while it lives, with its error.
+class FailedStatements {
+public:
+    FailedStatements()
+        : m_id(Connection::addMonitor([this](const TraceEvent& e) {
+            if (!e.ok) m_failed << e.error + QStringLiteral(" :: ") + e.sql.left(200);
+        }))
+    {}
+    ~FailedStatements() { Connection::removeMonitor(m_id); }
+    QStringList take() { return std::exchange(m_failed, {}); }
+
+private:
+    int m_id;
+    QStringList m_failed;
+};
+
+}  // namespace
+
+TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
+{
+    REQUIRE_TEST_SERVER();
+    DataFolderScope data;
+    const DemoSetupOptions o = demoServerOptions();
+    DemoDropAtEnd drop{o};
+    DemoSetup::run(o);
+
+    GlobalsScope globals;
+    ScriptedDialogService dialogs;
+    FixedPrinterList printers{{"PDF"}, "PDF"};
+    ScriptedKeyboardLayout keyboard;
+    KeyboardLayout::setInstance(&keyboard);
+    RecordingProcessLauncher launcher;
+    RecordingDesktopOpener opener;
+
+    // The program's start as main() makes it: the folders' windows, then the main window,
+    // whose first show starts the login sequence.
+    int loginsDone = 0;
+    LoginSequenceHook = [&](TMainForm& f) {
+        RunLoginSequence(&f);
+        ++loginsDone;
+    };
+    QStringList loginTries;
+    RegisterProgramModules();
+    TMainForm form;
+    {
+        // The login window gets the demo administrator once; should it stay open, it is
+        // cancelled rather than tried again.
+        ModalWindowWatch login([&](QWidget* w) {
+            auto* dialog = qobject_cast<TLoginForm*>(w);
+            if (!dialog || !loginTries.isEmpty()) {
+                closeModal(w, loginTries);
+                return;
+            }
+            loginTries << QStringLiteral("admin");
+            dialog->UserNameEdit->setText(QStringLiteral("admin"));
+            dialog->PasswordEdit->setText(QStringLiteral("admin"));
+            dialog->OKButtonClick();
+        });
+        form.resize(1280, 760);
+        form.show();
+        ASSERT_TRUE(waitFor([&] { return loginsDone > 0; }, 30000)) << "the login sequence did not end";
+    }
+    ASSERT_EQ(loginTries, QStringList{"admin"});
+    ASSERT_EQ(CurrentLoginName, "admin");
+    EXPECT_EQ(form.username_status->text(), QStringLiteral("ผู้ดูแลระบบ สาธิต"));
+    EXPECT_EQ(HospitalCode, "10999");
+    EXPECT_TRUE(dialogs.calls().isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(form.cxMemo1->toPlainText().isEmpty()) << form.cxMemo1->toPlainText().toStdString();
+
+    form.dxRibbon1->setGroupsHidden(false);
+    settle();
+    if (!qEnvironmentVariableIsEmpty("RAVELLE_DEMO_SHOT")) form.grab().save(qEnvironmentVariable("RAVELLE_DEMO_SHOT"));
+
+    FailedStatements failed;
+    QStringList ran, opened;
+    for (const CommandInfo& c : CommandTable()) {
+        if (!CommandRegistry::instance().available(c)) continue;
+        SCOPED_TRACE((c.name + " \"" + c.caption + "\"").toStdString());
+        ran << c.name;
+        dialogs.clear();
+        QStringList windows;  // what the command opened, closed again below
+        {
+            ModalWindowWatch closer([&](QWidget* w) { closeModal(w, windows); });
+            form.ExecuteCommand(c.name);
+            settle();
+        }
+        for (QWidget* w : FormRegistry::openForms()) {
+            windows << className(w);
+            w->close();
+        }
+        if (QWidget* panel = form.SystemSettingPanel()) {
+            windows << className(panel);
+            panel->close();
+        }
+        for (QWidget* w : strayWindows(form)) {
+            windows << className(w);
+            w->close();
+        }
+        settle();
+        opened << windows;
+
+        const bool opensWindow =
+            c.how != CommandOpen::Action && c.how != CommandOpen::CheckOnly && c.how != CommandOpen::Nothing;
+        if (c.rightKind == CommandRight::Online) {
+            // The demo has no DW server: the online check says so and nothing opens.
+            EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message),
+                      QStringList{"Cannot Connect Online Server \r Check Your Internet Connecttion "});
+            EXPECT_EQ(dialogs.count(ScriptedDialogService::Error), 1);
+            EXPECT_TRUE(windows.isEmpty()) << lines(windows);
+        } else {
+            EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty())
+                << lines(dialogs.texts(ScriptedDialogService::Error));
+            if (opensWindow)
+                EXPECT_TRUE(windows.contains(
+                    QString::fromLatin1(CommandRegistry::instance().formClass(c.formClass)->meta->className())))
+                    << lines(windows);
+        }
+        EXPECT_TRUE(dialogs.problems().isEmpty()) << lines(dialogs.problems());
+        const QStringList failures = failed.take();
+        EXPECT_TRUE(failures.isEmpty()) << lines(failures);
+        EXPECT_TRUE(FormRegistry::openForms().empty());
+    }
+    EXPECT_FALSE(ran.isEmpty());
+    std::cout << "commands run: " << ran.join(' ').toStdString()
+              << "\nwindows closed: " << opened.join(' ').toStdString() << "\n";
+
+    // Nothing is left open, nothing went to the message memo.
+    EXPECT_TRUE(FormRegistry::openForms().empty());
+    EXPECT_EQ(form.SystemSettingPanel(), nullptr);
+    EXPECT_TRUE(strayWindows(form).isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.cxMemo1->toPlainText().isEmpty()) << form.cxMemo1->toPlainText().toStdString();
+    EXPECT_TRUE(launcher.launches.isEmpty());
+
+    // The rights the commands asked for are registered for the user manager.
+    Connection check(demoAdminParams(o, o.database));
+    EXPECT_EQ(check.query("select accessname from accessoperation where rightname = 'ADMIN'").value(0, 0).toString(),
+              "Access_ADMIN");
+    form.close();
+    settle();
+}
