@@ -206,7 +206,8 @@ TEST(Session, AnUpdateThatCannotBeVerifiedIsNotHandedOver)
         {"no signed manifest", "<publisher>", {CannedReply::error(404)}, "no signed manifest"},
         {"manifest unreachable", "<publisher>", {CannedReply::error(500)}, "could not be fetched"},
         {"signed by someone else", "<publisher>", {CannedReply::ok(stranger.manifest("x", "99.0.0.0"))}, "signature"},
-        {"older than this program", "<publisher>", {CannedReply::ok(publisher.manifest("x", "0.0.0.1"))}, "not newer"},
+        {"not newer than this program", "<publisher>", {CannedReply::ok(publisher.manifest("x", ProgramFileVersion()))},
+         "not newer"},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_TEST_SERVER();
-        db = std::make_unique<TestDatabase>("ui_bases");
+        db = std::make_unique<TestDatabase>("ui_bases", QStringList{}, TestSchema::None);
         db->exec("create table ward (ward char(2) not null primary key, name varchar(30) not null, opened date) "
                  "default charset=tis620");
         db->exec("insert into ward values ('01', 'อายุรกรรมชาย', '2024-01-15'), ('02', 'ศัลยกรรม', null), "
