@@ -49,7 +49,12 @@ private:
             page->seek(end);
             return;
         }
-        written.insert(et, "EMC\n");
+        // Qt's own span (the second pass of a synthesized bold, marked as no text) stays
+        // outside ours: ours ends before it.
+        qsizetype spanEnd = et;
+        if (const qsizetype inner = written.indexOf(" BDC", bt); inner >= 0 && inner < et)
+            spanEnd = written.lastIndexOf('\n', inner) + 1;
+        written.insert(spanEnd, "EMC\n");
         written.insert(bt + 3, actualTextStart(ti.chars, ti.num_chars));
         page->seek(start);
         page->write(written);
