@@ -17,6 +17,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -132,6 +133,48 @@ inline size_t plainFetch(MYSQL* m, const QString& query, size_t* rawBytes = null
     return size_t(rows.size());
 }
 
+// The fetch table's rows as simple structures: one struct per row, numbers parsed, dates
+// as day numbers, texts as the bytes the server sent. A floor for any fetch that keeps
+// typed values.
+struct PlainRow {
+    int id = 0, qty = 0, vdate = 0;
+    double amount = 0, price = 0;
+    long long vstamp = 0, big = 0;
+    std::string hn, name, note, flag, code;
+    bool noteNull = false;
+};
+
+inline size_t plainFetchStructs(MYSQL* m, const QString& query)
+{
+    const QByteArray q = query.toUtf8();
+    if (mysql_real_query(m, q.constData(), q.size()) != 0) throw std::runtime_error(mysql_error(m));
+    MYSQL_RES* res = mysql_use_result(m);
+    std::vector<PlainRow> rows;
+    auto text = [](const char* p, unsigned long l) { return p ? std::string(p, l) : std::string(); };
+    auto day = [](const char* p) { return (digits(p, 4) * 12 + digits(p + 5, 2)) * 31 + digits(p + 8, 2); };
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* len = mysql_fetch_lengths(res);
+        PlainRow r;
+        std::from_chars(row[0], row[0] + len[0], r.id);
+        r.hn = text(row[1], len[1]);
+        r.name = text(row[2], len[2]);
+        std::from_chars(row[3], row[3] + len[3], r.amount);
+        std::from_chars(row[4], row[4] + len[4], r.qty);
+        std::from_chars(row[5], row[5] + len[5], r.price);
+        r.vdate = day(row[6]);
+        r.vstamp = day(row[7]) * 86400LL + digits(row[7] + 11, 2) * 3600 + digits(row[7] + 14, 2) * 60 +
+                   digits(row[7] + 17, 2);
+        r.noteNull = !row[8];
+        r.note = text(row[8], len[8]);
+        r.flag = text(row[9], len[9]);
+        r.code = text(row[10], len[10]);
+        std::from_chars(row[11], row[11] + len[11], r.big);
+        rows.push_back(std::move(r));
+    }
+    mysql_free_result(res);
+    return rows.size();
+}
+
 // Keeps the best repetition of each benchmark: the machine's other load only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -147,8 +190,11 @@ public:
     }
     void ratio(const char* what, const char* ours, const char* base, double goal)
     {
-        if (times.count(ours) && times.count(base))
-            std::printf("%s ratio (%s / %s): %.2f (goal <= %.1f)\n", what, ours, base, times[ours] / times[base], goal);
+        if (!times.count(ours) || !times.count(base)) return;
+        if (goal > 0)
+            std::printf("%s ratio (%s / %s): %.2f (goal <= %.2f)\n", what, ours, base, times[ours] / times[base], goal);
+        else
+            std::printf("%s ratio (%s / %s): %.2f\n", what, ours, base, times[ours] / times[base]);
     }
     std::map<std::string, double> times;
 };

@@ -1,7 +1,12 @@
-// Fetch speed of Connection::query into a DataPacket against a plain Connector/C fetch of
-// the same 100 000 rows x 12 columns into QVariants, and the packet's memory per row
-// against the raw size of the data on the wire.
+// Fetch speed and memory of Connection::query into a DataPacket, 100 000 rows x 12 columns,
+// against two plain Connector/C fetches of the same rows in the same run:
+//   - rows of QVariants, each cell converted by hand (the layout packets had before they
+//     were kept by column; the old packet code measured 0.97x this baseline),
+//   - simple structures (one struct per row: ints, doubles, std::string texts).
+// Goals: fetch <= 0.8x the old packet code, i.e. <= 0.78x the QVariant-rows baseline;
+// packet memory <= 2x the raw size of the data on the wire.
 #include "bench/BenchSupport.h"
+#include "platform/data/ClientDataSet.h"
 
 #include <malloc.h>
 
@@ -11,6 +16,9 @@
 namespace {
 
 constexpr int kRows = 100000;
+// Old packet code (one QVariant per cell) against the QVariant-rows baseline, as measured
+// before the column layout; the goal is 0.8 of it.
+constexpr double kOldRatio = 0.97;
 const QString kQuery = bench::fetchQuery(QStringLiteral("fetch_rows"));
 std::unique_ptr<TestDatabase> g_db;
 
@@ -18,6 +26,14 @@ void BM_PlainConnectorFetch(benchmark::State& state)
 {
     MYSQL* m = bench::rawConnect(g_db->name());
     for (auto _ : state) benchmark::DoNotOptimize(bench::plainFetch(m, kQuery));
+    mysql_close(m);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_PlainConnectorStructs(benchmark::State& state)
+{
+    MYSQL* m = bench::rawConnect(g_db->name());
+    for (auto _ : state) benchmark::DoNotOptimize(bench::plainFetchStructs(m, kQuery));
     mysql_close(m);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -34,8 +50,33 @@ void BM_ConnectionQueryPacket(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Loading the packet into a dataset and reading every cell once through it, as a grid
+// does: the price of making QVariants only at the API.
+void BM_DataSetReadAll(benchmark::State& state)
+{
+    Connection c(bench::serverParams(g_db->name()));
+    const DataPacket p = c.query(kQuery);
+    for (auto _ : state) {
+        ClientDataSet ds;
+        ds.setData(p);
+        qsizetype chars = 0;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            for (int f = 0; f < ds.fieldCount(); ++f) chars += ds.valueAt(r, f).isNull() ? 0 : 1;
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(BM_PlainConnectorFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainConnectorStructs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConnectionQueryPacket)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DataSetReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+size_t heapUsed()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
 
 void reportMemory()
 {
@@ -45,12 +86,17 @@ void reportMemory()
     mysql_close(m);
     Connection c(bench::serverParams(g_db->name()));
     c.open();
-    malloc_trim(0);
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = heapUsed();
     DataPacket p = c.query(kQuery);
-    const size_t after = mallinfo2().uordblks;
-    std::printf("packet memory: %.1f bytes/row (raw data %.1f bytes/row, %.2fx)\n", double(after - before) / kRows,
-                double(raw) / kRows, double(after - before) / double(raw));
+    const size_t packet = heapUsed() - before;
+    std::printf("packet memory: %.1f bytes/row (raw data %.1f bytes/row, %.2fx, goal <= 2.0x)\n",
+                double(packet) / kRows, double(raw) / kRows, double(packet) / double(raw));
+    // A dataset shares the packet's rows; it adds its record order and view.
+    ClientDataSet ds;
+    ds.setData(p);
+    const size_t withDataSet = heapUsed() - before;
+    std::printf("packet + dataset memory: %.1f bytes/row (%.2fx raw)\n", double(withDataSet) / kRows,
+                double(withDataSet) / double(raw));
 }
 
 }  // namespace
@@ -63,7 +109,9 @@ int main(int argc, char** argv)
     bench::createFetchTable(*g_db, QStringLiteral("fetch_rows"), kRows);
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("fetch", "BM_ConnectionQueryPacket", "BM_PlainConnectorFetch", 1.3);
+    reporter.ratio("fetch vs QVariant rows", "BM_ConnectionQueryPacket", "BM_PlainConnectorFetch", 0.8 * kOldRatio);
+    reporter.ratio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs", 0);
+    reporter.ratio("QVariant rows vs plain structs", "BM_PlainConnectorFetch", "BM_PlainConnectorStructs", 0);
     reportMemory();
     g_db.reset();
     return 0;

@@ -3,6 +3,7 @@
 #include "platform/text/Cp874.h"
 
 #include <algorithm>
+#include <numeric>
 
 // ---------------------------------------------------------------- FieldRef
 
@@ -140,10 +141,97 @@ void ClientDataSet::setState(State s)
     if (m_disableCount == 0) emit stateChanged(s);
 }
 
+// ---- records: loaded rows with overlays
+
+const ClientDataSet::Overlay* ClientDataSet::overlay(int record) const
+{
+    if (size_t(record) >= m_slot.size()) return nullptr;
+    const int slot = m_slot[size_t(record)];
+    return slot < 0 ? nullptr : &m_overlays[size_t(slot)];
+}
+
+ClientDataSet::Overlay& ClientDataSet::makeOverlay(int record)
+{
+    if (m_slot.size() < size_t(m_recordCount)) m_slot.resize(size_t(m_recordCount), -1);
+    int& slot = m_slot[size_t(record)];
+    if (slot < 0) {
+        slot = int(m_overlays.size());
+        m_overlays.emplace_back();
+    }
+    return m_overlays[size_t(slot)];
+}
+
+int ClientDataSet::addRecord(Overlay overlay)
+{
+    const int index = m_recordCount++;
+    m_slot.resize(size_t(m_recordCount), -1);
+    m_slot[size_t(index)] = int(m_overlays.size());
+    m_overlays.push_back(std::move(overlay));
+    return index;
+}
+
+QVariant ClientDataSet::cell(int record, int field) const
+{
+    const Overlay* o = overlay(record);
+    if (o && !o->values.isEmpty()) return o->values.value(field, m_fields[field].nullValue());
+    return loadedCell(record, field);
+}
+
+QVariant ClientDataSet::loadedCell(int record, int field) const
+{
+    if (record >= m_rows.size() || field >= m_rows.columnCount()) return m_fields[field].nullValue();
+    return m_rows.cell(record, field);
+}
+
+int ClientDataSet::compareCell(int record, int field, const QVariant& v, bool caseInsensitive) const
+{
+    const Overlay* o = overlay(record);
+    if ((o && !o->values.isEmpty()) || field >= m_rows.columnCount() || record >= m_rows.size())
+        return compareValues(cell(record, field), v, caseInsensitive);
+    return m_rows.column(field).compare(record, v, caseInsensitive);
+}
+
+Row ClientDataSet::rowOf(int record) const
+{
+    const Overlay* o = overlay(record);
+    if (o && !o->values.isEmpty()) return o->values;
+    Row r;
+    r.reserve(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i) r.append(loadedCell(record, i));
+    return r;
+}
+
+Row ClientDataSet::originalOf(int record) const
+{
+    const Overlay* o = overlay(record);
+    if (o && !o->original.isEmpty()) return o->original;
+    Row r;
+    r.reserve(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i) r.append(loadedCell(record, i));
+    return r;
+}
+
+bool ClientDataSet::isDeleted(int record) const
+{
+    const Overlay* o = overlay(record);
+    return o && o->deleted;
+}
+
+ClientDataSet::RecordStatus ClientDataSet::statusOf(int record) const
+{
+    const Overlay* o = overlay(record);
+    return o ? o->status : RecordStatus::Unmodified;
+}
+
+// ---- loading
+
 void ClientDataSet::resetTo(const FieldList& fields)
 {
     m_fields = fields;
-    m_records.clear();
+    m_rows = PacketRows();
+    m_recordCount = 0;
+    m_slot.clear();
+    m_overlays.clear();
     m_order.clear();
     m_view.clear();
     m_log.clear();
@@ -176,14 +264,11 @@ void ClientDataSet::setData(const DataPacket& packet)
     beginReset();
     resetTo(packet.fields);
     m_params = packet.params;
-    m_records.reserve(packet.rows.size());
-    m_order.reserve(packet.rows.size());
-    for (const Row& r : packet.rows) {
-        Record rec;
-        rec.values = r;
-        m_order.append(int(m_records.size()));
-        m_records.append(std::move(rec));
-    }
+    // The rows stay as the packet holds them (shared, not copied); changes lie over them.
+    m_rows = packet.rows;
+    m_recordCount = int(m_rows.size());
+    m_order.resize(m_recordCount);
+    std::iota(m_order.begin(), m_order.end(), 0);
     m_state = State::Browse;
     rebuildView();
     m_cursor = m_view.isEmpty() ? -1 : 0;
@@ -203,11 +288,17 @@ DataPacket ClientDataSet::data() const
     DataPacket p;
     p.fields = m_fields;
     p.params = m_params;
-    p.rows.reserve(m_order.size());
+    if (m_overlays.empty() && m_order.size() == m_rows.size()) {
+        p.rows = m_rows;  // nothing changed since the load
+        return p;
+    }
     for (int i : m_order) {
-        const Record& r = m_records[i];
-        if (r.deleted) continue;
-        p.rows.append(r.values);
+        const Overlay* o = overlay(i);
+        if (o && o->deleted) continue;
+        if (o && !o->values.isEmpty())
+            p.rows.append(o->values);
+        else
+            p.rows.appendRowFrom(m_rows, i);
     }
     return p;
 }
@@ -265,28 +356,38 @@ void ClientDataSet::checkBrowseMode()
 
 // ---- view
 
-bool ClientDataSet::visible(int record) const
+bool ClientDataSet::visible(int record, const QVariantList& masterValues) const
 {
-    const Record& r = m_records[record];
-    if (r.deleted) return false;
-    if (m_filter && !m_filter(r.values)) return false;
+    if (isDeleted(record)) return false;
+    if (m_filter && !m_filter(rowOf(record))) return false;
     if (!m_detailCols.isEmpty()) {
-        if (!m_master || m_master->state() == State::Inactive || m_master->isEmpty()) return false;
+        if (masterValues.isEmpty()) return false;
         for (int k = 0; k < m_detailCols.size(); ++k)
-            if (compareValues(r.values[m_detailCols[k]], m_master->value(m_masterCols[k])) != 0) return false;
+            if (compareCell(record, m_detailCols[k], masterValues[k]) != 0) return false;
     }
     return true;
 }
 
-bool ClientDataSet::lessThan(int a, int b) const
+void ClientDataSet::sortView()
 {
-    const Row& ra = m_records[a].values;
-    const Row& rb = m_records[b].values;
-    for (int c : m_indexCols) {
-        const int r = compareValues(ra[c], rb[c]);
-        if (r != 0) return r < 0;
-    }
-    return false;
+    // Each key is read once; the sort then compares the read values.
+    const qsizetype n = m_view.size(), k = m_indexCols.size();
+    std::vector<QVariant> keys(size_t(n * k));
+    for (qsizetype pos = 0; pos < n; ++pos)
+        for (qsizetype j = 0; j < k; ++j) keys[size_t(pos * k + j)] = cell(m_view[pos], m_indexCols[j]);
+    std::vector<int> perm(static_cast<size_t>(n));
+    std::iota(perm.begin(), perm.end(), 0);
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        for (qsizetype j = 0; j < k; ++j) {
+            const int r = compareValues(keys[size_t(a * k + j)], keys[size_t(b * k + j)]);
+            if (r != 0) return r < 0;
+        }
+        return false;
+    });
+    QList<int> sorted;
+    sorted.reserve(n);
+    for (int p : perm) sorted.append(m_view[p]);
+    m_view = std::move(sorted);
 }
 
 void ClientDataSet::rebuildView(int keepRecord)
@@ -294,10 +395,16 @@ void ClientDataSet::rebuildView(int keepRecord)
     m_view.clear();
     m_view.reserve(m_order.size());
     const bool plain = !m_filter && m_detailCols.isEmpty();
-    for (int i : m_order)
-        if (i == m_editRecord || (plain ? !m_records[i].deleted : visible(i))) m_view.append(i);
-    if (!m_indexCols.isEmpty())
-        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) { return lessThan(a, b); });
+    QVariantList masterValues;  // read once: empty when the master shows no record
+    if (!m_detailCols.isEmpty() && m_master && m_master->state() != State::Inactive && !m_master->isEmpty())
+        for (int c : m_masterCols) masterValues.append(m_master->value(c));
+    if (plain && m_overlays.empty()) {
+        m_view = m_order;
+    } else {
+        for (int i : m_order)
+            if (i == m_editRecord || (plain ? !isDeleted(i) : visible(i, masterValues))) m_view.append(i);
+    }
+    if (!m_indexCols.isEmpty()) sortView();
     if (keepRecord >= 0) {
         const int pos = int(m_view.indexOf(keepRecord));
         if (pos >= 0) {
@@ -369,18 +476,13 @@ void ClientDataSet::moveBy(int distance)
 
 // ---- values
 
-const Row& ClientDataSet::currentValues() const
-{
-    if ((m_state == State::Edit || m_state == State::Insert) && m_editRecord >= 0) return m_buffer;
-    return m_records[m_view[m_cursor]].values;
-}
-
 QVariant ClientDataSet::value(int field) const
 {
     if (field < 0 || field >= m_fields.size())
         throw DataError(QStringLiteral("Field index %1 out of range").arg(field));
-    if (m_editRecord < 0 && (m_cursor < 0 || m_view.isEmpty())) return m_fields[field].nullValue();
-    return currentValues()[field];
+    if ((m_state == State::Edit || m_state == State::Insert) && m_editRecord >= 0) return m_buffer[field];
+    if (m_cursor < 0 || m_view.isEmpty()) return m_fields[field].nullValue();
+    return cell(m_view[m_cursor], field);
 }
 
 QVariant ClientDataSet::value(const QString& field) const
@@ -395,7 +497,7 @@ QVariant ClientDataSet::valueAt(int viewRow, int field) const
     if (viewRow < 0 || viewRow >= m_view.size() || field < 0 || field >= m_fields.size()) return {};
     const int rec = m_view[viewRow];
     if (rec == m_editRecord && (m_state == State::Edit || m_state == State::Insert)) return m_buffer[field];
-    return m_records[rec].values[field];
+    return cell(rec, field);
 }
 
 void ClientDataSet::setValue(int field, const QVariant& v)
@@ -432,7 +534,7 @@ ClientDataSet::RecordStatus ClientDataSet::recordStatus() const
 {
     if (m_state == State::Insert) return RecordStatus::Inserted;
     if (m_cursor < 0 || m_view.isEmpty()) return RecordStatus::Unmodified;
-    return m_records[m_view[m_cursor]].status;
+    return statusOf(m_view[m_cursor]);
 }
 
 // ---- editing
@@ -443,7 +545,7 @@ void ClientDataSet::edit()
     if (m_state == State::Edit || m_state == State::Insert) return;
     if (m_view.isEmpty()) throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     m_editRecord = m_view[m_cursor];
-    m_buffer = m_records[m_editRecord].values;
+    m_buffer = rowOf(m_editRecord);
     m_bufferModified = false;
     setState(State::Edit);
 }
@@ -451,12 +553,11 @@ void ClientDataSet::edit()
 void ClientDataSet::newRecord(bool atEnd)
 {
     checkBrowseMode();
-    Record rec;
+    Overlay rec;
     rec.status = RecordStatus::Inserted;
     rec.values.reserve(m_fields.size());
     for (const FieldDef& f : m_fields) rec.values.append(f.nullValue());
-    const int index = int(m_records.size());
-    m_records.append(std::move(rec));
+    const int index = addRecord(std::move(rec));
     int viewPos;
     if (atEnd || m_view.isEmpty()) {
         m_order.append(index);
@@ -468,7 +569,7 @@ void ClientDataSet::newRecord(bool atEnd)
     }
     m_view.insert(viewPos, index);
     m_editRecord = index;
-    m_buffer = m_records[index].values;
+    m_buffer = rowOf(index);
     // A detail record takes the link values of its master.
     if (m_master && !m_detailCols.isEmpty() && !m_master->isEmpty())
         for (int k = 0; k < m_detailCols.size(); ++k) m_buffer[m_detailCols[k]] = m_master->value(m_masterCols[k]);
@@ -494,9 +595,9 @@ void ClientDataSet::post()
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].required && m_buffer[i].isNull())
             throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_fields[i].name));
-    Record& r = m_records[m_editRecord];
     const int rec = m_editRecord;
     if (m_state == State::Insert) {
+        Overlay& r = makeOverlay(rec);
         r.values = m_buffer;
         if (m_logChanges) {
             r.status = RecordStatus::Inserted;
@@ -509,11 +610,12 @@ void ClientDataSet::post()
         }
     } else {
         bool changed = false;
-        for (int i = 0; i < m_fields.size() && !changed; ++i) changed = !sameValue(r.values[i], m_buffer[i]);
+        for (int i = 0; i < m_fields.size() && !changed; ++i) changed = !sameValue(cell(rec, i), m_buffer[i]);
         if (changed) {
+            Overlay& r = makeOverlay(rec);
             if (m_logChanges) {
                 if (r.status == RecordStatus::Unmodified) {
-                    r.original = r.values;
+                    r.original = r.values;  // empty when the loaded row is the original
                     r.status = RecordStatus::Modified;
                 }
                 if (!r.logged) {
@@ -548,7 +650,9 @@ void ClientDataSet::cancel()
     m_buffer.clear();
     m_bufferModified = false;
     if (inserting) {
-        m_records[rec].deleted = true;
+        Overlay& r = makeOverlay(rec);
+        r.deleted = true;
+        r.values.clear();
         const int pos = int(m_view.indexOf(rec));
         m_order.removeOne(rec);
         if (pos >= 0) {
@@ -576,12 +680,13 @@ void ClientDataSet::remove()
     if (beforeDelete) beforeDelete(*this);
     const int pos = m_cursor;
     const int rec = m_view[pos];
-    Record& r = m_records[rec];
+    Overlay& r = makeOverlay(rec);
     r.deleted = true;
     if (r.status == RecordStatus::Inserted) {
         // Never reached the database: it leaves the log altogether.
         if (r.logged) m_log.removeOne(rec);
         r.logged = false;
+        r.values.clear();
         m_order.removeOne(rec);
     } else if (m_logChanges) {
         if (r.status == RecordStatus::Unmodified) r.original = r.values;
@@ -614,21 +719,23 @@ Delta ClientDataSet::delta() const
 {
     Delta d;
     d.fields = m_fields;
+    d.rows.reserve(m_log.size());
     for (int rec : m_log) {
-        const Record& r = m_records[rec];
+        const Overlay& r = *overlay(rec);
         DeltaRow row;
         if (r.deleted) {
             row.kind = UpdateKind::Delete;
-            row.oldValues = r.original;
+            row.oldValues = originalOf(rec);
         } else if (r.status == RecordStatus::Inserted) {
             row.kind = UpdateKind::Insert;
-            row.newValues = r.values;
+            row.newValues = rowOf(rec);
         } else {
             row.kind = UpdateKind::Modify;
-            row.oldValues = r.original;
-            row.newValues = r.values;
+            row.oldValues = originalOf(rec);
+            row.newValues = rowOf(rec);
             row.changed.reserve(m_fields.size());
-            for (int i = 0; i < m_fields.size(); ++i) row.changed.append(!sameValue(r.original[i], r.values[i]));
+            for (int i = 0; i < m_fields.size(); ++i)
+                row.changed.append(!sameValue(row.oldValues.value(i), row.newValues.value(i)));
         }
         d.rows.append(std::move(row));
     }
@@ -638,13 +745,19 @@ Delta ClientDataSet::delta() const
 void ClientDataSet::mergeChangeLog()
 {
     if (m_state == State::Edit || m_state == State::Insert) checkBrowseMode();
+    bool dropped = false;
     for (int rec : m_log) {
-        Record& r = m_records[rec];
+        Overlay& r = makeOverlay(rec);
         r.logged = false;
         r.original.clear();
         r.status = RecordStatus::Unmodified;
-        if (r.deleted) m_order.removeOne(rec);
+        if (r.deleted) {
+            r.values.clear();
+            dropped = true;
+        }
     }
+    // Only logged deletes are still in the natural order: they leave it now.
+    if (dropped) m_order.removeIf([this](int rec) { return isDeleted(rec); });
     m_log.clear();
 }
 
@@ -654,19 +767,23 @@ void ClientDataSet::cancelUpdates()
     cancel();
     if (m_log.isEmpty()) return;
     const int keep = m_view.isEmpty() ? -1 : m_view[m_cursor];
+    bool dropped = false;
     for (int rec : m_log) {
-        Record& r = m_records[rec];
+        Overlay& r = makeOverlay(rec);
         r.logged = false;
         if (r.status == RecordStatus::Inserted) {
             r.deleted = true;
-            m_order.removeOne(rec);
+            r.values.clear();
+            dropped = true;
         } else {
-            r.values = r.original;
+            r.values = r.original;  // empty: back to the loaded row
             r.original.clear();
             r.status = RecordStatus::Unmodified;
             r.deleted = false;
         }
     }
+    // Logged deletes are back, so the deleted records left are the dropped inserts.
+    if (dropped) m_order.removeIf([this](int rec) { return isDeleted(rec); });
     m_log.clear();
     beginReset();
     rebuildView(keep);
@@ -679,14 +796,18 @@ void ClientDataSet::cancelUpdates()
 QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const
 {
     QList<StoredRecord> out;
+    out.reserve(m_order.size());
     for (int rec : m_order) {
-        const Record& r = m_records[rec];
-        if (r.deleted && !r.logged) continue;
+        const Overlay* o = overlay(rec);
+        const bool deleted = o && o->deleted;
+        const bool logged = o && o->logged;
+        if (deleted && !logged) continue;
+        const RecordStatus status = o ? o->status : RecordStatus::Unmodified;
         StoredRecord s;
-        s.values = r.deleted ? r.original : r.values;
-        s.original = r.status == RecordStatus::Modified || r.deleted ? r.original : Row();
-        s.status = r.logged ? r.status : RecordStatus::Unmodified;
-        s.deleted = r.deleted;
+        s.values = deleted ? originalOf(rec) : rowOf(rec);
+        s.original = status == RecordStatus::Modified || deleted ? originalOf(rec) : Row();
+        s.status = logged ? status : RecordStatus::Unmodified;
+        s.deleted = deleted;
         out.append(s);
     }
     return out;
@@ -698,23 +819,28 @@ void ClientDataSet::restoreRecords(const FieldList& fields, const QList<StoredRe
     beginReset();
     resetTo(fields);
     m_params = params;
+    // Every record's values become a loaded row; the change log lies over them.
+    PacketRows rows;
+    QList<QPair<int, Overlay>> logged;
     for (const StoredRecord& s : records) {
-        Record r;
-        r.values = s.values;
-        r.status = s.status;
-        r.deleted = s.deleted;
-        if (s.deleted) {
-            r.original = s.original.isEmpty() ? s.values : s.original;
-            if (r.status == RecordStatus::Inserted) continue;  // nothing to remember
-        } else if (s.status == RecordStatus::Modified) {
-            r.original = s.original;
-        }
-        r.logged = s.deleted || s.status != RecordStatus::Unmodified;
-        const int index = int(m_records.size());
+        if (s.deleted && s.status == RecordStatus::Inserted) continue;  // nothing to remember
+        const int index = int(rows.size());
+        rows.append(s.values);
         m_order.append(index);
-        if (r.logged) m_log.append(index);
-        m_records.append(std::move(r));
+        if (s.deleted || s.status != RecordStatus::Unmodified) {
+            Overlay o;
+            o.status = s.status;
+            o.deleted = s.deleted;
+            o.logged = true;
+            if (s.deleted || s.status == RecordStatus::Modified) o.original = s.original;  // empty: the values
+            logged.append({index, std::move(o)});
+            m_log.append(index);
+        }
     }
+    rows.squeeze();
+    m_rows = rows;
+    m_recordCount = int(m_rows.size());
+    for (auto& [index, o] : logged) makeOverlay(index) = std::move(o);
     m_state = State::Browse;
     rebuildView();
     m_cursor = m_view.isEmpty() ? -1 : 0;
@@ -741,22 +867,22 @@ static QList<int> resolveFields(const ClientDataSet& ds, const QString& names)
     return cols;
 }
 
-static bool matches(const Row& values, const QList<int>& cols, const QVariantList& wanted, LocateOptions o)
+bool ClientDataSet::matches(int record, const QList<int>& cols, const QVariantList& wanted, LocateOptions o) const
 {
     for (int k = 0; k < cols.size(); ++k) {
-        const QVariant& have = values[cols[k]];
         const QVariant want = wanted.value(k);
-        if (have.isNull() || want.isNull()) {
-            if (have.isNull() != want.isNull()) return false;
-            continue;
+        if (o.partialKey && !want.isNull()) {
+            const QVariant have = cell(record, cols[k]);
+            if (have.isNull()) return false;
+            if (have.metaType().id() == QMetaType::QString) {
+                if (!have.toString().startsWith(want.toString(),
+                                                o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                    return false;
+                continue;
+            }
         }
-        if (o.partialKey && have.metaType().id() == QMetaType::QString) {
-            if (!have.toString().startsWith(want.toString(),
-                                            o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive))
-                return false;
-            continue;
-        }
-        if (compareValues(have, want, o.caseInsensitive) != 0) return false;
+        // NULL matches NULL only; everything else by value.
+        if (compareCell(record, cols[k], want, o.caseInsensitive) != 0) return false;
     }
     return true;
 }
@@ -766,7 +892,7 @@ bool ClientDataSet::locate(const QString& fields, const QVariantList& values, Lo
     checkBrowseMode();
     const QList<int> cols = resolveFields(*this, fields);
     for (int pos = 0; pos < m_view.size(); ++pos) {
-        if (matches(m_records[m_view[pos]].values, cols, values, options)) {
+        if (matches(m_view[pos], cols, values, options)) {
             moveTo(pos);
             return true;
         }
@@ -780,7 +906,7 @@ QVariant ClientDataSet::lookup(const QString& fields, const QVariantList& values
     const int result = fieldIndex(resultField);
     if (result < 0) throw DataError(QStringLiteral("Field '%1' not found").arg(resultField));
     for (int rec : m_view)
-        if (matches(m_records[rec].values, cols, values, {})) return m_records[rec].values[result];
+        if (matches(rec, cols, values, {})) return cell(rec, result);
     return {};
 }
 
@@ -801,9 +927,8 @@ void ClientDataSet::setIndexFieldNames(const QString& fields)
 
 int ClientDataSet::compareIndexTo(int record, const QVariantList& values) const
 {
-    const Row& r = m_records[record].values;
     for (int k = 0; k < values.size() && k < m_indexCols.size(); ++k) {
-        const int c = compareValues(r[m_indexCols[k]], values[k]);
+        const int c = compareCell(record, m_indexCols[k], values[k]);
         if (c != 0) return c;
     }
     return 0;

@@ -25,7 +25,9 @@
 #include <QStringList>
 #include <QTime>
 #include <QVariant>
+#include <deque>
 #include <functional>
+#include <vector>
 
 class ClientDataSet;
 
@@ -206,9 +208,11 @@ signals:
     void stateChanged(ClientDataSet::State state);
 
 private:
-    struct Record {
-        Row values;
-        Row original;  // values as loaded (Unmodified/Modified/deleted)
+    // What a record has beyond its loaded row. The loaded rows stay as the packet held
+    // them; edits, inserts and deletes lie over them, one overlay per touched record.
+    struct Overlay {
+        Row values;    // current values; empty: those of the loaded row
+        Row original;  // values before the logged change; empty: those of the loaded row
         RecordStatus status = RecordStatus::Unmodified;
         bool deleted = false;  // gone from the data (a logged delete, or a dropped insert)
         bool logged = false;   // has an entry in the change log
@@ -218,11 +222,11 @@ private:
     void checkActive() const;
     void checkBrowseMode();  // posts a modified edit, cancels an unmodified one
     void rebuildView(int keepRecord = -1);
-    bool visible(int record) const;
-    bool lessThan(int a, int b) const;
+    void sortView();
+    bool visible(int record, const QVariantList& masterValues) const;
+    bool matches(int record, const QList<int>& cols, const QVariantList& wanted, LocateOptions o) const;
     void setState(State s);
     void moveTo(int viewPos, bool bofFlag = false, bool eofFlag = false);
-    const Row& currentValues() const;
     void beginReset();
     void endReset();
     void emitRow(void (ClientDataSet::*signal)(int), int viewRow);
@@ -231,12 +235,27 @@ private:
     void resetTo(const FieldList& fields);
     int compareIndexTo(int record, const QVariantList& values) const;
 
+    // Records: the loaded rows are records 0..n-1, added records follow.
+    const Overlay* overlay(int record) const;
+    Overlay& makeOverlay(int record);
+    int addRecord(Overlay overlay);
+    QVariant cell(int record, int field) const;
+    QVariant loadedCell(int record, int field) const;
+    int compareCell(int record, int field, const QVariant& v, bool caseInsensitive = false) const;
+    Row rowOf(int record) const;
+    Row originalOf(int record) const;
+    bool isDeleted(int record) const;
+    RecordStatus statusOf(int record) const;
+
     FieldList m_fields;
     QMap<QString, QVariant> m_params;
-    QList<Record> m_records;  // every record loaded or added
-    QList<int> m_order;       // live record indices in natural (load/append/insert) order
-    QList<int> m_view;        // record indices in view order
-    QList<int> m_log;         // logged record indices, in order of first change
+    PacketRows m_rows;               // loaded rows, shared with the packet they came from
+    int m_recordCount = 0;           // loaded and added records
+    std::vector<int> m_slot;         // per record: its overlay, or -1 (empty until the first change)
+    std::deque<Overlay> m_overlays;  // stable addresses while more are added
+    QList<int> m_order;              // live record indices in natural (load/append/insert) order
+    QList<int> m_view;               // record indices in view order
+    QList<int> m_log;                // logged record indices, in order of first change
     int m_cursor = -1;
     bool m_bof = true, m_eof = true;
     State m_state = State::Inactive;

@@ -1,5 +1,5 @@
 // MariaDB / MySQL through Connector/C: text protocol, results streamed with
-// mysql_use_result and converted straight from the row buffers by field type.
+// mysql_use_result and converted straight from the row buffers into the packet's columns.
 #include "platform/data/ConnectionDriver.h"
 #include "platform/text/Cp874.h"
 
@@ -49,32 +49,6 @@ QTime parseTime(const char* p, unsigned long len)
     return QTime(h, mi, s, ms);
 }
 
-QVariant nullOf(Conv c)
-{
-    switch (c) {
-    case Conv::Text:
-        return QVariant(QMetaType::fromType<QString>());
-    case Conv::Bytes:
-        return QVariant(QMetaType::fromType<QByteArray>());
-    case Conv::Int:
-        return QVariant(QMetaType::fromType<int>());
-    case Conv::Int64:
-    case Conv::Bit:
-        return QVariant(QMetaType::fromType<qlonglong>());
-    case Conv::Double:
-        return QVariant(QMetaType::fromType<double>());
-    case Conv::Bool:
-        return QVariant(QMetaType::fromType<bool>());
-    case Conv::Date:
-        return QVariant(QMetaType::fromType<QDate>());
-    case Conv::Time:
-        return QVariant(QMetaType::fromType<QTime>());
-    case Conv::DateTime:
-        return QVariant(QMetaType::fromType<QDateTime>());
-    }
-    return {};
-}
-
 class MariaDbDriver final : public ConnectionDriver {
 public:
     ~MariaDbDriver() override { close(); }
@@ -103,7 +77,7 @@ public:
             exec("SET NAMES tis620");
             // The server's own mode, without the three that break SQL written for older servers.
             DataPacket mode = run("SELECT @@GLOBAL.sql_mode", nullptr);
-            const QString serverMode = mode.rows.isEmpty() ? QString() : mode.rows[0][0].toString();
+            const QString serverMode = mode.rows.isEmpty() ? QString() : mode.value(0, 0).toString();
             exec("SET SESSION sql_mode = '" + Connection::sessionSqlMode(serverMode).toLatin1() + "'");
         } catch (...) {
             close();
@@ -309,12 +283,40 @@ private:
         }
     }
 
+    static PacketColumn::Storage storageOf(Conv c)
+    {
+        switch (c) {
+        case Conv::Text:
+            return PacketColumn::Storage::Text;
+        case Conv::Bytes:
+            return PacketColumn::Storage::Bytes;
+        case Conv::Int:
+            return PacketColumn::Storage::Int32;
+        case Conv::Int64:
+        case Conv::Bit:
+            return PacketColumn::Storage::Int64;
+        case Conv::Double:
+            return PacketColumn::Storage::Double;
+        case Conv::Bool:
+            return PacketColumn::Storage::Bool;
+        case Conv::Date:
+            return PacketColumn::Storage::Date;
+        case Conv::Time:
+            return PacketColumn::Storage::Time;
+        case Conv::DateTime:
+            return PacketColumn::Storage::DateTime;
+        }
+        return PacketColumn::Storage::Variant;
+    }
+
+    // Cells go from the row buffers straight into the packet's columns: text as the code
+    // page 874 bytes the server sent (decoded when read), numbers and dates parsed into
+    // plain arrays. No QVariant is made here.
     void fetch(MYSQL_RES* res, DataPacket& packet)
     {
         const unsigned n = mysql_num_fields(res);
         const MYSQL_FIELD* f = mysql_fetch_fields(res);
         std::vector<Conv> conv(n);
-        std::vector<QVariant> nulls(n);
         packet.fields.reserve(n);
         for (unsigned i = 0; i < n; ++i) {
             FieldDef def;
@@ -330,30 +332,33 @@ private:
                            !def.readOnly;
             def.name = DataPacket::uniqueName(packet.fields, def.name);
             packet.fields.append(std::move(def));
-            nulls[i] = nullOf(conv[i]);
+        }
+        PacketRows& rows = packet.rows;
+        rows.setColumnCount(int(n));
+        std::vector<PacketColumn*> col(n);
+        for (unsigned i = 0; i < n; ++i) {
+            col[i] = &rows.mutableColumn(int(i));
+            col[i]->setStorage(storageOf(conv[i]));
         }
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
             const unsigned long* len = mysql_fetch_lengths(res);
-            Row r;
-            r.reserve(n);
             for (unsigned i = 0; i < n; ++i) {
+                PacketColumn& c = *col[i];
                 const char* p = row[i];
                 if (!p) {
-                    r.append(nulls[i]);
+                    c.appendNull();
                     continue;
                 }
                 const unsigned long l = len[i];
                 switch (conv[i]) {
                 case Conv::Text:
-                    r.append(QVariant(Cp874::decode(QByteArrayView(p, qsizetype(l)))));
-                    break;
                 case Conv::Bytes:
-                    r.append(QVariant(QByteArray(p, qsizetype(l))));
+                    c.appendRaw(p, qsizetype(l));
                     break;
                 case Conv::Int: {
                     int v = 0;
                     std::from_chars(p, p + l, v);
-                    r.append(QVariant(v));
+                    c.appendInt32(v);
                     break;
                 }
                 case Conv::Int64: {
@@ -363,48 +368,55 @@ private:
                         std::from_chars(p, p + l, u);
                         v = qlonglong(u);
                     }
-                    r.append(QVariant(v));
+                    c.appendInt64(v);
                     break;
                 }
                 case Conv::Bit: {
                     qulonglong v = 0;
                     for (unsigned long k = 0; k < l; ++k) v = (v << 8) | static_cast<unsigned char>(p[k]);
-                    r.append(QVariant(qlonglong(v)));
+                    c.appendInt64(qlonglong(v));
                     break;
                 }
                 case Conv::Double: {
                     double v = 0;
                     std::from_chars(p, p + l, v);
-                    r.append(QVariant(v));
+                    c.appendDouble(v);
                     break;
                 }
                 case Conv::Bool:
-                    r.append(QVariant(l > 0 && p[0] != '0'));
+                    c.appendBool(l > 0 && p[0] != '0');
                     break;
                 case Conv::Date: {
                     const QDate d = parseDate(p, l);
-                    r.append(d.isValid() ? QVariant(d) : nulls[i]);
+                    if (d.isValid())
+                        c.appendDate(d.toJulianDay());
+                    else
+                        c.appendNull();  // zero dates read as NULL
                     break;
                 }
                 case Conv::Time: {
                     const QTime t = parseTime(p, l);
-                    r.append(t.isValid() ? QVariant(t) : nulls[i]);
+                    if (t.isValid())
+                        c.appendTime(t.msecsSinceStartOfDay());
+                    else
+                        c.appendNull();
                     break;
                 }
                 case Conv::DateTime: {
                     const QDate d = parseDate(p, l);
                     if (!d.isValid()) {
-                        r.append(nulls[i]);
+                        c.appendNull();
                         break;
                     }
                     const QTime t = l > 11 ? parseTime(p + 11, l - 11) : QTime(0, 0);
-                    r.append(QVariant(QDateTime(d, t.isValid() ? t : QTime(0, 0))));
+                    c.appendDateTime(d.toJulianDay(), t.isValid() ? t.msecsSinceStartOfDay() : 0);
                     break;
                 }
                 }
             }
-            packet.rows.append(std::move(r));
+            rows.rowAppended();
         }
+        rows.squeeze();
     }
 
     MYSQL* m_mysql = nullptr;

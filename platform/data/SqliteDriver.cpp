@@ -236,14 +236,17 @@ private:
             def.name = DataPacket::uniqueName(packet.fields, def.name);
             packet.fields.append(def);
         }
+        PacketRows& rows = packet.rows;
+        rows.setColumnCount(cols);
+        std::vector<PacketColumn*> col(static_cast<size_t>(cols));
+        for (int i = 0; i < cols; ++i) col[size_t(i)] = &rows.mutableColumn(i);
         while (rc == SQLITE_ROW) {
-            Row r;
-            r.reserve(cols);
-            for (int i = 0; i < cols; ++i) r.append(cellValue(st, i, packet.fields[i].type));
-            packet.rows.append(std::move(r));
+            for (int i = 0; i < cols; ++i) col[size_t(i)]->append(cellValue(st, i, packet.fields[i].type));
+            rows.rowAppended();
             rc = sqlite3_step(st);
         }
         if (rc != SQLITE_DONE) fail(rc, sql);
+        rows.squeeze();
     }
 
     static QVariant cellValue(sqlite3_stmt* st, int i, FieldType type)
