@@ -1,7 +1,9 @@
-// The data module's request overhead: Kevra_GetDataSet of 100 000 rows x 12 mixed columns
-// against a plain Connector/C fetch of the same rows into QVariants (goal <= 1.3x), and
-// Kevra_UpdateDelta of 10 000 modified rows against the same UPDATE statements sent
-// directly (goal <= 1.5x).
+// The data module's requests against plain Connector/C in the same run:
+//   - Kevra_GetDataSet of 100 000 rows x 12 mixed columns against a fetch of the same rows
+//     into rows of QVariants. Goal: <= 0.8x the old packet code, which measured 0.93x this
+//     baseline, so <= 0.74x.
+//   - Kevra_UpdateDelta of 10 000 modified rows against the same UPDATE statements sent one
+//     by one in autocommit. Goal: <= 0.5x.
 #include "bench/BenchSupport.h"
 #include "core/KevraDMU.h"
 #include "platform/data/Resolver.h"
@@ -107,8 +109,8 @@ int main(int argc, char** argv)
     setUp();
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("query", "BM_KevraGetDataSet", "BM_PlainConnectorFetch", 1.3);
-    reporter.ratio("apply", "BM_KevraUpdateDelta", "BM_DirectUpdates", 1.5);
+    reporter.ratio("query", "BM_KevraGetDataSet", "BM_PlainConnectorFetch", 0.8 * 0.93);
+    reporter.ratio("apply", "BM_KevraUpdateDelta", "BM_DirectUpdates", 0.5);
     g_dm.reset();
     KevraDM = nullptr;
     g_db.reset();

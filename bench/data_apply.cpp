@@ -1,5 +1,6 @@
-// Applying a delta of 10 000 modified rows through the Resolver against sending the same
-// UPDATE statements directly over Connector/C.
+// Applying a delta of 10 000 modified rows through the Resolver (one transaction, statements
+// batched per round trip) against sending the same UPDATE statements directly over
+// Connector/C, one by one in autocommit. Goal: <= 0.5x.
 #include "bench/BenchSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Resolver.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     setUp();
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("apply", "BM_ResolverApply", "BM_DirectUpdates", 1.5);
+    reporter.ratio("apply", "BM_ResolverApply", "BM_DirectUpdates", 0.5);
     g_db.reset();
     return 0;
 }

@@ -165,6 +165,27 @@ void Connection::executeScript(const QString& sql)
     for (const QString& s : SqlAnalyzer::splitStatements(sql)) execute(s);
 }
 
+void Connection::executeBatch(const QStringList& statements, QList<qint64>& affected)
+{
+    affected.clear();
+    if (statements.isEmpty()) return;
+    ensureOpen();
+    QList<QByteArray> encoded;
+    encoded.reserve(statements.size());
+    for (const QString& s : statements) encoded.append(m_driver->encode(s));
+    const QString text = statements.join(QStringLiteral(";\n"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        m_driver->runBatch(encoded, affected);
+        m_lastAffected = affected.isEmpty() ? 0 : affected.last();
+        trace(text, timer.elapsed(), {});
+    } catch (const DataError& e) {
+        trace(text, timer.elapsed(), e.message());
+        throw;
+    }
+}
+
 qint64 Connection::lastInsertId() const { return isOpen() ? m_driver->lastInsertId() : 0; }
 qint64 Connection::lastAffectedRows() const { return m_lastAffected; }
 

@@ -96,6 +96,11 @@ public:
     qint64 execute(const QString& sql, const QVariantList& params);
     // Runs several statements separated by ";" (script text); quotes and comments respected.
     void executeScript(const QString& sql);
+    // Runs statements in one round trip where the database allows it (MariaDB: a
+    // multi-statement query; SQLite: one after the other) and fills `affected` with each
+    // one's affected (found) rows, in order. The statements after a failing one are not
+    // run: `affected` then holds the results before it and the failure is thrown.
+    void executeBatch(const QStringList& statements, QList<qint64>& affected);
 
     qint64 lastInsertId() const;
     qint64 lastAffectedRows() const;

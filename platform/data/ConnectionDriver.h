@@ -12,6 +12,16 @@ public:
     // Runs one statement. A result set comes back as a packet (fields filled); a statement
     // without one gives a null packet and sets *affected.
     virtual DataPacket run(const QByteArray& sql, qint64* affected) = 0;
+    // Runs statements in one round trip where the database allows it, appending each
+    // one's affected rows; stops at the first failure and throws it.
+    virtual void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected)
+    {
+        for (const QByteArray& s : statements) {
+            qint64 n = 0;
+            run(s, &n);
+            affected.append(n);
+        }
+    }
     virtual qint64 lastInsertId() = 0;
     virtual QByteArray encode(const QString& sql) const = 0;
     virtual QStringList tables() = 0;

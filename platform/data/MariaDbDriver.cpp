@@ -120,6 +120,40 @@ public:
         return packet;
     }
 
+    // One multi-statement query; the server stops at the first statement that fails. The
+    // option is on only for the batch, so a single statement never carries a second one.
+    void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected) override
+    {
+        if (statements.size() < 2) {
+            ConnectionDriver::runBatch(statements, affected);
+            return;
+        }
+        QByteArray sql;
+        for (const QByteArray& s : statements) {
+            if (!sql.isEmpty()) sql += ";\n";
+            sql += s;
+        }
+        if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) fail(sql);
+        struct Off {
+            MYSQL* m;
+            ~Off() { mysql_set_server_option(m, MYSQL_OPTION_MULTI_STATEMENTS_OFF); }
+        } off{m_mysql};
+        int status = mysql_real_query(m_mysql, sql.constData(), sql.size());
+        for (qsizetype i = 0;; ++i) {
+            if (status != 0) fail(statements.value(i));  // this one failed; the rest never ran
+            if (mysql_field_count(m_mysql) == 0) {
+                affected.append(qint64(mysql_affected_rows(m_mysql)));
+            } else {
+                MYSQL_RES* r = mysql_store_result(m_mysql);
+                affected.append(r ? qint64(mysql_num_rows(r)) : 0);
+                if (r) mysql_free_result(r);
+            }
+            if (!mysql_more_results(m_mysql)) break;
+            status = mysql_next_result(m_mysql);
+            if (status < 0) break;
+        }
+    }
+
     QStringList tables() override
     {
         QStringList out;

@@ -13,6 +13,14 @@
 // A row fails when its statement raises an error or when an UPDATE/DELETE touches no row
 // (found rows: with CLIENT_FOUND_ROWS an UPDATE that changes nothing still counts). A
 // failure never stops the apply; apply() returns the number of failed rows.
+//
+// On MariaDB, without a beforeRow hook, an apply is one transaction (unless the connection
+// is already in one) and its statements go many to a round trip; a failing statement
+// fails its row only and the others still apply. With a hook (which may write rows
+// itself) or on SQLite, rows go one at a time in autocommit as the hook expects. Runs of
+// modifies by a one-column key that change the same columns go as one UPDATE with CASE
+// under a savepoint; it stands only when it found every row, else it is undone and its
+// rows go one by one, so the failed-row rules are the same.
 #include "platform/data/Connection.h"
 #include "platform/data/Delta.h"
 #include "platform/data/SqlAnalyzer.h"
@@ -66,6 +74,21 @@ private:
         QString error;  // why a modify/delete cannot be located (no key)
     };
     void preparePlan(const Delta& delta);
+    struct Group {
+        qsizetype first = 0;  // first item and count of a run of modifies sent as one UPDATE
+        qsizetype count = 0;
+        QString sql;
+    };
+    QList<Group> groupModifies(const Delta& delta, qsizetype count, const std::function<int(qsizetype)>& rowAt);
+    int applyRowByRow(const Delta& delta);
+    int applyBatched(const Delta& delta);
+    static QString notFoundMessage() { return QStringLiteral("Record not found or changed by another user"); }
+    // Statements and characters of one round trip, and how often an apply starts its
+    // transaction again after a failure ended it (a deadlock).
+    static constexpr int kBatchRows = 1000;
+    static constexpr qsizetype kBatchChars = 1 << 20;
+    static constexpr int kMaxRestarts = 2;
+    static constexpr qsizetype kGroupRows = 500;  // rows of one multi-row UPDATE
 
     Connection& m_conn;
     TableName m_table;

@@ -1,0 +1,145 @@
+// Applies on MariaDB send their statements many to a round trip in one transaction; the
+// failed-row rules must hold across round trips.
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Resolver.h"
+#include "tests/data/DataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRows = 2500;  // more than one round trip
+
+class BatchApplyTest : public DataDbTest {
+protected:
+    void SetUp() override
+    {
+        DataDbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        db->exec(QStringLiteral("insert into twokey select 'k', seq, concat('เดิม ', seq) from seq_1_to_%1").arg(kRows));
+        ds.setData(conn->query("select * from twokey order by k2"));
+        traceId = Connection::addMonitor([this](const TraceEvent& e) {
+            if (e.connection == conn.get()) ++statements;
+        });
+    }
+    void TearDown() override { Connection::removeMonitor(traceId); }
+
+    // Every row gets a new text; row 10 is then deleted, row 20 inserted again (a
+    // duplicate key) and row 30 taken away by another session.
+    Delta makeChanges()
+    {
+        for (ds.first(); !ds.eof(); ds.next()) {
+            ds.edit();
+            ds.setValue("v", QStringLiteral("ใหม่ %1").arg(ds.value("k2").toInt()));
+            ds.post();
+        }
+        ds.locate("k2", 10);
+        ds.remove();
+        ds.append();
+        ds.setValue("k1", "k");
+        ds.setValue("k2", 20);
+        ds.post();
+        db->exec("delete from twokey where k2 = 30");
+        return ds.delta();
+    }
+
+    int count(const QString& where)
+    {
+        return conn->query("select count(*) from twokey where " + where).value(0, 0).toInt();
+    }
+
+    ClientDataSet ds;
+    int traceId = 0;
+    int statements = 0;
+};
+
+TEST_F(BatchApplyTest, FailedRowsAreReportedAndTheOthersStillApply)
+{
+    const Delta delta = makeChanges();
+    ASSERT_EQ(delta.count(), kRows + 1);
+    Resolver r(*conn);
+    r.setApplySql("select * from twokey");
+    QList<int> reported;
+    QStringList messages;
+    r.onFailure = [&](const Delta& d, const DeltaRow& row, UpdateKind, const DataError& e) {
+        reported.append(int(&row - d.rows.constData()));
+        messages.append(e.message());
+    };
+    statements = 0;
+    EXPECT_EQ(r.apply(delta), 2);
+    // The row another session deleted (position 29) and the duplicate insert (the last).
+    EXPECT_EQ(r.failedRows(), (QList<int>{29, kRows}));
+    EXPECT_EQ(reported, r.failedRows());
+    EXPECT_EQ(messages.value(0), "Record not found or changed by another user");
+    EXPECT_TRUE(messages.value(1).contains("Duplicate", Qt::CaseInsensitive)) << messages.value(1).toStdString();
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_LT(statements, 20);  // round trips, not one per row
+
+    // Written: every other modify and the delete; the failed rows changed nothing.
+    EXPECT_EQ(count("v like 'ใหม่ %'"), kRows - 2);
+    EXPECT_EQ(count("k2 in (10, 30)"), 0);
+    EXPECT_EQ(count("k2 = 20 and v = 'ใหม่ 20'"), 1);
+}
+
+TEST_F(BatchApplyTest, AHookKeepsRowsOneAtATime)
+{
+    const Delta delta = makeChanges();
+    Resolver r(*conn);
+    r.setApplySql("select * from twokey");
+    int hooked = 0;
+    r.beforeRow = [&](const Delta&, const DeltaRow&, UpdateKind) {
+        ++hooked;
+        return false;
+    };
+    statements = 0;
+    EXPECT_EQ(r.apply(delta), 2);
+    EXPECT_EQ(r.failedRows(), (QList<int>{29, kRows}));
+    EXPECT_EQ(hooked, kRows + 1);
+    EXPECT_GE(statements, kRows);
+    EXPECT_EQ(count("v like 'ใหม่ %'"), kRows - 2);
+}
+
+TEST_F(BatchApplyTest, InsideTheCallersTransactionNothingIsCommitted)
+{
+    const Delta delta = makeChanges();
+    Resolver r(*conn);
+    r.setApplySql("select * from twokey");
+    conn->begin();
+    EXPECT_EQ(r.apply(delta), 2);
+    EXPECT_TRUE(conn->inTransaction());
+    conn->rollback();
+    EXPECT_EQ(count("v like 'ใหม่ %'"), 0);
+    EXPECT_EQ(count("k2 = 10"), 1);
+}
+
+TEST_F(DataDbTest, ModifiesByOneKeyGoAsOneUpdateAndFallBackRowByRow)
+{
+    db->exec("create table single (id int primary key, v varchar(30), n int) default charset=tis620");
+    db->exec("insert into single select seq, concat('เดิม ', seq), seq from seq_1_to_1200");
+    ClientDataSet ds;
+    ds.setData(conn->query("select * from single order by id"));
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.edit();
+        ds.setValue("v", QStringLiteral("ใหม่ 'ก' %1").arg(ds.value("id").toInt()));
+        ds.setValue("n", ds.value("n").isNull() ? QVariant() : QVariant(-ds.value("n").toInt()));
+        ds.post();
+    }
+    db->exec("delete from single where id = 700");  // another session: its group is undone
+    int statements = 0;
+    const int monitor = Connection::addMonitor([&](const TraceEvent& e) {
+        if (e.connection == conn.get()) ++statements;
+    });
+    Resolver r(*conn);
+    r.setApplySql("select * from single");
+    EXPECT_EQ(r.apply(ds.delta()), 1);
+    Connection::removeMonitor(monitor);
+    EXPECT_EQ(r.failedRows(), QList<int>{699});
+    EXPECT_LT(statements, 20);
+    auto count = [&](const QString& where) {
+        return conn->query("select count(*) from single where " + where).value(0, 0).toInt();
+    };
+    EXPECT_EQ(count("v = concat('ใหม่ ''ก'' ', id) and n = -id"), 1199);
+    EXPECT_EQ(count("id = 700"), 0);
+}
+
+}  // namespace
