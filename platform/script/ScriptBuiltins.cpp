@@ -489,23 +489,33 @@ QString formatText(const QString& fmt, const Args& args)
         }
         int width = -1, prec = -1;
         if (i < fmt.size() && fmt[i] == QLatin1Char('*')) {
-            width = int(take(next++).toInt());
+            const long long w = take(next++).toInt();
+            checkStringLength(w);
+            width = int(w);
             ++i;
         } else {
             j = i;
             while (j < fmt.size() && fmt[j].isDigit()) ++j;
-            if (j > i) width = fmt.mid(i, j - i).toInt();
+            if (j > i) {
+                const long long w = fmt.mid(i, j - i).toLongLong();
+                checkStringLength(w);
+                width = int(w);
+            }
             i = j;
         }
         if (i < fmt.size() && fmt[i] == QLatin1Char('.')) {
             ++i;
             if (i < fmt.size() && fmt[i] == QLatin1Char('*')) {
-                prec = int(take(next++).toInt());
+                const long long p = take(next++).toInt();
+                checkStringLength(p);
+                prec = int(p);
                 ++i;
             } else {
                 j = i;
                 while (j < fmt.size() && fmt[j].isDigit()) ++j;
-                prec = fmt.mid(i, j - i).toInt();
+                const long long p = fmt.mid(i, j - i).toLongLong();
+                checkStringLength(p);
+                prec = int(p);
                 i = j;
             }
         }
@@ -562,6 +572,7 @@ QString formatText(const QString& fmt, const Args& args)
             bad();
         }
         if (width > s.size()) s = left ? s.leftJustified(width) : s.rightJustified(width);
+        checkStringLength(qint64(out.size()) + s.size());
         out += s;
     }
     return out;
@@ -752,6 +763,7 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             return Value(S(0).toLower());
         case QuotedStr: {
             QString s = S(0);
+            checkStringLength(qint64(s.size()) + s.count(QLatin1Char('\'')) + 2);
             s.replace(QLatin1Char('\''), QStringLiteral("''"));
             return Value(QLatin1Char('\'') + s + QLatin1Char('\''));
         }
@@ -761,7 +773,11 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             const std::bitset<256> flags = args.size() > 3 ? buttonsOf(A(3)) : std::bitset<256>();
             const Qt::CaseSensitivity cs = flags.test(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
             if (from.isEmpty()) return Value(s);
-            if (flags.test(0)) return Value(s.replace(from, to, cs));
+            if (flags.test(0)) {
+                if (to.size() > from.size())
+                    checkStringLength(qint64(s.size()) + qint64(s.count(from, cs)) * (to.size() - from.size()));
+                return Value(s.replace(from, to, cs));
+            }
             const qsizetype k = s.indexOf(from, 0, cs);
             if (k >= 0) s.replace(k, from.size(), to);
             return Value(s);
@@ -786,6 +802,7 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             Value* p = lref(1);
             long long at2 = I(2);
             QString s = p->toString();
+            checkStringLength(qint64(s.size()) + sub.size());
             if (at2 < 1) at2 = 1;
             if (at2 > s.size()) at2 = s.size() + 1;
             s.insert(qsizetype(at2 - 1), sub);
@@ -795,11 +812,16 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
         case StringOfChar: {
             const QString c = S(0);
             const long long n = I(1);
-            return Value(n > 0 && !c.isEmpty() ? QString(qsizetype(n), c[0]) : QString());
+            checkStringLength(n);
+            if (n <= 0 || c.isEmpty()) return Value(QString());
+            QString out(qsizetype(n), Qt::Uninitialized);
+            std::fill_n(out.data(), n, c[0]);  // vectorised, unlike QString's fill constructor
+            return Value(std::move(out));
         }
         case IntToHex: {
             const long long n = I(0);
             const long long digits = args.size() > 1 ? I(1) : 0;
+            checkStringLength(digits);
             return Value(QString::number((unsigned long long)n, 16)
                              .toUpper()
                              .rightJustified(qsizetype(digits), QLatin1Char('0')));
@@ -1081,6 +1103,7 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             const long long n = I(1);
             if (n < 0) e.fail(at, QStringLiteral("Range check error"), QStringLiteral("ERangeError"));
             if (p->type == VType::Array) {
+                checkListLength(n);
                 auto* a = static_cast<ArrayData*>(p->h.get());
                 // Dynamic arrays share; SetLength gives this variable its own copy as the compiler does.
                 auto c = std::make_shared<ArrayData>(*a);
@@ -1092,6 +1115,7 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
                 return Value();
             }
             if (p->type == VType::Str || p->type == VType::Empty) {
+                checkStringLength(n);
                 QString s = p->type == VType::Str ? p->s : QString();
                 s.resize(qsizetype(n), QLatin1Char(' '));
                 *p = Value(s);
@@ -1176,9 +1200,17 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             if (e.output) e.output(line);
             return Value();
         }
-        case Sleep:
-            QThread::msleep((unsigned long)std::clamp<long long>(I(0), 0, 60000));
+        case Sleep: {
+            // In slices, so a stop request or the run monitor is seen meanwhile.
+            long long left = std::clamp<long long>(I(0), 0, 60000);
+            while (left > 0) {
+                const long long slice = std::min<long long>(left, 20);
+                QThread::msleep((unsigned long)slice);
+                left -= slice;
+                e.stepSlow();
+            }
             return Value();
+        }
         case Abort: {
             Error err;
             err.message = QStringLiteral("Operation aborted");

@@ -1,8 +1,11 @@
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptForm.h"
+#include "platform/script/ScriptRunMonitor.h"
 
+#include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 
+#include <QApplication>
 #include <cmath>
 
 namespace script {
@@ -40,6 +43,16 @@ ScriptInstance::ScriptInstance(Engine* e, ClassInfo* c) : engine(e), cls(c)
     size_t k = 0;
     for (const ClassInfo* p : chain)
         for (auto& [n, t] : p->fields) fields[k++] = e->defaultValue(t);
+}
+
+ScriptInstance::~ScriptInstance()
+{
+    releaseNested(fields);
+    if (host) {
+        std::vector<Value> last(1);
+        last[0].o = std::move(host);
+        releaseNested(last);
+    }
 }
 
 QString ScriptInstance::className() const { return cls->name; }
@@ -118,6 +131,11 @@ Module* Engine::findModule(const QString& lowerName)
 
 Module* Engine::loadUnit(const QString& source, const QString& name)
 {
+    loading.push_back(name.toLower());
+    struct Pop {
+        std::vector<QString>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{loading};
     std::unique_ptr<Module> m = parseModule(*this, source, name);
     if (Module* old = findModule(m->lowerName)) {
         // A unit loaded again replaces nothing: its first copy stays in use.
@@ -157,10 +175,32 @@ void Engine::fail(const Node* at, const QString& message, const QString& cls)
     throw err;
 }
 
+Engine::RunScope::RunScope(Engine& engine) : e(engine), outermost(!engine.running)
+{
+    if (!outermost) return;
+    e.running = true;
+    ++e.runSerial;
+    e.runStartedMs = Clock::instance().msecsSinceStart();
+    e.stepsLeft = e.stepInterval;
+    e.stopRequested = false;  // a request made while nothing ran is not for this run
+}
+
+Engine::RunScope::~RunScope()
+{
+    if (!outermost) return;
+    e.running = false;
+    e.stopRequested = false;
+}
+
 void Engine::stepSlow()
 {
     stepsLeft = stepInterval;
-    if (stepHook && !stepHook()) {
+    if (monitor && !stopRequested.load(std::memory_order_relaxed)) monitor();
+    if (stepHook && !stopRequested.load(std::memory_order_relaxed) && !stepHook()) stopRequested = true;
+    if (stopRequested.load(std::memory_order_relaxed)) {
+        // The request stays until the run ends: a handler that the monitor ran in between
+        // must not swallow the stop of the loop it interrupted.
+        stepsLeft = 1;
         Error err;
         err.message = QStringLiteral("Script stopped");
         err.className = QStringLiteral("EAbort");
@@ -190,6 +230,7 @@ void Engine::enterCall(const Node* at)
 Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>*)
 {
     if (!r->body) raise(QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
+    RunScope run(*this);  // the host calling a handler while no script runs starts a run
     enterCall(pos);
     const size_t base = sp;
     const size_t n = size_t(r->frameSize);
@@ -363,14 +404,27 @@ Value Engine::defaultValue(const Type* t)
 
 // ---------------------------------------------------------------- values
 
-Value cloneValue(const Value& v)
+namespace {
+// Records and static arrays in variants can nest without a type saying so ("r.v := r" in a
+// loop): copying them is recursive, so their depth is bounded.
+constexpr int kMaxValueNesting = 1000;
+
+Value cloneAt(const Value& v, int depth);
+}  // namespace
+
+Value cloneValue(const Value& v) { return cloneAt(v, 0); }
+
+namespace {
+Value cloneAt(const Value& v, int depth)
 {
+    if ((v.type == VType::Record || v.type == VType::Array) && depth > kMaxValueNesting)
+        raise(QStringLiteral("Values nested too deeply (records or arrays in variants)"));
     if (v.type == VType::Record) {
         auto* r = static_cast<RecordData*>(v.h.get());
         auto c = std::make_shared<RecordData>();
         c->recType = r->recType;
         c->fields.reserve(r->fields.size());
-        for (auto& f : r->fields) c->fields.push_back(cloneValue(f));
+        for (auto& f : r->fields) c->fields.push_back(cloneAt(f, depth + 1));
         Value out;
         out.type = VType::Record;
         out.h = c;
@@ -383,15 +437,16 @@ Value cloneValue(const Value& v)
         c->low = a->low;
         c->elemType = a->elemType;
         c->items.reserve(a->items.size());
-        for (auto& f : a->items) c->items.push_back(cloneValue(f));
+        for (auto& f : a->items) c->items.push_back(cloneAt(f, depth + 1));
         Value out;
         out.type = VType::Array;
         out.h = c;
         return out;
     }
-    if (v.type == VType::Ref) return cloneValue(*v.ref);
+    if (v.type == VType::Ref) return cloneAt(*v.ref, depth);
     return v;
 }
+}  // namespace
 
 Value copyForStore(Value v)
 {
@@ -632,7 +687,11 @@ Value binaryOp(Op op, const Value& a0, const Value& b0)
     if (op == Op::Add && (a.isStringLike() || b.isStringLike())) {
         const bool aText = a.isStringLike() || a.type == VType::Empty;
         const bool bText = b.isStringLike() || b.type == VType::Empty;
-        if (aText && bText) return Value(a.toString() + b.toString());
+        if (aText && bText) {
+            const QString x = a.toString(), y = b.toString();
+            checkStringLength(qint64(x.size()) + y.size());
+            return Value(x + y);
+        }
     }
     if (a.type == VType::Bool || b.type == VType::Bool) opError(op == Op::Add ? "+" : op == Op::Sub ? "-" : "*", a, b);
     if (a.type == VType::Array || b.type == VType::Array || a.type == VType::Record || b.type == VType::Record ||
@@ -699,9 +758,27 @@ Interpreter::Interpreter() : m_engine(std::make_unique<Engine>())
 {
     m_engine->owner = this;
     m_engine->createForm = [this](ClassInfo* c) { return createOwnedForm(c); };
+    // Scripts run in the GUI thread: a long or endless one must not freeze the program.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) m_monitor = std::make_unique<RunMonitor>(*this);
 }
 
-Interpreter::~Interpreter() = default;
+Interpreter::~Interpreter() { m_monitor.reset(); }
+
+void Interpreter::requestStop() { m_engine->stopRequested = true; }
+
+bool Interpreter::isRunning() const { return m_engine->running; }
+
+qint64 Interpreter::runningFor() const
+{
+    return m_engine->running ? Clock::instance().msecsSinceStart() - m_engine->runStartedMs : 0;
+}
+
+void Interpreter::setRunMonitor(std::unique_ptr<RunMonitor> monitor)
+{
+    m_monitor.reset();  // its destructor unhooks it
+    m_monitor = std::move(monitor);
+    if (m_monitor) m_engine->monitor = [m = m_monitor.get()] { m->step(); };
+}
 
 void Interpreter::registerFunction(const QString& name, HostFunction fn)
 {
@@ -776,6 +853,7 @@ bool guarded(Interpreter& in, F&& body)
             e.depth = depth;
         }
     } restore{e, outermost, e.sp, e.depth};
+    Engine::RunScope run(e);
     try {
         body();
         return true;

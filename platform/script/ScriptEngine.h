@@ -6,6 +6,7 @@
 #include "platform/script/ScriptValue.h"
 
 #include <QHash>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +43,7 @@ struct Type {
     std::vector<std::pair<QString, const Type*>> fields;  // records (lower-case names)
     ClassInfo* cls = nullptr;                             // script classes
     QString hostClass;                                    // lower-case host class name (TStringList, TForm...)
+    long long cells = 1;                                  // values a variable of the type holds
     int fieldIndex(const QString& lower) const
     {
         for (size_t i = 0; i < fields.size(); ++i)
@@ -126,6 +128,7 @@ struct ClassInfo {
 class ScriptInstance : public ScriptObject {
 public:
     ScriptInstance(Engine* e, ClassInfo* c);
+    ~ScriptInstance() override;
     QString className() const override;
     bool get(const QString& name, Args& args, Value& out) override;
     bool set(const QString& name, Args& args, const Value& v) override;
@@ -189,8 +192,24 @@ struct Engine {
     std::function<std::shared_ptr<ScriptObject>(ClassInfo*)> createForm;
     std::function<void(const QString&)> output;
     Interpreter::StepHook stepHook;
+    std::function<void()> monitor;  // the run monitor's step (keeps the program responsive)
     long long stepInterval = 100000;
     long long stepsLeft = 100000;
+    // A run is an outermost entry: an entry point of the interpreter, or a routine the host
+    // calls while no script runs (an event handler of a script form).
+    bool running = false;
+    unsigned long long runSerial = 0;  // counts runs, so a monitor sees a new one start
+    qint64 runStartedMs = 0;           // Clock::msecsSinceStart at its start
+    std::atomic<bool> stopRequested{false};
+    struct RunScope {
+        Engine& e;
+        bool outermost;
+        explicit RunScope(Engine& engine);
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+    };
+    std::vector<QString> loading;  // lower-case names of the units being parsed, outermost first
     int depth = 0;
     int maxDepth = 1000;
     const char* stackBase = nullptr;
@@ -215,6 +234,8 @@ struct Engine {
     {
         if (--stepsLeft <= 0) stepSlow();
     }
+    // Runs the monitor and the step hook; throws the fatal "Script stopped" when a stop was
+    // requested or the hook said so.
     void stepSlow();
     void enterCall(const Node* at);
     void leaveCall() { --depth; }

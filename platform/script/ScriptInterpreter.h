@@ -26,6 +26,7 @@ struct Engine;
 struct ClassInfo;
 class ScriptObject;
 class ScriptForm;
+class RunMonitor;
 
 class Interpreter {
 public:
@@ -57,6 +58,17 @@ public:
     void setFormFileCallback(SourceCallback cb);
     void setOutput(std::function<void(const QString&)> writeLine);  // WriteLn
     void setStepHook(StepHook hook, long long interval = 100000);
+    // Stops the running script at its next step (a loop turn or a call) with the error
+    // "Script stopped", which scripts cannot catch. Safe from any thread and from handlers
+    // that run while the script pumps events; a request made while no script runs is dropped.
+    void requestStop();
+    bool isRunning() const;
+    // Milliseconds (Clock::msecsSinceStart) the current run has taken; 0 when none runs.
+    qint64 runningFor() const;
+    // Keeps the window responsive during long runs and stops on Esc or on the user's answer
+    // (see ScriptRunMonitor.h). Programs with a QApplication get one; null elsewhere.
+    RunMonitor* runMonitor() const { return m_monitor.get(); }
+    void setRunMonitor(std::unique_ptr<RunMonitor> monitor);
     void setMaxDepth(int depth);
     void setEventErrorHandler(EventErrorHandler handler);
 
@@ -85,6 +97,7 @@ public:
 private:
     std::shared_ptr<ScriptObject> createOwnedForm(ClassInfo* cls);
     std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<RunMonitor> m_monitor;
     Error m_error;
     EventErrorHandler m_eventErrorHandler;
     // Forms the scripts created themselves; Free hides one, and it goes at the next creation

@@ -1,5 +1,7 @@
 #pragma once
-// Internal: the expression and statement nodes.
+// Internal: the nodes of the syntax tree. The parser builds them; their evaluation lives in
+// ScriptEvalExpr.cpp (operators, values, casts), ScriptEvalCall.cpp (calls, members, host
+// names) and ScriptExecStmt.cpp (statements).
 #include "platform/script/ScriptEngine.h"
 
 namespace script {
@@ -44,6 +46,259 @@ struct VarNode : Expr {
 
 struct Lvalueish : Expr {
     bool isLvalue() const override { return true; }
+};
+
+
+inline Frame* frameUp(Frame& f, int up)
+{
+    Frame* fr = &f;
+    for (int k = 0; k < up; ++k) fr = fr->outer;
+    return fr;
+}
+
+// Borrows another node: an argument that a "with" member and its fallback share is owned
+// by the fallback.
+struct BorrowExpr : Expr {
+    Expr* target;
+    explicit BorrowExpr(Expr* t) : target(t) {}
+    Value eval(Engine& e, Frame& f) override { return target->eval(e, f); }
+};
+
+struct UnaryNode : Expr {
+    Op op;
+    ExprP a;
+    Value eval(Engine& e, Frame& f) override;
+};
+
+struct BinaryNode : Expr {
+    Op op;
+    ExprP a, b;
+    Value eval(Engine& e, Frame& f) override;
+};
+
+struct SetNode : Expr {
+    std::vector<std::pair<ExprP, ExprP>> items;  // single values have no second
+    Value eval(Engine& e, Frame& f) override;
+};
+
+// [a, b, c] passed to a routine: an open array (Format's arguments, button sets).
+struct ArrayCtorNode : Expr {
+    std::vector<ExprP> items;
+    Value eval(Engine& e, Frame& f) override;
+};
+
+struct FieldNode : Expr {  // static record field
+    ExprP base;
+    int idx = 0;
+    RecordData* rec(const Value& v);
+    Value eval(Engine& e, Frame& f) override;
+    Value* ref(Engine& e, Frame& f) override;
+    bool isLvalue() const override { return base->isLvalue(); }
+    void assign(Engine& e, Frame& f, Value v) override;
+};
+
+struct IndexNode : Expr {
+    ExprP base;
+    std::vector<ExprP> idx;
+
+    Value* element(Engine& e, Value* arr, long long i);
+    Value eval(Engine& e, Frame& f) override;
+    Value* ref(Engine& e, Frame& f) override;
+    bool isLvalue() const override { return true; }
+    void assign(Engine& e, Frame& f, Value v) override;
+};
+
+struct MemberNode : Expr {
+    ExprP base;
+    QString name;  // lower case
+    std::vector<ExprP> args;
+    Value eval(Engine& e, Frame& f) override;
+    Value* ref(Engine& e, Frame& f) override;
+    bool isLvalue() const override { return true; }
+    void assign(Engine& e, Frame& f, Value v) override;
+};
+
+struct CallNode : Expr {
+    Routine* r = nullptr;
+    std::vector<ExprP> args;
+    int up = -1;      // static link: frames out from the caller (-1: none)
+    ExprP self;       // methods: the instance
+    int selfUp = -1;  // methods called on the current Self
+    bool virtualCall = false;
+
+    Value eval(Engine& e, Frame& f) override;
+};
+
+struct BuiltinNode : Expr {
+    int id = 0;
+    std::vector<ExprP> args;
+    Value eval(Engine& e, Frame& f) override { return callBuiltin(e, f, id, args, this); }
+};
+
+// A name the script does not declare: Self's host members (inside methods), then the
+// host's globals, functions and value callback.
+struct HostCallNode : Expr {
+    QString name;  // as written
+    QString lower;
+    std::vector<ExprP> args;
+    int selfUp = -1;
+    Value withArgs(Engine& e, Frame& f, Args& a);
+    Value eval(Engine& e, Frame& f) override;
+    bool isLvalue() const override { return true; }
+    void assign(Engine& e, Frame& f, Value v) override;
+};
+
+// A name inside "with X do" where X is an object known only at run time: X's member when it
+// has one, else what the name means outside.
+struct WithMemberNode : Expr {
+    ExprP temp;
+    QString lower;
+    std::vector<ExprP> args;  // evaluated for the member; the fallback has its own
+    ExprP fallback;
+    HostCallNode* fallbackHost = nullptr;
+    Value eval(Engine& e, Frame& f) override;
+    Value* ref(Engine& e, Frame& f) override;
+    bool isLvalue() const override { return true; }
+    void assign(Engine& e, Frame& f, Value v) override;
+};
+
+struct SelfNode : Expr {
+    int up = 0;
+    Value eval(Engine&, Frame& f) override;
+};
+
+struct InstanceFieldNode : Expr {
+    ExprP self;  // null: Self of the frame `up` out
+    int up = 0;
+    int idx = 0;
+    Value* slot(Engine& e, Frame& f);
+    Value eval(Engine& e, Frame& f) override { return *slot(e, f); }
+    Value* ref(Engine& e, Frame& f) override { return slot(e, f); }
+    bool isLvalue() const override { return true; }
+    void assign(Engine& e, Frame& f, Value v) override;
+};
+
+struct CastNode : Expr {
+    const Type* to = nullptr;
+    ExprP a;
+    Value eval(Engine& e, Frame& f) override;
+};
+
+struct IsNode : Expr {
+    ExprP a;
+    QString cls;  // lower case
+    bool asCast = false;
+    Value eval(Engine& e, Frame& f) override;
+};
+
+struct ConstructNode : Expr {
+    QString cls;   // lower case
+    QString ctor;  // lower case
+    std::vector<ExprP> args;
+    Value eval(Engine& e, Frame& f) override;
+};
+
+struct BlockStmt : Stmt {
+    std::vector<StmtP> body;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct AssignStmt : Stmt {
+    ExprP target, value;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+// "s := s + a + b": appends to the string in place instead of building a copy of it, so
+// building a text in a loop takes time in proportion to its length.
+struct AppendStmt : Stmt {
+    ExprP target;
+    ExprP general;                       // s + a + b as written: owns the pieces below
+    std::vector<Expr*> pieces;           // a, b
+    std::vector<const BinaryNode*> ops;  // the "+" before each piece, for the places of errors
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct ExprStmt : Stmt {
+    ExprP x;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct IfStmt : Stmt {
+    ExprP cond;
+    StmtP then, otherwise;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct WhileStmt : Stmt {
+    ExprP cond;
+    StmtP body;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct RepeatStmt : Stmt {
+    ExprP cond;
+    std::vector<StmtP> body;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct ForStmt : Stmt {
+    ExprP var, from, to;
+    bool down = false;
+    StmtP body;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct CaseStmt : Stmt {
+    ExprP sel;
+    struct Branch {
+        std::vector<std::pair<Value, Value>> labels;
+        StmtP body;
+    };
+    std::vector<Branch> branches;
+    StmtP otherwise;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct WithStmt : Stmt {
+    std::vector<std::pair<ExprP, ExprP>> items;  // expression, temporary variable
+    StmtP body;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct Handler {
+    QString cls;  // lower case; empty for the "else" part
+    ExprP var;    // E in "on E: Exception do"
+    StmtP body;
+};
+
+struct TryExceptStmt : Stmt {
+    std::vector<StmtP> body;
+    std::vector<Handler> handlers;
+    StmtP elsePart;
+    bool hasHandlers = false;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct TryFinallyStmt : Stmt {
+    std::vector<StmtP> body, fin;
+    Flow runFinally(Engine& e, Frame& f);
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct RaiseStmt : Stmt {
+    ExprP x;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct FlowStmt : Stmt {
+    Flow flow;
+    ExprP value;
+    ExprP resultVar;
+    Flow exec(Engine& e, Frame& f) override;
+};
+
+struct EmptyStmt : Stmt {
+    Flow exec(Engine&, Frame&) override { return Flow::Normal; }
 };
 
 }  // namespace script

@@ -25,7 +25,11 @@ bool StringListObject::inheritsFrom(const QString& c) const
 QString StringListObject::text()
 {
     pull();
+    qint64 length = 0;
+    for (const QString& s : m_items) length += s.size() + 2;
+    checkStringLength(length);
     QString out;
+    out.reserve(qsizetype(length));
     for (const QString& s : m_items) {
         out += s;
         out += QLatin1String("\r\n");
@@ -115,6 +119,7 @@ int StringListObject::indexOf(const QString& s)
 
 int StringListObject::add(const QString& s)
 {
+    checkListLength(qint64(m_items.size()) + 1, qint64(sizeof(QString)));
     if (m_sorted) {
         const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
         auto it = std::upper_bound(m_items.begin(), m_items.end(), s,
@@ -178,6 +183,7 @@ bool StringListObject::get(const QString& name, Args& args, Value& out)
         requireArgs(args, 2, QStringLiteral("Insert"));
         const long long i = args[0].toInt();
         if (i < 0 || i > count) raise(QStringLiteral("List index out of bounds (%1)").arg(i));
+        checkListLength(qint64(m_items.size()) + 1, qint64(sizeof(QString)));
         m_items.insert(qsizetype(i), args[1].toString());
         changed();
         out = Value();
@@ -415,9 +421,9 @@ void registerStandardClasses(Engine& e)
     };
     addClass("TStringList", "tstrings", [](Args&) { return std::make_shared<StringListObject>(); });
     addClass("TStrings", "tobject", [](Args&) { return std::make_shared<StringListObject>(); });
-    for (const char* cls :
-         {"Exception", "EConvertError", "EDivByZero", "EZeroDivide", "ERangeError", "EAbort", "EInvalidCast",
-          "EStackOverflow", "EDatabaseError", "EVariantError", "EInOutError", "EListError", "EAccessViolation"}) {
+    for (const char* cls : {"Exception", "EConvertError", "EDivByZero", "EZeroDivide", "ERangeError", "EAbort",
+                            "EInvalidCast", "EStackOverflow", "EDatabaseError", "EVariantError", "EInOutError",
+                            "EListError", "EAccessViolation", "EOutOfMemory"}) {
         const QString name = QLatin1String(cls);
         addClass(cls, "exception", [name](Args& a) {
             return std::make_shared<ExceptionObject>(name, a.empty() ? QString() : a[0].toString());

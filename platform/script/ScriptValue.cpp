@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 namespace script {
@@ -47,6 +48,74 @@ void raise(const QString& message)
     e.message = message;
     throw e;
 }
+
+void raise(const QString& message, const QString& className)
+{
+    Error e;
+    e.message = message;
+    e.className = className;
+    throw e;
+}
+
+void checkStringLength(qint64 length)
+{
+    if (length > kMaxStringLength)
+        raise(QStringLiteral("String too long: %1 characters (at most %2)").arg(length).arg(kMaxStringLength),
+              QStringLiteral("EOutOfMemory"));
+}
+
+void checkListLength(qint64 count, qint64 itemBytes)
+{
+    if (count > kMaxScriptBytes / std::max<qint64>(1, itemBytes))
+        raise(QStringLiteral("List too long: %1 items (at most %2)").arg(count).arg(kMaxScriptBytes / itemBytes),
+              QStringLiteral("EOutOfMemory"));
+}
+
+namespace {
+// What is left to free while releaseNested runs: containers freed on the way hand their
+// contents here instead of freeing them inside their own destructor.
+struct Teardown {
+    std::vector<std::shared_ptr<HeapData>> heaps;
+    std::vector<std::shared_ptr<ScriptObject>> objects;
+};
+thread_local Teardown* t_teardown = nullptr;
+
+void handOver(Teardown& td, std::vector<Value>& values)
+{
+    for (Value& v : values) {
+        if (v.h) td.heaps.push_back(std::move(v.h));
+        if (v.o) td.objects.push_back(std::move(v.o));
+    }
+}
+}  // namespace
+
+void releaseNested(std::vector<Value>& values)
+{
+    if (t_teardown) {
+        handOver(*t_teardown, values);
+        return;
+    }
+    if (std::none_of(values.begin(), values.end(), [](const Value& v) { return v.h || v.o; })) return;
+    Teardown td;
+    t_teardown = &td;
+    handOver(td, values);
+    while (!td.heaps.empty() || !td.objects.empty()) {
+        if (!td.heaps.empty()) {
+            std::shared_ptr<HeapData> p = std::move(td.heaps.back());
+            td.heaps.pop_back();
+            p.reset();
+        } else {
+            std::shared_ptr<ScriptObject> p = std::move(td.objects.back());
+            td.objects.pop_back();
+            p.reset();
+        }
+    }
+    t_teardown = nullptr;
+}
+
+ArrayData::~ArrayData() { releaseNested(items); }
+
+RecordData::~RecordData() { releaseNested(fields); }
 
 QString Error::text() const
 {

@@ -118,12 +118,30 @@ struct ArrayData : HeapData {
     bool dynamic = false;
     const Type* elemType = nullptr;
     std::vector<Value> items;
+    ArrayData() = default;
+    ArrayData(const ArrayData&) = default;
+    ~ArrayData() override;
 };
 
 struct RecordData : HeapData {
     const Type* recType = nullptr;
     std::vector<Value> fields;
+    ~RecordData() override;
 };
+
+// Frees the arrays, records and objects held by `values` one after another rather than
+// nested, so a chain of a million arrays in arrays does not overflow the stack when freed.
+// Containers of values call it from their destructors.
+void releaseNested(std::vector<Value>& values);
+
+// The largest text or list a script may build: past it the script gets an EOutOfMemory
+// error instead of the program trying to allocate gigabytes.
+constexpr qint64 kMaxScriptBytes = 256LL * 1024 * 1024;
+constexpr qint64 kMaxStringLength = kMaxScriptBytes / qint64(sizeof(char16_t));
+// Raise that error when a string of `length` characters, or a list of `count` items of
+// `itemBytes` each, would pass the limit.
+void checkStringLength(qint64 length);
+void checkListLength(qint64 count, qint64 itemBytes = qint64(sizeof(Value)));
 
 struct SetData : HeapData {
     std::bitset<256> bits;
@@ -147,6 +165,7 @@ struct Error {
 
 // Raises a script error from host code; the interpreter adds the place of the call.
 [[noreturn]] void raise(const QString& message);
+[[noreturn]] void raise(const QString& message, const QString& className);
 
 // Objects that scripts can use: properties (optionally indexed), methods, events.
 // Names arrive lower-cased. An empty name is the default indexed property (list[i]).

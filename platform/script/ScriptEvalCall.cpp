@@ -1,0 +1,323 @@
+// Run time of calls and names: script routines and methods, members of host objects, names
+// the script does not declare, "with" members, Self and fields of script class instances.
+#include "platform/script/ScriptNodes.h"
+
+namespace script {
+
+namespace {
+
+ScriptInstance* asInstance(const Value& v)
+{
+    if (v.type == VType::Object) return dynamic_cast<ScriptInstance*>(v.o.get());
+    if (v.type == VType::Ref) return asInstance(*v.ref);
+    return nullptr;
+}
+
+struct FrameGuard {
+    Engine& e;
+    size_t base;
+    size_t n;
+    ~FrameGuard()
+    {
+        for (size_t k = 0; k < n; ++k) e.stack[base + k] = Value();
+        e.sp = base;
+        e.leaveCall();
+    }
+};
+
+Value readMember(Engine& e, const Node* at, Value b, const QString& name, Args& args)
+{
+    if (b.type == VType::Ref) b = *b.ref;
+    if (b.type == VType::Record) {
+        auto* r = static_cast<RecordData*>(b.h.get());
+        const int k = r->recType ? r->recType->fieldIndex(name) : -1;
+        if (k < 0) e.fail(at, QStringLiteral("Undeclared identifier: '%1'").arg(name));
+        return r->fields[size_t(k)];
+    }
+    if (b.type != VType::Object) {
+        if (b.type == VType::Empty || b.type == VType::Null)
+            e.fail(at, QStringLiteral("Object reference is nil (reading '%1')").arg(name));
+        e.fail(at, QStringLiteral("Object expected before '.%1' but %2 found").arg(name, b.typeName()));
+    }
+    if (!b.o) e.fail(at, QStringLiteral("Object reference is nil (reading '%1')").arg(name));
+    Value out;
+    try {
+        if (b.o->get(name, args, out)) return out;
+    } catch (Error& err) {
+        if (!err.located()) e.locate(err, at);
+        throw;
+    }
+    if (name == QLatin1String("free") || name == QLatin1String("destroy")) {
+        b.o->release();
+        return Value();
+    }
+    if (name == QLatin1String("classname")) return Value(b.o->className());
+    e.fail(at, QStringLiteral("Undeclared identifier: '%1' (%2)").arg(name, b.o->className()));
+}
+
+void writeMember(Engine& e, const Node* at, Value b, const QString& name, Args& args, const Value& v)
+{
+    if (b.type == VType::Ref) b = *b.ref;
+    if (b.type != VType::Object || !b.o) e.fail(at, QStringLiteral("Object reference is nil (writing '%1')").arg(name));
+    try {
+        if (b.o->set(name, args, v)) return;
+    } catch (Error& err) {
+        if (!err.located()) e.locate(err, at);
+        throw;
+    }
+    e.fail(at, QStringLiteral("Property '%1' of %2 cannot be assigned").arg(name, b.o->className()));
+}
+
+}  // namespace
+
+Value MemberNode::eval(Engine& e, Frame& f)
+{
+    Value b = base->eval(e, f);
+    Args a;
+    a.reserve(args.size());
+    for (auto& x : args) a.push_back(x->eval(e, f));
+    return readMember(e, this, std::move(b), name, a);
+}
+
+Value* MemberNode::ref(Engine& e, Frame& f)
+{
+    Value* b = base->ref(e, f);
+    if (!b) return nullptr;
+    if (b->type == VType::Ref) b = b->ref;
+    if (b->type != VType::Record || !args.empty()) return nullptr;
+    auto* r = static_cast<RecordData*>(b->h.get());
+    const int k = r->recType ? r->recType->fieldIndex(name) : -1;
+    return k < 0 ? nullptr : &r->fields[size_t(k)];
+}
+
+void MemberNode::assign(Engine& e, Frame& f, Value v)
+{
+    if (Value* p = ref(e, f)) {
+        *p = copyForStore(std::move(v));
+        return;
+    }
+    Value b = base->eval(e, f);
+    Args a;
+    for (auto& x : args) a.push_back(x->eval(e, f));
+    writeMember(e, this, std::move(b), name, a, v);
+}
+
+Value CallNode::eval(Engine& e, Frame& f)
+{
+    Routine* target = r;
+    Value selfValue;
+    if (self) {
+        selfValue = self->eval(e, f);
+        if (selfValue.type == VType::Ref) selfValue = *selfValue.ref;
+        ScriptInstance* inst = asInstance(selfValue);
+        if (!inst) e.fail(this, QStringLiteral("Object reference is nil (calling '%1')").arg(r->name));
+        if (virtualCall && inst->cls != r->ownerClass)
+            if (Routine* o = inst->cls->findMethod(r->lowerName)) target = o;
+    } else if (selfUp >= 0) {
+        Frame* fr = frameUp(f, selfUp);
+        selfValue = fr->vars[fr->routine->selfSlot];
+    }
+    if (!target->body)
+        e.fail(this, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(target->name));
+    e.enterCall(this);
+    const size_t base = e.sp;
+    const size_t n = size_t(target->frameSize);
+    if (base + n > e.stack.size()) {
+        e.leaveCall();
+        Error err;
+        err.message = QStringLiteral("Stack overflow");
+        err.className = QStringLiteral("EStackOverflow");
+        err.fatal = true;
+        e.locate(err, this);
+        throw err;
+    }
+    e.sp += n;
+    FrameGuard guard{e, base, n};
+    Value* vars = &e.stack[base];
+    const size_t np = target->params.size();
+    if (args.size() > np) e.fail(this, QStringLiteral("Too many actual parameters for '%1'").arg(target->name));
+    for (size_t k = 0; k < np; ++k) {
+        const Param& p = target->params[k];
+        if (k < args.size()) {
+            if (p.byRef) {
+                Value* ref = args[k]->ref(e, f);
+                if (!ref) e.fail(args[k].get(), QStringLiteral("Variable required for var parameter '%1'").arg(p.name));
+                vars[k] = Value::makeRef(ref);
+            } else {
+                vars[k] = coerce(e, p.type, args[k]->eval(e, f), args[k].get());
+            }
+        } else if (p.defaultValue) {
+            vars[k] = p.defaultValue->eval(e, f);
+        } else {
+            e.fail(this, QStringLiteral("Not enough actual parameters for '%1'").arg(target->name));
+        }
+    }
+    for (auto& [slot, t] : target->locals) vars[slot] = e.defaultValue(t);
+    for (auto& [slot, v] : target->initials) vars[slot] = cloneValue(v);
+    if (target->selfSlot >= 0) vars[target->selfSlot] = selfValue;
+    Frame nf;
+    nf.vars = vars;
+    nf.routine = target;
+    nf.outer = up < 0 ? nullptr : frameUp(f, up);
+    const Node* saved = e.pos;
+    target->body->exec(e, nf);
+    e.pos = saved;
+    if (target->resultSlot >= 0) return std::move(vars[target->resultSlot]);
+    return Value();
+}
+
+Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
+{
+    if (selfUp >= 0) {
+        Frame* fr = frameUp(f, selfUp);
+        const Value& self = fr->vars[fr->routine->selfSlot];
+        if (self.type == VType::Object && self.o) {
+            Value out;
+            try {
+                if (self.o->get(lower, a, out)) return out;
+            } catch (Error& err) {
+                if (!err.located()) e.locate(err, this);
+                throw;
+            }
+        }
+    }
+    return e.callHost(name, a, this);
+}
+
+Value HostCallNode::eval(Engine& e, Frame& f)
+{
+    Args a;
+    a.reserve(args.size());
+    for (auto& x : args) a.push_back(x->eval(e, f));
+    return withArgs(e, f, a);
+}
+
+void HostCallNode::assign(Engine& e, Frame& f, Value v)
+{
+    Args a;
+    for (auto& x : args) a.push_back(x->eval(e, f));
+    if (selfUp >= 0) {
+        Frame* fr = frameUp(f, selfUp);
+        const Value& self = fr->vars[fr->routine->selfSlot];
+        if (self.type == VType::Object && self.o) {
+            try {
+                if (self.o->set(lower, a, v)) return;
+            } catch (Error& err) {
+                if (!err.located()) e.locate(err, this);
+                throw;
+            }
+        }
+    }
+    auto it = e.globals.find(lower);
+    if (it != e.globals.end() && a.empty()) {
+        *it = copyForStore(v);
+        return;
+    }
+    e.fail(this, QStringLiteral("Undeclared identifier: '%1'").arg(name));
+}
+
+Value WithMemberNode::eval(Engine& e, Frame& f)
+{
+    Value o = temp->eval(e, f);
+    if (o.type == VType::Ref) o = *o.ref;
+    Args a;
+    const bool needArgs = o.type == VType::Object && o.o;
+    if (needArgs) {
+        a.reserve(args.size());
+        for (auto& x : args) a.push_back(x->eval(e, f));
+        Value out;
+        try {
+            if (o.o->get(lower, a, out)) return out;
+        } catch (Error& err) {
+            if (!err.located()) e.locate(err, this);
+            throw;
+        }
+        if (fallbackHost) return fallbackHost->withArgs(e, f, a);
+    } else if (o.type == VType::Record) {
+        auto* r = static_cast<RecordData*>(o.h.get());
+        const int k = r->recType ? r->recType->fieldIndex(lower) : -1;
+        if (k >= 0) return r->fields[size_t(k)];
+    }
+    return fallback->eval(e, f);
+}
+
+Value* WithMemberNode::ref(Engine& e, Frame& f)
+{
+    Value* o = temp->ref(e, f);
+    if (o && o->type == VType::Ref) o = o->ref;
+    if (o && o->type == VType::Record) {
+        auto* r = static_cast<RecordData*>(o->h.get());
+        const int k = r->recType ? r->recType->fieldIndex(lower) : -1;
+        if (k >= 0) return &r->fields[size_t(k)];
+    }
+    if (o && o->type == VType::Object && o->o) return nullptr;
+    return fallback->ref(e, f);
+}
+
+void WithMemberNode::assign(Engine& e, Frame& f, Value v)
+{
+    Value o = temp->eval(e, f);
+    if (o.type == VType::Ref) o = *o.ref;
+    if (o.type == VType::Object && o.o) {
+        Args a;
+        for (auto& x : args) a.push_back(x->eval(e, f));
+        try {
+            if (o.o->set(lower, a, v)) return;
+        } catch (Error& err) {
+            if (!err.located()) e.locate(err, this);
+            throw;
+        }
+    } else if (Value* p = ref(e, f)) {
+        *p = copyForStore(std::move(v));
+        return;
+    }
+    fallback->assign(e, f, std::move(v));
+}
+
+Value SelfNode::eval(Engine&, Frame& f)
+{
+    Frame* fr = frameUp(f, up);
+    return fr->vars[fr->routine->selfSlot];
+}
+
+Value* InstanceFieldNode::slot(Engine& e, Frame& f)
+{
+    Value s;
+    if (self) {
+        s = self->eval(e, f);
+    } else {
+        Frame* fr = frameUp(f, up);
+        s = fr->vars[fr->routine->selfSlot];
+    }
+    ScriptInstance* inst = asInstance(s);
+    if (!inst) e.fail(this, QStringLiteral("Object reference is nil"));
+    return &inst->fields[size_t(idx)];
+}
+
+void InstanceFieldNode::assign(Engine& e, Frame& f, Value v)
+{
+    Value* p = slot(e, f);
+    *p = coerce(e, type, std::move(v), this);
+}
+
+Value ConstructNode::eval(Engine& e, Frame& f)
+{
+    Args a;
+    for (auto& x : args) a.push_back(x->eval(e, f));
+    if (ctor == QLatin1String("createfmt") && a.size() >= 2) {
+        Args fmtArgs;
+        if (a[1].type == VType::Array)
+            fmtArgs = static_cast<ArrayData*>(a[1].h.get())->items;
+        else
+            fmtArgs.push_back(a[1]);
+        try {
+            a = Args{Value(formatText(a[0].toString(), fmtArgs))};
+        } catch (Error& err) {
+            e.locate(err, this);
+            throw;
+        }
+    }
+    return Value(e.construct(cls, a, this));
+}
+
+}  // namespace script
