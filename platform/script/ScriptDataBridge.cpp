@@ -513,8 +513,9 @@ void QueryObject::open()
 {
     if (!m_connection) raise(QStringLiteral("The query has no connection"));
     if (beforeRun) beforeRun(*this);
-    auto [sql, values] = boundStatement();
-    DataPacket p = guard([&] { return m_connection->query(sql, values); });
+    // A pair, not a structured binding: clang 14 does not let lambdas capture bindings.
+    const auto statement = boundStatement();
+    DataPacket p = guard([&] { return m_connection->query(statement.first, statement.second); });
     m_ds->setData(p);
 }
 
@@ -533,8 +534,8 @@ bool QueryObject::get(const QString& name, Args& args, Value& out)
     if (name == QLatin1String("execsql") || name == QLatin1String("execute")) {
         if (!m_connection) raise(QStringLiteral("The query has no connection"));
         if (beforeRun) beforeRun(*this);
-        auto [sql, values] = boundStatement();
-        m_rowsAffected = guard([&] { return m_connection->execute(sql, values); });
+        const auto statement = boundStatement();
+        m_rowsAffected = guard([&] { return m_connection->execute(statement.first, statement.second); });
         out = Value();
         return true;
     }
