@@ -1,90 +1,148 @@
-// A loop-heavy script (integer arithmetic, string building, a 10 000-entry string list
-// sorted) run by the script interpreter against the same program in Python 3, timed in the
-// same run. Goal: the interpreter takes at most 1.0x Python's time.
+// The script interpreter against Python 3 on the same programs, timed in the same run:
+// a loop of integer arithmetic with a sorted string list, building a string piece by piece,
+// calls of built-in routines, and recursive calls (fib(25)). Python runs each program inside
+// a function (at module level its variables are slower globals), and times itself so its
+// start-up is not counted. Both sides count CPU time, so a busy machine does not skew the
+// ratio. Each pair prints its ratio and its goal.
 #include "platform/script/ScriptInterpreter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <string>
 
 namespace {
 
-std::map<std::string, double> g_times;
+struct Program {
+    const char* name;
+    double goal;         // the interpreter's time at most this times Python's
+    const char* script;  // prints its result with WriteLn
+    const char* python;  // the body of main(); prints the same result
+};
 
-const char* kScript = R"(
-var i, total: Integer; s: string; L: TStringList;
+const Program kPrograms[] = {
+    {"Loop", 1.0, R"(
+var i, total: Integer; L: TStringList;
 begin
   total := 0;
   for i := 1 to 1000000 do
     total := total + (i mod 7) * 3 - i div 5;
-  s := '';
-  for i := 1 to 100000 do
-    s := s + IntToStr(i mod 10);
   L := TStringList.Create;
   for i := 1 to 10000 do
     L.Add('item' + IntToStr((i * 7919) mod 10007));
   L.Sort;
-  WriteLn(total, ' ', Length(s), ' ', L[0]);
+  WriteLn(total, ' ', L[0]);
 end.
-)";
+)",
+     R"(
+    total = 0
+    for i in range(1, 1000001):
+        total = total + (i % 7) * 3 - i // 5
+    L = []
+    for i in range(1, 10001):
+        L.append('item' + str((i * 7919) % 10007))
+    L.sort(key=str.lower)
+    print(total, L[0])
+)"},
+    // Python's "s = s + a + b" copies s on every turn (its in-place append only applies to
+    // "s += x"), so its baseline uses the linear form.
+    {"StringBuild", 1.0, R"(
+var i: Integer; s: string;
+begin
+  s := '';
+  for i := 1 to 300000 do
+    s := s + IntToStr(i mod 10) + ',';
+  WriteLn(Length(s), ' ', Copy(s, 1, 8));
+end.
+)",
+     R"(
+    s = ''
+    for i in range(1, 300001):
+        s += str(i % 10) + ','
+    print(len(s), s[0:8])
+)"},
+    {"Builtins", 1.0, R"(
+var i, n: Integer;
+begin
+  n := 0;
+  for i := 1 to 200000 do
+    n := n + Length(IntToStr(i)) + Abs(i - 500) + Max(i mod 7, 3) + Pos('5', IntToStr(i)) +
+      Length(Copy(UpperCase('abcdef'), 2, 3));
+  WriteLn(n);
+end.
+)",
+     R"(
+    n = 0
+    for i in range(1, 200001):
+        n = n + len(str(i)) + abs(i - 500) + max(i % 7, 3) + (str(i).find('5') + 1) + \
+            len('abcdef'.upper()[1:4])
+    print(n)
+)"},
+    {"Fib25", 1.5, R"(
+function Fib(n: Integer): Integer;
+begin
+  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);
+end;
+begin
+  WriteLn(Fib(25));
+end.
+)",
+     R"(
+    def fib(n):
+        if n < 2:
+            return n
+        return fib(n - 1) + fib(n - 2)
+    print(fib(25))
+)"},
+};
 
-// The same work; the program times itself so interpreter start-up is not counted.
-const char* kPython = R"(
-import time
-t0 = time.perf_counter()
-total = 0
-for i in range(1, 1000001):
-    total = total + (i % 7) * 3 - i // 5
-s = ''
-for i in range(1, 100001):
-    s = s + str(i % 10)
-L = []
-for i in range(1, 10001):
-    L.append('item' + str((i * 7919) % 10007))
-L.sort(key=str.lower)
-t1 = time.perf_counter()
-print(total, len(s), L[0])
-print(t1 - t0)
-)";
+std::map<std::string, double> g_times;
 
-QString g_scriptOutput, g_pythonOutput;
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+std::map<std::string, QString> g_printed;
 
-void BM_ScriptLoop(benchmark::State& state)
+void runScript(benchmark::State& state, const Program* p)
 {
     for (auto _ : state) {
         script::Interpreter in;
-        in.setOutput([](const QString& s) { g_scriptOutput = s; });
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!in.runProgram(QString::fromUtf8(kScript))) {
+        QString printed;
+        in.setOutput([&](const QString& s) { printed = s; });
+        const double t0 = threadCpuSeconds();
+        if (!in.runProgram(QString::fromUtf8(p->script))) {
             state.SkipWithError(in.errorText().toStdString().c_str());
             return;
         }
-        const auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        state.SetIterationTime(threadCpuSeconds() - t0);
+        g_printed[std::string("script ") + p->name] = printed;
     }
 }
 
-void BM_Python3Loop(benchmark::State& state)
+void runPython(benchmark::State& state, const Program* p)
 {
+    const QString code = QStringLiteral("import time\ndef main():\n%1\nt0 = time.process_time()\nmain()\n"
+                                        "print(time.process_time() - t0)\n")
+                             .arg(QString::fromUtf8(p->python));
     for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPython)});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        QProcess proc;
+        proc.start(QStringLiteral("python3"), {QStringLiteral("-c"), code});
+        if (!proc.waitForFinished(120000) || proc.exitCode() != 0) {
             state.SkipWithError("python3 did not run");
             return;
         }
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-        g_pythonOutput = lines.value(0).trimmed();
+        const QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        g_printed[std::string("python ") + p->name] = lines.value(0).trimmed();
         state.SetIterationTime(lines.value(1).toDouble());
     }
 }
-
-BENCHMARK(BM_ScriptLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Python3Loop)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -100,12 +158,27 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    for (const Program& p : kPrograms) {
+        benchmark::RegisterBenchmark((std::string("BM_Script") + p.name).c_str(), runScript, &p)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark((std::string("BM_Python") + p.name).c_str(), runPython, &p)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("script printed: %s\npython printed: %s\n", qPrintable(g_scriptOutput), qPrintable(g_pythonOutput));
-    if (g_times.count("BM_ScriptLoop") && g_times.count("BM_Python3Loop"))
-        std::printf("script loop ratio (interpreter / python3): %.2f (goal <= 1.0)\n",
-                    g_times["BM_ScriptLoop"] / g_times["BM_Python3Loop"]);
+    for (const Program& p : kPrograms) {
+        const std::string s = std::string("BM_Script") + p.name, py = std::string("BM_Python") + p.name;
+        if (!g_times.count(s) || !g_times.count(py)) continue;
+        std::printf("%-12s script printed: %s / python printed: %s\n", p.name,
+                    qPrintable(g_printed[std::string("script ") + p.name]),
+                    qPrintable(g_printed[std::string("python ") + p.name]));
+        std::printf("%-12s ratio (interpreter / python3): %.2f (goal <= %.1f)\n", p.name, g_times[s] / g_times[py],
+                    p.goal);
+    }
     return 0;
 }

@@ -617,7 +617,11 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
         if (v.type == VType::Ref) v = *v.ref;
         return v;
     };
-    auto S = [&](size_t k) { return A(k).toString(); };
+    auto S = [&](size_t k) {
+        Value v = A(k);
+        if (v.type == VType::Str) return std::move(v.s);  // no copy of the text
+        return v.toString();
+    };
     auto I = [&](size_t k) { return A(k).toInt(); };
     auto F = [&](size_t k) { return A(k).toFloat(); };
     auto D = [&](size_t k) { return A(k).toDate(); };
@@ -727,6 +731,7 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
         }
         case Length: {
             const Value v = A(0);
+            if (v.type == VType::Str) return Value((long long)v.s.size());
             if (v.type == VType::Array) return Value((long long)static_cast<ArrayData*>(v.h.get())->items.size());
             if (v.type == VType::Char) return Value(1LL);
             if (v.type == VType::Object && v.o) {

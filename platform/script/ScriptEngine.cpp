@@ -210,12 +210,9 @@ void Engine::stepSlow()
     }
 }
 
-void Engine::enterCall(const Node* at)
+void Engine::callTooDeep(const Node* at)
 {
-    char probe = 0;
-    const char* here = &probe;
-    const size_t used = stackBase ? size_t(stackBase > here ? stackBase - here : here - stackBase) : 0;
-    if (++depth > maxDepth || used > stackBudget) {
+    {
         --depth;
         Error err;
         err.message = QStringLiteral("Stack overflow: calls nested deeper than %1").arg(maxDepth);
@@ -224,7 +221,6 @@ void Engine::enterCall(const Node* at)
         locate(err, at);
         throw err;
     }
-    tick();
 }
 
 Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>*)
@@ -239,7 +235,7 @@ Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* sel
         size_t base, n;
         ~Guard()
         {
-            for (size_t k = 0; k < n; ++k) e.stack[base + k] = Value();
+            for (size_t k = 0; k < n; ++k) e.stack[base + k].clear();
             e.sp = base;
             e.leaveCall();
         }
@@ -268,7 +264,7 @@ Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* sel
             raise(QStringLiteral("Not enough actual parameters for '%1'").arg(r->name));
         }
     }
-    for (auto& [slot, t] : r->locals) vars[slot] = defaultValue(t);
+    for (auto& [slot, t] : r->locals) vars[slot] = initialValue(t);
     for (auto& [slot, v] : r->initials) vars[slot] = cloneValue(v);
     if (r->selfSlot >= 0 && self) vars[r->selfSlot] = *self;
     Frame f;

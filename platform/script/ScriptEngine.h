@@ -68,6 +68,9 @@ struct Node {
 
 struct Expr : Node {
     const Type* type = nullptr;  // static type when known
+    // Constants and variables can be read in place (without a copy) by the operators; see
+    // peekValue in ScriptNodes.h.
+    enum class Peek : unsigned char { No, Const, Var } peek = Peek::No;
     virtual Value eval(Engine& e, Frame& f) = 0;
     // Lvalues: the address of the stored value, or null when it has none (properties).
     virtual Value* ref(Engine& e, Frame& f) { return nullptr; }
@@ -75,6 +78,16 @@ struct Expr : Node {
     virtual void assign(Engine& e, Frame& f, Value v);
     // Called as a statement: procedure calls and methods.
     virtual void exec(Engine& e, Frame& f) { eval(e, f); }
+    // Evaluates once: true with `out` when the result is an integer, else false with the
+    // result in `other`. Integer arithmetic runs through it without building a value for
+    // each intermediate result.
+    virtual bool evalInt(Engine& e, Frame& f, long long& out, Value& other)
+    {
+        other = eval(e, f);
+        if (other.type != VType::Int) return false;
+        out = other.i;
+        return true;
+    }
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -237,13 +250,64 @@ struct Engine {
     // Runs the monitor and the step hook; throws the fatal "Script stopped" when a stop was
     // requested or the hook said so.
     void stepSlow();
-    void enterCall(const Node* at);
+    void enterCall(const Node* at)
+    {
+        char probe = 0;
+        const char* here = &probe;
+        if (++depth > maxDepth ||
+            (stackBase && size_t(stackBase > here ? stackBase - here : here - stackBase) > stackBudget))
+            callTooDeep(at);
+        tick();
+    }
+    [[noreturn]] void callTooDeep(const Node* at);
     void leaveCall() { --depth; }
+    // The default value of a variable of type t: scalars inline, the rest by defaultValue.
+    Value initialValue(const Type* t)
+    {
+        if (!t) return Value();
+        switch (t->kind) {
+        case TKind::Integer:
+            return Value(0LL);
+        case TKind::Float:
+            return Value(0.0);
+        case TKind::String:
+            return Value(QString());
+        case TKind::Boolean:
+            return Value(false);
+        default:
+            return defaultValue(t);
+        }
+    }
 };
 
 // Coerces a value for storing into a location of the given static type (records and static
 // arrays are copied so they keep value semantics).
 Value coerce(Engine& e, const Type* t, Value v, const Node* at);
+// Whether a value can be stored in a location of type t as it is (what coerce would return
+// unchanged): the common case, checked inline before calling coerce.
+inline bool storesAsIs(const Type* t, const Value& v)
+{
+    if (!t) return v.type != VType::Array && v.type != VType::Record && v.type != VType::Ref;
+    switch (t->kind) {
+    case TKind::Integer:
+    case TKind::Enum:
+        return v.type == VType::Int;
+    case TKind::Float:
+        return v.type == VType::Float;
+    case TKind::String:
+        return v.type == VType::Str;
+    case TKind::Boolean:
+        return v.type == VType::Bool;
+    case TKind::Char:
+        return v.type == VType::Char;
+    case TKind::DateTime:
+        return v.type == VType::Date;
+    case TKind::Variant:
+        return v.type != VType::Array && v.type != VType::Record && v.type != VType::Ref;
+    default:
+        return false;
+    }
+}
 Value cloneValue(const Value& v);
 Value copyForStore(Value v);
 

@@ -19,7 +19,7 @@ struct FrameGuard {
     size_t n;
     ~FrameGuard()
     {
-        for (size_t k = 0; k < n; ++k) e.stack[base + k] = Value();
+        for (size_t k = 0; k < n; ++k) e.stack[base + k].clear();
         e.sp = base;
         e.leaveCall();
     }
@@ -105,7 +105,7 @@ void MemberNode::assign(Engine& e, Frame& f, Value v)
 Value CallNode::eval(Engine& e, Frame& f)
 {
     Routine* target = r;
-    Value selfValue;
+    Value selfValue;  // stays empty for plain routines
     if (self) {
         selfValue = self->eval(e, f);
         if (selfValue.type == VType::Ref) selfValue = *selfValue.ref;
@@ -144,7 +144,11 @@ Value CallNode::eval(Engine& e, Frame& f)
                 if (!ref) e.fail(args[k].get(), QStringLiteral("Variable required for var parameter '%1'").arg(p.name));
                 vars[k] = Value::makeRef(ref);
             } else {
-                vars[k] = coerce(e, p.type, args[k]->eval(e, f), args[k].get());
+                Value v = args[k]->eval(e, f);
+                if (storesAsIs(p.type, v))
+                    vars[k] = std::move(v);
+                else
+                    vars[k] = coerce(e, p.type, std::move(v), args[k].get());
             }
         } else if (p.defaultValue) {
             vars[k] = p.defaultValue->eval(e, f);
@@ -152,9 +156,9 @@ Value CallNode::eval(Engine& e, Frame& f)
             e.fail(this, QStringLiteral("Not enough actual parameters for '%1'").arg(target->name));
         }
     }
-    for (auto& [slot, t] : target->locals) vars[slot] = e.defaultValue(t);
+    for (auto& [slot, t] : target->locals) vars[slot] = e.initialValue(t);
     for (auto& [slot, v] : target->initials) vars[slot] = cloneValue(v);
-    if (target->selfSlot >= 0) vars[target->selfSlot] = selfValue;
+    if (target->selfSlot >= 0) vars[target->selfSlot] = std::move(selfValue);
     Frame nf;
     nf.vars = vars;
     nf.routine = target;

@@ -26,9 +26,85 @@ Value UnaryNode::eval(Engine& e, Frame& f)
     return v;
 }
 
+namespace {
+bool integerOp(Op op) { return op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::IntDiv || op == Op::Mod; }
+bool comparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
+}  // namespace
+
+bool BinaryNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
+{
+    if (!integerOp(op)) return Expr::evalInt(e, f, out, other);
+    long long p = 0, q = 0;
+    Value xv, yv;
+    const bool xi = a->evalInt(e, f, p, xv);
+    const bool yi = b->evalInt(e, f, q, yv);
+    if (xi && yi) {
+        switch (op) {
+        case Op::Add:
+            out = p + q;
+            return true;
+        case Op::Sub:
+            out = p - q;
+            return true;
+        case Op::Mul:
+            out = p * q;
+            return true;
+        default:
+            if (q == 0) e.fail(this, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+            out = op == Op::IntDiv ? p / q : p % q;
+            return true;
+        }
+    }
+    if (xi) xv = Value(p);
+    if (yi) yv = Value(q);
+    other = apply(e, xv, yv);
+    if (other.type != VType::Int) return false;
+    out = other.i;
+    return true;
+}
+
 Value BinaryNode::eval(Engine& e, Frame& f)
 {
-    Value x = a->eval(e, f);
+    if (integerOp(op)) {
+        long long r = 0;
+        Value other;
+        if (evalInt(e, f, r, other)) return Value(r);
+        return other;
+    }
+    if (comparison(op)) {
+        long long p = 0, q = 0;
+        Value xv, yv;
+        const bool xi = a->evalInt(e, f, p, xv);
+        const bool yi = b->evalInt(e, f, q, yv);
+        if (xi && yi) {
+            switch (op) {
+            case Op::Eq:
+                return Value(p == q);
+            case Op::Ne:
+                return Value(p != q);
+            case Op::Lt:
+                return Value(p < q);
+            case Op::Le:
+                return Value(p <= q);
+            case Op::Gt:
+                return Value(p > q);
+            default:
+                return Value(p >= q);
+            }
+        }
+        if (xi) xv = Value(p);
+        if (yi) yv = Value(q);
+        return apply(e, xv, yv);
+    }
+    // Constants and variables are read in place rather than copied; the left operand only
+    // when the right one is such a node too, as evaluating it could change the variable.
+    Value xv, yv;
+    const Value* px = b->peek != Peek::No ? peekValue(a.get(), f) : nullptr;
+    if (!px) {
+        xv = a->eval(e, f);
+        px = &xv;
+    }
+    const Value& x = *px;
     if (op == Op::And || op == Op::Or) {
         if (x.type == VType::Bool) {
             if (op == Op::And && !x.b) return Value(false);
@@ -38,7 +114,16 @@ Value BinaryNode::eval(Engine& e, Frame& f)
             return Value(y.toBool());
         }
     }
-    Value y = b->eval(e, f);
+    const Value* py = peekValue(b.get(), f);
+    if (!py) {
+        yv = b->eval(e, f);
+        py = &yv;
+    }
+    return apply(e, x, *py);
+}
+
+Value BinaryNode::apply(Engine& e, const Value& x, const Value& y)
+{
     if (x.type == VType::Int && y.type == VType::Int) {
         const long long p = x.i, q = y.i;
         switch (op) {

@@ -32,6 +32,20 @@ Flow BlockStmt::exec(Engine& e, Frame& f)
 Flow AssignStmt::exec(Engine& e, Frame& f)
 {
     e.pos = this;
+    if (intVar) {
+        long long r = 0;
+        Value other;
+        if (value->evalInt(e, f, r, other)) {
+            Value* p = intVar->slot(f);
+            if (p->type == VType::Int)
+                p->i = r;
+            else
+                *p = Value(r);
+        } else {
+            intVar->assign(e, f, std::move(other));
+        }
+        return Flow::Normal;
+    }
     target->assign(e, f, value->eval(e, f));
     return Flow::Normal;
 }

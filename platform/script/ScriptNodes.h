@@ -7,13 +7,24 @@
 namespace script {
 
 struct ConstNode : Expr {
+    ConstNode() { peek = Peek::Const; }
     Value v;
     Value eval(Engine&, Frame&) override { return v; }
+    bool evalInt(Engine&, Frame&, long long& out, Value& other) override
+    {
+        if (v.type != VType::Int) {
+            other = v;
+            return false;
+        }
+        out = v.i;
+        return true;
+    }
 };
 
 // A variable in a frame slot (`up` frames out) or in a unit's globals (when mod is set).
 // A slot holding a reference (var parameter, with on a record) is followed.
 struct VarNode : Expr {
+    VarNode() { peek = Peek::Var; }
     Module* global = nullptr;
     int up = 0;
     int idx = 0;
@@ -31,18 +42,43 @@ struct VarNode : Expr {
         return p;
     }
     Value eval(Engine&, Frame& f) override { return *slot(f); }
+    bool evalInt(Engine&, Frame& f, long long& out, Value& other) override
+    {
+        const Value* p = slot(f);
+        if (p->type != VType::Int) {
+            other = *p;
+            return false;
+        }
+        out = p->i;
+        return true;
+    }
     Value* ref(Engine&, Frame& f) override { return slot(f); }
     bool isLvalue() const override { return true; }
     void assign(Engine& e, Frame& f, Value v) override
     {
         Value* p = slot(f);
-        if (type)
+        if (storesAsIs(type, v))
+            *p = std::move(v);
+        else if (type)
             *p = coerce(e, type, std::move(v), this);
         else
             *p = copyForStore(std::move(v));
     }
     void exec(Engine& e, Frame&) override;
 };
+
+// The stored value of a constant or a variable, read in place; null for other nodes.
+inline const Value* peekValue(Expr* x, Frame& f)
+{
+    switch (x->peek) {
+    case Expr::Peek::Const:
+        return &static_cast<ConstNode*>(x)->v;
+    case Expr::Peek::Var:
+        return static_cast<VarNode*>(x)->slot(f);
+    default:
+        return nullptr;
+    }
+}
 
 struct Lvalueish : Expr {
     bool isLvalue() const override { return true; }
@@ -74,6 +110,9 @@ struct BinaryNode : Expr {
     Op op;
     ExprP a, b;
     Value eval(Engine& e, Frame& f) override;
+    bool evalInt(Engine& e, Frame& f, long long& out, Value& other) override;
+    // The operator on evaluated operands.
+    Value apply(Engine& e, const Value& x, const Value& y);
 };
 
 struct SetNode : Expr {
@@ -205,6 +244,7 @@ struct BlockStmt : Stmt {
 
 struct AssignStmt : Stmt {
     ExprP target, value;
+    VarNode* intVar = nullptr;  // the target when it is an Integer variable
     Flow exec(Engine& e, Frame& f) override;
 };
 

@@ -162,6 +162,8 @@ StmtP Parser::statement()
             return s;
         }
         auto s = make<AssignStmt>(t);
+        if (auto* vn = dynamic_cast<VarNode*>(lhs.get()); vn && vn->type && vn->type->kind == TKind::Integer)
+            s->intVar = vn;
         s->target = std::move(lhs);
         s->value = std::move(rhs);
         return s;

@@ -53,14 +53,15 @@ const Type* Parser::builtinType(const QString& lower)
     };
     auto it = kinds.constFind(lower);
     if (it == kinds.constEnd()) return nullptr;
-    static QHash<QString, Type*> cache;
-    Type*& t = cache[lower];
+    // Shared by every module for the life of the program, and freed at its end.
+    static QHash<QString, std::shared_ptr<Type>> cache;
+    std::shared_ptr<Type>& t = cache[lower];
     if (!t) {
-        t = new Type;  // shared for the life of the program
+        t = std::make_shared<Type>();
         t->kind = *it;
         t->name = lower;
     }
-    return t;
+    return t.get();
 }
 
 const Type* Parser::parseType()

@@ -92,6 +92,16 @@ struct Value {
         return v;
     }
 
+    // Back to Empty, freeing what the value held (cheaper than assigning Value()).
+    void clear()
+    {
+        type = VType::Empty;
+        i = 0;
+        if (!s.isNull()) s = QString();
+        if (h) h.reset();
+        if (o) o.reset();
+    }
+
     bool isNumeric() const { return type == VType::Int || type == VType::Float || type == VType::Date; }
     bool isStringLike() const { return type == VType::Str || type == VType::Char; }
     bool isNullOrEmpty() const { return type == VType::Null || type == VType::Empty; }
