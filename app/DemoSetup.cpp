@@ -34,20 +34,6 @@ void checkName(const QString& what, const QString& name, int maxLength)
         fail(QStringLiteral("The %1 \"%2\" must be 1 to %3 letters, digits or \"_\"").arg(what, name).arg(maxLength));
 }
 
-ConnectionParams adminParams(const DemoSetupOptions& o, const QString& database = {})
-{
-    ConnectionParams p;
-    p.protocol = QStringLiteral("mysql");
-    p.host = o.host;
-    p.port = o.port;
-    p.socket = o.socket;
-    p.user = o.adminUser;
-    p.password = o.adminPassword;
-    p.database = database;
-    p.connectTimeoutSeconds = 10;
-    return p;
-}
-
 QString readFile(const QString& path)
 {
     QFile f(path);
@@ -93,7 +79,7 @@ void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& adm
                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption));
     admin.execute(QStringLiteral("CREATE DATABASE `%1` DEFAULT CHARACTER SET tis620").arg(o.database));
     try {
-        Connection c(adminParams(o, o.database));
+        Connection c(DemoSetup::adminParams(o, o.database));
         c.executeScript(schema);
         c.executeScript(data);
     } catch (...) {
@@ -249,3 +235,17 @@ void dropDemo(const DemoSetupOptions& o)
 }
 
 }  // namespace DemoSetup
+
+ConnectionParams DemoSetup::adminParams(const DemoSetupOptions& o, const QString& database)
+{
+    ConnectionParams p;
+    p.protocol = QStringLiteral("mysql");
+    p.host = o.host;
+    p.port = o.port;
+    p.socket = o.socket;
+    p.user = o.adminUser;
+    p.password = o.adminPassword;
+    p.database = database;
+    p.connectTimeoutSeconds = 10;
+    return p;
+}

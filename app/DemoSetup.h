@@ -6,6 +6,7 @@
 // Running it again keeps what is there (database, pass phrase, passwords) and only brings
 // the settings up to date (the private server listens on a new port each time it starts);
 // `reset` drops the database and loads it afresh.
+#include "platform/data/Connection.h"
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -54,5 +55,7 @@ QString randomText(int length);
 DemoSetupResult run(const DemoSetupOptions& options);
 // Drops the database and the program's account (for tests and clean-ups).
 void dropDemo(const DemoSetupOptions& options);
+// The set-up's administrator account on the server, on `database` ("" for none).
+ConnectionParams adminParams(const DemoSetupOptions& options, const QString& database = {});
 
 }  // namespace DemoSetup

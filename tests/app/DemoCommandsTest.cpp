@@ -249,7 +249,7 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
     EXPECT_TRUE(launcher.launches.isEmpty());
 
     // The rights the commands asked for are registered for the user manager.
-    Connection check(demoAdminParams(o, o.database));
+    Connection check(DemoSetup::adminParams(o, o.database));
     EXPECT_EQ(check.query("select accessname from accessoperation where rightname = 'ADMIN'").value(0, 0).toString(),
               "Access_ADMIN");
     form.close();

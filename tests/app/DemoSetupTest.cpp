@@ -47,7 +47,7 @@ TEST(DemoSetup, TheDemoDatabaseHasTheTablesOfEveryTestDatabase)
     DemoDropAtEnd drop{o};
     DemoSetup::run(o);
     TestDatabase tests("schema");
-    Connection admin(demoAdminParams(o));
+    Connection admin(DemoSetup::adminParams(o));
     const QStringList demo = shapeOf(admin, o.database);
     EXPECT_GT(demo.size(), 100);
     EXPECT_TRUE(demo.contains("accessoperation rightname varchar(150) NO -")) << demo.join('\n').toStdString();
@@ -150,7 +150,7 @@ TEST(DemoSetup, RefusesNamesThatAreNotPlainAndForeignDatabases)
 
     // A database of that name that is not the demo's is left alone unless reset.
     {
-        Connection admin(demoAdminParams(o));
+        Connection admin(DemoSetup::adminParams(o));
         admin.execute(QString("CREATE DATABASE `%1`").arg(o.database));
     }
     EXPECT_THROW(DemoSetup::run(o), std::exception);

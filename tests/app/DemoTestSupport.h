@@ -23,20 +23,6 @@ inline DemoSetupOptions demoServerOptions()
     return o;
 }
 
-// The set-up's administrator account on the test server.
-inline ConnectionParams demoAdminParams(const DemoSetupOptions& o, const QString& database = {})
-{
-    ConnectionParams p;
-    p.protocol = QStringLiteral("mysql");
-    p.host = o.host;
-    p.port = o.port;
-    p.socket = o.socket;
-    p.user = o.adminUser;
-    p.password = o.adminPassword;
-    p.database = database;
-    return p;
-}
-
 struct DemoDropAtEnd {
     DemoSetupOptions o;
     ~DemoDropAtEnd()
