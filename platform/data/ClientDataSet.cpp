@@ -2,6 +2,7 @@
 
 #include "platform/text/Cp874.h"
 
+#include <QSet>
 #include <algorithm>
 #include <numeric>
 
@@ -759,6 +760,37 @@ void ClientDataSet::mergeChangeLog()
     // Only logged deletes are still in the natural order: they leave it now.
     if (dropped) m_order.removeIf([this](int rec) { return isDeleted(rec); });
     m_log.clear();
+}
+
+void ClientDataSet::mergeChangeLogRows(const QList<int>& deltaRows)
+{
+    if (deltaRows.isEmpty() || m_log.isEmpty()) return;
+    const QSet<int> merged(deltaRows.begin(), deltaRows.end());
+    QList<int> kept;
+    kept.reserve(m_log.size());
+    bool dropped = false;
+    for (int pos = 0; pos < m_log.size(); ++pos) {
+        const int rec = m_log[pos];
+        if (!merged.contains(pos)) {
+            kept.append(rec);
+            continue;
+        }
+        Overlay& r = makeOverlay(rec);
+        r.logged = false;
+        r.original.clear();
+        r.status = RecordStatus::Unmodified;
+        if (r.deleted) {
+            r.values.clear();
+            dropped = true;
+        }
+    }
+    // Deletes still in the log stay in the natural order; the merged ones leave it.
+    if (dropped)
+        m_order.removeIf([this](int rec) {
+            const Overlay* o = overlay(rec);
+            return o && o->deleted && !o->logged;
+        });
+    m_log = kept;
 }
 
 void ClientDataSet::cancelUpdates()

@@ -140,7 +140,11 @@ public:
     int changeCount() const;
     Delta delta() const;
     void mergeChangeLog();  // the changes become the loaded state
-    void cancelUpdates();   // the change log is undone: records back as loaded
+    // Only the change-log entries at these positions of delta().rows become the loaded state
+    // (the rows an apply wrote); the others stay in the log, in their order. The edit buffer
+    // is left alone.
+    void mergeChangeLogRows(const QList<int>& deltaRows);
+    void cancelUpdates();  // the change log is undone: records back as loaded
     // With logging off, posts and deletes change the data without entering the log.
     bool logChanges() const { return m_logChanges; }
     void setLogChanges(bool on) { m_logChanges = on; }

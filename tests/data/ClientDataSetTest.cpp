@@ -116,6 +116,35 @@ TEST(ClientDataSet, EditsBuildTheDeltaInOrder)
     EXPECT_EQ(ids(ds), (QList<int>{1, 4, 5}));
 }
 
+TEST(ClientDataSet, MergingSomeRowsKeepsTheOthersInTheLog)
+{
+    ClientDataSet ds;
+    ds.setData(people());
+    ds.edit();
+    ds.setValue("age", 31);
+    ds.post();  // log 0: modify id 1
+    ds.next();
+    ds.remove();  // log 1: delete id 2
+    ds.append();
+    ds.setValue("id", 8);
+    ds.post();  // log 2: insert id 8
+    ds.locate("id", 3);
+    ds.remove();  // log 3: delete id 3
+    ds.mergeChangeLogRows({0, 3});
+    const Delta d = ds.delta();
+    ASSERT_EQ(d.count(), 2);
+    EXPECT_EQ(d.rows[0].kind, UpdateKind::Delete);
+    EXPECT_EQ(d.rows[0].oldValues[0].toInt(), 2);
+    EXPECT_EQ(d.rows[1].kind, UpdateKind::Insert);
+    EXPECT_EQ(d.rows[1].newValues[0].toInt(), 8);
+    // The merged modify is now the loaded state: cancelling the rest keeps it.
+    ds.cancelUpdates();
+    EXPECT_EQ(ids(ds), (QList<int>{1, 2, 4}));
+    ds.first();
+    EXPECT_EQ(ds.fieldByName("age").asInteger(), 31);
+    EXPECT_EQ(ds.recordStatus(), ClientDataSet::RecordStatus::Unmodified);
+}
+
 TEST(ClientDataSet, CancelUpdatesRestoresTheLoadedRows)
 {
     ClientDataSet ds;

@@ -79,6 +79,26 @@ TEST_F(BatchApplyTest, FailedRowsAreReportedAndTheOthersStillApply)
     EXPECT_EQ(count("v like 'ใหม่ %'"), kRows - 2);
     EXPECT_EQ(count("k2 in (10, 30)"), 0);
     EXPECT_EQ(count("k2 = 20 and v = 'ใหม่ 20'"), 1);
+
+    // The written rows leave the change log; applying again sends only the two that failed.
+    QList<int> written;
+    for (int i = 0; i < delta.count(); ++i)
+        if (!r.failedRows().contains(i)) written.append(i);
+    ds.mergeChangeLogRows(written);
+    const Delta rest = ds.delta();
+    ASSERT_EQ(rest.count(), 2);
+    EXPECT_EQ(rest.rows[0].oldValues[1].toInt(), 30);
+    EXPECT_EQ(rest.rows[1].kind, UpdateKind::Insert);
+    EXPECT_EQ(r.apply(rest), 2);
+    EXPECT_EQ(count("v like 'ใหม่ %'"), kRows - 2);
+    // Undoing the rest keeps what was merged: the delete stays, the new texts stay.
+    ds.cancelUpdates();
+    EXPECT_EQ(ds.recordCount(), kRows - 1);
+    EXPECT_FALSE(ds.locate("k2", 10));
+    ASSERT_TRUE(ds.locate("k2", 30));
+    EXPECT_EQ(ds.value("v").toString(), QStringLiteral("เดิม 30"));
+    ASSERT_TRUE(ds.locate("k2", 1));
+    EXPECT_EQ(ds.value("v").toString(), QStringLiteral("ใหม่ 1"));
 }
 
 TEST_F(BatchApplyTest, AHookKeepsRowsOneAtATime)
