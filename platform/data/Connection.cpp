@@ -157,8 +157,44 @@ qint64 Connection::execute(const QString& sql)
     return m_lastAffected;
 }
 
-DataPacket Connection::query(const QString& sql, const QVariantList& params) { return query(bindParams(sql, params)); }
-qint64 Connection::execute(const QString& sql, const QVariantList& params) { return execute(bindParams(sql, params)); }
+DataPacket Connection::runBound(const Bound& bound)
+{
+    ensureOpen();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 affected = 0;
+    try {
+        DataPacket p = m_driver->runBound(bound.pieces, bound.values, &affected);
+        m_lastAffected = affected;
+        trace(boundText(bound), timer.elapsed(), {});
+        return p;
+    } catch (const DataError& e) {
+        trace(boundText(bound), timer.elapsed(), e.message());
+        throw;
+    }
+}
+
+DataPacket Connection::query(const QString& sql, const QVariantList& params)
+{
+    return runBound(splitParams(sql, &params, nullptr));
+}
+
+qint64 Connection::execute(const QString& sql, const QVariantList& params)
+{
+    runBound(splitParams(sql, &params, nullptr));
+    return m_lastAffected;
+}
+
+DataPacket Connection::query(const QString& sql, const QVariantMap& params)
+{
+    return runBound(splitParams(sql, nullptr, &params));
+}
+
+qint64 Connection::execute(const QString& sql, const QVariantMap& params)
+{
+    runBound(splitParams(sql, nullptr, &params));
+    return m_lastAffected;
+}
 
 void Connection::executeScript(const QString& sql)
 {
@@ -257,7 +293,7 @@ QString Connection::quoteIdentifier(const QString& name) const
     return parts.join(QLatin1Char('.'));
 }
 
-QString Connection::literal(const QVariant& v) const
+std::optional<QString> plainLiteral(const QVariant& v)
 {
     if (v.isNull()) return QStringLiteral("NULL");
     switch (v.metaType().id()) {
@@ -301,23 +337,40 @@ QString Connection::literal(const QVariant& v) const
                QLatin1Char('\'');
     }
     default:
-        return quoteString(v.toString());
+        return std::nullopt;
     }
 }
 
-QString Connection::bindParams(const QString& sql, const QVariantList& params) const
+QString Connection::literal(const QVariant& v) const
 {
-    QString out;
-    out.reserve(sql.size() + params.size() * 8);
-    int next = 0;
+    if (std::optional<QString> plain = plainLiteral(v)) return *plain;
+    const QString text = v.toString();
+    // SQLite's parser stops at a NUL byte: such a text goes in as its UTF-8 bytes.
+    if (dialect() == SqlDialect::Sqlite && text.contains(QChar(0)))
+        return QStringLiteral("CAST(X'") + QString::fromLatin1(text.toUtf8().toHex()) + QStringLiteral("' AS TEXT)");
+    return quoteString(text);
+}
+
+namespace {
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+}  // namespace
+
+Connection::Bound Connection::splitParams(const QString& sql, const QVariantList* list, const QVariantMap* map) const
+{
+    const bool my = dialect() == SqlDialect::MySql;
+    Bound out;
+    QString piece;
+    QStringList names;  // names in order of first appearance (list form)
+    bool positional = false, named = false;
     const int n = int(sql.size());
+    auto context = [&] { return sql.left(200); };
     for (int i = 0; i < n; ++i) {
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             const int start = i;
             ++i;
             while (i < n) {
-                if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`') && dialect() == SqlDialect::MySql) {
+                if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`') && my) {
                     i += 2;
                     continue;
                 }
@@ -330,34 +383,87 @@ QString Connection::bindParams(const QString& sql, const QVariantList& params) c
                 }
                 ++i;
             }
-            out += QStringView(sql).mid(start, qMin(i, n - 1) - start + 1);
+            piece += QStringView(sql).mid(start, qMin(i, n - 1) - start + 1);
             continue;
         }
-        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+        const bool lineComment =
+            (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) || (my && c == QLatin1Char('#'));
+        if (lineComment) {
             const int end = int(sql.indexOf(QLatin1Char('\n'), i));
             const int stop = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, stop - i);
+            piece += QStringView(sql).mid(i, stop - i);
             i = stop - 1;
             continue;
         }
         if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
             const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
             const int stop = end < 0 ? n : end + 2;
-            out += QStringView(sql).mid(i, stop - i);
+            piece += QStringView(sql).mid(i, stop - i);
             i = stop - 1;
             continue;
         }
         if (c == QLatin1Char('?')) {
-            if (next >= params.size())
-                throw DataError(QStringLiteral("Too few parameters for the statement: %1").arg(sql.left(200)));
-            out += literal(params[next++]);
+            if (map) throw DataError(QStringLiteral("A \"?\" parameter needs a list of values: %1").arg(context()));
+            positional = true;
+            if (out.values.size() >= list->size())
+                throw DataError(QStringLiteral("Too few parameters for the statement: %1").arg(context()));
+            out.values.append(list->at(out.values.size()));
+            out.pieces.append(piece);
+            piece.clear();
             continue;
         }
-        out += c;
+        if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_')) &&
+            (i == 0 || (!isWordChar(sql[i - 1]) && sql[i - 1] != QLatin1Char(':')))) {
+            int j = i + 1;
+            while (j < n && isWordChar(sql[j])) ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            named = true;
+            if (map) {
+                const auto it = map->constFind(name);
+                if (it == map->constEnd())
+                    throw DataError(QStringLiteral("No value for the parameter :%1 of: %2").arg(name, context()));
+                out.values.append(*it);
+            } else {
+                int k = int(names.indexOf(name));
+                if (k < 0) {
+                    if (names.size() >= list->size())
+                        throw DataError(QStringLiteral("Too few parameters for the statement: %1").arg(context()));
+                    names.append(name);
+                    k = int(names.size()) - 1;
+                }
+                out.values.append(list->at(k));
+            }
+            out.pieces.append(piece);
+            piece.clear();
+            i = j - 1;
+            continue;
+        }
+        piece += c;
     }
-    if (next != params.size())
-        throw DataError(QStringLiteral("Too many parameters for the statement: %1").arg(sql.left(200)));
+    out.pieces.append(piece);
+    if (positional && named)
+        throw DataError(QStringLiteral("\"?\" and named parameters cannot be mixed: %1").arg(context()));
+    const qsizetype used = named ? names.size() : out.values.size();
+    if (list && used != list->size())
+        throw DataError(QStringLiteral("Too many parameters for the statement: %1").arg(context()));
     return out;
+}
+
+QString Connection::boundText(const Bound& bound) const
+{
+    QString out = bound.pieces.value(0);
+    for (qsizetype k = 0; k < bound.values.size(); ++k) out += literal(bound.values[k]) + bound.pieces.value(k + 1);
+    return out;
+}
+
+QString Connection::bindParams(const QString& sql, const QVariantList& params) const
+{
+    return boundText(splitParams(sql, &params, nullptr));
+}
+
+QString Connection::bindParams(const QString& sql, const QVariantMap& params) const
+{
+    return boundText(splitParams(sql, nullptr, &params));
 }
 
 QStringList Connection::tables()

@@ -90,10 +90,18 @@ public:
     DataPacket query(const QString& sql);
     // Runs a statement; returns the number of affected (MariaDB: found) rows.
     qint64 execute(const QString& sql);
-    // The same with "?" placeholders (outside quotes and comments) replaced, in order,
-    // by escaped literals of `params`.
+    // One statement with its values bound, never pasted in by the caller. Placeholders are
+    // "?" (the list's values in order) or ":name" (a list gives each name the next value at
+    // its first appearance and the same value when it repeats; a map gives it
+    // params["name"]); inside string literals, quoted identifiers and comments they are text.
+    // MariaDB: each value becomes a literal escaped by the client library for the session's
+    // character set; SQLite: the values are bound with sqlite3_bind (a NUL in a text is
+    // kept). A count that does not match, a name without a value or "?" mixed with names
+    // throws DataError.
     DataPacket query(const QString& sql, const QVariantList& params);
     qint64 execute(const QString& sql, const QVariantList& params);
+    DataPacket query(const QString& sql, const QVariantMap& params);
+    qint64 execute(const QString& sql, const QVariantMap& params);
     // Runs several statements separated by ";" (script text); quotes and comments respected.
     void executeScript(const QString& sql);
     // Runs statements in one round trip where the database allows it (MariaDB: a
@@ -116,8 +124,10 @@ public:
     QString quoteString(const QString& text) const;   // 'escaped'
     QString literal(const QVariant& value) const;
     QString quoteIdentifier(const QString& name) const;  // `name` / "name"
-    // Replaces "?" placeholders (outside quotes and comments) by literals.
+    // The text form of a statement with placeholders: each replaced by the value's literal
+    // (what the trace shows).
     QString bindParams(const QString& sql, const QVariantList& params) const;
+    QString bindParams(const QString& sql, const QVariantMap& params) const;
 
     // Schema metadata of the open database.
     QStringList tables();
@@ -137,6 +147,14 @@ public:
 
 private:
     friend class ConnectionDriver;
+    // A statement split at its placeholders: pieces.size() == values.size() + 1.
+    struct Bound {
+        QStringList pieces;
+        QVariantList values;
+    };
+    Bound splitParams(const QString& sql, const QVariantList* list, const QVariantMap* map) const;
+    QString boundText(const Bound& bound) const;
+    DataPacket runBound(const Bound& bound);
     void ensureOpen();
     void cacheDialect();
     void trace(const QString& sql, qint64 elapsedMs, const QString& error) const;

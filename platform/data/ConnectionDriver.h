@@ -3,6 +3,8 @@
 // data layer: callers use Connection.
 #include "platform/data/Connection.h"
 
+#include <optional>
+
 class ConnectionDriver {
 public:
     virtual ~ConnectionDriver() = default;
@@ -22,6 +24,9 @@ public:
             affected.append(n);
         }
     }
+    // Runs one statement split at its placeholders (pieces.size() == values.size() + 1),
+    // the values bound by the driver's own means.
+    virtual DataPacket runBound(const QStringList& pieces, const QVariantList& values, qint64* affected) = 0;
     virtual qint64 lastInsertId() = 0;
     virtual QByteArray encode(const QString& sql) const = 0;
     virtual QStringList tables() = 0;
@@ -36,3 +41,8 @@ std::unique_ptr<ConnectionDriver> makeSqliteDriver();
 
 // Field type of a declared column type ("varchar(20)", "int(11) unsigned", "TEXT", ...).
 FieldType fieldTypeOfDeclaration(const QString& declaration, int* size = nullptr);
+
+// The literal of a value that is not text (NULL, numbers, bytes as X'…', dates as
+// 'yyyy-mm-dd[ hh:mm:ss]'), the same in both dialects; nullopt for text, which each
+// dialect escapes its own way.
+std::optional<QString> plainLiteral(const QVariant& value);

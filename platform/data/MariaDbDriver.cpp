@@ -154,6 +154,28 @@ public:
         }
     }
 
+    DataPacket runBound(const QStringList& pieces, const QVariantList& values, qint64* affected) override
+    {
+        QByteArray sql = encode(pieces.value(0));
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            if (const std::optional<QString> plain = plainLiteral(values[k])) {
+                sql += plain->toLatin1();
+            } else {
+                // Escaped by the client library for the session's character set.
+                const QByteArray text = encode(values[k].toString());
+                QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
+                const unsigned long n =
+                    mysql_real_escape_string(m_mysql, escaped.data(), text.constData(), (unsigned long)text.size());
+                if (n == (unsigned long)-1) fail(sql);
+                sql += '\'';
+                sql += QByteArrayView(escaped.constData(), qsizetype(n));
+                sql += '\'';
+            }
+            sql += encode(pieces.value(k + 1));
+        }
+        return run(sql, affected);
+    }
+
     QStringList tables() override
     {
         QStringList out;

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -109,6 +111,46 @@ public:
         return packet;
     }
 
+    DataPacket runBound(const QStringList& pieces, const QVariantList& values, qint64* affected) override
+    {
+        const QByteArray sql = pieces.join(QLatin1Char('?')).toUtf8();
+        Statement st;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), st.ptr(), &next);
+        if (rc != SQLITE_OK) fail(rc, sql);
+        if (!st.get()) throw DatabaseError(QStringLiteral("No statement to bind the values to"), SQLITE_MISUSE);
+        {
+            // One statement only: the values belong to it.
+            Statement rest;
+            const char* end = sql.constData() + sql.size();
+            const char* after = nullptr;
+            if (next < end && sqlite3_prepare_v2(m_db, next, int(end - next), rest.ptr(), &after) == SQLITE_OK &&
+                rest.get())
+                throw DatabaseError(QStringLiteral("A statement with parameters must stand alone"), SQLITE_MISUSE,
+                                    QString::fromUtf8(sql));
+        }
+        if (sqlite3_bind_parameter_count(st.get()) != values.size())
+            throw DatabaseError(QStringLiteral("The statement has %1 parameters, %2 values given")
+                                    .arg(sqlite3_bind_parameter_count(st.get()))
+                                    .arg(values.size()),
+                                SQLITE_RANGE, QString::fromUtf8(sql));
+        for (int k = 0; k < values.size(); ++k) {
+            rc = bind(st.get(), k + 1, values[k]);
+            if (rc != SQLITE_OK) fail(rc, sql);
+        }
+        DataPacket packet;
+        const int cols = sqlite3_column_count(st.get());
+        if (cols == 0) {
+            const int r = sqlite3_step(st.get());
+            if (r != SQLITE_DONE && r != SQLITE_ROW) fail(r, sql);
+            if (affected) *affected = sqlite3_changes(m_db);
+            return packet;
+        }
+        readRows(st.get(), cols, packet, sql);
+        if (affected) *affected = packet.rowCount();
+        return packet;
+    }
+
     QStringList tables() override
     {
         QStringList out;
@@ -182,6 +224,56 @@ private:
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)),
                             sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc,
                             QString::fromUtf8(sql));
+    }
+
+    static int bindText(sqlite3_stmt* st, int i, const QString& text)
+    {
+        const QByteArray b = text.toUtf8();
+        return sqlite3_bind_text64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+
+    static int bind(sqlite3_stmt* st, int i, const QVariant& v)
+    {
+        if (v.isNull()) return sqlite3_bind_null(st, i);
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+            return sqlite3_bind_int64(st, i, v.toLongLong());
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UChar: {
+            const qulonglong u = v.toULongLong();
+            if (u <= qulonglong(std::numeric_limits<qint64>::max())) return sqlite3_bind_int64(st, i, qint64(u));
+            return bindText(st, i, QString::number(u));
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            return std::isfinite(d) ? sqlite3_bind_double(st, i, d) : sqlite3_bind_null(st, i);
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        }
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+        case QMetaType::QDateTime: {
+            // The same text the literal carries, without its quotes.
+            const QString lit = plainLiteral(v).value_or(QStringLiteral("NULL"));
+            if (!lit.startsWith(QLatin1Char('\''))) return sqlite3_bind_null(st, i);
+            return bindText(st, i, lit.mid(1, lit.size() - 2));
+        }
+        default:
+            return bindText(st, i, v.toString());
+        }
     }
 
     void describe(sqlite3_stmt* st, int i, FieldDef& def)

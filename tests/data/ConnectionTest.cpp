@@ -180,6 +180,81 @@ TEST_F(DataDbTest, ValuesNeverChangeTheStatement)
     EXPECT_THROW(conn->bindParams("select ?, ?", {1}), DataError);
 }
 
+// Values that have broken hand-made SQL: quotes, backslash, the translation's marks, a NUL,
+// placeholder characters, Thai text.
+const QStringList kNastyValues = {
+    QStringLiteral("a'b\"c\\d"),          QStringLiteral("a^^b ^ ^^^"),
+    QStringLiteral("x') or ('1'='1"),     QStringLiteral("nul") + QChar(0) + QStringLiteral("inside"),
+    QStringLiteral("? :name -- /* */ #"), kThai + QStringLiteral(" concat(a,b) rtrim( substring("),
+    QStringLiteral("50% of_it!"),
+};
+
+// The same binding rules on both dialects: each value comes back as it went in, by "?" and
+// by ":name", and placeholders inside literals and comments are text.
+void expectValuesBoundExactly(Connection& c)
+{
+    for (const QString& v : kNastyValues) {
+        SCOPED_TRACE(v.toStdString());
+        EXPECT_EQ(c.query("select ? as v", {v}).value(0, 0).toString(), v);
+        EXPECT_EQ(c.query("select :v as v, :v as w", QVariantMap{{"v", v}}).value(0, 1).toString(), v);
+        EXPECT_EQ(c.query("select ? = ? as same", {v, v}).value(0, 0).toInt(), 1);
+    }
+    const DataPacket p = c.query("select '?', ':a', ? /* ? :b */, ? -- ? :d\n", QVariantList{7, "x"});
+    ASSERT_EQ(p.fieldCount(), 4);
+    EXPECT_EQ(p.value(0, 0).toString(), "?");
+    EXPECT_EQ(p.value(0, 1).toString(), ":a");
+    EXPECT_EQ(p.value(0, 2).toInt(), 7);
+    EXPECT_EQ(p.value(0, 3).toString(), "x");
+    // A list gives a repeated name the same value.
+    EXPECT_EQ(c.query("select :a + :b + :a as s", QVariantList{1, 10}).value(0, 0).toInt(), 12);
+    // Types: null, number, bytes, date.
+    const DataPacket t =
+        c.query("select ? is null as n, ? + 1 as i, hex(?) as b, ? as d",
+                {QVariant(QMetaType::fromType<QString>()), 41, QByteArray("\x00\xff", 2), QDate(2024, 2, 29)});
+    EXPECT_EQ(t.value(0, 0).toInt(), 1);
+    EXPECT_EQ(t.value(0, 1).toInt(), 42);
+    EXPECT_EQ(t.value(0, 2).toString().toUpper(), "00FF");
+    EXPECT_EQ(t.value(0, 3).toString(), "2024-02-29");
+    // Counts and names that do not match are errors, not guesses.
+    EXPECT_THROW(c.query("select ?, ?", {1}), DataError);
+    EXPECT_THROW(c.query("select ?", {1, 2}), DataError);
+    EXPECT_THROW(c.query("select :a, ?", {1, 2}), DataError);
+    EXPECT_THROW(c.query("select :a", QVariantMap{{"b", 1}}), DataError);
+    EXPECT_THROW(c.query("select ?", QVariantMap{{"a", 1}}), DataError);
+}
+
+TEST_F(DataDbTest, ParametersAreBoundNeverPasted)
+{
+    expectValuesBoundExactly(*conn);
+    // The statement's own text is what the trace shows, with the values as literals.
+    QString traced;
+    conn->setTraceHook([&](const TraceEvent& e) { traced = e.sql; });
+    conn->execute("update patient set name = :n where hn = :hn", QVariantMap{{"n", "a'b"}, {"hn", "0000001"}});
+    EXPECT_EQ(traced, "update patient set name = 'a\\'b' where hn = '0000001'");
+    EXPECT_EQ(db->scalar("select name from patient where hn='0000001'"), "a'b");
+    EXPECT_EQ(conn->lastAffectedRows(), 1);
+}
+
+TEST(SqliteConnection, ParametersAreBoundNeverPasted)
+{
+    QTemporaryDir dir;
+    ConnectionParams p;
+    p.protocol = "sqlite-3";
+    p.database = dir.filePath("t.db");
+    Connection c(p);
+    expectValuesBoundExactly(c);
+    // A NUL inside a text is kept, bound or written as a literal (as the resolver does).
+    c.execute("create table t (a text)");
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_EQ(c.execute("insert into t values (?)", {nul}), 1);
+    EXPECT_EQ(c.execute("insert into t values (" + c.literal(nul) + ")"), 1);
+    EXPECT_EQ(c.query("select count(*) from t where a = ?", {nul}).value(0, 0).toInt(), 2);
+    EXPECT_EQ(c.query("select a from t").value(1, 0).toString(), nul);
+    // The values belong to one statement.
+    EXPECT_THROW(c.execute("insert into t values (?); delete from t", {nul}), DataError);
+    EXPECT_EQ(c.query("select count(*) from t").value(0, 0).toInt(), 2);
+}
+
 TEST_F(DataDbTest, MetadataTablesColumnsKeysIndexes)
 {
     const QStringList tables = conn->tables();
