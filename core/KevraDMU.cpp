@@ -14,6 +14,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 
 const QStringList PCUTableList = [] {
@@ -124,6 +126,11 @@ const char kSerialFunctionText[] =
     "into xserial_no from serial where name = param1;   return xserial_no;  end; ";
 
 constexpr int kErrFunctionDoesNotExist = 1305;  // ER_SP_DOES_NOT_EXIST
+// Retries of the key-counter function under contention: within this time, at most this
+// many calls, pausing a random 1..n ms (n doubling up to the ceiling) between them.
+constexpr qint64 kSerialRetryMs = 15000;
+constexpr int kSerialMaxAttempts = 500;
+constexpr int kSerialMaxPauseMs = 50;
 
 qint64 tickNow() { return Clock::instance().msecsSinceStart(); }
 
@@ -466,7 +473,15 @@ QString TKevraDM::GetSysVar(const QString& Name)
         ds.append();
         ds.setValue(QStringLiteral("sys_name"), Name);
         ds.post();
-        if (ds.changeCount() > 0) Kevra_UpdateDelta(ds.delta(), select);
+        try {
+            applyOwn(ds.delta(), select, QStringLiteral("Setting \"%1\"").arg(Name));
+        } catch (const DataError&) {
+            // Another workstation may have created it meanwhile; otherwise it is an error.
+            if (firstValue(
+                    Kevra_GetDataSet(QStringLiteral("select count(*) as cc from sys_var where sys_name=") + name))
+                    .toLongLong() <= 0)
+                throw;
+        }
         return QString();
     }
     return cellText(
@@ -479,11 +494,12 @@ void TKevraDM::SetSysVar(const QString& Name, const QString& Value)
     const QString select = QStringLiteral("select * from sys_var where sys_name=") + quoted(*this, Name);
     ClientDataSet ds;
     ds.setData(Kevra_GetDataSet(select));
-    if (ds.isEmpty()) return;
+    const QString what = QStringLiteral("Setting \"%1\"").arg(Name);
+    if (ds.isEmpty()) throw DataError(QStringLiteral("%1 could not be saved: its row is missing").arg(what));
     ds.edit();
     ds.setValue(QStringLiteral("sys_value"), Value);
     ds.post();
-    if (ds.changeCount() > 0) Kevra_UpdateDelta(ds.delta(), select);
+    if (ds.changeCount() > 0) applyOwn(ds.delta(), select, what);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -509,20 +525,90 @@ DataPacket TKevraDM::Kevra_GetDataSet(const QString& SQL)
     return MainConnection->query(text);
 }
 
-int TKevraDM::Kevra_UpdateDelta(const Delta& delta, const QString& SQL)
+template <typename Params>
+DataPacket TKevraDM::boundRequest(const QString& SQL, const Params& params)
+{
+    pumpMessages();
+    RequestScope scope(*this);
+    SQLStartTick = tickNow();
+    const bool statement = IsSQLStatement(SQL);
+    const QString text = TranslateSQL(SQL);
+    if (statement) {
+        MainConnection->execute(text, params);
+        return DataPacket();
+    }
+    return MainConnection->query(text, params);
+}
+
+DataPacket TKevraDM::Kevra_GetDataSet(const QString& SQL, const QVariantList& Params)
+{
+    return boundRequest(SQL, Params);
+}
+
+DataPacket TKevraDM::Kevra_GetDataSet(const QString& SQL, const QVariantMap& Params)
+{
+    return boundRequest(SQL, Params);
+}
+
+QVariant TKevraDM::GetSQLData(const QString& SQL, const QVariantList& Params)
+{
+    return firstValue(boundRequest(SQL, Params));
+}
+
+QVariant TKevraDM::GetSQLData(const QString& SQL, const QVariantMap& Params)
+{
+    return firstValue(boundRequest(SQL, Params));
+}
+
+int TKevraDM::Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<int>* FailedRows)
 {
     pumpMessages();
     RequestScope scope(*this);
     SQLStartTick = tickNow();
     UpdateSQL = SQL;
-    return applyDelta(*MainConnection, delta, TranslateSQL(SQL), true);
+    const ApplyResult r = applyDelta(*MainConnection, delta, TranslateSQL(SQL), true);
+    if (FailedRows) *FailedRows = r.failedRows;
+    return r.failures();
+}
+
+namespace {
+// The written rows of an apply leave the dataset's change log; the failed ones stay.
+void mergeWritten(ClientDataSet& ds, int rows, const QList<int>& failed)
+{
+    const QSet<int> failedSet(failed.begin(), failed.end());
+    QList<int> written;
+    written.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        if (!failedSet.contains(i)) written.append(i);
+    ds.mergeChangeLogRows(written);
+}
+}  // namespace
+
+int TKevraDM::Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL)
+{
+    const Delta delta = DataSet.delta();
+    QList<int> failed;
+    const int failures = Kevra_UpdateDelta(delta, SQL, &failed);
+    mergeWritten(DataSet, delta.count(), failed);
+    return failures;
+}
+
+void TKevraDM::applyOwn(const Delta& delta, const QString& SQL, const QString& what)
+{
+    pumpMessages();
+    RequestScope scope(*this);
+    SQLStartTick = tickNow();
+    UpdateSQL = SQL;
+    const ApplyResult r = applyDelta(*MainConnection, delta, TranslateSQL(SQL), true);
+    if (r.failures() > 0) throw DataError(QStringLiteral("%1 could not be saved: %2").arg(what, r.firstError));
 }
 
 // Two passes: every row by key, then the rows that failed, located in the apply SELECT's
 // rows and written by all their fields. Only the last pass's failures are logged and counted.
-int TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sqlText, bool main)
+TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sqlText, bool main)
 {
-    if (delta.isEmpty()) return 0;
+    ApplyResult result;
+    if (delta.isEmpty()) return result;
 
     ApplyTracking tracking;
     if (main) {
@@ -551,8 +637,7 @@ int TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sq
         pass1.beforeRow = [this, &pass1](const Delta& d, const DeltaRow& r, UpdateKind) {
             return ProviderBeforeUpdateRecord(pass1, d, r);
         };
-    int failures = pass1.apply(delta);
-    if (failures == 0) return 0;
+    if (pass1.apply(delta) == 0) return result;
 
     // Pass 2: only the rows that failed above.
     Delta retry;
@@ -566,12 +651,13 @@ int TKevraDM::applyDelta(Connection& conn, const Delta& delta, const QString& sq
         if (kind != UpdateKind::Insert && !rowInPacket(current, d, r)) throw DataError(RecordChangedMessage());
         return track ? ProviderBeforeUpdateRecord(pass2, d, r) : false;
     };
-    if (main)
-        pass2.onFailure = [this, &sqlText](const Delta&, const DeltaRow&, UpdateKind, const DataError& e) {
-            DataSetProvider1UpdateError(e.message(), sqlText);
-        };
-    failures = pass2.apply(retry);
-    return failures;
+    pass2.onFailure = [this, &sqlText, &result, main](const Delta&, const DeltaRow&, UpdateKind, const DataError& e) {
+        if (result.firstError.isEmpty()) result.firstError = e.message();
+        if (main) DataSetProvider1UpdateError(e.message(), sqlText);
+    };
+    pass2.apply(retry);
+    for (int k : pass2.failedRows()) result.failedRows.append(pass1.failedRows().value(k));
+    return result;
 }
 
 bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta, const DeltaRow& row)
@@ -716,17 +802,22 @@ int TKevraDM::serialNumberOn(Connection& c, const QString& Name, bool useFunctio
     const SqlDialect d = c.dialect();
     const QString name = SqlQuotedLiteral(d, Name);
     if (useFunction) {
-        // The server function creates a missing counter row without a lock: when two
-        // workstations ask for a new counter at once, one call fails on the duplicate key (or
-        // a deadlock) and its statement is rolled back. Asked again, the row exists and the
-        // function only counts on, so every number stays distinct.
+        // The server function creates a missing counter row without a lock and advances it
+        // with a row lock: workstations that ask at the same moment can meet a duplicate key,
+        // a deadlock or a lock wait timeout, and the server rolls that call back whole.
+        // Asked again after a short random pause the call succeeds, and every number stays
+        // distinct. A call still failing after the time limit is an error.
+        const qint64 started = tickNow();
         for (int attempt = 1;; ++attempt) {
             try {
                 return int(
                     firstValue(c.query(QStringLiteral("select get_serialnumber(") + name + QStringLiteral(") as cc ")))
                         .toLongLong());
             } catch (const DatabaseError& e) {
-                if (attempt >= 3 || (e.code() != 1062 && e.code() != 1213)) throw;
+                const bool contention = e.code() == 1062 || e.code() == 1213 || e.code() == 1205;
+                if (!contention || attempt >= kSerialMaxAttempts || tickNow() - started > kSerialRetryMs) throw;
+                const int ceiling = qMin(kSerialMaxPauseMs, 2 << qMin(attempt, 6));
+                QThread::msleep(1 + QRandomGenerator::global()->bounded(ceiling));
             }
         }
     }
@@ -785,7 +876,14 @@ int TKevraDM::PeekSerialNumber(const QString& Name)
     ds.setValue(QStringLiteral("name"), Name);
     ds.setValue(QStringLiteral("serial_no"), 0);
     ds.post();
-    Kevra_UpdateDelta(ds.delta(), select);
+    try {
+        applyOwn(ds.delta(), select, QStringLiteral("Counter \"%1\"").arg(Name));
+    } catch (const DataError&) {
+        // Created by another workstation meanwhile: read it.
+        ds.setData(Kevra_GetDataSet(select));
+        if (ds.isEmpty()) throw;
+        return ds.fieldByName(QStringLiteral("serial_no")).asInteger() + 1;
+    }
     return 1;
 }
 
@@ -819,7 +917,8 @@ QString TKevraDM::GetNewCode(const QString& Table, const QString& Field, const Q
                    (DBType == QLatin1String("MSSQL") ? QStringLiteral(" where  len(")
                                                      : QStringLiteral(" where  length(")) +
                    Field + QStringLiteral(") = ") + QString::number(Len) + QStringLiteral(" and ") + Field +
-                   QStringLiteral(" like \"") + EscapeSQLString(Prefix) + QStringLiteral("%\"");
+                   QStringLiteral(" like \"") + EscapeSQLString(EscapeLikePattern(Prefix)) +
+                   QStringLiteral("%\" escape \"!\"");
         fcds.setData(Kevra_GetDataSet(sql));
         if (!fcds.isEmpty()) {
             const QString newcode = fcds.fieldByName(QStringLiteral("newcode")).asString();
@@ -895,10 +994,21 @@ DataPacket TKevraDM::GetDataSetDW(const QString& SQL)
     return dw.query(text);
 }
 
-int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL)
+int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL, QList<int>* FailedRows)
 {
     UpdateSQL = SQL;
-    return applyDelta(dwForRequest(), delta, TranslateSQL(SQL), false);
+    const ApplyResult r = applyDelta(dwForRequest(), delta, TranslateSQL(SQL), false);
+    if (FailedRows) *FailedRows = r.failedRows;
+    return r.failures();
+}
+
+int TKevraDM::UpdateDeltaDW(ClientDataSet& DataSet, const QString& SQL)
+{
+    const Delta delta = DataSet.delta();
+    QList<int> failed;
+    const int failures = UpdateDeltaDW(delta, SQL, &failed);
+    mergeWritten(DataSet, delta.count(), failed);
+    return failures;
 }
 
 QVariant TKevraDM::GetSQLDataDW(const QString& SQL) { return firstValue(GetDataSetDW(SQL)); }
@@ -948,8 +1058,22 @@ void TKevraDM::RtcHttpClient1DataOut(qint64 bytes)
 // The routines over the global instance
 
 DataPacket Kevra_GetDataSet(const QString& SQL) { return instance().Kevra_GetDataSet(SQL); }
-int Kevra_UpdateDelta(const Delta& delta, const QString& SQL) { return instance().Kevra_UpdateDelta(delta, SQL); }
+int Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<int>* FailedRows)
+{
+    return instance().Kevra_UpdateDelta(delta, SQL, FailedRows);
+}
+int Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL) { return instance().Kevra_UpdateDelta(DataSet, SQL); }
 QVariant GetSQLData(const QString& SQL) { return instance().GetSQLData(SQL); }
+DataPacket Kevra_GetDataSet(const QString& SQL, const QVariantList& Params)
+{
+    return instance().Kevra_GetDataSet(SQL, Params);
+}
+DataPacket Kevra_GetDataSet(const QString& SQL, const QVariantMap& Params)
+{
+    return instance().Kevra_GetDataSet(SQL, Params);
+}
+QVariant GetSQLData(const QString& SQL, const QVariantList& Params) { return instance().GetSQLData(SQL, Params); }
+QVariant GetSQLData(const QString& SQL, const QVariantMap& Params) { return instance().GetSQLData(SQL, Params); }
 QStringList GetListFromQuery(const QString& SQL) { return instance().GetListFromQuery(SQL); }
 QString GetSQLSubQueryData(const QString& SQL) { return instance().GetSQLSubQueryData(SQL); }
 int GetSerialNumber(const QString& Name) { return instance().GetSerialNumber(Name); }
@@ -959,7 +1083,11 @@ QString GetNewCode(const QString& Table, const QString& Field, const QString& Pr
     return instance().GetNewCode(Table, Field, Prefix, Default, Len);
 }
 DataPacket GetDataSetDW(const QString& SQL) { return instance().GetDataSetDW(SQL); }
-int UpdateDeltaDW(const Delta& delta, const QString& SQL) { return instance().UpdateDeltaDW(delta, SQL); }
+int UpdateDeltaDW(const Delta& delta, const QString& SQL, QList<int>* FailedRows)
+{
+    return instance().UpdateDeltaDW(delta, SQL, FailedRows);
+}
+int UpdateDeltaDW(ClientDataSet& DataSet, const QString& SQL) { return instance().UpdateDeltaDW(DataSet, SQL); }
 QVariant GetSQLDataDW(const QString& SQL) { return instance().GetSQLDataDW(SQL); }
 int GetSerialNumberDW(const QString& Name) { return instance().GetSerialNumberDW(Name); }
 QString GetSysVar(const QString& Name) { return instance().GetSysVar(Name); }

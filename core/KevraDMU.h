@@ -89,7 +89,8 @@ inline qint64 RemoteBytesOut = 0;
 // SQL text helpers (no connection needed).
 
 // The dialect translation for a protocol: double quotes become single quotes, "^^" a double
-// quote, then the rewrites of the protocol (concat, limit, rtrim/substring).
+// quote, then the rewrites of the protocol (concat, limit, rtrim/substring). Outside MySQL
+// the rewrites act only outside string literals and comments.
 QString TranslateSQLFor(const QString& protocol, const QString& SQL);
 // The same for the protocol of the main connection; also sets SQLStartTick.
 QString TranslateSQL(const QString& SQL);
@@ -98,12 +99,17 @@ QString TranslateSQL(const QString& SQL);
 bool IsSQLStatement(const QString& SQL);
 // The dialect whose escaping a protocol's server expects ("mysql…" MySQL, others standard).
 SqlDialect SqlDialectOf(const QString& protocol);
-// A typed value made safe inside a double-quoted literal of a SQL text that goes through
-// TranslateSQL. MySQL: backslash, single and double quote get a backslash. Others: a single
-// quote is doubled and a double quote written "^^" (the translation's mark for it).
+// A typed value made safe inside a literal (either quote) of a SQL text that goes through
+// TranslateSQL; the translated text holds exactly the typed value, whatever it contains
+// ("^^", "concat(", quotes). MySQL: backslash, single and double quote and caret get a
+// backslash. Others: a single quote is doubled; double quotes and carets carry a private
+// mark that only the translation understands.
 QString EscapeSQLStringFor(SqlDialect dialect, const QString& S);
 // The same for the dialect of the main connection (MySQL when there is no module).
 QString EscapeSQLString(const QString& S);
+// A typed text as part of a LIKE pattern written with `escape "!"`: "%", "_" and "!" in it
+// match themselves. Escape the result like any typed value (EscapeSQLString).
+QString EscapeLikePattern(const QString& S);
 // A complete single-quoted literal for texts that do not go through TranslateSQL.
 QString SqlQuotedLiteral(SqlDialect dialect, const QString& S);
 // Left-to-right, case-sensitive replace; replaced text is not scanned again; an empty
@@ -160,7 +166,21 @@ public:
     QString TranslateSQL(const QString& SQL);
     QString EscapeSQLString(const QString& S) const { return EscapeSQLStringFor(Dialect(), S); }
     DataPacket Kevra_GetDataSet(const QString& SQL);
-    int Kevra_UpdateDelta(const Delta& delta, const QString& SQL);
+    // The same with values bound, not pasted into the text: "?" placeholders take a list's
+    // values in order, ":name" placeholders a map's values by name (or a list's in order of
+    // first appearance). Placeholders in string literals and comments are text. The SQL text
+    // is translated as usual; the values never pass through the translation (see
+    // Connection::query for the binding of each dialect).
+    DataPacket Kevra_GetDataSet(const QString& SQL, const QVariantList& Params);
+    DataPacket Kevra_GetDataSet(const QString& SQL, const QVariantMap& Params);
+    QVariant GetSQLData(const QString& SQL, const QVariantList& Params);
+    QVariant GetSQLData(const QString& SQL, const QVariantMap& Params);
+    // Applies a delta to the first table of SQL; returns the number of rows that failed
+    // (0 = all written). FailedRows, when given, receives their positions in delta.rows.
+    int Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<int>* FailedRows = nullptr);
+    // Applies the dataset's change log: the rows written leave the log, the failed rows stay
+    // in it, so applying again sends only those. Returns the failure count.
+    int Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL);
     QVariant GetSQLData(const QString& SQL);
     QStringList GetListFromQuery(const QString& SQL);
     QString GetSQLSubQueryData(const QString& SQL);
@@ -171,7 +191,8 @@ public:
 
     // ---- DW connection
     DataPacket GetDataSetDW(const QString& SQL);
-    int UpdateDeltaDW(const Delta& delta, const QString& SQL);
+    int UpdateDeltaDW(const Delta& delta, const QString& SQL, QList<int>* FailedRows = nullptr);
+    int UpdateDeltaDW(ClientDataSet& DataSet, const QString& SQL);
     QVariant GetSQLDataDW(const QString& SQL);
     int GetSerialNumberDW(const QString& Name);
 
@@ -192,8 +213,17 @@ public:
 
 private:
     class RequestScope;
+    template <typename Params>
+    DataPacket boundRequest(const QString& SQL, const Params& params);
     struct ApplyTracking;
-    int applyDelta(Connection& conn, const Delta& delta, const QString& sqlText, bool main);
+    struct ApplyResult {
+        QList<int> failedRows;  // positions in the delta
+        QString firstError;
+        int failures() const { return int(failedRows.size()); }
+    };
+    ApplyResult applyDelta(Connection& conn, const Delta& delta, const QString& sqlText, bool main);
+    // An apply of the module's own (settings, counters, rights): a failed row is an error.
+    void applyOwn(const Delta& delta, const QString& SQL, const QString& what);
     int serialNumberOn(Connection& conn, const QString& Name, bool useFunction);
     bool dwHasSerialFunction();
     Connection& dwForRequest();
@@ -214,7 +244,12 @@ private:
 // The routines over the global instance (DataError "The data module is not created" when
 // there is none).
 DataPacket Kevra_GetDataSet(const QString& SQL);
-int Kevra_UpdateDelta(const Delta& delta, const QString& SQL);
+DataPacket Kevra_GetDataSet(const QString& SQL, const QVariantList& Params);
+DataPacket Kevra_GetDataSet(const QString& SQL, const QVariantMap& Params);
+QVariant GetSQLData(const QString& SQL, const QVariantList& Params);
+QVariant GetSQLData(const QString& SQL, const QVariantMap& Params);
+int Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<int>* FailedRows = nullptr);
+int Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL);
 QVariant GetSQLData(const QString& SQL);
 QStringList GetListFromQuery(const QString& SQL);
 QString GetSQLSubQueryData(const QString& SQL);
@@ -222,7 +257,8 @@ int GetSerialNumber(const QString& Name);
 int PeekSerialNumber(const QString& Name);
 QString GetNewCode(const QString& Table, const QString& Field, const QString& Prefix, const QString& Default, int Len);
 DataPacket GetDataSetDW(const QString& SQL);
-int UpdateDeltaDW(const Delta& delta, const QString& SQL);
+int UpdateDeltaDW(const Delta& delta, const QString& SQL, QList<int>* FailedRows = nullptr);
+int UpdateDeltaDW(ClientDataSet& DataSet, const QString& SQL);
 QVariant GetSQLDataDW(const QString& SQL);
 int GetSerialNumberDW(const QString& Name);
 QString GetSysVar(const QString& Name);

@@ -29,7 +29,6 @@ int firstInt(const DataPacket& p) { return (p.rowCount() > 0 && p.fieldCount() >
 
 constexpr qint64 kPurgeEveryMs = 3600000;
 constexpr int kStaleLockMinutes = 15;
-constexpr int kNamedLockWaitSeconds = 10;
 const char kNamedLock[] = "ravelle.vn_lock";
 
 // "now minus n minutes" on the server's own clock, for the connection's dialect.
@@ -56,7 +55,7 @@ public:
             return;
         }
         const DataPacket p = m_conn.query(QStringLiteral("select get_lock(?, ?)"),
-                                          {QString::fromLatin1(kNamedLock), kNamedLockWaitSeconds});
+                                          {QString::fromLatin1(kNamedLock), qMax(0, VNLockWaitSeconds)});
         m_held = firstInt(p) == 1;
     }
     ~VisitLockGuard()
@@ -87,6 +86,11 @@ private:
 };
 
 }  // namespace
+
+VNLockBusy::VNLockBusy()
+    : DataError(QStringLiteral("The visit lock could not be checked: another workstation is taking a visit lock. "
+                               "Try again."))
+{}
 
 QStringList ParseAccessRights(const QString& rightsText)
 {
@@ -120,7 +124,9 @@ bool CheckAccessRight(TKevraDM& dm, const QString& RightName)
         cds.setValue(QStringLiteral("rightname"), RightName);
         cds.setValue(QStringLiteral("accessname"), QStringLiteral("Access_") + RightName);
         cds.post();
-        dm.Kevra_UpdateDelta(cds.delta(), sql);
+        // A right another workstation registered meanwhile is fine; any other failure is not.
+        if (dm.Kevra_UpdateDelta(cds.delta(), sql) > 0 && asCount(dm.GetSQLData(countSql)) == 0)
+            throw DataError(QStringLiteral("The right %1 could not be registered").arg(RightName));
     }
 
     // A database without users grants everything.
@@ -190,7 +196,7 @@ bool LockVN(TKevraDM& dm, const QString& ComputerName, const QString& VN)
     Connection& conn = dm.GetMainConnection();
     const SqlDialect dialect = conn.dialect();
     VisitLockGuard guard(conn);
-    if (!guard.held()) return false;  // another workstation is busy taking locks: do not guess
+    if (!guard.held()) throw VNLockBusy();  // another workstation is busy taking locks: do not guess
 
     const int foreign = firstInt(conn.query(QStringLiteral("select count(*) as cc from vn_lock where vn=? and "
                                                            "lock_computer<>? and lock_date_time >= ") +

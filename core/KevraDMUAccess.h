@@ -10,6 +10,7 @@
 // The visit lock (`vn_lock`) is taken atomically under a server-side named lock and dated
 // with the server's clock, so two workstations cannot both hold one visit.
 #include "core/Hooks.h"
+#include "platform/data/DataError.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,8 +46,19 @@ QString GetAccessRightName(const QString& AccessName);
 // characters, like a NetBIOS name).
 QString GetComputerName();
 
+// Seconds LockVN waits for the server's lock-taking lock while another workstation holds it.
+inline int VNLockWaitSeconds = 10;
+
+// LockVN could not take the server's lock-taking lock in time (or the server refused it):
+// whether the visit is free is not known, which is not the same as "locked by another user".
+class VNLockBusy : public DataError {
+public:
+    VNLockBusy();
+};
+
 // Takes the visit for this workstation; false when another workstation holds a lock younger
-// than VNLockAge minutes.
+// than VNLockAge minutes. Throws VNLockBusy when the lock-taking lock stays with another
+// workstation past VNLockWaitSeconds.
 bool LockVN(const QString& VN);
 bool LockVN(TKevraDM& dm, const QString& ComputerName, const QString& VN);
 // Drops this workstation's locks; at most once an hour also the locks older than 15 minutes.

@@ -100,8 +100,9 @@ bool ThaiAddressExists(const QString& Tmb, const QString& Amp, const QString& Ch
 bool ICD10HasChildren(const QString& Code)
 {
     if (hasBlank(Code)) return false;
-    return firstNumber(QStringLiteral("select count(code) as cc from icd101 where code like") + lit(Code + u'%') +
-                       QStringLiteral(" and code<>") + lit(Code)) > 0;
+    return firstNumber(QStringLiteral("select count(code) as cc from icd101 where code like") +
+                       lit(EscapeLikePattern(Code) + u'%') + QStringLiteral(" escape \"!\" and code<>") + lit(Code)) >
+           0;
 }
 
 // ---- look-ups and texts -----------------------------------------------------------------
@@ -702,11 +703,10 @@ void RebuildSDrugItems()
     dropMissing(s, itemCodes, false);
 
     if (s.changeCount() == 0) return;
-    const int failures = Kevra_UpdateDelta(s.delta(), QStringLiteral("select * from s_drugitems"));
+    const int changes = s.changeCount();
+    const int failures = Kevra_UpdateDelta(s, QStringLiteral("select * from s_drugitems"));
     if (failures > 0)
-        throw DataError(
-            QStringLiteral("s_drugitems: %1 of %2 changes could not be saved").arg(failures).arg(s.changeCount()));
-    s.mergeChangeLog();
+        throw DataError(QStringLiteral("s_drugitems: %1 of %2 changes could not be saved").arg(failures).arg(changes));
 }
 
 bool CheckDWLogin()

@@ -94,25 +94,171 @@ QString ReplaceStr(const QString& S, const QString& OldPattern, const QString& N
     return out;
 }
 
-// Double quotes become single quotes. On MySQL a double quote escaped by a backslash
-// (EscapeSQLString's form of a typed double quote) is a character of a literal, not a
-// delimiter, and stays, so the value keeps its double quote.
-static QString swapQuotes(const QString& SQL, bool backslashEscapes)
+namespace {
+
+// Marks the next character as typed text in the standard-dialect escape: the translation
+// writes it as it stands, so no rewrite and no "^^" mark can act on it. A private-use
+// character: SQL written by hand never holds it, and a typed one is itself marked.
+constexpr char16_t kTypedMark = 0xE000;
+// Stand-ins for literals and comments while the rewrites run (never typed: private use).
+constexpr char16_t kHoleOpen = 0xE001;
+constexpr char16_t kHoleClose = 0xE002;
+
+// MySQL: double quotes become single quotes and "^^" a double quote, outside and inside
+// literals alike; a character escaped by a backslash (EscapeSQLString's form of a typed
+// quote, backslash or caret) is part of a literal and passes unchanged.
+QString translateMySql(const QString& SQL)
 {
-    QString out = SQL;
-    int backslashes = 0;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        if (c == QLatin1Char('"') && !(backslashEscapes && (backslashes % 2) == 1)) out[i] = QLatin1Char('\'');
-        backslashes = (c == QLatin1Char('\\')) ? backslashes + 1 : 0;
+    QString out;
+    out.reserve(SQL.size());
+    const qsizetype n = SQL.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = SQL.at(i);
+        if (c == u'\\' && i + 1 < n) {
+            out += c;
+            out += SQL.at(++i);
+        } else if (c == u'"') {
+            out += u'\'';
+        } else if (c == u'^' && i + 1 < n && SQL.at(i + 1) == u'^') {
+            out += u'"';
+            ++i;
+        } else {
+            out += c;
+        }
     }
     return out;
 }
 
+// The body of a literal of the standard dialects, written single-quoted: "^^" is a double
+// quote, marked characters stand as typed, and a single quote is doubled unless it already is.
+QString literalBody(QStringView body, QChar delimiter)
+{
+    QString out;
+    out.reserve(body.size() + 2);
+    const qsizetype n = body.size();
+    auto put = [&out](QChar c) {
+        out += c;
+        if (c == u'\'') out += c;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = body.at(i);
+        if (c == kTypedMark && i + 1 < n) {
+            put(body.at(++i));
+        } else if (c == u'^' && i + 1 < n && body.at(i + 1) == u'^') {
+            out += u'"';
+            ++i;
+        } else if (c == u'\'' && i + 1 < n && body.at(i + 1) == u'\'') {
+            out += QStringLiteral("''");
+            ++i;
+        } else if (c == delimiter && delimiter == u'"') {
+            out += QStringLiteral("''");  // a doubled double quote, as the quote swap always read it
+            ++i;
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+// The standard dialects: literals (either quote) and comments are taken out first, so the
+// rewrites act only on the SQL around them; "^^" outside literals becomes a double quote.
+// Literals come back single-quoted with the same value.
+struct Holes {
+    QString code;
+    QStringList parts;
+};
+
+Holes takeOutLiterals(const QString& SQL)
+{
+    Holes h;
+    h.code.reserve(SQL.size());
+    const qsizetype n = SQL.size();
+    auto hole = [&h](const QString& part) {
+        h.code += QChar(kHoleOpen) + QString::number(h.parts.size()) + QChar(kHoleClose);
+        h.parts.append(part);
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = SQL.at(i);
+        if (c == u'"' || c == u'\'') {
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                const QChar d = SQL.at(j);
+                if (d == kTypedMark) {
+                    j += 2;
+                    continue;
+                }
+                if (d == c) {
+                    if (j + 1 < n && SQL.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j, n);
+            const QString body = literalBody(QStringView(SQL).mid(i + 1, j - i - 1), c);
+            hole(QLatin1Char('\'') + body + (closed ? QStringLiteral("'") : QString()));
+            i = closed ? j + 1 : n;
+            continue;
+        }
+        if ((c == u'-' && i + 1 < n && SQL.at(i + 1) == u'-') || (c == u'/' && i + 1 < n && SQL.at(i + 1) == u'*')) {
+            qsizetype end;
+            if (c == u'-') {
+                end = SQL.indexOf(QLatin1Char('\n'), i);
+                end = end < 0 ? n : end;
+            } else {
+                end = SQL.indexOf(QLatin1String("*/"), i + 2);
+                end = end < 0 ? n : end + 2;
+            }
+            hole(SQL.mid(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == kTypedMark && i + 1 < n) {
+            h.code += SQL.at(i + 1);
+            i += 2;
+            continue;
+        }
+        h.code += c;
+        ++i;
+    }
+    h.code = ReplaceStr(h.code, QStringLiteral("^^"), QStringLiteral("\""));
+    return h;
+}
+
+QString putBackLiterals(const QString& code, const QStringList& parts)
+{
+    QString out;
+    out.reserve(code.size() + 16 * parts.size());
+    const qsizetype n = code.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (code.at(i) != kHoleOpen) {
+            out += code.at(i);
+            continue;
+        }
+        const qsizetype close = code.indexOf(QChar(kHoleClose), i + 1);
+        const int k = close < 0 ? -1 : QStringView(code).mid(i + 1, close - i - 1).toInt();
+        if (k < 0 || k >= parts.size()) {
+            out += code.at(i);
+            continue;
+        }
+        out += parts[k];
+        i = close;
+    }
+    return out;
+}
+
+}  // namespace
+
 QString TranslateSQLFor(const QString& protocol, const QString& SQL)
 {
-    QString sql = swapQuotes(SQL, SqlDialectOf(protocol) == SqlDialect::MySql);
-    sql = ReplaceStr(sql, QStringLiteral("^^"), QStringLiteral("\""));
+    if (SqlDialectOf(protocol) == SqlDialect::MySql) return translateMySql(SQL);
+    Holes h = takeOutLiterals(SQL);
+    QString& sql = h.code;
     const QString bar = QStringLiteral("||");
     if (protocol == QLatin1String("postgresql-7.4")) {
         concatRewrite(sql, bar);
@@ -132,7 +278,7 @@ QString TranslateSQLFor(const QString& protocol, const QString& SQL)
         if (sql.contains(QLatin1String("limit "))) leadingLimitRewrite(sql, QStringLiteral("first"));
         sql = ReplaceStr(sql, QStringLiteral("rtrim("), QStringLiteral("("));
     }
-    return sql;
+    return putBackLiterals(sql, h.parts);
 }
 
 SqlDialect SqlDialectOf(const QString& protocol)
@@ -142,16 +288,38 @@ SqlDialect SqlDialectOf(const QString& protocol)
 
 QString EscapeSQLStringFor(SqlDialect dialect, const QString& S)
 {
+    QString r;
+    r.reserve(S.size() + 8);
     if (dialect == SqlDialect::MySql) {
-        QString r = ReplaceStr(S, QStringLiteral("\\"), QStringLiteral("\\\\"));
-        r = ReplaceStr(r, QStringLiteral("'"), QStringLiteral("\\'"));
-        return ReplaceStr(r, QStringLiteral("\""), QStringLiteral("\\\""));
+        // A backslash keeps the next character as typed: quotes cannot end the literal and
+        // a caret never forms the translation's "^^" mark (MySQL reads "\^" as "^").
+        for (const QChar c : S) {
+            if (c == u'\\' || c == u'\'' || c == u'"' || c == u'^') r += u'\\';
+            r += c;
+        }
+        return r;
     }
-    // Standard SQL has no backslash escapes: a quote is doubled. A double quote becomes the
-    // "^^" mark, which the translation turns back into a double quote after it has turned the
-    // literal's own double quotes into single ones.
-    QString r = ReplaceStr(S, QStringLiteral("'"), QStringLiteral("''"));
-    return ReplaceStr(r, QStringLiteral("\""), QStringLiteral("^^"));
+    // Standard SQL has no backslash escapes: a single quote is doubled, and double quotes
+    // and carets carry the translation's mark, which writes them as typed.
+    for (const QChar c : S) {
+        if (c == u'\'')
+            r += u'\'';
+        else if (c == u'"' || c == u'^' || c == kTypedMark)
+            r += QChar(kTypedMark);
+        r += c;
+    }
+    return r;
+}
+
+QString EscapeLikePattern(const QString& S)
+{
+    QString r;
+    r.reserve(S.size() + 4);
+    for (const QChar c : S) {
+        if (c == u'!' || c == u'%' || c == u'_') r += u'!';
+        r += c;
+    }
+    return r;
 }
 
 QString SqlQuotedLiteral(SqlDialect dialect, const QString& S)

@@ -5,9 +5,11 @@
 #include "core/KevraDMU.h"
 #include "core/znbdmU.h"
 #include "tests/support/DataModuleSession.h"
+#include "tests/support/TestConnection.h"
 
 #include <QTcpServer>
 #include <QThread>
+#include <latch>
 #include <set>
 
 namespace {
@@ -161,6 +163,11 @@ TEST(DmConnect, SqliteStartStatementsAndDatabaseKind)
     const QString typed = QString::fromUtf8(R"(O'Neil "Jr" \ ผู้ป่วย)");
     dm.Kevra_GetDataSet("insert into t values (\"" + EscapeSQLString(typed) + "\")");
     EXPECT_EQ(dm.GetSQLData("select a from t").toString(), typed);
+    // Typed text that looks like the dialect's rewrites stays as typed, escaped or bound.
+    for (const QString& v : {QStringLiteral("concat(a,b) rtrim(x) substring(y) a^^b"), QStringLiteral("^^\"^")}) {
+        EXPECT_EQ(dm.GetSQLData("select \"" + EscapeSQLString(v) + "\"").toString(), v);
+        EXPECT_EQ(dm.GetSQLData("select substring(?, 1, 1000)", {v}).toString(), v);
+    }
     // Counters without the server function: through table serial in one transaction.
     dm.Kevra_GetDataSet("create table serial (name varchar(150) primary key, serial_no int)");
     EXPECT_EQ(dm.GetSerialNumber("x_id"), 1);
@@ -241,8 +248,66 @@ TEST(DmSettings, SysVarReadWrite)
     EXPECT_EQ(GetSysVar("new_setting"), "x");
 }
 
+TEST(DmSettings, TypedNamesStayWhatWasTyped)
+{
+    REQUIRE_TEST_SERVER();
+    DmSession s;
+    SetSysVar("a\"b", "quote");
+    // "^^" typed by a user is two carets, not the translation's double quote.
+    EXPECT_EQ(GetSysVar("a^^b"), "");
+    SetSysVar("a^^b", "carets");
+    EXPECT_EQ(GetSysVar("a\"b"), "quote");
+    EXPECT_EQ(GetSysVar("a^^b"), "carets");
+    EXPECT_EQ(s.scalar("select count(*) from sys_var where sys_name in ('a\"b', 'a^^b')"), "2");
+}
+
+TEST(DmSettings, OwnAppliesReportFailures)
+{
+    REQUIRE_TEST_SERVER();
+    DmSession s;
+    SetSysVar("kept", "1");
+    s.db.exec("CREATE TRIGGER sys_var_ro BEFORE UPDATE ON sys_var FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'settings are read-only'");
+    try {
+        SetSysVar("kept", "2");
+        ADD_FAILURE() << "the value was dropped without a word";
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.message().contains("kept")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("settings are read-only")) << e.message().toStdString();
+    }
+    EXPECT_EQ(GetSysVar("kept"), "1");
+    // A setting or counter whose row cannot be created is an error too.
+    s.db.exec("CREATE TRIGGER sys_var_no_new BEFORE INSERT ON sys_var FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no new settings'");
+    EXPECT_THROW(SetSysVar("brand_new", "x"), DataError);
+    s.db.exec("CREATE TRIGGER serial_no_new BEFORE INSERT ON serial FOR EACH ROW "
+              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no new counters'");
+    EXPECT_THROW(PeekSerialNumber("brand_new_id"), DataError);
+}
+
 // ---------------------------------------------------------------------------------------
 // Queries
+
+TEST(DmQuery, BoundValuesPassTheTranslationUnchanged)
+{
+    REQUIRE_TEST_SERVER();
+    DmSession s;
+    const QString typed = QString::fromUtf8("a^^b \"q\" 'x' \\ ? :n ผู้");
+    EXPECT_EQ(GetSQLData("select ? as v", {typed}).toString(), typed);
+    EXPECT_EQ(s.dm->GetSQLData("select :v as v", QVariantMap{{"v", typed}}).toString(), typed);
+    // The text around the values is translated as always: double quotes, "^^".
+    const DataPacket p =
+        Kevra_GetDataSet("select name, \"^^\" as dq from clinic where clinic = ? or name = ?", {"001", typed});
+    ASSERT_EQ(p.rowCount(), 1);
+    EXPECT_EQ(p.value(0, "dq").toString(), "\"");
+    // A statement runs once with its values.
+    EXPECT_TRUE(
+        Kevra_GetDataSet("update clinic set name = :n where clinic = :c", QVariantMap{{"n", typed}, {"c", "002"}})
+            .isNull());
+    EXPECT_EQ(QString::fromUtf8(s.db.scalar("select name from clinic where clinic='002'")), typed);
+    EXPECT_THROW(GetSQLData("select ?, ?", {1}), DataError);
+}
+
 
 TEST(DmQuery, PacketsStatementsAndScalars)
 {
@@ -413,6 +478,76 @@ TEST(DmApply, SecondPassRetriesOnlyTheFailedRows)
     EXPECT_TRUE(s.sink.memo.isEmpty());
 }
 
+TEST(DmApply, FailedRowsStayInTheChangeLogAndOnlyTheyAreSentAgain)
+{
+    REQUIRE_TEST_SERVER();
+    DmSession s;
+    const QString select = "select * from clinic order by clinic";
+    ClientDataSet ds;
+    ds.setData(Kevra_GetDataSet(select));
+    ds.append();
+    ds.setValue("clinic", "003");
+    ds.setValue("name", "new");
+    ds.post();
+    ds.append();
+    ds.setValue("clinic", "001");  // taken: fails
+    ds.setValue("name", "duplicate");
+    ds.post();
+    ds.first();
+    ds.edit();
+    ds.setValue("name", "renamed");
+    ds.post();
+    QList<int> failed;
+    EXPECT_EQ(Kevra_UpdateDelta(ds.delta(), select, &failed), 1);
+    EXPECT_EQ(failed, QList<int>{1});
+    s.db.exec("DELETE FROM clinic WHERE clinic='003'");
+    s.db.exec("UPDATE clinic SET name='x' WHERE clinic='001'");
+    s.sink.memo.clear();
+
+    // Through the dataset: the written rows leave the log, the failed one stays.
+    EXPECT_EQ(Kevra_UpdateDelta(ds, select), 1);
+    ASSERT_EQ(ds.changeCount(), 1);
+    EXPECT_EQ(ds.delta().rows[0].newValues[1].toString(), "duplicate");
+    EXPECT_EQ(s.sink.memo.size(), 1);
+    // Applying again sends only the failed row: no duplicate of 003, no second memo line
+    // for it, the rename is not repeated.
+    s.db.exec("UPDATE clinic SET name='changed elsewhere' WHERE clinic='001'");
+    EXPECT_EQ(Kevra_UpdateDelta(ds, select), 1);
+    EXPECT_EQ(s.sink.memo.size(), 2);
+    EXPECT_EQ(s.scalar("select name from clinic where clinic='001'"), "changed elsewhere");
+    // Corrected, it goes through and the log is empty.
+    ds.locate("name", "duplicate");
+    ds.edit();
+    ds.setValue("clinic", "004");
+    ds.post();
+    EXPECT_EQ(Kevra_UpdateDelta(ds, select), 0);
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(s.scalar("select group_concat(clinic order by clinic) from clinic"), "001,002,003,004");
+}
+
+TEST(DmApply, NoDuplicatedRowsWhenATableWithoutKeyIsAppliedAgain)
+{
+    REQUIRE_TEST_SERVER();
+    DmSession s;
+    s.db.exec("CREATE TABLE note_log (note_date date NULL, note varchar(50) NULL) ENGINE=InnoDB");
+    s.db.exec("INSERT INTO note_log VALUES ('2024-01-01','a')");
+    const QString select = "select * from note_log";
+    ClientDataSet ds;
+    ds.setData(Kevra_GetDataSet(select));
+    ds.append();
+    ds.setValue("note", "new");
+    ds.post();
+    ds.first();
+    ds.edit();
+    ds.setValue("note", "changed");
+    ds.post();
+    s.db.exec("UPDATE note_log SET note='gone' WHERE note='a'");  // the modify cannot find its row
+    EXPECT_EQ(Kevra_UpdateDelta(ds, select), 1);
+    EXPECT_EQ(Kevra_UpdateDelta(ds, select), 1);
+    EXPECT_EQ(s.scalar("select count(*) from note_log where note='new'"), "1");
+    EXPECT_EQ(ds.changeCount(), 1);
+}
+
 TEST(DmApply, TrackingRowsOnlyForAppliedChanges)
 {
     REQUIRE_TEST_SERVER();
@@ -477,44 +612,54 @@ TEST(DmApply, TrackingRowsOnlyForAppliedChanges)
 // ---------------------------------------------------------------------------------------
 // Key counters and codes
 
-void countConcurrently(const QString& database, bool useFunction, std::vector<int>& a, std::vector<int>& b)
+// Workstations (threads, each with its own module and connection) released together, each
+// taking `calls` numbers of one counter.
+std::vector<std::vector<int>> countConcurrently(const QString& database, bool useFunction, const QString& counter,
+                                                int workstations, int calls)
 {
-    auto worker = [&](std::vector<int>* out) {
-        TKevraDM dm;  // a workstation of its own
-        ConnectionParams p;
-        p.protocol = "mysql-4.1";
-        p.host = TestServer::host();
-        p.port = TestServer::port();
-        p.user = TestServer::user();
-        p.password = TestServer::password();
-        p.database = database;
-        dm.GetMainConnection().setParams(p);
-        for (int i = 0; i < 150; ++i) out->push_back(dm.GetSerialNumber(useFunction ? "fn_id" : "table_id"));
+    std::vector<std::vector<int>> out(workstations);
+    std::vector<QString> errors(workstations);
+    std::latch start(workstations);
+    auto worker = [&](int w) {
+        TKevraDM dm;
+        dm.GetMainConnection().setParams(testConnectionParams(database, "mysql-4.1"));
+        try {
+            dm.GetMainConnection().open();
+            start.arrive_and_wait();
+            for (int i = 0; i < calls; ++i) out[w].push_back(dm.GetSerialNumber(counter));
+        } catch (const DataError& e) {
+            errors[w] = e.message();
+        }
     };
     const bool saved = HasSerialFunction;
     HasSerialFunction = useFunction;
-    std::unique_ptr<QThread> t1(QThread::create(worker, &a)), t2(QThread::create(worker, &b));
-    t1->start();
-    t2->start();
-    t1->wait();
-    t2->wait();
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int w = 0; w < workstations; ++w) threads.emplace_back(QThread::create(worker, w));
+    for (auto& t : threads) t->start();
+    for (auto& t : threads) t->wait();
     HasSerialFunction = saved;
+    for (const QString& e : errors) EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+    return out;
 }
 
-TEST(DmSerial, TwoWorkstationsNeverShareANumber)
+TEST(DmSerial, EightWorkstationsOnANewCounterAllSucceedWithDistinctNumbers)
 {
     REQUIRE_TEST_SERVER();
     DmSession s;
     s.dm->LoadSystemSettings();  // creates get_serialnumber
-    for (bool useFunction : {false, true}) {
-        std::vector<int> a, b;
-        countConcurrently(s.db.name(), useFunction, a, b);
-        std::set<int> all(a.begin(), a.end());
-        all.insert(b.begin(), b.end());
-        EXPECT_EQ(a.size() + b.size(), 300u);
-        EXPECT_EQ(all.size(), 300u) << "function path: " << useFunction;
+    for (bool useFunction : {true, false}) {
+        const QString counter = useFunction ? "fn_id" : "table_id";
+        const auto numbers = countConcurrently(s.db.name(), useFunction, counter, 8, 150);
+        std::set<int> all;
+        size_t calls = 0;
+        for (const auto& n : numbers) {
+            calls += n.size();
+            all.insert(n.begin(), n.end());
+        }
+        EXPECT_EQ(calls, 1200u) << "function path: " << useFunction;
+        EXPECT_EQ(all.size(), 1200u) << "function path: " << useFunction;
         EXPECT_EQ(*all.begin(), 1);
-        EXPECT_EQ(*all.rbegin(), 300);
+        EXPECT_EQ(*all.rbegin(), 1200);
     }
 }
 
@@ -552,6 +697,9 @@ TEST(DmNewCode, MaxPlusOneGapSearchAndPrefix)
     s.db.exec("DELETE FROM risk_level WHERE code > '05'");
     EXPECT_EQ(GetNewCode("risk_level", "code", "", "01", 2), "06");
     EXPECT_EQ(GetNewCode("clinic", "clinic", "0", "001", 3), "003");
+    // The prefix is typed text: "_" and "%" match only themselves.
+    EXPECT_EQ(GetNewCode("clinic", "clinic", "_", "_01", 3), "_01");
+    EXPECT_EQ(GetNewCode("clinic", "clinic", "%", "%01", 3), "%01");
     // The table is unlocked afterwards.
     EXPECT_EQ(GetSQLData("select count(*) from village").toInt(), 3);
 }

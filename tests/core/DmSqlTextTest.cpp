@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/KevraDMU.h"
+#include "platform/data/Connection.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -74,13 +77,11 @@ TEST(DmSqlText, StatementTest)
 
 TEST(DmSqlText, EscapeFollowsTheDialect)
 {
-    const QString in = QString::fromUtf8(R"(a\b'c"d)");
-    // MySQL: backslash escapes, in the order backslash, single quote, double quote.
-    EXPECT_EQ(EscapeSQLStringFor(SqlDialect::MySql, in), QString::fromUtf8(R"(a\\b\'c\"d)"));
-    // Standard SQL (SQLite and the others): quotes doubled, the backslash is an ordinary character.
-    EXPECT_EQ(EscapeSQLStringFor(SqlDialect::Sqlite, in), QString::fromUtf8(R"(a\b''c^^d)"));
+    const QString in = QString::fromUtf8(R"(a\b'c"d^e)");
+    // MySQL: backslash escapes for backslash, quotes and the caret (MySQL reads "\^" as "^").
+    EXPECT_EQ(EscapeSQLStringFor(SqlDialect::MySql, in), QString::fromUtf8(R"(a\\b\'c\"d\^e)"));
     EXPECT_EQ(EscapeSQLStringFor(SqlDialect::MySql, ""), "");
-    // After the translation a double-quoted literal holds exactly the typed value.
+    // After the translation a literal holds exactly the typed value.
     const QString typed = QString::fromUtf8(R"(O'Neil "Jr" \ ผู้ป่วย)");
     EXPECT_EQ(TranslateSQLFor("sqlite-3", "select \"" + EscapeSQLStringFor(SqlDialect::Sqlite, typed) + "\""),
               QString::fromUtf8(R"(select 'O''Neil "Jr" \ ผู้ป่วย')"));
@@ -88,6 +89,94 @@ TEST(DmSqlText, EscapeFollowsTheDialect)
               QString::fromUtf8(R"(select 'O\'Neil \"Jr\" \\ ผู้ป่วย')"));
     EXPECT_EQ(SqlDialectOf("mysql-4.1"), SqlDialect::MySql);
     EXPECT_EQ(SqlDialectOf("sqlite-3"), SqlDialect::Sqlite);
+}
+
+// Typed values that the translation's marks and rewrites used to change.
+const char* const kTypedValues[] = {
+    "a^^b",
+    "^",
+    "^^^",
+    "x^",
+    "O'Neil \"Jr\" \\",
+    "concat(a,b)",
+    "rtrim(x) substring(y,1)",
+    "-- not a comment",
+    "/* nor this */",
+    "select 1 limit 5",
+    "it''s",
+    "\"\"",
+    "\\\\^^\\\"",
+    "\xee\x80\x80 mark",
+};
+
+TEST(DmSqlText, TypedValuesSurviveEveryTranslation)
+{
+    // Standard dialects: the translated text, run on SQLite, gives back every value, inside
+    // double- and single-quoted literals and next to the SQL's own "^^" marks.
+    QTemporaryDir dir;
+    ConnectionParams p;
+    p.protocol = "sqlite-3";
+    p.database = dir.filePath("t.db");
+    Connection c(p);
+    for (const char* raw : kTypedValues) {
+        const QString v = QString::fromUtf8(raw);
+        const QString e = EscapeSQLStringFor(SqlDialect::Sqlite, v);
+        const QString sql = TranslateSQLFor("sqlite-3", "select \"" + e + "\" as a, '" + e + "' as b, \"^^" + e +
+                                                            "^^\" as c, concat(\"" + e + "\", '" + e +
+                                                            "') as d, rtrim(\"" + e + "\") as f");
+        const DataPacket r = c.query(sql);
+        EXPECT_EQ(r.value(0, 0).toString(), v) << sql.toStdString();
+        EXPECT_EQ(r.value(0, 1).toString(), v) << sql.toStdString();
+        EXPECT_EQ(r.value(0, 2).toString(), "\"" + v + "\"") << sql.toStdString();
+        EXPECT_EQ(r.value(0, 3).toString(), v + v) << sql.toStdString();
+        EXPECT_EQ(r.value(0, 4).toString(), v) << sql.toStdString();
+        // MySQL's form: the literal's text after the translation is the MySQL escape of v.
+        const QString m = EscapeSQLStringFor(SqlDialect::MySql, v);
+        EXPECT_EQ(TranslateSQLFor("mysql-4.1", "select \"" + m + "\", \"^^" + m + "^^\""),
+                  "select '" + m + "', '\"" + m + "\"'")
+            << raw;
+    }
+}
+
+TEST(DmTranslateSQL, RewritesLeaveLiteralsAndCommentsAlone)
+{
+    const TranslateCase cases[] = {
+        {"sqlite-3", "select rtrim(a), 'rtrim(b)', \"substring(c\" from t",
+         "select (a), 'rtrim(b)', 'substring(c' from t"},
+        {"sqlite-3", "select concat(a,\"-,-\",b) from t", "select cast((a||'-,-'||b) as varchar(250)) from t"},
+        {"sqlite-3", "select 1 -- it's rtrim(\nfrom t", "select 1 -- it's rtrim(\nfrom t"},
+        {"sqlite-3", "select \"it's\", 'say \"hi\"'", "select 'it''s', 'say \"hi\"'"},
+        // "^^" is still the SQL's own double quote, inside and outside literals.
+        {"sqlite-3", "select ^^col^^ from t where a=\"^^q^^\"", "select \"col\" from t where a='\"q\"'"},
+        {"postgresql-7.4", "select concat(a,\"limit 1\") from t", "select cast((a||'limit 1') as varchar(250)) from t"},
+        {"mssql", "select a from t where b='limit 3'", "select a from t where b='limit 3'"},
+    };
+    for (const TranslateCase& c : cases)
+        EXPECT_EQ(TranslateSQLFor(QString::fromUtf8(c.protocol), QString::fromUtf8(c.in)), QString::fromUtf8(c.out))
+            << c.protocol << ": " << c.in;
+}
+
+TEST(DmSqlText, LikePatternsMatchTypedTextLiterally)
+{
+    EXPECT_EQ(EscapeLikePattern("50%_a!b"), "50!%!_a!!b");
+    QTemporaryDir dir;
+    ConnectionParams p;
+    p.protocol = "sqlite-3";
+    p.database = dir.filePath("t.db");
+    Connection c(p);
+    c.executeScript("create table t (code varchar(10)); insert into t values ('A%1'), ('AB1'), ('A_2'), ('A!3');");
+    auto count = [&](const QString& prefix) {
+        return c
+            .query(TranslateSQLFor("sqlite-3", "select count(*) from t where code like \"" +
+                                                   EscapeSQLStringFor(SqlDialect::Sqlite, EscapeLikePattern(prefix)) +
+                                                   "%\" escape \"!\""))
+            .value(0, 0)
+            .toInt();
+    };
+    EXPECT_EQ(count("A%"), 1);
+    EXPECT_EQ(count("A_"), 1);
+    EXPECT_EQ(count("A!"), 1);
+    EXPECT_EQ(count("A"), 4);
 }
 
 TEST(DmSqlText, ReplaceStr)

@@ -84,6 +84,8 @@ TEST_F(HelpersDb, ExistenceTests)
         {"icd with children", ICD10HasChildren("A00"), true},
         {"icd 4 with children", ICD10HasChildren("A000"), true},
         {"icd without", ICD10HasChildren("A01"), false},
+        {"icd wildcard _ is a character", ICD10HasChildren("A0_"), false},
+        {"icd wildcard % is a character", ICD10HasChildren("%"), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 }

@@ -167,18 +167,35 @@ TEST(ShellVisitLock, SimultaneousTakersCannotBothWin)
     REQUIRE_TEST_SERVER();
     ShellModule m;
     auto other = m.secondWorkstation();
-    // The second workstation holds the server's lock-taking lock, as if it were half-way
-    // through LockVN; the first must wait and then see the second's lock.
+    // The second workstation is half-way through LockVN: it holds the server's lock-taking
+    // lock and writes its visit lock only a moment later. The first must wait for it and
+    // then see that lock; without the server-side lock it would see no lock and take the
+    // visit too.
     other->GetMainConnection().query("select get_lock('ravelle.vn_lock', 5)");
-    other->GetMainConnection().execute(
-        "insert into vn_lock (vn,lock_date_time,lock_computer) values ('671225093000', now(), 'WARD2')");
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread second([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        other->GetMainConnection().execute(
+            "insert into vn_lock (vn,lock_date_time,lock_computer) values ('671225093000', now(), 'WARD2')");
         other->GetMainConnection().query("select release_lock('ravelle.vn_lock')");
     });
     EXPECT_FALSE(LockVN(*m.dm, "WARD1", "671225093000"));
-    release.join();
+    second.join();
     EXPECT_EQ(m.scalar("select group_concat(lock_computer) from vn_lock"), "WARD2");
+}
+
+TEST(ShellVisitLock, WaitingTooLongIsNotLockedByAnotherUser)
+{
+    REQUIRE_TEST_SERVER();
+    ShellModule m;
+    auto other = m.secondWorkstation();
+    other->GetMainConnection().query("select get_lock('ravelle.vn_lock', 5)");
+    const int saved = VNLockWaitSeconds;
+    VNLockWaitSeconds = 1;
+    EXPECT_THROW(LockVN(*m.dm, "WARD1", "671225093000"), VNLockBusy);
+    VNLockWaitSeconds = saved;
+    EXPECT_EQ(m.scalar("select count(*) from vn_lock"), "0");
+    other->GetMainConnection().query("select release_lock('ravelle.vn_lock')");
+    EXPECT_TRUE(LockVN(*m.dm, "WARD1", "671225093000"));
 }
 
 TEST(ShellVisitLock, UnlockDropsOwnLocksAndPurgesStaleOnesHourly)
