@@ -136,10 +136,12 @@ QWidget* ShowFormEx(const QMetaObject& formClass, const FormRegistry::FormFactor
         if (area && !form->parentWidget() && wantsMdi(form)) {
             QMdiSubWindow* sub = area->addSubWindow(form);
             sub->setAttribute(Qt::WA_DeleteOnClose);
-            // A form that closes itself takes its frame with it.
-            QPointer<QMdiSubWindow> frame(sub);
+            // A form that closes itself takes its frame with it. When the frame itself is
+            // being destroyed (it deletes the form as its child) it is no longer a frame to
+            // close: the cast finds it only while it still is one.
+            QPointer<QObject> frame(sub);
             QObject::connect(form, &QObject::destroyed, sub, [frame] {
-                if (frame) frame->close();
+                if (auto* f = qobject_cast<QMdiSubWindow*>(frame.data())) f->close();
             });
         }
     }

@@ -109,6 +109,20 @@ TEST_F(AreaFixture, ClosedFormIsFreedAndRecreated)
     EXPECT_TRUE(second.isNull());
 }
 
+TEST_F(AreaFixture, DeletedFrameTakesItsFormWithoutClosingItself)
+{
+    // The frame deletes its form as a child while it is itself being destroyed: the
+    // form's handler must not treat the dying frame as a frame to close.
+    QPointer<ShellListForm> form = ShowForm<ShellListForm>();
+    QPointer<QMdiSubWindow> frame = FormRegistry::subWindowOf(form);
+    ASSERT_NE(frame, nullptr);
+    delete frame.data();
+    EXPECT_TRUE(form.isNull());
+    settle();
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(FindOpenForm<ShellListForm>(), nullptr);
+}
+
 TEST_F(AreaFixture, MinimisedFormIsRestored)
 {
     auto* f = ShowForm<ShellListForm>();
