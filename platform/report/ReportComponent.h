@@ -85,7 +85,15 @@ public:
 protected:
     // The border's lines around a box on the page.
     void appendBorder(const QRect& box, QList<DrawCommand>& out) const;
-    QRect pageRect(const QPoint& origin, int h) const { return QRect(origin.x() + left, origin.y() + top, width, h); }
+    // The box on the page. Sizes from a template can be anything: every coordinate is kept
+    // within ±kMaxPageCoord so the sums (and QRect's right and bottom) cannot overflow.
+    static constexpr qint64 kMaxPageCoord = 1 << 28;  // 268 m in thousandths of a millimetre
+    static int clampCoord(qint64 v) { return int(qBound(-kMaxPageCoord, v, kMaxPageCoord)); }
+    QRect pageRect(const QPoint& origin, int h) const
+    {
+        return QRect(clampCoord(qint64(origin.x()) + left), clampCoord(qint64(origin.y()) + top), clampCoord(width),
+                     clampCoord(h));
+    }
     // A draw command of this component's box on the page, named after it.
     DrawCommand commandFor(DrawKind kind, const QPoint& origin, int h) const
     {

@@ -236,6 +236,27 @@ TEST(ReportLayout, SystemVariablesAndDisplayFormats)
     EXPECT_EQ(r.texts("D4"), QStringList{"1"});
 }
 
+TEST(ReportLayout, HugeSizesFromATemplateAreClampedNotWrapped)
+{
+    ListReport r(1);
+    StreamObject& label = r.report.tree().child(u"ppFooterBand1")->addChild("TppLabel", "ppHuge");
+    label.setProp("UserName", StreamValue::string("Huge"));
+    label.setProp("Caption", StreamValue::string("x"));
+    label.setProp("mmLeft", StreamValue::integer(2147480000));
+    label.setProp("mmTop", StreamValue::integer(2147480000));
+    label.setProp("mmWidth", StreamValue::integer(2147480000));
+    label.setProp("mmHeight", StreamValue::integer(4000));
+    r.report.reloadLayout();
+    r.print();
+    const DrawCommand* c = r.device.find("Huge", 1);
+    ASSERT_NE(c, nullptr);
+    // Far off to the right and below, never wrapped round to the left or above.
+    EXPECT_GT(c->rect.left(), 0);
+    EXPECT_GT(c->rect.top(), 0);
+    EXPECT_GT(c->rect.width(), 0);
+    EXPECT_GE(c->rect.right(), c->rect.left());
+}
+
 TEST(ReportLayout, TemplateFontsMapToInstalledThaiFonts)
 {
     struct Case {
