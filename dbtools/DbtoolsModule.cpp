@@ -1,5 +1,6 @@
 #include "dbtools/DbtoolsModule.h"
 
 #include "core/CommandTable.h"
+#include "dbtools/SerialCheckU.h"
 
-void RegisterDbtoolsModule() {}
+void RegisterDbtoolsModule() { RegisterFormClass<TSerialCheckForm>(); }
