@@ -1,6 +1,15 @@
 #include "dbtools/DbtoolsModule.h"
 
 #include "core/CommandTable.h"
+#include "dbtools/BackupHistoryViewU.h"
+#include "dbtools/MySQLBackupU.h"
+#include "dbtools/MySQLRestoreU.h"
 #include "dbtools/SerialCheckU.h"
 
-void RegisterDbtoolsModule() { RegisterFormClass<TSerialCheckForm>(); }
+void RegisterDbtoolsModule()
+{
+    RegisterFormClass<TMySQLBackupForm>();
+    RegisterFormClass<TMySQLRestoreForm>();
+    RegisterFormClass<TBackupHistoryViewForm>();
+    RegisterFormClass<TSerialCheckForm>();
+}
