@@ -5,6 +5,7 @@
 #include "dbtools/MySQLBackupU.h"
 #include "dbtools/MySQLRestoreU.h"
 #include "dbtools/SerialCheckU.h"
+#include "dbtools/UpgradeStructureU.h"
 
 void RegisterDbtoolsModule()
 {
@@ -12,4 +13,5 @@ void RegisterDbtoolsModule()
     RegisterFormClass<TMySQLRestoreForm>();
     RegisterFormClass<TBackupHistoryViewForm>();
     RegisterFormClass<TSerialCheckForm>();
+    RegisterFormClass<TUpgradeStructureForm>();
 }
