@@ -438,3 +438,21 @@ CREATE TABLE vn_stat (
   KEY ix_vn_stat_hn (hn),
   KEY ix_vn_stat_vstdate (vstdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+-- Community tables: houses of a village and the persons living in them
+CREATE TABLE house (
+  house_id int NOT NULL,
+  village_id int NULL,
+  address varchar(150) NULL,
+  PRIMARY KEY (house_id),
+  KEY ix_house_village_id (village_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE person (
+  person_id int NOT NULL,
+  house_id int NULL,
+  cid varchar(13) NULL,
+  pname varchar(25) NULL,
+  fname varchar(100) NULL,
+  lname varchar(100) NULL,
+  PRIMARY KEY (person_id),
+  KEY ix_person_house_id (house_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
