@@ -177,3 +177,12 @@ TEST_F(UpgradeStructure, TheExportNeedsTheSitePasscode)
 }
 
 }  // namespace
+
+namespace {
+TEST_F(UpgradeStructure, TheShippedDefinitionMatchesTheHospitalSchema)
+{
+    // share/structure is made from share/schema/hospital.sql (tools/make-structure-definition).
+    EXPECT_EQ(UpgradeStructureLogic(*conn).upgrade(UpgradeStructureLogic::DefinitionFolder()), QStringList{});
+    EXPECT_EQ(scalar("SELECT count(*) > 30 FROM kevramini_ddl_table"), "1");
+}
+}  // namespace
