@@ -50,7 +50,7 @@ void TBackupHistoryViewForm::FormShow()
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     cxGrid1->setColumns({{QStringLiteral("backup_log_id"), QStringLiteral("Log ID"), 8, right},
                          {QStringLiteral("backup_computer"), QStringLiteral("Computer"), 24},
-                         {QStringLiteral("backup_datetime"), QStringLiteral("Date/Time"), 18},
-                         {QStringLiteral("backup_filename"), QStringLiteral("Backup filename"), 48},
+                         {QStringLiteral("backup_datetime"), QStringLiteral("Date/Time"), 22},
+                         {QStringLiteral("backup_filename"), QStringLiteral("Backup filename"), 90},
                          {QStringLiteral("backup_size"), QStringLiteral("Size"), 14, right}});
 }

@@ -1,5 +1,7 @@
 #include "dbtools/BackupWindowParts.h"
 
+#include "platform/text/DateFormat.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -34,7 +36,9 @@ void ShowListing(QTreeWidget* list, const MySQLBackup::Listing& listing)
         auto* item = new QTreeWidgetItem(
             {f.entry.fileName, f.entry.dir, QString::number(f.entry.attributes), QString(), number(f.size),
              QStringLiteral("%1").arg(f.crc, 8, 16, QLatin1Char('0')).toUpper(), listing.method,
-             QString::number(f.entry.id), f.entry.modified.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))});
+             QString::number(f.entry.id),
+             f.entry.modified.isValid() ? DateFormat::format(QStringLiteral("dd/mm/eeee hh:nn:ss"), f.entry.modified)
+                                        : QString()});
         list->addTopLevelItem(item);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Parts the backup and restore windows share: the archive list and the window header.
+// Parts the tool windows share: the archive list of the backup and restore windows and the
+// header band of every tool window.
 #include "dbtools/MySQLBackupLogic.h"
 
 class QLabel;

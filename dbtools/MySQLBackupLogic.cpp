@@ -67,6 +67,10 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
     if (archivePath.trimmed().isEmpty()) throw DataError(QStringLiteral("No backup file name"));
     QDir().mkpath(QFileInfo(archivePath).absolutePath());
     Connection conn(params);
+    // One snapshot for every InnoDB table: the backup shows the database at one moment,
+    // while other workstations go on writing.
+    conn.execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    conn.execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
     QStringList views;
     const QStringList tables = baseTables(conn, &views);
     for (const QString& v : views)
@@ -103,6 +107,7 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
             result.tables << t;
         }
         progress.step(tables.size(), tables.size());
+        conn.execute(QStringLiteral("COMMIT"));
         progress.show(QStringLiteral("Compress backup file"));
         writer.close();
     } catch (...) {

@@ -105,6 +105,9 @@ void TMySQLBackupForm::StartButtonClick()
         BusyCursor busy;
         result = MySQLBackup::Backup(GetMainConnection().params(), BackupFileNameEdit->text().trimmed(), progress);
         BackupWindowParts::ShowBackup(ListView1, result);
+        progress.say(QStringLiteral("Backup file ") + result.archive + QStringLiteral(" (") +
+                     QString::number(result.files) + QStringLiteral(" tables, ") + QString::number(result.size) +
+                     QStringLiteral(" bytes)"));
         const QString computer =
             QSysInfo::machineHostName() + QStringLiteral(" [") + CurrentLoginName + QLatin1Char(']');
         const QString logFailure = MySQLBackup::RecordBackup(result, computer, Clock::instance().now());

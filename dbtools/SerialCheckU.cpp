@@ -1,6 +1,7 @@
 #include "dbtools/SerialCheckU.h"
 
 #include "core/KevraDMU.h"
+#include "dbtools/BackupWindowParts.h"
 #include "dbtools/SerialCheckLogic.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DialogService.h"
@@ -19,12 +20,7 @@ TSerialCheckForm::TSerialCheckForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("SerialCheckForm"));
     resize(560, 420);
     auto* v = new QVBoxLayout(this);
-    auto* header = new QLabel(QStringLiteral(" Serial check utility"));
-    header->setObjectName(QStringLiteral("HeaderLabel"));
-    QFont f = header->font();
-    f.setPointSize(f.pointSize() + 4);
-    f.setBold(true);
-    header->setFont(f);
+    auto* header = BackupWindowParts::MakeHeader(QStringLiteral(" Serial check utility"));
     v->addWidget(header);
     cxMemo1 = new QPlainTextEdit;
     cxMemo1->setObjectName(QStringLiteral("cxMemo1"));

@@ -4,6 +4,7 @@
 #include "core/KevraDMUAccess.h"
 #include "core/KevraDMUHelpers.h"
 #include "core/Hooks.h"
+#include "dbtools/BackupWindowParts.h"
 #include "dbtools/SerialCheckU.h"
 #include "dbtools/StructureExportLogic.h"
 #include "dbtools/TableMaintenanceLogic.h"
@@ -28,13 +29,7 @@ TUpgradeStructureForm::TUpgradeStructureForm(QWidget* parent) : FormBase(parent)
     setCaption(QStringLiteral("Upgrade structure"));
     resize(900, 600);
     auto* v = new QVBoxLayout(this);
-    auto* header = new QLabel(QStringLiteral(" Upgrade structure"));
-    header->setObjectName(QStringLiteral("HeaderLabel"));
-    QFont f = header->font();
-    f.setPointSize(f.pointSize() + 4);
-    f.setBold(true);
-    header->setFont(f);
-    header->setStyleSheet(QStringLiteral("background:#2f5d8a; color:white; padding:6px;"));
+    auto* header = BackupWindowParts::MakeHeader(QStringLiteral(" Upgrade structure"));
     v->addWidget(header);
 
     auto* body = new QHBoxLayout;
