@@ -208,26 +208,38 @@ Listing CheckBackup(const QString& archivePath, const ToolProgress& progress)
 QStringList Restore(const ConnectionParams& params, const QString& archivePath, const QList<int>& ids,
                     const ToolProgress& progress)
 {
-    const Listing listing = CheckBackup(archivePath, progress);
-    QList<int> wanted;
-    for (const ListedEntry& f : listing.files)
-        if (ids.isEmpty() || ids.contains(f.entry.id)) wanted << f.entry.id;
-    if (wanted.isEmpty()) throw DataError(QStringLiteral("No table selected"));
-
+    if (!QFileInfo(archivePath).isFile()) throw DataError(QStringLiteral("Invalid backup file"));
+    // One pass over the archive: every entry is checked as it comes (a damaged one fails its
+    // CRC while it is read), and nothing reaches the live tables before the whole archive
+    // has loaded into the staging tables.
     Connection conn(params);
     DumpRestore restore(conn);
-    QStringList lines;
     archive_io::ArchiveReader reader(archivePath);
     archive_io::Entry e;
+    bool zip = false, formatKnown = false;
     int done = 0;
+    const qint64 total = ids.isEmpty() ? 0 : ids.size();
     QByteArray buf(1 << 20, Qt::Uninitialized);
     while (reader.next(e)) {
-        if (!wanted.contains(e.id)) continue;
+        if (!formatKnown) {
+            const QString method = reader.formatName();
+            zip = method.contains(QLatin1String("zip"), Qt::CaseInsensitive) &&
+                  !method.contains(QLatin1String("7-zip"), Qt::CaseInsensitive);
+            formatKnown = true;
+        }
+        if (e.unsafe)
+            refuse(archivePath,
+                   QStringLiteral("the entry \"") + e.path + QStringLiteral("\" would leave the restore folder"));
+        if (e.isDir) continue;
+        if (zip && e.path != QLatin1String("kev.sql")) continue;
+        if (!zip && tableOf(e).isEmpty())
+            refuse(archivePath, QStringLiteral("the entry \"") + e.path + QStringLiteral("\" is no table dump"));
+        if (!ids.isEmpty() && !ids.contains(e.id)) continue;
         if (progress.stopRequested()) throw ToolCancelled();
-        progress.step(++done, wanted.size());
+        progress.step(++done, total ? total : done);
         progress.show(QStringLiteral("Restoring file : ") + e.fileName);
         try {
-            restore.beginFile(e.fileName, listing.zip ? QString() : tableOf(e));
+            restore.beginFile(e.fileName, zip ? QString() : tableOf(e));
             qint64 read = 0;
             for (;;) {
                 const qint64 n = reader.read(buf.data(), buf.size());
@@ -245,9 +257,12 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
                             QString::fromUtf8(ex.what()) + QStringLiteral(" - nothing was restored"));
         }
     }
+    if (done == 0)
+        throw DataError(zip             ? QStringLiteral("Error extract error file not found [kev.sql]")
+                        : ids.isEmpty() ? QStringLiteral("No backup found")
+                                        : QStringLiteral("No table selected"));
     progress.show(QStringLiteral("Swap in restored tables"));
-    lines << restore.commit();
-    return lines;
+    return restore.commit();
 }
 
 }  // namespace MySQLBackup

@@ -56,7 +56,8 @@ struct Listing {
 };
 Listing CheckBackup(const QString& archivePath, const ToolProgress& progress = {});
 
-// Restores the entries with the given ids (all when empty). Every table is loaded beside
+// Restores the entries with the given ids (all when empty), in one pass over the archive,
+// refusing it as CheckBackup does. Every table is loaded beside
 // the live one and all are swapped in together at the end; on any failure nothing is
 // changed and the error says what failed. Returns the memo lines.
 QStringList Restore(const ConnectionParams& params, const QString& archivePath, const QList<int>& ids,
