@@ -151,6 +151,12 @@ CREATE TABLE ovst (
   doctor varchar(7) NULL,
   main_dep char(3) NULL,
   spclty char(2) NULL,
+  pttype char(2) NULL,
+  pt_subtype int NULL,
+  hospmain varchar(5) NULL,
+  hospsub varchar(5) NULL,
+  pttypeno varchar(50) NULL,
+  has_insurance char(1) NULL,
   PRIMARY KEY (vn),
   KEY ix_ovst_hn (hn),
   KEY ix_ovst_vstdate (vstdate)
@@ -314,4 +320,139 @@ CREATE TABLE tempreport (
   date2 date NULL,
   date3 time NULL,
   PRIMARY KEY (reportname, id, num)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Database tools: the structure definition (rewritten by the structure upgrade from the
+-- shipped definition files, or filled from the live database by the structure export)
+CREATE TABLE kevra_ddl_field (
+  table_name varchar(150) NOT NULL DEFAULT '',
+  field_name varchar(150) NOT NULL DEFAULT '',
+  field_type_mysql varchar(100) NULL,
+  field_type_postgresql varchar(100) NULL,
+  field_type_mssql varchar(100) NULL,
+  field_type_interbase varchar(100) NULL,
+  field_width int(11) NULL,
+  field_null varchar(10) NULL,
+  field_number int(11) NULL,
+  field_primary char(1) NULL,
+  field_type_oracle varchar(150) NULL,
+  field_type_native varchar(100) NULL,
+  field_precision int(11) NULL,
+  field_precision_text varchar(100) NULL,
+  PRIMARY KEY (table_name, field_name),
+  KEY ix_kevra_ddl_field_field_name (field_name),
+  KEY ix_kevra_ddl_field_table_name (table_name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE kevra_ddl_index (
+  table_name varchar(150) NOT NULL DEFAULT '',
+  index_name varchar(150) NOT NULL DEFAULT '',
+  field_number int(11) NULL,
+  field_name varchar(150) NOT NULL DEFAULT '',
+  index_unique char(1) NULL,
+  index_seq int(11) NULL,
+  PRIMARY KEY (table_name, index_name, field_name),
+  KEY ix_kevra_ddl_index_index_name (index_name),
+  KEY ix_kevra_ddl_index_table_name (table_name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE kevramini_ddl_table (
+  table_name varchar(150) NOT NULL,
+  PRIMARY KEY (table_name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+-- One row per finished backup
+CREATE TABLE system_backup_log (
+  backup_log_id int NOT NULL,
+  backup_datetime datetime NULL,
+  backup_computer varchar(250) NULL,
+  backup_filename varchar(250) NULL,
+  backup_size bigint NULL,
+  PRIMARY KEY (backup_log_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Visits: rights, diagnoses, item lines and the visit summary that the visit resync rebuilds
+CREATE TABLE pttype (
+  pttype char(2) NOT NULL,
+  name varchar(150) NULL,
+  pcode char(2) NULL,
+  region_type int NULL,
+  paidst char(2) NULL,
+  debtor char(1) NULL,
+  PRIMARY KEY (pttype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE ptcardno (
+  hn varchar(9) NOT NULL,
+  cardtype char(2) NOT NULL,
+  cardno varchar(20) NULL,
+  PRIMARY KEY (hn, cardtype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE ovstdiag (
+  ovst_diag_id int NOT NULL,
+  vn varchar(13) NULL,
+  hn varchar(9) NULL,
+  vstdate date NULL,
+  icd10 varchar(9) NULL,
+  diagtype char(1) NULL,
+  PRIMARY KEY (ovst_diag_id),
+  KEY ix_ovstdiag_vn (vn),
+  KEY ix_ovstdiag_hn (hn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE opitemrece (
+  kev_guid varchar(38) NOT NULL,
+  vn varchar(13) NULL,
+  hn varchar(9) NULL,
+  icode varchar(7) NULL,
+  vstdate date NULL,
+  rxdate date NULL,
+  pttype char(2) NULL,
+  paidst char(2) NULL,
+  income char(2) NULL,
+  qty int NULL,
+  unitprice double NULL,
+  sum_price double NULL,
+  PRIMARY KEY (kev_guid),
+  KEY ix_opitemrece_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE vn_stat (
+  vn varchar(13) NOT NULL,
+  hn varchar(9) NULL,
+  vstdate date NULL,
+  pttype char(2) NULL,
+  spclty char(2) NULL,
+  hospmain varchar(5) NULL,
+  hospsub varchar(5) NULL,
+  pdx varchar(9) NULL,
+  main_pdx varchar(3) NULL,
+  sex char(1) NULL,
+  cid varchar(13) NULL,
+  pcode char(2) NULL,
+  aid varchar(6) NULL,
+  pttype_in_region char(1) NULL,
+  income double NULL,
+  inc01 double NULL, inc02 double NULL, inc03 double NULL, inc04 double NULL, inc05 double NULL,
+  inc06 double NULL, inc07 double NULL, inc08 double NULL, inc09 double NULL, inc10 double NULL,
+  inc11 double NULL, inc12 double NULL, inc13 double NULL, inc14 double NULL, inc15 double NULL,
+  inc16 double NULL, inc17 double NULL,
+  count_in_day int NULL,
+  count_in_month int NULL,
+  count_in_year int NULL,
+  PRIMARY KEY (vn),
+  KEY ix_vn_stat_hn (hn),
+  KEY ix_vn_stat_vstdate (vstdate)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+-- Community tables: houses of a village and the persons living in them
+CREATE TABLE house (
+  house_id int NOT NULL,
+  village_id int NULL,
+  address varchar(150) NULL,
+  PRIMARY KEY (house_id),
+  KEY ix_house_village_id (village_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE person (
+  person_id int NOT NULL,
+  house_id int NULL,
+  cid varchar(13) NULL,
+  pname varchar(25) NULL,
+  fname varchar(100) NULL,
+  lname varchar(100) NULL,
+  PRIMARY KEY (person_id),
+  KEY ix_person_house_id (house_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;

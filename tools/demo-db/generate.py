@@ -157,7 +157,33 @@ for back in range(60, -1, -1):
                          rnd.choice(["08:30:00", "09:00:00", "10:00:00", "13:00:00"]),
                          rnd.choice(clinics)[0], doc, dep, "%02d" % rnd.randint(1, 10),
                          rnd.choice(["", "งดอาหารก่อนมา 8 ชั่วโมง", "นำยาเดิมมาด้วย", "เจาะเลือด FBS"])))
-insert("ovst", ["vn", "hn", "vstdate", "vsttime", "oqueue", "doctor", "main_dep", "spclty"], visits)
+# Rights, diagnoses and item lines of the visits (a generator of their own, so the rows
+# above stay as they were).
+rv = random.Random(27)
+insert("income", ["income", "name", "income_group"], [
+    ("03", "ค่ายาและสารอาหารทางเส้นเลือด", "03"), ("04", "ค่ายากลับบ้าน", "04"),
+    ("05", "ค่าตรวจวินิจฉัยทางเทคนิคการแพทย์", "07"), ("06", "ค่าบริการทางการพยาบาล", "12"),
+    ("07", "ค่าบริการทางทันตกรรม", "13")])
+insert("pttype", ["pttype", "name", "pcode", "region_type", "paidst", "debtor"], [
+    ("10", "ชำระเงินเอง", "A1", 1, "01", "N"), ("20", "ข้าราชการ", "A2", 1, "", "Y"),
+    ("89", "บัตรทอง ในเขต", "UC", 1, "02", "Y"), ("90", "บัตรทอง นอกเขต", "UC", 2, "02", "Y")])
+visit_rows, diags, items = [], [], []
+for i, v in enumerate(visits):
+    pttype = rv.choice(["10", "20", "89", "89", "90"])
+    main = HOSP if pttype != "90" else rv.choice(["03001", "03002"])
+    visit_rows.append(v + (pttype, 0, main, main))
+    diags.append((i + 1, v[0], v[1], v[2], rv.choice(icd)[0].replace(".", ""), "1"))
+    for n in range(rv.randint(1, 3)):
+        qty = rv.randint(1, 30)
+        price = rv.choice([1.5, 2, 4.25, 10, 35])
+        items.append(("{%08X-0000-4000-8000-%012X}" % (i, n), v[0], v[1], rv.choice(["1000001", "3000002"]),
+                      v[2], v[2], pttype, "01" if pttype == "10" else "02", rv.choice(["03", "05", "06"]),
+                      qty, price, round(qty * price)))
+insert("ovst", ["vn", "hn", "vstdate", "vsttime", "oqueue", "doctor", "main_dep", "spclty", "pttype",
+                "pt_subtype", "hospmain", "hospsub"], visit_rows)
+insert("ovstdiag", ["ovst_diag_id", "vn", "hn", "vstdate", "icd10", "diagtype"], diags)
+insert("opitemrece", ["kev_guid", "vn", "hn", "icode", "vstdate", "rxdate", "pttype", "paidst", "income", "qty",
+                      "unitprice", "sum_price"], items)
 insert("oapp", ["oapp_id", "vn", "hn", "vstdate", "nextdate", "nexttime", "clinic", "doctor", "depcode",
                 "spclty", "note"], apps)
 
@@ -170,7 +196,17 @@ for i, v in enumerate(rnd.sample(visits, 12)):
                    rnd.choice(wards)[0]))
 insert("ipt", ["an", "hn", "vn", "regdate", "dchdate", "dchstts", "ward"], admits)
 
-insert("serial", ["name", "serial_no"], [("oapp_id", app_id), ("vn", 0)])
+insert("serial", ["name", "serial_no"], [("oapp_id", app_id), ("vn", 0), ("ovst_diag_id", len(diags) - 5),
+                                         ("house_id", 2), ("person_id", 3), ("backup_log_id", 0)])
+# Community rows; house 3 lost its village, so its person is an orphan too.
+insert("village", ["village_id", "village_moo", "village_name"], [(1, 1, "บ้านสำราญ")])
+insert("house", ["house_id", "village_id", "address"], [(1, 1, "12 หมู่ 1"), (2, 1, "15 หมู่ 1"), (3, 99, "7 หมู่ 9")])
+insert("person", ["person_id", "house_id", "pname", "fname", "lname"], [
+    (1, 1, "นาย", "สมหมาย", "ใจงาม"), (2, 2, "นาง", "บุญมา", "ศรีสวัสดิ์"), (3, 3, "ด.ช.", "ก้องภพ", "ทองดี")])
+# The tables the structure export writes out.
+insert("kevramini_ddl_table", ["table_name"], [(t,) for t in [
+    "clinic", "doctor", "hospcode", "income", "oapp", "opdconfig", "ovst", "ovstdiag", "patient", "pttype",
+    "serial", "sys_var", "vn_stat"]])
 insert("opdgroup", ["groupname", "accessright"], [
     ("ผู้ดูแลระบบ", "[][ADMIN]"), ("พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]"),
     ("แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]")])

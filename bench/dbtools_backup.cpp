@@ -1,0 +1,110 @@
+// Backup and restore of a demo-sized hospital database (the schema plus a 200 000-row
+// visit-item table with Thai text, numbers, dates and NULLs), against plain tools doing the
+// same work in the same run:
+//   - backup: mariadb-dump | 7z (LZMA2 at the same level 5, one thread as ours), to a file;
+//   - restore: the mariadb client loading that dump.
+// Ours dumps each table streamed into a private folder and compresses it (MySQLBackup::Backup),
+// and restores through staging tables swapped in at the end (MySQLBackup::Restore), which
+// also reads the archive through once to check it before changing anything.
+// Goals: backup <= 1.5x the dump-and-7z pipe; restore reported against the plain load.
+// Needs mariadb-dump and 7z (Debian packages mariadb-client and p7zip-full).
+#include "bench/BenchSupport.h"
+#include "dbtools/MySQLBackupLogic.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 200000;
+std::unique_ptr<TestDatabase> g_db;
+std::unique_ptr<QTemporaryDir> g_dir;
+
+QString clientArgs()
+{
+    QString a = QStringLiteral("-u %1 ").arg(TestServer::user());
+    if (!TestServer::socket().isEmpty())
+        a += QStringLiteral("-S %1 ").arg(TestServer::socket());
+    else
+        a += QStringLiteral("-h %1 -P %2 ").arg(TestServer::host()).arg(TestServer::port());
+    return a;
+}
+
+bool sh(const QString& command)
+{
+    QProcess p;
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+ConnectionParams params()
+{
+    ConnectionParams p = bench::serverParams(g_db->name());
+    return p;
+}
+
+void BM_DumpPipe7z(benchmark::State& state)
+{
+    const QString out = g_dir->filePath(QStringLiteral("pipe.7z"));
+    for (auto _ : state) {
+        QFile::remove(out);
+        if (!sh(QStringLiteral("mariadb-dump %1 --default-character-set=binary %2 | 7z a -bd -si -mx=5 -m0=lzma2 "
+                               "-mmt=1 %3 >/dev/null")
+                    .arg(clientArgs(), g_db->name(), out)))
+            state.SkipWithError("mariadb-dump | 7z failed");
+    }
+}
+
+void BM_Backup(benchmark::State& state)
+{
+    const QString out = g_dir->filePath(QStringLiteral("ours.7z"));
+    for (auto _ : state) MySQLBackup::Backup(params(), out);
+    state.counters["archive_MB"] = QFile(out).size() / 1e6;
+}
+
+void BM_PlainLoad(benchmark::State& state)
+{
+    const QString dump = g_dir->filePath(QStringLiteral("plain.sql"));
+    sh(QStringLiteral("mariadb-dump %1 --default-character-set=binary %2 > %3").arg(clientArgs(), g_db->name(), dump));
+    for (auto _ : state)
+        if (!sh(QStringLiteral("mariadb %1 --default-character-set=binary %2 < %3")
+                    .arg(clientArgs(), g_db->name(), dump)))
+            state.SkipWithError("mariadb load failed");
+}
+
+void BM_Restore(benchmark::State& state)
+{
+    const QString archive = g_dir->filePath(QStringLiteral("restore.7z"));
+    MySQLBackup::Backup(params(), archive);
+    for (auto _ : state) MySQLBackup::Restore(params(), archive, {});
+}
+
+BENCHMARK(BM_DumpPipe7z)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!bench::requireServer()) return 1;
+    g_db = std::make_unique<TestDatabase>("bench_backup");
+    g_dir = std::make_unique<QTemporaryDir>();
+    bench::createFetchTable(*g_db, QStringLiteral("opitem_bench"), kRows);
+    g_db->exec(
+        QStringLiteral("CREATE TABLE scan_bench (id int NOT NULL PRIMARY KEY, picture blob) DEFAULT CHARSET=tis620;"
+                       "INSERT INTO scan_bench SELECT seq, unhex(sha2(seq, 512)) FROM seq_1_to_20000"));
+    bench::RatioReporter reporter;
+    bench::runBenchmarks(argc, argv, reporter);
+    reporter.ratio("backup vs mariadb-dump | 7z", "BM_Backup", "BM_DumpPipe7z", 1.5);
+    reporter.ratio("restore vs mariadb load", "BM_Restore", "BM_PlainLoad", 0);
+    g_db.reset();
+    return 0;
+}

@@ -1,0 +1,188 @@
+#include "dbtools/StructureExportLogic.h"
+#include "dbtools/UpgradeStructureLogic.h"
+#include "platform/data/PacketFile.h"
+#include "platform/text/SiteSettings.h"
+#include "tests/support/DataFolderScope.h"
+#include "tests/support/TestConnection.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpgradeStructure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        db = std::make_unique<TestDatabase>(QStringLiteral("upg"));
+        conn = std::make_unique<Connection>(testConnectionParams(db->name()));
+        folder = data.path() + "/structure/";
+        QDir().mkpath(folder + "dataset");
+    }
+    // Writes the definition rows as the three definition files.
+    void writeDefinition(const QString& fields, const QString& indexes)
+    {
+        db->exec("DELETE FROM kevra_ddl_field; DELETE FROM kevra_ddl_index; DELETE FROM kevramini_ddl_table;"
+                 "INSERT INTO kevra_ddl_field (table_name, field_name, field_type_mysql, field_width, field_null,"
+                 " field_number, field_primary, field_precision_text, field_type_native) VALUES " +
+                 fields + ";" +
+                 (indexes.isEmpty() ? QString()
+                                    : "INSERT INTO kevra_ddl_index (table_name, index_name, field_number, field_name, "
+                                      "index_unique) VALUES " +
+                                          indexes + ";") +
+                 "INSERT INTO kevramini_ddl_table SELECT DISTINCT table_name FROM kevra_ddl_field");
+        PacketFile::save(conn->query("select * from kevra_ddl_field"), folder + "kevramini_ddl_field.cds");
+        PacketFile::save(conn->query("select * from kevra_ddl_index"), folder + "kevramini_ddl_index.cds");
+        PacketFile::save(conn->query("select * from kevramini_ddl_table"), folder + "kevramini_ddl_table.cds");
+        db->exec("DELETE FROM kevra_ddl_field; DELETE FROM kevra_ddl_index; DELETE FROM kevramini_ddl_table");
+    }
+    QString columnType(const QString& table, const QString& column)
+    {
+        return QString::fromUtf8(
+            db->scalar("SELECT concat_ws('|', column_type, is_nullable, ifnull(column_default,'-'), extra, "
+                       "ifnull(character_set_name,'-'), column_comment) FROM information_schema.columns WHERE "
+                       "table_schema=database() AND table_name='" +
+                       table + "' AND column_name='" + column + "'"));
+    }
+    QString scalar(const QString& sql) { return QString::fromUtf8(db->scalar(sql)); }
+
+    DataFolderScope data;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<Connection> conn;
+    QString folder;
+};
+
+TEST_F(UpgradeStructure, BringsTablesColumnsKeysAndIndexesToTheDefinitionOnce)
+{
+    db->exec("CREATE TABLE dbt_old (id int NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+             " name varchar(20) CHARACTER SET utf8mb4 NOT NULL DEFAULT 'x' COMMENT 'ชื่อ', code varchar(50) NULL,"
+             " score double(8,2) NULL) ENGINE=InnoDB DEFAULT CHARSET=tis620;"
+             "INSERT INTO dbt_old (name, code, score) VALUES ('สมชาย', 'abcdefghijklmnop', 12.5);"
+             "CREATE TABLE dbt_key (k int NOT NULL, v varchar(5), KEY other_name (v)) DEFAULT CHARSET=tis620;"
+             "CREATE TABLE dbt_dup (k int NULL, v int) DEFAULT CHARSET=tis620; INSERT INTO dbt_dup VALUES (1,1),(1,2)");
+    writeDefinition(
+        "('dbt_new','id','int',11,'NO',1,'Y',NULL,NULL), ('dbt_new','name','varchar',30,'YES',2,NULL,NULL,NULL),"
+        "('dbt_new','amount','decimal',NULL,'YES',3,NULL,NULL,'decimal(10,2)'),"
+        "('dbt_new','kind','enum',NULL,'YES',4,NULL,NULL,'enum(''a'',''b'')'),"
+        "('dbt_old','id','int',11,'NO',1,'Y',NULL,NULL), ('dbt_old','name','varchar',40,'NO',2,NULL,NULL,NULL),"
+        "('dbt_old','code','varchar',10,'YES',3,NULL,NULL,NULL), "
+        "('dbt_old','score','double',NULL,'YES',4,NULL,'10,2',NULL),"
+        "('dbt_old','extra_col','int',11,'YES',5,NULL,NULL,NULL),"
+        "('dbt_old','evil','int) ; DROP TABLE patient; --',11,'YES',6,NULL,NULL,NULL),"
+        "('dbt_key','k','int',11,'NO',1,'Y',NULL,NULL), ('dbt_key','v','varchar',5,'YES',2,NULL,NULL,NULL),"
+        "('dbt_dup','k','int',11,'NO',1,'Y',NULL,NULL)",
+        "('dbt_old','ix_name',1,'name','N'), ('dbt_old','code_idx',1,'code','Y'), ('dbt_key','ix_v',1,'v','N'),"
+        "('dbt_new','PRIMARY',1,'id','Y')");
+
+    UpgradeStructureLogic logic(*conn);
+    QStringList memo;
+    ToolProgress progress;
+    progress.log = [&](const QString& l) { memo << l; };
+    logic.upgrade(folder, progress);
+
+    // Created whole, with the hospital's engine and character set.
+    EXPECT_EQ(scalar("SELECT concat(engine,'|',table_collation) FROM information_schema.tables WHERE "
+                     "table_schema=database() AND table_name='dbt_new'"),
+              "InnoDB|tis620_thai_ci");
+    EXPECT_EQ(columnType("dbt_new", "amount"), "decimal(10,2)|YES|NULL||-|");
+    EXPECT_EQ(columnType("dbt_new", "kind"), "enum('a','b')|YES|NULL||tis620|");
+    EXPECT_EQ(scalar("SELECT group_concat(column_name) FROM information_schema.key_column_usage WHERE "
+                     "table_schema=database() AND table_name='dbt_new' AND constraint_name='PRIMARY'"),
+              "id");
+    // Widened keeping its whole definition; narrowing refused; added; double widened.
+    EXPECT_EQ(columnType("dbt_old", "name"), "varchar(40)|NO|'x'||utf8mb4|ชื่อ");
+    EXPECT_EQ(columnType("dbt_old", "id"), "int(11)|NO|-|auto_increment|-|");
+    EXPECT_EQ(columnType("dbt_old", "code"), "varchar(50)|YES|NULL||tis620|");
+    EXPECT_TRUE(memo.filter("Not changed: dbt_old.code").size() == 1);
+    EXPECT_EQ(columnType("dbt_old", "score"), "double(10,2)|YES|NULL||-|");
+    EXPECT_EQ(columnType("dbt_old", "extra_col"), "int(11)|YES|NULL||-|");
+    EXPECT_EQ(scalar("SELECT concat(name,'|',code,'|',score) FROM dbt_old"), "สมชาย|abcdefghijklmnop|12.50");
+    // The bad type never reached the server.
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                     "table_name='patient'"),
+              "1");
+    EXPECT_EQ(memo.filter("Invalid type in the definition: dbt_old.evil").size(), 1);
+    // Keys: added where possible; a key that cannot be made changes nothing.
+    EXPECT_EQ(scalar("SELECT group_concat(column_name) FROM information_schema.key_column_usage WHERE "
+                     "table_schema=database() AND table_name='dbt_key' AND constraint_name='PRIMARY'"),
+              "k");
+    EXPECT_EQ(columnType("dbt_dup", "k"), "int(11)|YES|NULL||-|") << "the failed key left the column as it was";
+    // Indexes: "ix_" kept or put in front; an index with the same columns counts as there.
+    EXPECT_EQ(scalar("SELECT group_concat(DISTINCT concat(index_name,':',non_unique) ORDER BY index_name) FROM "
+                     "information_schema.statistics WHERE table_schema=database() AND table_name='dbt_old'"),
+              "ix_code_idx:0,ix_name:1,PRIMARY:0");
+    EXPECT_EQ(scalar("SELECT group_concat(DISTINCT index_name) FROM information_schema.statistics WHERE "
+                     "table_schema=database() AND table_name='dbt_key' AND index_name <> 'PRIMARY'"),
+              "other_name");
+
+    // A second run changes nothing (the refused and failing changes are only tried again).
+    QStringList again = logic.checkStructure();
+    again << logic.checkIndexes();
+    for (const QString& s : again) EXPECT_TRUE(s.contains("dbt_dup")) << "second run ran: " << s.toStdString();
+}
+
+TEST_F(UpgradeStructure, AMissingDefinitionFileChangesNothing)
+{
+    writeDefinition("('dbt_new','id','int',11,'NO',1,'Y',NULL,NULL)", {});
+    db->exec("INSERT INTO kevra_ddl_field (table_name, field_name) VALUES ('kept','kept')");
+    QFile::remove(folder + "kevramini_ddl_index.cds");
+    UpgradeStructureLogic logic(*conn);
+    try {
+        logic.upgrade(folder);
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "kevramini_ddl_index.cds not found");
+    }
+    EXPECT_EQ(scalar("SELECT group_concat(table_name) FROM kevra_ddl_field"), "kept");
+}
+
+TEST_F(UpgradeStructure, SeedsOnlyEmptyTables)
+{
+    writeDefinition("('village','village_id','int',11,'NO',1,'Y',NULL,NULL)", {});
+    db->exec("INSERT INTO clinic (clinic, name) VALUES ('001','เดิม')");
+    PacketFile::save(conn->query("SELECT 7 AS village_id, 'บ้านใหม่' AS village_name, 'x' AS not_a_column"),
+                     folder + "dataset/village.cds");
+    PacketFile::save(conn->query("SELECT '002' AS clinic, 'ใหม่' AS name"), folder + "dataset/clinic.cds");
+    UpgradeStructureLogic(*conn).upgrade(folder);
+    EXPECT_EQ(scalar("SELECT concat(village_id,':',village_name) FROM village"), "7:บ้านใหม่");
+    EXPECT_EQ(scalar("SELECT group_concat(clinic) FROM clinic"), "001");
+}
+
+TEST_F(UpgradeStructure, AnExportedDefinitionMatchesItsOwnDatabase)
+{
+    db->exec("INSERT INTO kevramini_ddl_table (table_name) VALUES ('patient'),('ovst'),('vn_stat'),('serial');"
+             "CREATE TABLE dbt_kinds (a decimal(12,3) NOT NULL DEFAULT 0, b enum('Y','N') DEFAULT 'N', c double,"
+             " d float, e text, f int unsigned, UNIQUE KEY u (a, f)) DEFAULT CHARSET=tis620;"
+             "INSERT INTO kevramini_ddl_table VALUES ('dbt_kinds')");
+    StructureExportLogic(*conn).exportTo(folder);
+    for (const QString& f : UpgradeStructureLogic::DefinitionFiles())
+        EXPECT_TRUE(QFile::exists(folder + f)) << f.toStdString();
+    UpgradeStructureLogic logic(*conn);
+    logic.loadDefinitionFiles(folder);
+    QStringList ran = logic.checkStructure();
+    ran << logic.checkIndexes();
+    EXPECT_EQ(ran, QStringList{});
+    EXPECT_EQ(StructureExportLogic::OracleType("varchar"), "nvarchar2");
+    EXPECT_EQ(StructureExportLogic::MSSQLType("tinyint"), "smallint");
+    EXPECT_EQ(StructureExportLogic::PostgreSQLType("datetime"), "timestamp");
+}
+
+TEST_F(UpgradeStructure, TheExportNeedsTheSitePasscode)
+{
+    EXPECT_FALSE(StructureExportLogic::CheckPasscode("ab").isEmpty()) << "no passcode set: export off";
+    SiteSettings::setValue("STRUCTURE_EXPORT_PASSCODE", "ab");
+    EXPECT_EQ(StructureExportLogic::CheckPasscode("xy"), "invalid passcode");
+    EXPECT_EQ(StructureExportLogic::CheckPasscode("ab"), "");
+}
+
+}  // namespace
+
+namespace {
+TEST_F(UpgradeStructure, TheShippedDefinitionMatchesTheHospitalSchema)
+{
+    // share/structure is made from share/schema/hospital.sql (tools/make-structure-definition).
+    EXPECT_EQ(UpgradeStructureLogic(*conn).upgrade(UpgradeStructureLogic::DefinitionFolder()), QStringList{});
+    EXPECT_EQ(scalar("SELECT count(*) > 30 FROM kevramini_ddl_table"), "1");
+}
+}  // namespace
