@@ -8,6 +8,7 @@
 #include "core/KevraDMU.h"
 #include "core/PatientSearchLogic.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/text/Cp874.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -63,12 +64,38 @@ size_t fillGrid(ClientDataSet& ds)
     return chars;
 }
 
+// The baseline: the statement's bytes in code page 874 as the server expects them, its rows
+// made QVariants (texts decoded), and every cell turned into the text a grid shows.
+size_t plainQueryAndFill(MYSQL* m, const QByteArray& sql)
+{
+    if (mysql_real_query(m, sql.constData(), sql.size()) != 0) throw std::runtime_error(mysql_error(m));
+    MYSQL_RES* res = mysql_use_result(m);
+    const unsigned n = mysql_num_fields(res);
+    QList<QVariantList> rows;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* len = mysql_fetch_lengths(res);
+        QVariantList r;
+        r.reserve(n);
+        for (unsigned i = 0; i < n; ++i)
+            r << (row[i] ? QVariant(Cp874::decode(row[i], qsizetype(len[i]))) : QVariant());
+        rows << r;
+    }
+    mysql_free_result(res);
+    size_t chars = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        chars += size_t(QString::number(r + 1).size());
+        for (const QVariant& v : rows[r]) chars += size_t(v.toString().size());
+    }
+    return chars;
+}
+
 void plainKeystroke(benchmark::State& state, int keystroke)
 {
     MYSQL* m = bench::rawConnect(g_db->name());
-    const QStringList& statements = g_statements[keystroke];
+    QList<QByteArray> statements;
+    for (const QString& sql : g_statements[keystroke]) statements << Cp874::encode(sql);
     for (auto _ : state)
-        for (const QString& sql : statements) benchmark::DoNotOptimize(bench::plainFetch(m, sql));
+        for (const QByteArray& sql : statements) benchmark::DoNotOptimize(plainQueryAndFill(m, sql));
     mysql_close(m);
 }
 

@@ -170,6 +170,12 @@ TEST_F(FinderDialogs, PatientFinderWritesOnlyAnHNOfAPatient)
     });
     EXPECT_EQ(FindOPDPatient(&target), "");
     EXPECT_EQ(target.text(), "0000002");
+    // A text shorter than HNDigit is not an HN.
+    whenModal<TPatientSearchForm>([](TPatientSearchForm* f) {
+        f->SimpleSearChEdit->setText("zzzzzz");
+        f->OKButton->click();
+    });
+    EXPECT_EQ(FindOPDPatient(&target), "");
     // A typed HN of a patient is taken even when the grid was never searched for it.
     whenModal<TPatientSearchForm>([](TPatientSearchForm* f) {
         f->SimpleSearChEdit->setText("0000003");
@@ -182,6 +188,27 @@ TEST_F(FinderDialogs, PatientFinderWritesOnlyAnHNOfAPatient)
         press(f->SimpleSearChEdit, Qt::Key_Escape);
     });
     EXPECT_EQ(SearchOPDPatient(), "");
+}
+
+TEST_F(FinderDialogs, NameSearchNeverEntersItselfWhileARequestRuns)
+{
+    // The data module lets events run during a request: a change arriving then is searched
+    // after the running search, not inside it.
+    TPatientSearchForm f;
+    f.show();
+    bool changed = false;
+    const int id = Connection::addMonitor([&](const TraceEvent& e) {
+        if (changed || !e.sql.contains("from patient")) return;
+        changed = true;
+        f.SimpleSearChEdit->setText("0000003");
+    });
+    f.SimpleSearChEdit->setText(QString::fromUtf8("สม"));
+    Connection::removeMonitor(id);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(f.logic().currentHN(), "0000003");
+    EXPECT_EQ(f.logic().SimpleSearchQuery.recordCount(), 1);
+    EXPECT_TRUE(f.StatusLabel->text().isEmpty()) << f.StatusLabel->text().toStdString();
+    f.reject();
 }
 
 TEST_F(FinderDialogs, PatientFinderClosesWhenIdleAndShowsHistory)
