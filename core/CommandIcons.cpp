@@ -90,6 +90,14 @@ const Entry kCommands[] = {
     {"dxBarButton44Click", "audio-x-generic"},            // sounds
     {"dxBarButton118Click", "folder-download"},           // interior ministry import
     {"dxBarButton117Click", "text-x-generic"},            // text file import
+    // Look-ups
+    {"FindOPDPatientClick", "system-search"},  // patient search
+    {"FindICD10CodeClick", "edit-find"},       // ICD-10 codes
+    {"FindDoctorClick", "edit-find"},          // doctors
+    {"FindWardClick", "edit-find"},            // wards
+    {"FindHospCodeClick", "edit-find"},        // hospitals
+    {"FindProductClick", "edit-find"},         // products
+    {"FindDoctorNameClick", "edit-find"},      // doctors by name
     // Reports
     {"dxBarButton53Click", "x-office-presentation"},            // main reports
     {"dxBarButton97Click", "x-office-presentation"},            // end-user reports

@@ -65,6 +65,14 @@ QList<CommandInfo> buildTable()
         C("dxBarButton133Click", "รายการนัดผู้ป่วย", R::Local, "OPD2", "TAppointmentViewForm", O::Show, kAppointment,
           "นัดหมาย"),
 
+        // The look-up windows on their own, for a code or patient wanted outside a form.
+        C("FindOPDPatientClick", "ค้นหาผู้ป่วย", R::None, "", "", O::Action, kClinical, "ค้นหา"),
+        C("FindICD10CodeClick", "ค้นหารหัส ICD10", R::None, "", "", O::Action, kClinical, "ค้นหา"),
+        C("FindDoctorClick", "ค้นหาแพทย์", R::None, "", "", O::Action, kClinical, "ค้นหา"),
+        C("FindWardClick", "ค้นหาหอผู้ป่วย", R::None, "", "", O::Action, kClinical, "ค้นหา"),
+        C("FindHospCodeClick", "ค้นหาสถานพยาบาล", R::None, "", "", O::Action, kClinical, "ค้นหา"),
+        C("FindProductClick", "ค้นหาสินค้า", R::None, "", "", O::Action, kClinical, "ค้นหา"),
+        C("FindDoctorNameClick", "รายชื่อแพทย์", R::None, "", "", O::Action, kClinical, "ค้นหา"),
         C("dxBarButton108Click", "ICNP", R::Local, "ICNP", "TICNPListForm", O::Show, kClinical, "ICNP"),
         C("dxBarButton109Click", "ตั้งค่า", R::Local, "ICNP_CONFIG", "TICNPConfigForm", O::Show, kClinical, "ICNP"),
         C("dxBarButton111Click", "ตั้งค่า ICNP (ใหม่)", R::Local, "ICNP_CONFIG", "TICNPConfigNewForm", O::Show, kClinical,

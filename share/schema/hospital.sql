@@ -70,7 +70,9 @@ CREATE TABLE thaiaddress (
   tmbpart char(2) NOT NULL,
   codetype char(1) NOT NULL,
   name varchar(150) NULL,
-  PRIMARY KEY (chwpart, amppart, tmbpart, codetype)
+  addressid varchar(6) NULL,
+  PRIMARY KEY (chwpart, amppart, tmbpart, codetype),
+  KEY ix_thaiaddress_name (codetype, name)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE income (
   income char(2) NOT NULL,
@@ -89,7 +91,11 @@ CREATE TABLE doctor (
   code varchar(7) NOT NULL,
   name varchar(150) NULL,
   licenseno varchar(20) NULL,
-  PRIMARY KEY (code)
+  shortname varchar(50) NULL,
+  active char(1) NULL,
+  position_id int NULL,
+  PRIMARY KEY (code),
+  KEY ix_doctor_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE znbdepartment (
   depcode char(3) NOT NULL,
@@ -106,7 +112,30 @@ CREATE TABLE icd101 (
   code varchar(7) NOT NULL,
   name varchar(250) NULL,
   tname varchar(250) NULL,
-  PRIMARY KEY (code)
+  code4 varchar(7) NULL,
+  icd10compat char(1) NULL,
+  icd10tmcompat char(1) NULL,
+  PRIMARY KEY (code),
+  KEY ix_icd101_name (name),
+  KEY ix_icd101_tname (tname)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+-- Search keywords of ICD-10 codes: icd103 names a keyword, icd102 ties it to its code.
+CREATE TABLE icd102 (
+  kwcode varchar(5) NOT NULL,
+  code varchar(7) NOT NULL,
+  PRIMARY KEY (kwcode, code),
+  KEY ix_icd102_code (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE icd103 (
+  kwcode varchar(5) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (kwcode),
+  KEY ix_icd103_name (name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE spclty (
+  spclty char(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (spclty)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 
 -- Patients, visits, appointments, admissions
@@ -130,9 +159,22 @@ CREATE TABLE patient (
   informrelation varchar(50) NULL,
   informname varchar(150) NULL,
   informtel varchar(50) NULL,
+  fathername varchar(150) NULL,
+  mathername varchar(150) NULL,
+  admit char(1) NULL,
   PRIMARY KEY (hn),
   KEY ix_patient_cid (cid),
-  KEY ix_patient_name (fname, lname)
+  KEY ix_patient_name (fname, lname),
+  KEY ix_patient_lname (lname),
+  KEY ix_patient_addr (chwpart, amppart, tmbpart, moopart)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+-- Identity cards of patients (cardtype "01": the citizen card); cardno may hold dashes.
+CREATE TABLE ptcardno (
+  hn varchar(9) NOT NULL,
+  cardtype char(2) NOT NULL,
+  cardno varchar(20) NULL,
+  PRIMARY KEY (hn, cardtype),
+  KEY ix_ptcardno_cardno (cardno)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE clinicmember (
   hn varchar(9) NOT NULL,
@@ -182,11 +224,21 @@ CREATE TABLE ipt (
   hn varchar(9) NULL,
   vn varchar(13) NULL,
   regdate date NULL,
+  regtime time NULL,
   dchdate date NULL,
+  dchtime time NULL,
   dchstts char(2) NULL,
   ward char(2) NULL,
+  dch_doctor varchar(7) NULL,
   PRIMARY KEY (an),
   KEY ix_ipt_hn (hn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE iptdiag (
+  an varchar(9) NOT NULL,
+  icd10 varchar(7) NOT NULL,
+  diagtype char(1) NULL,
+  PRIMARY KEY (an, icd10),
+  KEY ix_iptdiag_an (an, diagtype)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE readmit (
   an_admit varchar(9) NOT NULL,
@@ -262,7 +314,9 @@ CREATE TABLE s_drugitems (
 CREATE TABLE product (
   pcode varchar(10) NOT NULL,
   name varchar(150) NULL,
-  PRIMARY KEY (pcode)
+  pname varchar(150) NULL,
+  PRIMARY KEY (pcode),
+  KEY ix_product_pname (pname)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 
 -- Community tables (copied to the DW server through pcu_dw_track)

@@ -150,8 +150,9 @@ TEST(ShellMainForm, CommandsAppearOnceTheirWindowIsRegistered)
 {
     MainWindowSession s;
     s.show();
-    // The core's own online login/logout already have their windows.
-    EXPECT_EQ(s.form->dxRibbon1->tabCaptions(), (QStringList{"System", "AppointMent", "Online"}));
+    // The core's own online login/logout and look-ups already have their windows.
+    EXPECT_EQ(s.form->dxRibbon1->tabCaptions(), (QStringList{"System", "AppointMent", "ระบบงาน", "Online"}));
+    EXPECT_NE(s.form->CommandAction("FindOPDPatientClick"), nullptr);
     EXPECT_NE(s.form->CommandAction("dxBarButton150Click"), nullptr);
     EXPECT_EQ(s.form->CommandAction("dxBarButton153Click"), nullptr);  // refer window not registered
     // Shipped items are there, greyed while their window does not exist.

@@ -48,10 +48,10 @@ subdistricts = {("10", "01", "01"): "พระบรมมหาราชวั�
                 ("50", "01", "02"): "พระสิงห์", ("50", "05", "01"): "บ้านหลวง",
                 ("40", "01", "01"): "ในเมือง", ("40", "01", "02"): "สำราญ",
                 ("40", "02", "01"): "บ้านฝาง"}
-addr = [(c, "00", "00", "1", n) for c, n in provinces.items()]
-addr += [(c, a, "00", "2", n) for (c, a), n in districts.items()]
-addr += [(c, a, t, "3", n) for (c, a, t), n in subdistricts.items()]
-insert("thaiaddress", ["chwpart", "amppart", "tmbpart", "codetype", "name"], addr)
+addr = [(c, "00", "00", "1", n, c) for c, n in provinces.items()]
+addr += [(c, a, "00", "2", n, c + a) for (c, a), n in districts.items()]
+addr += [(c, a, t, "3", n, c + a + t) for (c, a, t), n in subdistricts.items()]
+insert("thaiaddress", ["chwpart", "amppart", "tmbpart", "codetype", "name", "addressid"], addr)
 
 hospcodes = [(HOSP, "รพท.", "สาธิตราเวล", "40", "01", "01"),
              ("03001", "สถานีอนามัย", "บ้านสำราญ", "40", "01", "02"),
@@ -68,7 +68,13 @@ doctors = [("0001", "นพ.สมชาย ใจดี", "ว.12345"), ("0002"
            ("0003", "นพ.ประเสริฐ วงศ์ใหญ่", "ว.34567"), ("0004", "พญ.วิภาวรรณ ศรีสุข", "ว.45678"),
            ("0005", "นพ.ธนากร บุญมา", "ว.56789"), ("0006", "ทพ.กิตติศักดิ์ มั่นคง", "ท.1234"),
            ("0007", "พญ.อรุณี ทองดี", "ว.67890"), ("0008", "นพ.วีระพงษ์ คำแก้ว", "ว.78901")]
-insert("doctor", ["code", "name", "licenseno"], doctors)
+# Short names, active flags and positions for the doctor finders; the last one has left.
+insert("doctor", ["code", "name", "licenseno", "shortname", "active", "position_id"],
+       [d + (d[1].split(".", 1)[1].split()[0], "N" if i == len(doctors) - 1 else "Y", 1 if d[2][0] == "ว" else 2)
+        for i, d in enumerate(doctors)])
+insert("spclty", ["spclty", "name"], [
+    ("01", "อายุรกรรม"), ("02", "ศัลยกรรม"), ("03", "สูติกรรม"), ("04", "นรีเวชกรรม"), ("05", "กุมารเวชกรรม"),
+    ("06", "โสต ศอ นาสิก"), ("07", "จักษุ"), ("08", "ออร์โธปิดิกส์"), ("09", "จิตเวช"), ("10", "ทันตกรรม")])
 deps = [("001", "ห้องตรวจอายุรกรรม 1"), ("002", "ห้องตรวจอายุรกรรม 2"), ("003", "ห้องตรวจศัลยกรรม"),
         ("004", "ห้องตรวจกุมารเวชกรรม"), ("005", "ห้องตรวจสูติ-นรีเวช"), ("006", "ห้องฉุกเฉิน"),
         ("007", "ห้องทันตกรรม"), ("008", "ห้องกายภาพบำบัด")]
@@ -76,6 +82,10 @@ insert("znbdepartment", ["depcode", "department"], deps)
 wards = [("01", "หอผู้ป่วยอายุรกรรมชาย"), ("02", "หอผู้ป่วยอายุรกรรมหญิง"),
          ("03", "หอผู้ป่วยศัลยกรรม"), ("04", "หอผู้ป่วยเด็ก")]
 insert("ward", ["ward", "name"], wards)
+insert("product", ["pcode", "name", "pname"], [
+    (c, n, n) for c, n in [("P0001", "กระดาษ A4"), ("P0002", "ปากกาลูกลื่น สีน้ำเงิน"), ("P0003", "แฟ้มเอกสาร"),
+                           ("P0004", "ถุงมือยาง"), ("P0005", "สำลี"), ("P0006", "ผ้าก๊อซ"),
+                           ("P0007", "หมึกพิมพ์เลเซอร์"), ("P0008", "กระดาษชำระ")]])
 icd = [("E11", "Non-insulin-dependent diabetes mellitus", "เบาหวานชนิดไม่พึ่งอินซูลิน"),
        ("E119", "Non-insulin-dependent diabetes mellitus without complications", "เบาหวานไม่มีภาวะแทรกซ้อน"),
        ("I10", "Essential (primary) hypertension", "ความดันโลหิตสูง"),
@@ -87,8 +97,45 @@ icd = [("E11", "Non-insulin-dependent diabetes mellitus", "เบาหวาน
        ("N390", "Urinary tract infection, site not specified", "กระเพาะปัสสาวะอักเสบ"),
        ("Z000", "General medical examination", "ตรวจสุขภาพทั่วไป"),
        ("S0100", "Open wound of scalp, without foreign body", "แผลที่หนังศีรษะ"),
-       ("A15", "Respiratory tuberculosis, bacteriologically confirmed", "วัณโรคปอด")]
-insert("icd101", ["code", "name", "tname"], icd)
+       ("A15", "Respiratory tuberculosis, bacteriologically confirmed", "วัณโรคปอด"),
+       ("E110", "Non-insulin-dependent diabetes mellitus with coma", "เบาหวานชนิดไม่พึ่งอินซูลินมีภาวะหมดสติ"),
+       ("E115", "Non-insulin-dependent diabetes mellitus with peripheral circulatory complications",
+        "เบาหวานมีภาวะแทรกซ้อนทางหลอดเลือดส่วนปลาย"),
+       ("E10", "Insulin-dependent diabetes mellitus", "เบาหวานชนิดพึ่งอินซูลิน"),
+       ("E109", "Insulin-dependent diabetes mellitus without complications", "เบาหวานชนิดพึ่งอินซูลินไม่มีภาวะแทรกซ้อน"),
+       ("I11", "Hypertensive heart disease", "โรคหัวใจจากความดันโลหิตสูง"),
+       ("I110", "Hypertensive heart disease with (congestive) heart failure", "โรคหัวใจจากความดันสูงมีหัวใจวาย"),
+       ("I119", "Hypertensive heart disease without (congestive) heart failure", "โรคหัวใจจากความดันสูงไม่มีหัวใจวาย"),
+       ("J06", "Acute upper respiratory infections of multiple and unspecified sites", "ติดเชื้อทางเดินหายใจส่วนบนเฉียบพลัน"),
+       ("J45", "Asthma", "โรคหืด"),
+       ("J450", "Predominantly allergic asthma", "โรคหืดจากภูมิแพ้"),
+       ("J459", "Asthma, unspecified", "โรคหืด ไม่ระบุรายละเอียด"),
+       ("A09", "Diarrhoea and gastroenteritis of presumed infectious origin", "ท้องร่วงและลำไส้อักเสบ"),
+       ("A099", "Gastroenteritis and colitis of unspecified origin", "ลำไส้อักเสบ ไม่ระบุสาเหตุ"),
+       ("K29", "Gastritis and duodenitis", "กระเพาะอาหารและลำไส้เล็กส่วนต้นอักเสบ"),
+       ("K295", "Chronic gastritis, unspecified", "กระเพาะอาหารอักเสบเรื้อรัง"),
+       ("M54", "Dorsalgia", "ปวดหลัง"),
+       ("M544", "Lumbago with sciatica", "ปวดหลังร้าวลงขา"),
+       ("N39", "Other disorders of urinary system", "ความผิดปกติอื่นของระบบปัสสาวะ"),
+       ("Z00", "General examination and investigation of persons without complaint", "ตรวจสุขภาพ"),
+       ("S01", "Open wound of head", "แผลเปิดที่ศีรษะ"),
+       ("S010", "Open wound of scalp", "แผลเปิดที่หนังศีรษะ"),
+       ("A150", "Tuberculosis of lung, confirmed by sputum microscopy", "วัณโรคปอด ยืนยันด้วยการตรวจเสมหะ"),
+       ("R50", "Fever of other and unknown origin", "ไข้ไม่ทราบสาเหตุ"),
+       ("R509", "Fever, unspecified", "ไข้ ไม่ระบุรายละเอียด"),
+       ("R51", "Headache", "ปวดศีรษะ"),
+       ("K35", "Acute appendicitis", "ไส้ติ่งอักเสบเฉียบพลัน"),
+       ("K359", "Acute appendicitis, unspecified", "ไส้ติ่งอักเสบเฉียบพลัน ไม่ระบุรายละเอียด"),
+       ("O80", "Single spontaneous delivery", "คลอดปกติครรภ์เดี่ยว"),
+       ("O800", "Spontaneous vertex delivery", "คลอดปกติท่าศีรษะ")]
+# Sub-codes (four characters and more) carry code4; codes outside the TM subset are not
+# compatible with the Thai modification.
+insert("icd101", ["code", "name", "tname", "code4", "icd10compat", "icd10tmcompat"],
+       [(c, n, t, c[:4] if len(c) >= 4 else None, "Y", "N" if c.startswith("S") else "Y") for c, n, t in icd])
+keywords = [("00001", "DM", "E119"), ("00002", "HT", "I10"), ("00003", "URI", "J069"),
+            ("00004", "AGE", "A090"), ("00005", "หวัด", "J00"), ("00006", "UTI", "N390")]
+insert("icd103", ["kwcode", "name"], [(k, n) for k, n, _ in keywords])
+insert("icd102", ["kwcode", "code"], [(k, c) for k, _, c in keywords])
 
 male = ["สมชาย", "สมศักดิ์", "ประเสริฐ", "วิชัย", "สุรชัย", "ธนพล", "อนุชา", "กิตติ", "ณัฐวุฒิ", "บุญมี",
         "สมพร", "ชัยวัฒน์", "ปิยะ", "ศักดิ์ชัย", "วีระ"]
@@ -124,10 +171,20 @@ for i in range(1, 321):
         str(rnd.randint(1, 250)) + rnd.choice(["", "/1", "/5"]), rnd.choice(roads),
         "" if c == "10" else str(rnd.randint(1, 12)), t, a, c,
         "08%08d" % rnd.randint(0, 99999999), "", rnd.choice(["บิดา", "มารดา", "บุตร", "คู่สมรส"]),
-        rnd.choice(female + male) + " " + rnd.choice(last), "08%08d" % rnd.randint(0, 99999999)))
-insert("patient", ["hn", "pname", "fname", "midname", "lname", "birthday", "sex", "cid", "addrpart", "road",
-                   "moopart", "tmbpart", "amppart", "chwpart", "hometel", "informaddr", "informrelation",
-                   "informname", "informtel"], patients)
+        rnd.choice(female + male) + " " + rnd.choice(last), "08%08d" % rnd.randint(0, 99999999),
+        rnd.choice(male) + " " + rnd.choice(last), rnd.choice(female) + " " + rnd.choice(last), "N"))
+pt_cols = ["hn", "pname", "fname", "midname", "lname", "birthday", "sex", "cid", "addrpart", "road", "moopart",
+           "tmbpart", "amppart", "chwpart", "hometel", "informaddr", "informrelation", "informname", "informtel",
+           "fathername", "mathername", "admit"]
+
+
+def dashed(c, n):
+    # Citizen cards are stored as typed at registration: in either dash layout, or plain.
+    return [c, c[0] + "-" + c[1:5] + "-" + c[5:10] + "-" + c[10:12] + "-" + c[12],
+            c[:2] + "-" + c[2:6] + "-" + c[6:12] + "-" + c[12]][n % 3]
+
+
+insert("ptcardno", ["hn", "cardtype", "cardno"], [(p[0], "01", dashed(p[7], i)) for i, p in enumerate(patients)])
 
 
 def vn_for(day, seq):
@@ -187,14 +244,22 @@ insert("opitemrece", ["kev_guid", "vn", "hn", "icode", "vstdate", "rxdate", "ptt
 insert("oapp", ["oapp_id", "vn", "hn", "vstdate", "nextdate", "nexttime", "clinic", "doctor", "depcode",
                 "spclty", "note"], apps)
 
-admits = []
+admits, diags = [], []
 for i, v in enumerate(rnd.sample(visits, 12)):
     reg = datetime.date.fromisoformat(v[2])
     dch = reg + datetime.timedelta(days=rnd.randint(1, 6))
-    admits.append(("%02d%07d" % ((reg.year + 543) % 100, i + 1), v[1], v[0], reg.isoformat(),
-                   dch.isoformat() if dch < today else None, "02" if dch < today else None,
-                   rnd.choice(wards)[0]))
-insert("ipt", ["an", "hn", "vn", "regdate", "dchdate", "dchstts", "ward"], admits)
+    an = "%02d%07d" % ((reg.year + 543) % 100, i + 1)
+    admits.append((an, v[1], v[0], reg.isoformat(), v[3], dch.isoformat() if dch < today else None,
+                   "10:30:00" if dch < today else None, "02" if dch < today else None, rnd.choice(wards)[0],
+                   rnd.choice(doctors)[0] if dch < today else None))
+    diags.append((an, rnd.choice([c for c, _, _ in icd if len(c) == 4]), "1"))
+insert("ipt", ["an", "hn", "vn", "regdate", "regtime", "dchdate", "dchtime", "dchstts", "ward", "dch_doctor"],
+       admits)
+insert("iptdiag", ["an", "icd10", "diagtype"], diags)
+# Patients still in a ward are marked admitted (the patient finder shows their HN in red).
+inward = {a[1] for a in admits if a[5] is None}
+patients = [p[:-1] + ("Y" if p[0] in inward else "N",) for p in patients]
+insert("patient", pt_cols, patients)
 
 insert("serial", ["name", "serial_no"], [("oapp_id", app_id), ("vn", 0), ("ovst_diag_id", len(diags) - 5),
                                          ("house_id", 2), ("person_id", 3), ("backup_log_id", 0)])

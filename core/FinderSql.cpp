@@ -1,0 +1,27 @@
+#include "core/FinderSql.h"
+
+#include "core/KevraDMU.h"
+
+namespace FinderSql {
+
+QString Literal(const QString& value) { return QLatin1Char('"') + EscapeSQLString(value) + QLatin1Char('"'); }
+
+QString LikeText(const QString& text, bool keepPercent)
+{
+    const SqlDialect dialect = KevraDM ? KevraDM->Dialect() : SqlDialect::MySql;
+    if (dialect != SqlDialect::MySql) return EscapeSQLString(text);
+    QString pattern;
+    pattern.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'_' || (c == u'%' && !keepPercent)) pattern += u'\\';
+        pattern += c;
+    }
+    return EscapeSQLString(pattern);
+}
+
+QString Like(const QString& text, const QString& prefix, const QString& suffix, bool keepPercent)
+{
+    return QLatin1Char('"') + prefix + LikeText(text, keepPercent) + suffix + QLatin1Char('"');
+}
+
+}  // namespace FinderSql

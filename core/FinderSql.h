@@ -1,0 +1,18 @@
+#pragma once
+// Typed text as literals of the finders' SQL texts. The texts go through the data module's
+// dialect translation, so literals are written between double quotes.
+#include <QString>
+
+namespace FinderSql {
+
+// The value as a double-quoted, escaped literal: "value".
+QString Literal(const QString& value);
+// The typed text escaped for use inside a LIKE pattern literal: quotes and backslashes
+// escaped, and "_" (and "%" unless `keepPercent`) matched as themselves rather than as
+// wildcards. Only the MySQL dialect has LIKE's backslash escape; other dialects get the
+// text escaped as a plain literal.
+QString LikeText(const QString& text, bool keepPercent = false);
+// A complete LIKE pattern literal: "prefix" + text + "suffix", e.g. Like(t, "%", "%").
+QString Like(const QString& text, const QString& prefix, const QString& suffix, bool keepPercent = false);
+
+}  // namespace FinderSql

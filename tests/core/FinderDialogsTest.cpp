@@ -1,0 +1,307 @@
+// The finder windows and the wrappers that open them, driven as a user would: keys typed
+// into the search edits, rows chosen, the dialogs cancelled.
+#include <gtest/gtest.h>
+
+#include "core/CustomFindDialogU.h"
+#include "core/FindAllItemDialogU.h"
+#include "core/FindWrappers.h"
+#include "core/ICD10FindDialogU.h"
+#include "core/KevraDMUAccess.h"
+#include "core/PatientSearchU.h"
+#include "core/PickupDialogU.h"
+#include "platform/ui/DataGrid.h"
+#include "tests/support/DataModuleSession.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+void press(QWidget* w, int key, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &up);
+}
+
+void type(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) press(w, 0, QString(c));
+}
+
+// Runs `act` on the modal window of type T once it shows (while a wrapper waits in exec()).
+template <class T>
+void whenModal(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+class FinderDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        s = std::make_unique<DmSession>(QStringList{"finders.sql"});
+        HNDigit = 7;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        s.reset();
+    }
+    std::unique_ptr<DmSession> s;
+    FixedClock clock{QDateTime(QDate(2024, 12, 25), QTime(9, 30))};
+};
+
+const QString kWardSql = "select m.ward as code,m.name from ward m where m.name like %name order by m.name";
+
+}  // namespace
+
+TEST_F(FinderDialogs, CustomFindKeys)
+{
+    TCustomFindDialog d;
+    d.setSearchSQL(kWardSql);
+    d.show();
+    QLineEdit* e = d.SearChEdit;
+    // Quote keys become blanks; the Thai digit four is "%" only in an empty edit.
+    type(e, QString::fromUtf8("๔"));
+    EXPECT_EQ(e->text(), "%");
+    type(e, QString::fromUtf8("a\"'\\๔"));
+    EXPECT_EQ(e->text(), QString::fromUtf8("%a   ๔"));
+    e->setText(QString::fromUtf8("หอผู้ป่วย 0"));
+    ASSERT_EQ(d.SearchQuery().recordCount(), 9);
+    EXPECT_EQ(d.SearchQuery().recNo(), 1);
+    // Up and Down move the row and leave the focus and the text alone.
+    press(e, Qt::Key_Down);
+    press(e, Qt::Key_Down);
+    press(e, Qt::Key_Up);
+    EXPECT_EQ(d.SearchQuery().recNo(), 2);
+    EXPECT_EQ(e->text(), QString::fromUtf8("หอผู้ป่วย 0"));
+    EXPECT_EQ(d.DBGrid->currentIndex().row(), 1);
+    // Esc cancels.
+    press(e, Qt::Key_Escape);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(FinderDialogs, CustomFindFailureIsOneLineAndTheDialogGoesOn)
+{
+    TCustomFindDialog d;
+    d.setSearchSQL("select code,name from no_such_table where name like %name");
+    d.show();
+    d.SearChEdit->setText("a");
+    d.SearChEdit->setText("ab");
+    EXPECT_TRUE(s->dialogs.calls().isEmpty()) << "no error box at a keystroke";
+    EXPECT_FALSE(d.StatusLabel->isHidden());
+    EXPECT_TRUE(d.StatusLabel->text().contains("no_such_table"));
+    EXPECT_EQ(d.DBGrid->model()->rowCount(), 0);
+    d.setSearchSQL(kWardSql);
+    d.SearChEdit->setText(QString::fromUtf8("หอผู้ป่วย 01"));
+    EXPECT_TRUE(d.StatusLabel->isHidden());
+    EXPECT_EQ(d.DBGrid->model()->rowCount(), 1);
+    d.reject();
+}
+
+TEST_F(FinderDialogs, ShowFindDialogWritesTheChosenCode)
+{
+    QLineEdit target;
+    QStringList columns{"PRETEXT=" + QString::fromUtf8("หอผู้ป่วย 0"), "รหัส:5:L:Y", "ชื่อ:40:L:Y"};
+    whenModal<TCustomFindDialog>([](TCustomFindDialog* d) {
+        EXPECT_EQ(d->SearChEdit->text(), QString::fromUtf8("หอผู้ป่วย 0"));  // searched at once
+        EXPECT_EQ(d->SearchQuery().recordCount(), 9);
+        EXPECT_EQ(d->DBGrid->model()->columnCount(), 2);
+        EXPECT_EQ(d->DBGrid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("รหัส"));
+        press(d->SearChEdit, Qt::Key_Down);
+        d->Office97Button1->click();
+    });
+    EXPECT_EQ(ShowFindDialog(&target, kWardSql, &columns), "02");
+    EXPECT_EQ(target.text(), "02");
+    EXPECT_EQ(columns.size(), 2);  // the caller's list loses the PRETEXT entry
+    EXPECT_TRUE(FindKeyboardLayout.isEmpty());
+
+    // Cancel: nothing changes. OK on an empty result: nothing is written either.
+    whenModal<TCustomFindDialog>([](TCustomFindDialog* d) {
+        d->SearChEdit->setText("zzz");
+        d->reject();
+    });
+    EXPECT_EQ(FindWard(&target), "");
+    whenModal<TCustomFindDialog>([](TCustomFindDialog* d) {
+        d->SearChEdit->setText("zzz");
+        press(d->SearChEdit, Qt::Key_Return);
+    });
+    EXPECT_EQ(FindDoctor(&target), "");
+    EXPECT_EQ(target.text(), "02");
+    EXPECT_TRUE(FindKeyboardLayout.isEmpty());
+}
+
+TEST_F(FinderDialogs, PatientFinderWritesOnlyAnHNOfAPatient)
+{
+    QLineEdit target;
+    whenModal<TPatientSearchForm>([](TPatientSearchForm* f) {
+        f->SimpleSearChEdit->setText(QString::fromUtf8("สม ใจ"));
+        press(f->SimpleSearChEdit, Qt::Key_Down);
+        press(f->SimpleSearChEdit, Qt::Key_Down);  // สมชาย, สมปอง, สมศรี: the third row
+        EXPECT_EQ(f->CIDLabel->text(), QString::fromUtf8("01-01-2518 : "));
+        press(f->SimpleSearChEdit, Qt::Key_Return);
+    });
+    EXPECT_EQ(FindOPDPatient(&target), "0000002");
+    EXPECT_EQ(target.text(), "0000002");
+
+    // A typed HN of the right length that no patient has is not written.
+    whenModal<TPatientSearchForm>([](TPatientSearchForm* f) {
+        f->SimpleSearChEdit->setText("9999999");
+        EXPECT_TRUE(f->logic().SimpleSearchQuery.isEmpty());
+        f->OKButton->click();
+    });
+    EXPECT_EQ(FindOPDPatient(&target), "");
+    EXPECT_EQ(target.text(), "0000002");
+    // A text shorter than HNDigit is not an HN.
+    whenModal<TPatientSearchForm>([](TPatientSearchForm* f) {
+        f->SimpleSearChEdit->setText("zzzzzz");
+        f->OKButton->click();
+    });
+    EXPECT_EQ(FindOPDPatient(&target), "");
+    // A typed HN of a patient is taken even when the grid was never searched for it.
+    whenModal<TPatientSearchForm>([](TPatientSearchForm* f) {
+        f->SimpleSearChEdit->setText("0000003");
+        f->OKButton->click();
+    });
+    EXPECT_EQ(FindOPDPatient(&target), "0000003");
+    // Cancel.
+    whenModal<TPatientSearchForm>([](TPatientSearchForm* f) {
+        f->SimpleSearChEdit->setText("0000001");
+        press(f->SimpleSearChEdit, Qt::Key_Escape);
+    });
+    EXPECT_EQ(SearchOPDPatient(), "");
+}
+
+TEST_F(FinderDialogs, NameSearchNeverEntersItselfWhileARequestRuns)
+{
+    // The data module lets events run during a request: a change arriving then is searched
+    // after the running search, not inside it.
+    TPatientSearchForm f;
+    f.show();
+    bool changed = false;
+    const int id = Connection::addMonitor([&](const TraceEvent& e) {
+        if (changed || !e.sql.contains("from patient")) return;
+        changed = true;
+        f.SimpleSearChEdit->setText("0000003");
+    });
+    f.SimpleSearChEdit->setText(QString::fromUtf8("สม"));
+    Connection::removeMonitor(id);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(f.logic().currentHN(), "0000003");
+    EXPECT_EQ(f.logic().SimpleSearchQuery.recordCount(), 1);
+    EXPECT_TRUE(f.StatusLabel->text().isEmpty()) << f.StatusLabel->text().toStdString();
+    f.reject();
+}
+
+TEST_F(FinderDialogs, PatientFinderClosesWhenIdleAndShowsHistory)
+{
+    TPatientSearchForm f;
+    f.show();
+    f.SimpleSearChEdit->setText("0000001");
+    press(f.SimpleSearChEdit, Qt::Key_A, "");
+    EXPECT_EQ(f.StatusLabel->text(), QString::fromUtf8("44 ปี 7 เดือน 15 วัน"));
+    f.HistoryButton->click();
+    EXPECT_EQ(f.logic().VisitCDS.recordCount(), 2);
+    f.HistoryTabs->setCurrentIndex(1);
+    EXPECT_EQ(f.Label3->text(), QString::fromUtf8("Ward : 02 : หอผู้ป่วย 02"));
+    for (int i = 0; i < TPatientSearchForm::IdleSeconds - 1; ++i) f.CloseTimerTimer();
+    EXPECT_TRUE(f.isVisible());
+    f.CloseTimerTimer();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+}
+
+TEST_F(FinderDialogs, ICD10FinderTwoPasses)
+{
+    QLineEdit target;
+    // The first pass picks J45; with "ใช้รหัส 3 หลัก" off its sub-codes follow.
+    whenModal<TICD10FindDialog>([](TICD10FindDialog* d) {
+        d->Digit3CheckBox->setChecked(false);
+        d->SearChEdit->setText("j45");
+        d->SearchTimerTimer();
+        ASSERT_EQ(d->SearchQuery().value("code").toString(), "J45");
+        EXPECT_EQ(d->MarkerLabel->property("hasChildren").toBool(), true);
+        press(d->SearChEdit, Qt::Key_Return);
+        whenModal<TICD10FindDialog>([](TICD10FindDialog* second) {
+            EXPECT_EQ(second->logic().ParentCode, "J45");
+            EXPECT_EQ(second->SearchQuery().recordCount(), 3);  // listed at once
+            press(second->SearChEdit, Qt::Key_Down);
+            EXPECT_EQ(second->ParentLabel->text(), "Asthma - Predominantly allergic asthma");
+            second->OKButton->click();
+        });
+    });
+    EXPECT_EQ(FindICD10Code(&target), "J4500");
+    EXPECT_EQ(target.text(), "J4500");
+    // With the box ticked the 3-character code is taken; FindICD10Name writes the name.
+    whenModal<TICD10FindDialog>([](TICD10FindDialog* d) {
+        d->SearChEdit->setText("asthma");
+        d->SearchTimerTimer();
+        d->OKButton->click();
+    });
+    EXPECT_EQ(FindICD10Name(&target), "Asthma");
+    EXPECT_EQ(target.text(), "Asthma");
+}
+
+TEST_F(FinderDialogs, ICD10KeywordMessageOnlyAfterSuccess)
+{
+    TICD10FindDialog d;
+    d.show();
+    d.SearChEdit->setText("i10");
+    d.SearchTimerTimer();
+    s->dialogs.answerText(QString::fromUtf8("ความดัน"));
+    d.AddKeywordMenuClick();
+    ASSERT_EQ(s->dialogs.calls().size(), 2);
+    EXPECT_TRUE(s->dialogs.lastText().contains("KWCODE=00004")) << s->dialogs.lastText().toStdString();
+    s->dialogs.clear();
+    s->db.exec("DROP TABLE icd102");
+    s->dialogs.answerText("x");
+    d.AddKeywordMenuClick();
+    EXPECT_FALSE(s->dialogs.lastText().contains("KWCODE")) << s->dialogs.lastText().toStdString();
+    d.reject();
+}
+
+TEST_F(FinderDialogs, DoctorDropDownAndPickupList)
+{
+    QLineEdit target;
+    whenModal<TFindAllItemDialog>([](TFindAllItemDialog* d) {
+        EXPECT_EQ(d->SearchEdit->text(), QString::fromUtf8("สุ"));
+        EXPECT_EQ(d->logic().rows().recordCount(), 1);
+        type(d->SearchEdit, "\"");
+        EXPECT_EQ(d->SearchEdit->text(), QString::fromUtf8("สุ "));
+        press(d->SearchEdit, Qt::Key_Return);
+    });
+    EXPECT_EQ(FindDoctorName(&target, QString::fromUtf8("สุ")), QString::fromUtf8("พญ.สุดา แสงทอง"));
+    EXPECT_EQ(target.text(), QString::fromUtf8("พญ.สุดา แสงทอง"));
+    whenModal<TFindAllItemDialog>([](TFindAllItemDialog* d) {
+        d->SearchEdit->setText("xxx");
+        d->SearchTimerTimer();
+    });
+    EXPECT_EQ(FindDoctorName(&target, QString()), "");
+
+    whenModal<TPickupDialog>([](TPickupDialog* d) {
+        EXPECT_EQ(d->dxPickEdit1->count(), 2);
+        d->dxPickEdit1->setCurrentIndex(1);
+        d->Button1->click();
+    });
+    EXPECT_EQ(GetPickupList("select spclty from spclty union select '02' order by 1"), "02");
+    whenModal<TPickupDialog>([](TPickupDialog* d) { d->Button2->click(); });
+    EXPECT_EQ(GetPickupList("select spclty from spclty"), "");
+}
