@@ -432,12 +432,6 @@ CREATE TABLE pttype (
   debtor char(1) NULL,
   PRIMARY KEY (pttype)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
-CREATE TABLE ptcardno (
-  hn varchar(9) NOT NULL,
-  cardtype char(2) NOT NULL,
-  cardno varchar(20) NULL,
-  PRIMARY KEY (hn, cardtype)
-) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE ovstdiag (
   ovst_diag_id int NOT NULL,
   vn varchar(13) NULL,
