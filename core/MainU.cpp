@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral(":: Ravelle ::"));
+    // The program's own picture, also on the frames of the windows inside the work area.
+    QApplication::setWindowIcon(QIcon(AppPaths::shareDir() + QStringLiteral("/icons/ravelle.svg")));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The main window fills the screen from the start, as the system's does.
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -77,7 +80,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setMenuWidget(dxRibbon1);
 
     auto* central = new QWidget(this);
-    central->setStyleSheet(QStringLiteral("background:#8c8c8c;"));
+    // Selected by name: a rule without a selector would reach every window inside the
+    // work area and paint them grey.
+    central->setObjectName(QStringLiteral("MainClientArea"));
+    central->setStyleSheet(QStringLiteral("QWidget#MainClientArea { background:#8c8c8c; }"));
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -74,10 +74,22 @@ private:
     QTimer m_timer;
 };
 
+// With RAVELLE_DEMO_SHOT_DIR set, every window a command opens is saved as a picture
+// "<command>-<window class>.png" before it is closed, to look at the windows on demo rows.
+QString currentCommand;
+// A window inside the main window is taken with the main window around it.
+void saveShot(QWidget* w, QWidget* around = nullptr)
+{
+    const QString dir = qEnvironmentVariable("RAVELLE_DEMO_SHOT_DIR");
+    if (dir.isEmpty() || !w) return;
+    (around ? around : w)->grab().save(dir + '/' + currentCommand + '-' + className(w) + ".png");
+}
+
 // Closes a modal window: a dialog is cancelled; any other window is closed, and freed when
 // it refuses (its modal loop ends when it goes).
 void closeModal(QWidget* w, QStringList& closed)
 {
+    saveShot(w);
     closed << className(w);
     if (auto* d = qobject_cast<QDialog*>(w)) {
         d->reject();
@@ -193,6 +205,7 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
         if (!CommandRegistry::instance().available(c)) continue;
         SCOPED_TRACE((c.name + " \"" + c.caption + "\"").toStdString());
         ran << c.name;
+        currentCommand = c.name;
         dialogs.clear();
         QStringList windows;  // what the command opened, closed again below
         {
@@ -201,6 +214,7 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
             settle();
         }
         for (QWidget* w : FormRegistry::openForms()) {
+            saveShot(w, w->window() == w ? nullptr : &form);
             windows << className(w);
             w->close();
         }
@@ -209,6 +223,7 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
             panel->close();
         }
         for (QWidget* w : strayWindows(form)) {
+            saveShot(w);
             windows << className(w);
             w->close();
         }
@@ -226,10 +241,11 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
         } else {
             EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty())
                 << lines(dialogs.texts(ScriptedDialogService::Error));
-            if (opensWindow)
+            if (opensWindow) {
                 EXPECT_TRUE(windows.contains(
                     QString::fromLatin1(CommandRegistry::instance().formClass(c.formClass)->meta->className())))
                     << lines(windows);
+            }
         }
         EXPECT_TRUE(dialogs.problems().isEmpty()) << lines(dialogs.problems());
         const QStringList failures = failed.take();
