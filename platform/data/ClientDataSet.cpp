@@ -2,6 +2,7 @@
 
 #include "platform/text/Cp874.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <numeric>
@@ -829,6 +830,9 @@ QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const
 {
     QList<StoredRecord> out;
     out.reserve(m_order.size());
+    QHash<int, int> logPosition;
+    logPosition.reserve(m_log.size());
+    for (int pos = 0; pos < m_log.size(); ++pos) logPosition.insert(m_log[pos], pos);
     for (int rec : m_order) {
         const Overlay* o = overlay(rec);
         const bool deleted = o && o->deleted;
@@ -840,6 +844,7 @@ QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const
         s.original = status == RecordStatus::Modified || deleted ? originalOf(rec) : Row();
         s.status = logged ? status : RecordStatus::Unmodified;
         s.deleted = deleted;
+        s.logPosition = logged ? logPosition.value(rec, -1) : -1;
         out.append(s);
     }
     return out;
@@ -851,9 +856,11 @@ void ClientDataSet::restoreRecords(const FieldList& fields, const QList<StoredRe
     beginReset();
     resetTo(fields);
     m_params = params;
-    // Every record's values become a loaded row; the change log lies over them.
+    // Every record's values become a loaded row; the change log lies over them, in the
+    // order the records give (their own order where they give none).
     PacketRows rows;
     QList<QPair<int, Overlay>> logged;
+    QList<QPair<int, int>> logOrder;  // (log position, record)
     for (const StoredRecord& s : records) {
         if (s.deleted && s.status == RecordStatus::Inserted) continue;  // nothing to remember
         const int index = int(rows.size());
@@ -866,9 +873,12 @@ void ClientDataSet::restoreRecords(const FieldList& fields, const QList<StoredRe
             o.logged = true;
             if (s.deleted || s.status == RecordStatus::Modified) o.original = s.original;  // empty: the values
             logged.append({index, std::move(o)});
-            m_log.append(index);
+            logOrder.append({s.logPosition >= 0 ? s.logPosition : int(records.size()) + index, index});
         }
     }
+    std::stable_sort(logOrder.begin(), logOrder.end(),
+                     [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first < b.first; });
+    for (const auto& entry : logOrder) m_log.append(entry.second);
     rows.squeeze();
     m_rows = rows;
     m_recordCount = int(m_rows.size());

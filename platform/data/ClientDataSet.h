@@ -156,6 +156,7 @@ public:
         Row original;
         RecordStatus status = RecordStatus::Unmodified;
         bool deleted = false;
+        int logPosition = -1;  // place of a logged record in the change log (its order)
     };
     QList<StoredRecord> storedRecords() const;
     void restoreRecords(const FieldList& fields, const QList<StoredRecord>& records,

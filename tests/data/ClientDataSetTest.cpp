@@ -301,11 +301,12 @@ TEST(ClientDataSet, StoredRecordsRestoreTheChangeLog)
 {
     ClientDataSet ds;
     ds.setData(people());
+    ds.last();
+    ds.remove();  // the log's order is not the records' order
+    ds.first();
     ds.edit();
     ds.setValue("age", 31);
     ds.post();
-    ds.last();
-    ds.remove();
     ds.append();
     ds.setValue("id", 6);
     ds.post();
@@ -313,6 +314,7 @@ TEST(ClientDataSet, StoredRecordsRestoreTheChangeLog)
     copy.restoreRecords(ds.fields(), ds.storedRecords());
     EXPECT_EQ(copy.changeCount(), 3);
     EXPECT_EQ(copy.data().rows, ds.data().rows);
+    EXPECT_EQ(copy.delta(), ds.delta());
     QList<UpdateKind> kinds;
     for (const DeltaRow& r : copy.delta().rows) kinds.append(r.kind);
     EXPECT_TRUE(kinds.contains(UpdateKind::Modify) && kinds.contains(UpdateKind::Delete) &&
