@@ -69,6 +69,12 @@ struct FieldDef {
     QString originTable;     // table the column came from ("" for expressions)
     QString originColumn;    // column name in that table ("" for expressions)
     QString originDatabase;  // database (schema) of that table, when the driver tells
+    // How a packet file spelled the field where that says more than `type` (a "ui4", an
+    // "SQLdateTime", SUBTYPE "Money"), so the file is written back as it was read; and the
+    // field list of a nested dataset, kept as its XML. Empty for fields from a query.
+    QString fileType;
+    QString fileSubtype;
+    QString fileDefinition;
 
     QVariant nullValue() const { return QVariant(fieldMetaType(type)); }
     bool operator==(const FieldDef&) const = default;

@@ -60,7 +60,9 @@ TEST(PacketFile, XmlRoundTripKeepsEveryValue)
     const QByteArray xml = PacketFile::toXml(p);
     EXPECT_TRUE(xml.contains("<DATAPACKET Version=\"2.0\">"));
     EXPECT_TRUE(xml.contains("fieldtype=\"string\" WIDTH=\"40\""));
-    EXPECT_TRUE(xml.contains("<PARAMS LCID=\"1054\"/>"));
+    // The key goes in PRIMARY_KEY, the origin in the field's ORIGIN parameter.
+    EXPECT_TRUE(xml.contains("<PARAMS PRIMARY_KEY=\"1\" LCID=\"1054\"/>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<PARAM Name=\"ORIGIN\" Value=\"t.id\" Roundtrip=\"True\"/>"));
     const DataPacket back = PacketFile::fromXml(xml);
     EXPECT_EQ(back.fields, p.fields);
     ASSERT_EQ(back.rowCount(), 2);
