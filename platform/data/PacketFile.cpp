@@ -1,6 +1,7 @@
 #include "platform/data/PacketFile.h"
 
 #include "platform/text/Cp874.h"
+#include "platform/text/SiteSettings.h"
 
 #include <QFile>
 #include <QHash>
@@ -17,7 +18,7 @@
 
 namespace {
 
-std::atomic<int> g_ansiCodePage{874};
+std::atomic<int> g_ansiCodePage{0};  // 0: the site's setting
 
 enum RowStateBit { kOriginal = 1, kDeleted = 2, kInserted = 4, kModified = 8 };
 
@@ -824,8 +825,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-int PacketFile::ansiCodePage() { return g_ansiCodePage.load(); }
-void PacketFile::setAnsiCodePage(int codePage) { g_ansiCodePage.store(codePage > 0 ? codePage : 874); }
+int PacketFile::ansiCodePage()
+{
+    if (const int set = g_ansiCodePage.load(); set > 0) return set;
+    const int site = SiteSettings::value(QStringLiteral("PACKET_CODE_PAGE")).trimmed().toInt();
+    return site > 0 ? site : 874;
+}
+
+void PacketFile::setAnsiCodePage(int codePage) { g_ansiCodePage.store(qMax(codePage, 0)); }
 
 bool PacketFile::isXmlPacket(const QByteArray& head)
 {

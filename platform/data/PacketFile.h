@@ -49,7 +49,8 @@ namespace PacketFile {
 // (characters the code page lacks written as character references).
 enum class Encoding { Utf8, Ansi };
 
-// The code page of files that declare no encoding: 874 unless the site sets another.
+// The code page of files that declare no encoding: the one set here, else the site's
+// PACKET_CODE_PAGE, else 874. Setting 0 goes back to the site's.
 int ansiCodePage();
 void setAnsiCodePage(int codePage);
 

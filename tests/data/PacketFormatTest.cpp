@@ -2,6 +2,7 @@
 // with its meaning, and a file read and written unchanged must come back byte for byte.
 #include "platform/data/PacketFile.h"
 #include "platform/text/Cp874.h"
+#include "platform/text/SiteSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -113,10 +114,15 @@ TEST(PacketFormat, UndecodableFilesCannotBeRead)
     EXPECT_TRUE(message(unknownCharset).contains("cannot be read"));
     EXPECT_EQ(PacketFile::fromXml(undeclared).value(0, 0).toString(), QStringLiteral("ไทย"));
 
-    // The code page of undeclared files is the site's.
-    PacketFile::setAnsiCodePage(99999);
+    // The code page of undeclared files is the site's, unless the program sets one.
+    SiteSettings::setValue("PACKET_CODE_PAGE", "99999");
+    EXPECT_EQ(PacketFile::ansiCodePage(), 99999);
     EXPECT_TRUE(message(undeclared).contains("cannot be read"));
     PacketFile::setAnsiCodePage(874);
+    EXPECT_EQ(PacketFile::fromXml(undeclared).value(0, 0).toString(), QStringLiteral("ไทย"));
+    PacketFile::setAnsiCodePage(0);
+    SiteSettings::setValue("PACKET_CODE_PAGE", "");
+    EXPECT_EQ(PacketFile::ansiCodePage(), 874);
 }
 
 TEST(PacketFormat, ChangeLogLinksAppendedVersionsToTheirOriginals)
