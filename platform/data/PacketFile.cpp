@@ -609,7 +609,8 @@ ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::R
         f.originDatabase = a.value(QLatin1String("origindatabase")).toString();
         // The spelling, where it says more than our type.
         const TypeSpec canonical = canonicalSpec(f.type, f.size);
-        if (fieldtype.compare(canonical.type, Qt::CaseInsensitive) != 0) f.fileType = fieldtype;
+        const bool ourOldSpelling = fieldtype == QLatin1String("bytes") || fieldtype == QLatin1String("varbytes");
+        if (fieldtype.compare(canonical.type, Qt::CaseInsensitive) != 0 && !ourOldSpelling) f.fileType = fieldtype;
         if (subtype != canonical.subtype && !(f.autoIncrement && canonical.subtype.isEmpty() &&
                                               subtype.compare(QLatin1String("Autoinc"), Qt::CaseInsensitive) == 0))
             f.fileSubtype = subtype;
