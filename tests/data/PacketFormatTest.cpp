@@ -139,6 +139,12 @@ TEST(PacketFormat, ChangeLogLinksAppendedVersionsToTheirOriginals)
     ASSERT_EQ(ds.delta().rows[0].oldValues[1].toString(), "one");
     EXPECT_EQ(ds.recordCount(), 3);
     EXPECT_EQ(PacketFile::fromXml(file).rows, (PacketRows{{1, "uno"}, {2, "two"}, {4, "four"}}));
+    // Our earlier files had no CHANGE_LOG: there a modified version follows its original.
+    const QByteArray earlier = packet(
+        kIdName, {}, QStringLiteral("<ROW RowState=\"1\" ID=\"1\" NAME=\"one\"/><ROW RowState=\"8\" NAME=\"uno\"/>"));
+    ClientDataSet old;
+    PacketFile::loadDataSetXml(old, earlier);
+    EXPECT_EQ(describe(old.delta()), "mod 1 uno");
 
     // Edited after loading: the written log has the new changes appended and agrees with
     // the row states; a field changed to NULL says so.
