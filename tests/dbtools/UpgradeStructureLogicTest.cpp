@@ -6,6 +6,7 @@
 #include "tests/support/TestConnection.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,5 +185,14 @@ TEST_F(UpgradeStructure, TheShippedDefinitionMatchesTheHospitalSchema)
     // share/structure is made from share/schema/hospital.sql (tools/make-structure-definition).
     EXPECT_EQ(UpgradeStructureLogic(*conn).upgrade(UpgradeStructureLogic::DefinitionFolder()), QStringList{});
     EXPECT_EQ(scalar("SELECT count(*) > 30 FROM kevramini_ddl_table"), "1");
+    // The files are in the platform's packet form: read and written, they come back unchanged.
+    for (const char* name : {"kevramini_ddl_field.cds", "kevramini_ddl_index.cds", "kevramini_ddl_table.cds"}) {
+        QFile file(QDir(UpgradeStructureLogic::DefinitionFolder()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        PacketFile::ReadInfo info;
+        EXPECT_EQ(PacketFile::toXml(PacketFile::fromXml(bytes, QString::fromLatin1(name), &info), info.encoding), bytes)
+            << name;
+    }
 }
 }  // namespace
