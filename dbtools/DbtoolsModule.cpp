@@ -6,6 +6,9 @@
 #include "dbtools/MySQLRestoreU.h"
 #include "dbtools/SerialCheckU.h"
 #include "dbtools/UpgradeStructureU.h"
+#include "dbtools/VNResync.h"
+#include "core/Hooks.h"
+#include "platform/ui/DialogService.h"
 
 void RegisterDbtoolsModule()
 {
@@ -14,4 +17,12 @@ void RegisterDbtoolsModule()
     RegisterFormClass<TBackupHistoryViewForm>();
     RegisterFormClass<TSerialCheckForm>();
     RegisterFormClass<TUpgradeStructureForm>();
+    // One visit (the script function, other callers): its messages are shown; errors reach
+    // the caller.
+    ResyncVNHook = [](const QString& VN) {
+        std::unique_ptr<Connection> connection;
+        auto resync =
+            MakeVNResync(connection, [](const QString& text) { DialogService::instance().showMessage(text); });
+        resync->Execute(VN);
+    };
 }

@@ -1,4 +1,5 @@
 #include "dbtools/UpgradeStructureU.h"
+#include "dbtools/VNResync.h"
 
 #include "core/KevraDMU.h"
 #include "core/KevraDMUAccess.h"
@@ -192,22 +193,17 @@ void TUpgradeStructureForm::ResyncButtonClick()
     if (!TableMaintenanceLogic::IsHospitalType(hospType) &&
         !runJob([](const ToolProgress&) { TableMaintenanceLogic(GetMainConnection()).rebuildVisitBase(); }))
         return;
-    if (!ResyncVNHook) {
-        DialogService::instance().showError(QStringLiteral("The visit resync is not available"));
-        return;
-    }
-    if (runJob([](const ToolProgress& p) {
-            const QStringList vns = GetListFromQuery(QStringLiteral("select vn from ovst order by vn"));
-            for (int i = 0; i < vns.size(); ++i) {
-                if (p.stopRequested()) throw ToolCancelled();
-                p.step(i + 1, vns.size());
-                try {
-                    ResyncVN(vns[i]);
-                } catch (const std::exception& e) {
-                    p.say(QStringLiteral("VN:") + vns[i] + QLatin1Char(' ') + QString::fromUtf8(e.what()));
-                }
-            }
+    // One run over every visit: prices read once, messages and failed visits to the log.
+    TVNResync::RangeResult result;
+    if (!runJob([&](const ToolProgress& p) {
+            std::unique_ptr<Connection> connection;
+            result = MakeVNResync(connection, {})->ExecuteRange(QString(), QString(), p);
         }))
+        return;
+    if (result.failed > 0)
+        DialogService::instance().showError(QString::number(result.failed) +
+                                            QStringLiteral(" visit(s) could not be resynced; see the log."));
+    else
         DialogService::instance().showMessage(QStringLiteral("Done."));
 }
 

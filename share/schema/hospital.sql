@@ -135,6 +135,7 @@ CREATE TABLE icd103 (
 CREATE TABLE spclty (
   spclty char(2) NOT NULL,
   name varchar(150) NULL,
+  ill_visit char(1) NULL,
   PRIMARY KEY (spclty)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 
@@ -162,6 +163,8 @@ CREATE TABLE patient (
   fathername varchar(150) NULL,
   mathername varchar(150) NULL,
   admit char(1) NULL,
+  last_visit date NULL,
+  inregion char(1) NULL,
   PRIMARY KEY (hn),
   KEY ix_patient_cid (cid),
   KEY ix_patient_name (fname, lname),
@@ -272,6 +275,7 @@ CREATE TABLE drugitems (
   ename varchar(150) NULL,
   income char(2) NULL,
   unitcost double NULL,
+  drugaccount varchar(10) NULL,
   PRIMARY KEY (icode)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE nondrugitems (
@@ -289,6 +293,7 @@ CREATE TABLE nondrugitems (
   ename varchar(150) NULL,
   income char(2) NULL,
   unitcost double NULL,
+  charge_paidst char(2) NULL,
   PRIMARY KEY (icode)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 -- Drugs and other items in one list, rebuilt from the two tables above.
@@ -430,6 +435,8 @@ CREATE TABLE pttype (
   region_type int NULL,
   paidst char(2) NULL,
   debtor char(1) NULL,
+  use_contract_id char(1) NULL,
+  max_debt_money double NULL,
   PRIMARY KEY (pttype)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE ovstdiag (
@@ -456,6 +463,11 @@ CREATE TABLE opitemrece (
   qty int NULL,
   unitprice double NULL,
   sum_price double NULL,
+  sub_type char(1) NULL,
+  cost double NULL,
+  discount double NULL,
+  finance_number varchar(20) NULL,
+  node_id varchar(30) NULL,
   PRIMARY KEY (kev_guid),
   KEY ix_opitemrece_vn (vn)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -482,9 +494,233 @@ CREATE TABLE vn_stat (
   count_in_day int NULL,
   count_in_month int NULL,
   count_in_year int NULL,
+  pt_subtype int NULL,
+  dx_doctor varchar(7) NULL,
+  rcpno_list text NULL,
+  debt_id_list text NULL,
+  ill_visit char(1) NULL,
+  pttypeno varchar(50) NULL,
+  hcode varchar(5) NULL,
+  pttype_expire date NULL,
+  pttype_begin date NULL,
+  ym char(7) NULL,
+  dx0 varchar(9) NULL, dx1 varchar(9) NULL, dx2 varchar(9) NULL,
+  dx3 varchar(9) NULL, dx4 varchar(9) NULL, dx5 varchar(9) NULL,
+  op0 varchar(9) NULL, op1 varchar(9) NULL, op2 varchar(9) NULL,
+  op3 varchar(9) NULL, op4 varchar(9) NULL, op5 varchar(9) NULL,
+  lastvisit int NULL,
+  lastvisit_hour int NULL,
+  old_diagnosis char(1) NULL,
+  age_y int NULL,
+  age_m int NULL,
+  age_d int NULL,
+  moopart varchar(3) NULL,
+  pttype_in_chwpart char(1) NULL,
+  uc_money double NULL,
+  paid_money double NULL,
+  rcpt_money double NULL,
+  remain_money double NULL,
+  discount_money double NULL,
+  item_money double NULL,
+  inc_drug double NULL,
+  inc_nondrug double NULL,
   PRIMARY KEY (vn),
   KEY ix_vn_stat_hn (hn),
   KEY ix_vn_stat_vstdate (vstdate)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+-- The rest of the visit's rows that the visit resync reads or rebuilds: income summaries,
+-- receipts, debts and arrears, fee rules, sequence, blood-sugar history and monitoring
+CREATE TABLE inc_opd_stat (
+  vn varchar(13) NOT NULL,
+  hn varchar(9) NULL,
+  pttype char(2) NULL,
+  vstdate date NULL,
+  income double NULL,
+  uincome double NULL,
+  inc01 double NULL, inc02 double NULL, inc03 double NULL, inc04 double NULL, inc05 double NULL,
+  inc06 double NULL, inc07 double NULL, inc08 double NULL, inc09 double NULL, inc10 double NULL,
+  inc11 double NULL, inc12 double NULL, inc13 double NULL, inc14 double NULL, inc15 double NULL,
+  inc16 double NULL, inc17 double NULL,
+  uinc01 double NULL, uinc02 double NULL, uinc03 double NULL, uinc04 double NULL, uinc05 double NULL,
+  uinc06 double NULL, uinc07 double NULL, uinc08 double NULL, uinc09 double NULL, uinc10 double NULL,
+  uinc11 double NULL, uinc12 double NULL, uinc13 double NULL, uinc14 double NULL, uinc15 double NULL,
+  uinc16 double NULL, uinc17 double NULL,
+  inc_drug double NULL,
+  inc_nondrug double NULL,
+  uinc_drug double NULL,
+  uinc_nondrug double NULL,
+  PRIMARY KEY (vn),
+  KEY ix_inc_opd_stat_hn (hn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE incoth (
+  incoth_id int NOT NULL AUTO_INCREMENT,
+  vn varchar(13) NULL,
+  hn varchar(9) NULL,
+  billdate date NULL,
+  billtime time NULL,
+  incdate date NULL,
+  inctime time NULL,
+  verify char(1) NULL,
+  paidst char(2) NULL,
+  pttype char(2) NULL,
+  income char(2) NULL,
+  rcptamt double NULL,
+  PRIMARY KEY (incoth_id),
+  KEY ix_incoth_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE incoth_summary (
+  incoth_summary_id int NOT NULL AUTO_INCREMENT,
+  vn varchar(13) NULL,
+  income char(2) NULL,
+  paidst char(2) NULL,
+  rcptamt double NULL,
+  PRIMARY KEY (incoth_summary_id),
+  KEY ix_incoth_summary_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE opitemrece_summary (
+  kev_guid varchar(38) NOT NULL,
+  vn varchar(13) NULL,
+  rxdate date NULL,
+  icode varchar(7) NULL,
+  qty int NULL,
+  sum_price double NULL,
+  department varchar(3) NULL,
+  income char(2) NULL,
+  PRIMARY KEY (kev_guid),
+  KEY ix_opitemrece_summary_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE opitemrece_charge (
+  kev_guid varchar(38) NOT NULL,
+  vn varchar(13) NULL,
+  icode varchar(7) NULL,
+  charge_guid varchar(38) NULL,
+  charge_money double NULL,
+  PRIMARY KEY (kev_guid),
+  KEY ix_opitemrece_charge_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE nondrug_charge (
+  icode varchar(7) NOT NULL,
+  pttype char(2) NOT NULL,
+  charge_icode varchar(7) NULL,
+  charge_money double NULL,
+  PRIMARY KEY (icode, pttype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE service_pay (
+  pttype char(2) NOT NULL,
+  icode varchar(7) NOT NULL,
+  PRIMARY KEY (pttype, icode),
+  KEY ix_service_pay_icode (icode)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE ovst_finance (
+  vn varchar(13) NOT NULL,
+  finance_status int NULL,
+  PRIMARY KEY (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE ovst_business_contact (
+  vn varchar(13) NOT NULL,
+  max_debt_money double NULL,
+  PRIMARY KEY (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE ovst_seq (
+  vn varchar(13) NOT NULL,
+  seq_id int NULL,
+  PRIMARY KEY (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE pttypehistory (
+  hn varchar(9) NOT NULL,
+  pttype char(2) NOT NULL,
+  pttypeno varchar(50) NOT NULL,
+  begindate date NULL,
+  expiredate date NULL,
+  PRIMARY KEY (hn, pttype, pttypeno)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE income_group (
+  income_group char(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (income_group)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE rcpt_print (
+  finance_number varchar(20) NOT NULL,
+  rcpno varchar(20) NULL,
+  vn varchar(13) NULL,
+  department varchar(3) NULL,
+  pttype char(2) NULL,
+  bill_amount double NULL,
+  discount double NULL,
+  PRIMARY KEY (finance_number),
+  KEY ix_rcpt_print_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE rcpt_print_detail (
+  rcpt_print_detail_id int NOT NULL AUTO_INCREMENT,
+  finance_number varchar(20) NULL,
+  income char(2) NULL,
+  paidst char(2) NULL,
+  rcptamt double NULL,
+  PRIMARY KEY (rcpt_print_detail_id),
+  KEY ix_rcpt_print_detail_finance_number (finance_number)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE rcpt_abort (
+  rcpno varchar(20) NOT NULL,
+  vn varchar(13) NULL,
+  PRIMARY KEY (rcpno),
+  KEY ix_rcpt_abort_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE rcpt_debt (
+  debt_id int NOT NULL,
+  vn varchar(13) NULL,
+  amount double NULL,
+  PRIMARY KEY (debt_id),
+  KEY ix_rcpt_debt_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE rcpt_debt_cancel (
+  debt_id int NOT NULL,
+  vn varchar(13) NULL,
+  PRIMARY KEY (debt_id),
+  KEY ix_rcpt_debt_cancel_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE rcpt_arrear (
+  arrear_id int NOT NULL,
+  vn varchar(13) NULL,
+  amount double NULL,
+  paid char(1) NULL,
+  PRIMARY KEY (arrear_id),
+  KEY ix_rcpt_arrear_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE rcpt_arrear_detail (
+  rcpt_arrear_detail_id int NOT NULL AUTO_INCREMENT,
+  arrear_id int NULL,
+  income char(2) NULL,
+  amount double NULL,
+  PRIMARY KEY (rcpt_arrear_detail_id),
+  KEY ix_rcpt_arrear_detail_arrear_id (arrear_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE opdscreen (
+  vn varchar(13) NOT NULL,
+  hn varchar(9) NULL,
+  fbs double NULL,
+  PRIMARY KEY (vn),
+  KEY ix_opdscreen_hn (hn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE fbshistory (
+  vn varchar(13) NOT NULL,
+  hn varchar(9) NULL,
+  fbs1mo double NULL, fbs2mo double NULL, fbs3mo double NULL,
+  fbs4mo double NULL, fbs5mo double NULL, fbs6mo double NULL,
+  PRIMARY KEY (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE monitor_criteria (
+  monitor_criteria_id int NOT NULL,
+  name varchar(150) NULL,
+  monitor_criteria_sql text NULL,
+  PRIMARY KEY (monitor_criteria_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE opd_monitor (
+  monitor_id int NOT NULL,
+  vn varchar(13) NULL,
+  monitor_criteria_id int NULL,
+  result_count int NULL,
+  PRIMARY KEY (monitor_id),
+  UNIQUE KEY ux_opd_monitor_vn_criteria (vn, monitor_criteria_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 -- Community tables: houses of a village and the persons living in them
 CREATE TABLE house (
