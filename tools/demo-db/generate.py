@@ -263,6 +263,37 @@ insert("patient", pt_cols, patients)
 
 insert("serial", ["name", "serial_no"], [("oapp_id", app_id), ("vn", 0), ("ovst_diag_id", len(diags) - 5),
                                          ("house_id", 2), ("person_id", 3), ("backup_log_id", 0)])
+# What the visit resync reads besides the visits: specialties, income groups, receipts of
+# some self-paying visits, an unpaid arrear, a fee rule, screening values and a monitoring
+# criterion (a generator of its own, so the rows above stay as they were).
+rr = random.Random(101)
+insert("spclty", ["spclty", "name", "ill_visit"], [("%02d" % n, "แผนก %d" % n, "Y" if n != 5 else "N")
+                                                  for n in range(1, 11)])
+insert("income_group", ["income_group", "name"], [("03", "ค่ายา"), ("04", "ค่ายากลับบ้าน"), ("07", "ค่าตรวจ"),
+                                                  ("12", "ค่าบริการพยาบาล"), ("13", "ค่าทันตกรรม")])
+receipts, details, arrears, arrear_details, screens = [], [], [], [], []
+for i, v in enumerate(visit_rows):
+    lines = [it for it in items if it[1] == v[0]]
+    if v[8] == "10" and rr.random() < 0.6:
+        fn = "F%06d" % (i + 1)
+        total = sum(it[11] for it in lines)
+        receipts.append((fn, "R%06d" % (i + 1), v[0], "OPD", v[8], total, 0))
+        for it in lines:
+            details.append((fn, it[8], "01", it[11]))
+    elif v[8] != "10" and rr.random() < 0.05:
+        arrears.append((len(arrears) + 1, v[0], 50, "N"))
+        arrear_details.append((len(arrears), "06", 50))
+    if rr.random() < 0.3:
+        screens.append((v[0], v[1], rr.choice([88, 95, 102, 126, 140, 0])))
+insert("rcpt_print", ["finance_number", "rcpno", "vn", "department", "pttype", "bill_amount", "discount"], receipts)
+insert("rcpt_print_detail", ["finance_number", "income", "paidst", "rcptamt"], details)
+insert("rcpt_arrear", ["arrear_id", "vn", "amount", "paid"], arrears)
+insert("rcpt_arrear_detail", ["arrear_id", "income", "amount"], arrear_details)
+insert("opdscreen", ["vn", "hn", "fbs"], screens)
+insert("nondrug_charge", ["icode", "pttype", "charge_icode", "charge_money"], [("3000002", "20", "3000002", 5)])
+insert("monitor_criteria", ["monitor_criteria_id", "name", "monitor_criteria_sql"], [
+    (1, "รายการยามากกว่า 2 รายการ",
+     "select count(*) from opitemrece where vn = '[VN]' and icode like '1%' having count(*) > 2")])
 # Community rows; house 3 lost its village, so its person is an orphan too.
 insert("village", ["village_id", "village_moo", "village_name"], [(1, 1, "บ้านสำราญ")])
 insert("house", ["house_id", "village_id", "address"], [(1, 1, "12 หมู่ 1"), (2, 1, "15 หมู่ 1"), (3, 99, "7 หมู่ 9")])
