@@ -1,3 +1,7 @@
+#include "core/Hooks.h"
+#include "core/KevraDMU.h"
+#include "core/KevraDMUAccess.h"
+#include "dbtools/DbtoolsModule.h"
 #include "dbtools/VNResync.h"
 #include "platform/data/DataPacket.h"
 #include "tests/support/TestConnection.h"
@@ -248,6 +252,50 @@ TEST_F(VNResyncTest, RangeRunLogsFailuresAndMessagesAndGoesOn)
     EXPECT_EQ(q("select concat_ws('|',uc_money,paid_money,pttype_in_region) from vn_stat where vn='670106080000'"),
               "90|50|Y");
     EXPECT_EQ(q("select count(*) from vn_stat where hn='3''x'"), "2") << "codes with quotes are bound";
+}
+
+}  // namespace
+
+
+namespace {
+
+// The program's own path: the hook set by the tools folder, the visit lock of this
+// workstation and the key counters on the main connection.
+TEST(VNResyncHook, LocksTheVisitAndTakesKeysOnTheMainConnection)
+{
+    REQUIRE_TEST_SERVER();
+    TestDatabase db(QStringLiteral("resynchook"));
+    db.exec(
+        "INSERT INTO pttype (pttype, pcode, paidst) VALUES ('10','UC','02');"
+        "INSERT INTO patient (hn) VALUES ('1');"
+        "INSERT INTO ovst (vn, hn, vstdate, vsttime, pttype) VALUES ('670105080000','1','2024-01-05','08:00:00','10');"
+        "INSERT INTO opitemrece (kev_guid, vn, icode, qty, unitprice, vstdate) VALUES"
+        " ('g1','670105080000','3000001',2,10,'2024-01-05')");
+    TKevraDM* previous = KevraDM;
+    auto dm = std::make_unique<TKevraDM>();
+    dm->GetMainConnection().setParams(testConnectionParams(db.name(), QStringLiteral("mysql")));
+    KevraDM = dm.get();
+    RegisterDbtoolsModule();
+    ASSERT_TRUE(ResyncVNHook);
+
+    ResyncVN(QStringLiteral("670105080000"));
+    EXPECT_EQ(db.scalar("select concat_ws('|',hn,item_money,uc_money) from vn_stat").toStdString(), "1|20|20");
+    EXPECT_EQ(db.scalar("select seq_id > 0 from ovst_seq").toStdString(), "1");
+    EXPECT_EQ(db.scalar("select count(*) from vn_lock").toStdString(), "0") << "the lock is given back";
+
+    // Another workstation holds the visit: nothing is rebuilt, its lock stays.
+    auto other = std::make_unique<TKevraDM>();
+    other->GetMainConnection().setParams(testConnectionParams(db.name(), QStringLiteral("mysql")));
+    ASSERT_TRUE(LockVN(*other, QStringLiteral("WARD2"), QStringLiteral("670105080000")));
+    db.exec("UPDATE opitemrece SET unitprice=30");
+    EXPECT_ANY_THROW(ResyncVN(QStringLiteral("670105080000")));
+    EXPECT_EQ(db.scalar("select item_money from vn_stat").toStdString(), "20");
+    EXPECT_EQ(db.scalar("select lock_computer from vn_lock").toStdString(), "WARD2");
+
+    ResetHooks();
+    other.reset();
+    dm.reset();
+    KevraDM = previous;
 }
 
 }  // namespace
