@@ -263,12 +263,10 @@ insert("patient", pt_cols, patients)
 
 insert("serial", ["name", "serial_no"], [("oapp_id", app_id), ("vn", 0), ("ovst_diag_id", len(diags) - 5),
                                          ("house_id", 2), ("person_id", 3), ("backup_log_id", 0)])
-# What the visit resync reads besides the visits: specialties, income groups, receipts of
+# What the visit resync reads besides the visits: income groups, receipts of
 # some self-paying visits, an unpaid arrear, a fee rule, screening values and a monitoring
 # criterion (a generator of its own, so the rows above stay as they were).
 rr = random.Random(101)
-insert("spclty", ["spclty", "name", "ill_visit"], [("%02d" % n, "แผนก %d" % n, "Y" if n != 5 else "N")
-                                                  for n in range(1, 11)])
 insert("income_group", ["income_group", "name"], [("03", "ค่ายา"), ("04", "ค่ายากลับบ้าน"), ("07", "ค่าตรวจ"),
                                                   ("12", "ค่าบริการพยาบาล"), ("13", "ค่าทันตกรรม")])
 receipts, details, arrears, arrear_details, screens = [], [], [], [], []
