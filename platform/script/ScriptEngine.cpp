@@ -779,6 +779,13 @@ void Interpreter::setRunMonitor(std::unique_ptr<RunMonitor> monitor)
 void Interpreter::registerFunction(const QString& name, HostFunction fn)
 {
     m_engine->functions.insert(name.toLower(), std::move(fn));
+    m_engine->hostVarArgs.remove(name.toLower());
+}
+
+void Interpreter::registerFunction(const QString& name, HostFunction fn, const QList<int>& varArgs)
+{
+    registerFunction(name, std::move(fn));
+    if (!varArgs.isEmpty()) m_engine->hostVarArgs.insert(name.toLower(), varArgs);
 }
 
 void Interpreter::registerClass(const QString& name, std::function<std::shared_ptr<ScriptObject>(Args&)> create,
@@ -897,7 +904,23 @@ bool Interpreter::runProgram(const QString& source, const QString& unitName)
     });
 }
 
+bool Interpreter::hasRoutine(const QString& routine) const
+{
+    const QString lower = routine.toLower();
+    for (const auto& m : m_engine->modules) {
+        auto s = m->symbols.constFind(lower);
+        if (s != m->symbols.constEnd() && s->kind == Symbol::Routine_) return true;
+    }
+    return false;
+}
+
 bool Interpreter::call(const QString& routine, const Args& args, Value* result)
+{
+    Args a = args;
+    return call(routine, a, result);
+}
+
+bool Interpreter::call(const QString& routine, Args& args, Value* result)
 {
     m_error = Error();
     return guarded(*this, [&] {
@@ -905,8 +928,8 @@ bool Interpreter::call(const QString& routine, const Args& args, Value* result)
         for (auto it = m_engine->modules.rbegin(); it != m_engine->modules.rend(); ++it) {
             auto s = (*it)->symbols.constFind(lower);
             if (s != (*it)->symbols.constEnd() && s->kind == Symbol::Routine_) {
-                Args a = args;
-                Value r = m_engine->callRoutine(s->routine, nullptr, a, nullptr);
+                // var parameters point into args, so the caller sees what the routine wrote.
+                Value r = m_engine->callRoutine(s->routine, nullptr, args, nullptr);
                 if (result) *result = r;
                 return;
             }

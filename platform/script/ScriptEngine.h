@@ -195,6 +195,8 @@ struct Engine {
     Interpreter* owner = nullptr;
     std::vector<std::unique_ptr<Module>> modules;
     QHash<QString, Interpreter::HostFunction> functions;
+    // Host functions whose arguments at these indexes are var parameters (lower-case names).
+    QHash<QString, QList<int>> hostVarArgs;
     QHash<QString, HostClass> classes;
     QHash<QString, Value> globals;  // named host values (objects given to scripts)
     Interpreter::ValueCallback valueCallback;

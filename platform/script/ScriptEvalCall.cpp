@@ -193,7 +193,16 @@ Value HostCallNode::eval(Engine& e, Frame& f)
     Args a;
     a.reserve(args.size());
     for (auto& x : args) a.push_back(x->eval(e, f));
-    return withArgs(e, f, a);
+    Value out = withArgs(e, f, a);
+    // Var parameters of host functions: hand what the function wrote back to the caller.
+    if (!e.hostVarArgs.isEmpty()) {
+        auto var = e.hostVarArgs.constFind(lower);
+        if (var != e.hostVarArgs.constEnd())
+            for (int i : *var)
+                if (i >= 0 && size_t(i) < args.size() && size_t(i) < a.size() && args[size_t(i)]->isLvalue())
+                    args[size_t(i)]->assign(e, f, a[size_t(i)]);
+    }
+    return out;
 }
 
 void HostCallNode::assign(Engine& e, Frame& f, Value v)

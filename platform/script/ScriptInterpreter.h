@@ -49,7 +49,11 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
+    // A registered function takes precedence over a built-in routine of the same name.
     void registerFunction(const QString& name, HostFunction fn);
+    // The same with var parameters: what the function writes into args[i] for an index in
+    // varArgs is assigned back to the caller's variable.
+    void registerFunction(const QString& name, HostFunction fn, const QList<int>& varArgs);
     void registerClass(const QString& name, std::function<std::shared_ptr<ScriptObject>(Args&)> create,
                        const QString& parent = QStringLiteral("TObject"));
     void setGlobal(const QString& name, const Value& value);
@@ -78,6 +82,10 @@ public:
     bool runProgram(const QString& source, const QString& unitName = QString());
     // Calls a routine of the loaded units by name.
     bool call(const QString& routine, const Args& args = {}, Value* result = nullptr);
+    // The same, handing back what the routine wrote into its var parameters in `args`.
+    bool call(const QString& routine, Args& args, Value* result = nullptr);
+    // Whether a loaded unit declares a routine of that name (callable by call()).
+    bool hasRoutine(const QString& routine) const;
     // Loads the unit, builds its form from the form text (or the form-file callback when
     // `dfm` is empty), shows it modally and frees it.
     bool runForm(const QString& source, const QString& dfm = QString(), const QString& unitName = QString());

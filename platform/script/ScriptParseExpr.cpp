@@ -454,7 +454,7 @@ ExprP Parser::plainIdentifier(const Token& t)
     }
     Value cv;
     if (builtinConstant(name, cv)) return constant(t, cv);
-    const int bid = builtinId(name);
+    const int bid = m_e.functions.contains(name) ? -1 : builtinId(name);
     if (bid >= 0) {
         auto b = make<BuiltinNode>(t);
         b->id = bid;
