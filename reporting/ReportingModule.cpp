@@ -1,5 +1,6 @@
 #include "reporting/ReportingModule.h"
 
 #include "core/CommandTable.h"
+#include "reporting/ReportPrintU.h"
 
-void RegisterReportingModule() {}
+void RegisterReportingModule() { RegisterFormClass<TReportPrintForm>(); }

@@ -13,3 +13,17 @@ CREATE TABLE kevmini_online_user (
   PRIMARY KEY (id),
   KEY ix_online_user_hosp (hospcode, online_date)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Report templates the DW server offers to every hospital (the report centre loads them by id).
+CREATE TABLE www_reporttemplate (
+  id int NOT NULL AUTO_INCREMENT,
+  name varchar(250) NULL,
+  module varchar(50) NULL,
+  template longblob NULL,
+  sqltext longtext NULL,
+  sqlparam longtext NULL,
+  script longtext NULL,
+  script_dfm longtext NULL,
+  last_update datetime NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -740,3 +740,37 @@ CREATE TABLE person (
   PRIMARY KEY (person_id),
   KEY ix_person_house_id (house_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Stored report templates (layout, SQL text, parameter items, script) and their earlier states
+CREATE TABLE reporttemplate (
+  name varchar(250) NOT NULL,
+  module varchar(50) NULL,
+  db varchar(10) NULL,
+  template longblob NULL,
+  sqltext longtext NULL,
+  sqlparam longtext NULL,
+  script longtext NULL,
+  script_dfm longtext NULL,
+  ignore_presetvalue char(1) NULL,
+  last_update datetime NULL,
+  report_version double NULL,
+  template_preview longblob NULL,
+  preview_pdf longblob NULL,
+  preview_jpg longblob NULL,
+  PRIMARY KEY (name),
+  KEY ix_reporttemplate_module (module)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE reporttemplate_history (
+  name varchar(250) NOT NULL,
+  template longblob NULL,
+  sqltext longtext NULL,
+  sqlparam longtext NULL,
+  db varchar(10) NULL,
+  script longtext NULL,
+  version int NOT NULL,
+  create_date_time datetime NULL,
+  hcode varchar(5) NULL,
+  staff varchar(25) NULL,
+  module varchar(50) NULL,
+  PRIMARY KEY (name, version)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

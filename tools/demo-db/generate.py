@@ -17,9 +17,15 @@ today = datetime.date.fromisoformat(sys.argv[1]) if len(sys.argv) > 1 else datet
 out = []
 
 
+class Blob(bytes):
+    """Binary column content, written as a hexadecimal literal."""
+
+
 def q(v):
     if v is None:
         return "NULL"
+    if isinstance(v, Blob):
+        return "X'" + v.hex() + "'" if v else "''"
     if isinstance(v, (int, float)):
         return str(v)
     return "'" + str(v).replace("\\", "\\\\").replace("'", "''") + "'"
@@ -308,6 +314,134 @@ insert("opduser", ["loginname", "name", "groupname", "accessright", "doctorcode"
     ("admin", "ผู้ดูแลระบบ สาธิต", "ผู้ดูแลระบบ", "[][ADMIN]", None, "งานเทคโนโลยีสารสนเทศ"),
     ("nurse", "พยาบาล มาลี ศรีสุข", "พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]", None, "งานผู้ป่วยนอก"),
     ("doctor", "นพ.สมชาย ใจดี", "แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]", "0001", "องค์กรแพทย์")])
+
+
+# Stored report templates for the demo's prints, in the text form of the report stream
+# (code page 874 bytes, as the engine reads them). Each marks its parameter places in the SQL
+# text by offset and length; the values reach the SQL only as escaped data.
+def text_prop(name, value):
+    return "%s = '%s'" % (name, value.replace("'", "''"))
+
+
+def component(kind, name, left, top, width, height, size=11, bold=False, caption=None, field=None,
+              pipeline="ppDBPipeline", align=None):
+    lines = ["object %s: %s" % (name, kind), text_prop("UserName", name)]
+    if caption is not None:
+        lines.append(text_prop("Caption", caption))
+    if field is not None:
+        lines += [text_prop("DataField", field), "DataPipeline = " + pipeline]
+    lines += [text_prop("Font.Name", "Tahoma"), "Font.Size = %d" % size,
+              "Font.Style = [fsBold]" if bold else "Font.Style = []"]
+    if align:
+        lines.append("Alignment = " + align)
+    lines += ["Transparent = True", "mmHeight = %d" % height, "mmLeft = %d" % left,
+              "mmTop = %d" % top, "mmWidth = %d" % width, "end"]
+    return lines
+
+
+def band(kind, name, height, parts):
+    lines = ["object %s: %s" % (name, kind), "mmHeight = %d" % height]
+    for p in parts:
+        lines += p
+    return lines + ["end"]
+
+
+def report(width, height, bands, margin=5000):
+    lines = ["object ppReport: TppReport", "DataPipeline = ppDBPipeline",
+             text_prop("PrinterSetup.DocumentName", "Report"), text_prop("PrinterSetup.PaperName", "Custom"),
+             "PrinterSetup.mmMarginBottom = %d" % margin, "PrinterSetup.mmMarginLeft = %d" % margin,
+             "PrinterSetup.mmMarginRight = %d" % margin, "PrinterSetup.mmMarginTop = %d" % margin,
+             "PrinterSetup.mmPaperHeight = %d" % height, "PrinterSetup.mmPaperWidth = %d" % width,
+             "PrinterSetup.PaperSize = 256", "Units = utMillimeters", text_prop("DataPipelineName", "ppDBPipeline")]
+    for b in bands:
+        lines += b
+    lines.append("end")
+    return Blob(("\r\n".join(lines) + "\r\n").encode("cp874"))
+
+
+def param_items(sql, marks):
+    """marks: (description, marked text, occurrence) -> the sqlparam items."""
+    items = []
+    for desc, text in marks:
+        start = sql.replace("\n", "\r\n").index('"%s"' % text) + 1
+        items.append("%s^%d-%d^%s" % (desc, start, len(text), text))
+    return ":".join(items)
+
+
+HOSPNAME = "โรงพยาบาลสาธิตราเวล"
+card_sql = ('select o.oapp_id, o.hn, concat(p.pname, p.fname, " ", p.lname) as ptname,\n'
+            'date_format(o.nextdate, "%d/%m/%Y") as nextdate, time_format(o.nexttime, "%H:%i") as nexttime,\n'
+            'c.name as clinicname, d.name as doctorname, o.note\n'
+            'from oapp o left join patient p on p.hn = o.hn left join clinic c on c.clinic = o.clinic\n'
+            'left join doctor d on d.code = o.doctor\nwhere o.oapp_id = "1"')
+card = report(120000, 80000, [band("TppDetailBand", "ppDetailBand1", 68000, [
+    component("TppLabel", "HospitalLabel", 0, 0, 110000, 7000, 13, True, caption=HOSPNAME, align="taCentered"),
+    component("TppLabel", "TitleLabel", 0, 8000, 110000, 7000, 13, True, caption="บัตรนัด", align="taCentered"),
+    component("TppLabel", "HNLabel", 0, 18000, 25000, 6000, caption="HN"),
+    component("TppDBText", "HNText", 26000, 18000, 30000, 6000, field="hn"),
+    component("TppLabel", "NameLabel", 0, 25000, 25000, 6000, caption="ชื่อ-สกุล"),
+    component("TppDBText", "NameText", 26000, 25000, 84000, 6000, field="ptname"),
+    component("TppLabel", "DateLabel", 0, 32000, 25000, 6000, caption="วันที่นัด"),
+    component("TppDBText", "DateText", 26000, 32000, 30000, 6000, 11, True, field="nextdate"),
+    component("TppLabel", "TimeLabel", 58000, 32000, 12000, 6000, caption="เวลา"),
+    component("TppDBText", "TimeText", 71000, 32000, 20000, 6000, 11, True, field="nexttime"),
+    component("TppLabel", "ClinicLabel", 0, 39000, 25000, 6000, caption="คลินิก"),
+    component("TppDBText", "ClinicText", 26000, 39000, 84000, 6000, field="clinicname"),
+    component("TppLabel", "DoctorLabel", 0, 46000, 25000, 6000, caption="แพทย์"),
+    component("TppDBText", "DoctorText", 26000, 46000, 84000, 6000, field="doctorname"),
+    component("TppLabel", "NoteLabel", 0, 53000, 25000, 6000, caption="หมายเหตุ"),
+    component("TppDBText", "NoteText", 26000, 53000, 84000, 6000, field="note"),
+])])
+
+list_sql = ('select date_format(o.nextdate, "%%d/%%m/%%Y") as nextdate, time_format(o.nexttime, "%%H:%%i") as nexttime, o.hn,\n'
+            'concat(p.pname, p.fname, " ", p.lname) as ptname, c.name as clinicname\n'
+            'from oapp o left join patient p on p.hn = o.hn left join clinic c on c.clinic = o.clinic\n'
+            'where o.nextdate between "%s" and "%s"\norder by o.nextdate, o.nexttime, o.hn'
+            % (today.isoformat(), (today + datetime.timedelta(days=30)).isoformat()))
+list_template = report(210079, 296863, [
+    band("TppHeaderBand", "ppHeaderBand1", 22000, [
+        component("TppLabel", "HospitalLabel", 0, 0, 199000, 8000, 14, True, caption=HOSPNAME, align="taCentered"),
+        component("TppLabel", "TitleLabel", 0, 8000, 199000, 7000, 12, True, caption="รายชื่อผู้ป่วยนัด",
+                  align="taCentered"),
+        component("TppLabel", "H1", 0, 16000, 25000, 6000, 10, True, caption="วันที่นัด"),
+        component("TppLabel", "H2", 26000, 16000, 15000, 6000, 10, True, caption="เวลา"),
+        component("TppLabel", "H3", 42000, 16000, 22000, 6000, 10, True, caption="HN"),
+        component("TppLabel", "H4", 65000, 16000, 70000, 6000, 10, True, caption="ชื่อ-สกุล"),
+        component("TppLabel", "H5", 136000, 16000, 63000, 6000, 10, True, caption="คลินิก")]),
+    band("TppDetailBand", "ppDetailBand1", 6000, [
+        component("TppDBText", "DateText", 0, 0, 25000, 5500, 10, field="nextdate"),
+        component("TppDBText", "TimeText", 26000, 0, 15000, 5500, 10, field="nexttime"),
+        component("TppDBText", "HNText", 42000, 0, 22000, 5500, 10, field="hn"),
+        component("TppDBText", "NameText", 65000, 0, 70000, 5500, 10, field="ptname"),
+        component("TppDBText", "ClinicText", 136000, 0, 63000, 5500, 10, field="clinicname")]),
+], margin=6350)
+
+queue_sql = ('select v.vn, v.hn, v.oqueue, concat(p.pname, p.fname, " ", p.lname) as ptname,\n'
+             'date_format(v.vstdate, "%%d/%%m/%%Y") as vstdate, time_format(v.vsttime, "%%H:%%i") as vsttime,\n'
+             'k.department\nfrom ovst v left join patient p on p.hn = v.hn\n'
+             'left join znbdepartment k on k.depcode = v.main_dep\nwhere v.vn = "%s"' % visits[-1][0])
+queue = report(80000, 60000, [band("TppDetailBand", "ppDetailBand1", 50000, [
+    component("TppLabel", "HospitalLabel", 0, 0, 70000, 6000, 11, True, caption=HOSPNAME, align="taCentered"),
+    component("TppLabel", "TitleLabel", 0, 7000, 70000, 6000, 11, caption="บัตรคิว", align="taCentered"),
+    component("TppDBText", "QueueText", 0, 14000, 70000, 14000, 28, True, field="oqueue", align="taCentered"),
+    component("TppDBText", "DepText", 0, 29000, 70000, 6000, 10, field="department", align="taCentered"),
+    component("TppDBText", "NameText", 0, 36000, 70000, 6000, 10, field="ptname", align="taCentered"),
+    component("TppDBText", "HNText", 0, 43000, 35000, 6000, 10, field="hn"),
+    component("TppDBText", "DateText", 36000, 43000, 34000, 6000, 10, field="vstdate")]),
+], margin=3000)
+
+stamp = today.isoformat() + " 08:00:00"
+insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlparam", "script", "script_dfm",
+                          "ignore_presetvalue", "last_update", "report_version"], [
+    ("APPOINTMENT_CARD", "Appointment", "MySQL", card, card_sql.replace("\n", "\r\n"),
+     param_items(card_sql, [("เลขที่นัด", "1")]), "", "", "N", stamp, 1.0),
+    ("APPOINTMENT_LIST", "Appointment", "MySQL", list_template, list_sql.replace("\n", "\r\n"),
+     param_items(list_sql, [("ตั้งแต่วันที่", today.isoformat()),
+                            ("ถึงวันที่", (today + datetime.timedelta(days=30)).isoformat())]),
+     "", "", "N", stamp, 1.0),
+    ("QUEUE_CARD", "Appointment", "MySQL", queue, queue_sql.replace("\n", "\r\n"),
+     param_items(queue_sql, [("VN", visits[-1][0])]), "", "", "N", stamp, 1.0),
+])
 
 print("SET NAMES utf8mb4;")
 print("\n".join(out))

@@ -1,0 +1,117 @@
+#include "reporting/RBuilderDMU.h"
+
+#include "platform/data/DataError.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/text/AppPaths.h"
+#include "platform/ui/Clock.h"
+
+#include <QDir>
+
+std::function<std::unique_ptr<report::ReportDevice>(const QString&)> TRBuilderDM::DeviceFactory;
+std::function<void(report::Report&, const QList<report::ReportPage>&)> TRBuilderDM::PreviewHook;
+QString TRBuilderDM::LastPdfPrint;
+
+TRBuilderDM::TRBuilderDM()
+{
+    ppReport.bindDataSet(QStringLiteral("ppDBPipeline"), &ReportCDS).userName = QStringLiteral("DBPipeline");
+    for (int i = 1; i <= 10; ++i) {
+        const QString name = QStringLiteral("DBPipeLineLink%1").arg(i);
+        ppReport.bindDataSet(name, &linkDataSet(i)).userName = name;
+    }
+    ppReport.printerSetup().documentName = QStringLiteral("Report");
+}
+
+void TRBuilderDM::loadTemplate(const QString& fileName)
+{
+    ppReport.eventHandler = nullptr;
+    m_code.reset();
+    if (!ppReport.loadFromFile(fileName))
+        throw DataError(QStringLiteral("Cannot read the report template: ") + ppReport.errorString());
+    m_code = std::make_unique<ReportCode>(ppReport);
+    if (m_code->hasCode()) ppReport.eventHandler = m_code.get();
+}
+
+void TRBuilderDM::bindMain(ClientDataSet* dataSet)
+{
+    ppReport.bindDataSet(QStringLiteral("ppDBPipeline"), dataSet).userName = QStringLiteral("DBPipeline");
+}
+
+void TRBuilderDM::preview()
+{
+    ppReport.deviceType = QStringLiteral("Screen");
+    ppReport.allowPrintToFile = true;
+    ppReport.showPrintDialog = true;
+    ppReport.modalPreview = true;
+    ppReport.showPreview = [this](report::Report& r, const QList<report::ReportPage>& generated) {
+        QList<report::ReportPage> pages = generated;
+        if (m_code) AddReportCodeNote(pages, m_code->problems());
+        if (PreviewHook)
+            PreviewHook(r, pages);
+        else
+            report::ReportPreview::show(r, pages);
+    };
+    if (!ppReport.print()) throw DataError(ppReport.errorString());
+}
+
+void TRBuilderDM::send(report::ReportDevice& device)
+{
+    if (!ppReport.printTo(device)) {
+        QString reason = device.errorString();
+        if (reason.isEmpty()) reason = ppReport.errorString();
+        throw DataError(QStringLiteral("Printing failed: ") + reason);
+    }
+}
+
+void TRBuilderDM::printToPrinter(const QString& printerName)
+{
+    ppReport.printerSetup().printerName = printerName;
+    ppReport.deviceType = QStringLiteral("Printer");
+    std::unique_ptr<report::ReportDevice> device;
+    if (DeviceFactory) device = DeviceFactory(printerName);
+    if (!device && printerName.compare(PdfPrinterName, Qt::CaseInsensitive) == 0) {
+        LastPdfPrint = PdfPrinterFileName(ppReport.printerSetup().documentName);
+        device = std::make_unique<report::PdfDevice>(LastPdfPrint);
+    }
+    if (!device) device = std::make_unique<report::PrinterDevice>(printerName, ppReport.printerSetup().copies);
+    send(*device);
+}
+
+void TRBuilderDM::printToPdf(const QString& fileName)
+{
+    report::PdfDevice device(fileName);
+    send(device);
+}
+
+void AddReportCodeNote(QList<report::ReportPage>& pages, const QStringList& problems)
+{
+    if (problems.isEmpty()) return;
+    if (pages.isEmpty()) pages.append(report::ReportPage());
+    report::DrawCommand note;
+    note.kind = report::DrawKind::Text;
+    note.component = QStringLiteral("ReportCodeProblems");
+    note.text = problems.join(QLatin1Char('\n'));
+    note.font.name = QStringLiteral("Tahoma");
+    note.font.size = 8;
+    note.font.color = Qt::red;
+    note.wordWrap = true;
+    note.transparent = false;
+    note.color = QColor(255, 255, 224);
+    const QSize paper = pages.first().paperSize;
+    note.rect = QRect(3000, 1000, paper.width() - 6000, 4000 * int(qMin<qsizetype>(problems.size(), 10)));
+    pages.first().commands.append(note);
+}
+
+QString PdfPrinterFileName(const QString& documentName)
+{
+    QDir dir(AppPaths::dataDir());
+    dir.mkpath(QStringLiteral("prints"));
+    QString base = documentName;
+    for (QChar& c : base)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_')) c = QLatin1Char('_');
+    if (base.isEmpty()) base = QStringLiteral("Report");
+    const QString stamp = Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QString name = dir.filePath(QStringLiteral("prints/%1-%2.pdf").arg(base, stamp));
+    for (int n = 2; QFile::exists(name); ++n)
+        name = dir.filePath(QStringLiteral("prints/%1-%2-%3.pdf").arg(base, stamp).arg(n));
+    return name;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The code a template carries: its event handlers and calculations, written in the report
+// language and stored in the template's code module. They run on the script interpreter,
+// which the engine calls through its event seam while it lays the report out.
+//
+// The code module (a TraCodeModule object anywhere in the template's tree) holds one object
+// per program with its text in `SourceCode` (a string or a list of lines): declarations and
+// routines alike, joined in stored order into one unit. A handler is called when the engine
+// sends an event whose handler name the code declares:
+//   band and component events   procedure DetailBeforePrint;
+//   OnGetText                   procedure Label1OnGetText(var Text: String);
+//   OnCalc (variables)          procedure Variable1OnCalc(var Value: Variant);
+// Inside, components and bands are objects by their user names (Caption, Text, Visible,
+// Value, Left, Top, Width, Height), pipelines by their names (DBPipeline['hn'],
+// DBPipeline.FieldValues['hn']), and the report-language functions are registered.
+//
+// Whatever cannot run (a unit that does not parse, a handler that fails) is never silent: it
+// goes to problems(), to the message memo and the program's log; the print pipeline shows the
+// problems on the preview's first page.
+#include "platform/report/Report.h"
+#include "platform/script/ScriptInterpreter.h"
+
+#include <QSet>
+#include <QStringList>
+#include <memory>
+
+class ReportCode : public report::ReportEventHandler {
+public:
+    // Reads the code module of the report's tree and loads it. Keep `report` alive while this
+    // object exists; set it as the report's eventHandler to run the code.
+    explicit ReportCode(report::Report& report);
+    ~ReportCode() override;
+
+    // The source the code module holds (empty: the template has no code).
+    const QString& source() const { return m_source; }
+    bool hasCode() const { return !m_source.isEmpty(); }
+    // What could not run, in order (each problem once).
+    const QStringList& problems() const { return m_problems; }
+
+    void handle(report::ReportEvent& event) override;
+
+    script::Interpreter& interpreter() { return m_in; }
+
+    // The source of a template's code module, "" without one.
+    static QString codeModuleSource(const StreamObject& root);
+
+private:
+    void problem(const QString& text);
+    void bindObjects();
+
+    report::Report& m_report;
+    script::Interpreter m_in;
+    QString m_source;
+    bool m_loaded = false;
+    QSet<QString> m_handlers;  // lower-case names of the routines the code declares
+    QStringList m_problems;
+};

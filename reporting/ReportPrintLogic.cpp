@@ -1,0 +1,202 @@
+#include "reporting/ReportPrintLogic.h"
+
+#include "core/KevraDMU.h"
+#include "core/KevraDMUAccess.h"
+#include "platform/data/DataError.h"
+#include "platform/data/PacketFile.h"
+#include "platform/script/ScriptInterpreter.h"
+#include "platform/text/AppPaths.h"
+#include "platform/text/Cp874.h"
+#include "platform/ui/DialogService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+QString quotedName(const QString& name) { return QStringLiteral("\"") + EscapeSQLString(name) + QStringLiteral("\""); }
+
+QString text(const QVariant& v)
+{
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QByteArray) return Cp874::decode(v.toByteArray());
+    return v.toString();
+}
+
+QByteArray bytes(const QVariant& v)
+{
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+    return Cp874::encode(v.toString());
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw DataError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + f.errorString());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeTemplateFiles(const DataPacket& row)
+{
+    if (row.rowCount() < 1) return false;
+    writeFile(ReportTempFile(QStringLiteral("ZNB-Report.RTM")), bytes(row.value(0, QStringLiteral("template"))));
+    writeFile(ReportTempFile(QStringLiteral("ZNB-Report.SQL")), bytes(row.value(0, QStringLiteral("sqltext"))));
+    writeFile(ReportTempFile(QStringLiteral("ZNB-Script.PAS")), bytes(row.value(0, QStringLiteral("script"))));
+    writeFile(ReportTempFile(QStringLiteral("ZNB-Script.DFM")), bytes(row.value(0, QStringLiteral("script_dfm"))));
+    return true;
+}
+
+// Fetch errors stop the print: the files may hold another template's layout and SQL.
+bool fetchTemplate(const std::function<DataPacket()>& fetch)
+{
+    QFile::remove(ReportTempFile(QStringLiteral("ZNB-Script.SQL")));
+    LastReportName.clear();
+    LastReportUpdate = {};
+    try {
+        const DataPacket row = fetch();
+        if (row.rowCount() < 1) return false;
+        const bool ok = writeTemplateFiles(row);
+        if (ok) LastReportUpdate = row.value(0, QStringLiteral("last_update")).toDateTime();
+        return ok;
+    } catch (const std::exception& e) {
+        if (KevraDMSink.appendMessageLine)
+            KevraDMSink.appendMessageLine(QStringLiteral("Report template: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+}  // namespace
+
+QString ReportValue(int i) { return i >= 1 && i <= 10 ? ReportValues.value(i - 1) : QString(); }
+QString PresetValue(int i) { return i >= 1 && i <= 10 ? PresetValues.value(i - 1) : QString(); }
+
+QString ReportTempFile(const QString& name) { return AppPaths::tempDir() + name; }
+QString ReportDataFile(const QString& name) { return QDir(AppPaths::dataDir()).filePath(name); }
+
+bool LoadReportTemplate(const QString& Name)
+{
+    return fetchTemplate([&] {
+        return Kevra_GetDataSet(QStringLiteral("select * from reporttemplate where name=") + quotedName(Name));
+    });
+}
+
+bool LoadWebReportTemplate(const QString& ID)
+{
+    return fetchTemplate(
+        [&] { return GetDataSetDW(QStringLiteral("select * from www_reporttemplate where id=") + quotedName(ID)); });
+}
+
+void EnsureReportTemplate(const QString& Name)
+{
+    if (!LastReportName.isEmpty() && LastReportName == Name) {
+        const QDateTime stamp =
+            GetSQLData(QStringLiteral("select last_update from reporttemplate where name=") + quotedName(Name))
+                .toDateTime();
+        if (stamp == LastReportUpdate) return;
+    }
+    if (!LoadReportTemplate(Name))
+        throw DataError(QStringLiteral("Report ") + Name + QStringLiteral(" could not be loaded"));
+    LastReportName = Name;
+}
+
+QString ChooseReportTemplate(const QString& Name, bool variant)
+{
+    const QString count = QStringLiteral("select count(*) as cc from reporttemplate where name=");
+    if (GetSQLData(count + quotedName(Name)).toLongLong() < 1) {
+        DialogService::instance().showInfo(QStringLiteral("Report ") + Name + QStringLiteral(" Not found !!!!\n") +
+                                           QStringLiteral("Please contact system administrator"));
+        return {};
+    }
+    if (variant) {
+        const QString longer = Name + QStringLiteral("--") + GetComputerName();
+        if (GetSQLData(count + quotedName(longer)).toLongLong() > 0) return longer;
+    }
+    return Name;
+}
+
+void WriteReportParamFile(const QStringList& values)
+{
+    QByteArray out;
+    for (int i = 0; i < 10; ++i) out += Cp874::encode(values.value(i)) + "\r\n";
+    writeFile(ReportTempFile(QStringLiteral("ZNB-param.txt")), out);
+}
+
+void RunReportScript(const QString& script, const QString& dfm)
+{
+    if (ReportScriptRunner) {
+        ReportScriptRunner(script, dfm);
+        return;
+    }
+    const bool form = !dfm.trimmed().isEmpty();
+    if (!form && !script.contains(QLatin1String(" main"))) return;
+    script::Interpreter in;
+    in.registerFunction(QStringLiteral("report_value"),
+                        [](script::Args& a) { return script::Value(ReportValue(int(a.empty() ? 0 : a[0].toInt()))); });
+    in.registerFunction(QStringLiteral("preset_value"),
+                        [](script::Args& a) { return script::Value(PresetValue(int(a.empty() ? 0 : a[0].toInt()))); });
+    const bool ok = form ? in.runForm(script, dfm) : in.runProgram(script);
+    if (!ok) throw DataError(QStringLiteral("Report script: ") + in.errorText());
+}
+
+DataPacket ReadReportData(const QString& sqlText, const QString& stored)
+{
+    const ReportSqlParts parts = SplitReportSql(sqlText, stored);
+    for (const QString& statement : parts.statements) Kevra_GetDataSet(statement);
+    return Kevra_GetDataSet(parts.query);
+}
+
+// ---- TReportPrintLogic
+
+void TReportPrintLogic::load(const QString& Name)
+{
+    m_name = Name;
+    ReportValues = QStringList(10);
+    // The blobs stay on the server: they reach the temporary files through the cache.
+    const DataPacket row = Kevra_GetDataSet(
+        QStringLiteral("select name, sqlparam, script, script_dfm from reporttemplate where name=") + quotedName(Name));
+    if (row.rowCount() < 1) throw DataError(QStringLiteral("Report Not Found ") + Name);
+    m_items = ParseReportParamItems(text(row.value(0, QStringLiteral("sqlparam"))));
+    ReportParamItems.clear();
+    values.clear();
+    descriptions.clear();
+    for (const TReportParamItem& item : m_items) {
+        ReportParamItems << item.text;
+        values << (item.defaultValue == QLatin1String("{onlineid}") ? LoginOnlineID : item.defaultValue);
+        descriptions << item.description;
+    }
+    m_dateRange =
+        m_items.size() >= 2 && LooksLikeIsoDate(m_items[0].defaultValue) && LooksLikeIsoDate(m_items[1].defaultValue);
+    m_script = text(row.value(0, QStringLiteral("script")));
+    m_dfm = text(row.value(0, QStringLiteral("script_dfm")));
+}
+
+QString TReportPrintLogic::storedSql() const
+{
+    return Cp874::decode(readFile(ReportTempFile(QStringLiteral("ZNB-Report.SQL"))));
+}
+
+QString TReportPrintLogic::sqlWithValues(const QStringList& vals) const
+{
+    return ApplyReportParams(storedSql(), m_items, vals);
+}
+
+void TReportPrintLogic::prepareFromDialog(ClientDataSet& target)
+{
+    if (!LoadReportTemplate(m_name))
+        throw DataError(QStringLiteral("Report ") + m_name + QStringLiteral(" could not be loaded"));
+    LastReportName.clear();
+    const QString sql = sqlWithValues(values);
+    ReportValues = QStringList(10);
+    for (int k = 0; k < values.size() && k < 10; ++k) ReportValues[k] = values[k];
+    WriteReportParamFile(values);
+    RunReportScript(m_script, m_dfm);
+    target.setData(ReadReportData(sql, storedSql()));
+}

@@ -1,0 +1,145 @@
+#include "reporting/ReportPrintU.h"
+
+#include "core/KevraDMU.h"
+#include "platform/office/XlsxExport.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/DesktopOpener.h"
+#include "platform/ui/DialogService.h"
+#include "reporting/RBuilderDMU.h"
+#include "reporting/ReportPrint.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+std::function<bool(QDate&, QDate&)> TReportPrintForm::ChooseDateRange;
+
+TReportPrintForm::TReportPrintForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ReportPrintForm"));
+    setWindowTitle(QStringLiteral("Prepare to Print Report"));
+    if (PrintingFromCode) {
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        move(-1000, 1);
+    }
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new QLabel(QStringLiteral(" เตรียมการพิมพ์รายงาน"), this);
+    header->setObjectName(QStringLiteral("Panel1"));
+    QFont big = header->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    header->setFont(big);
+    layout->addWidget(header);
+    ReportNameEdit = new QLineEdit(this);
+    ReportNameEdit->setObjectName(QStringLiteral("ReportNameEdit"));
+    ReportNameEdit->setReadOnly(true);
+    ReportNameEdit->setAlignment(Qt::AlignCenter);
+    layout->addWidget(ReportNameEdit);
+    dxTreeList1 = new QTableWidget(0, 2, this);
+    dxTreeList1->setObjectName(QStringLiteral("dxTreeList1"));
+    dxTreeList1->setHorizontalHeaderLabels({QStringLiteral("Value"), QStringLiteral("Description")});
+    dxTreeList1->horizontalHeader()->setStretchLastSection(true);
+    dxTreeList1->setColumnWidth(0, 180);
+    dxTreeList1->verticalHeader()->hide();
+    layout->addWidget(dxTreeList1, 1);
+    ExcelExportCheck = new QCheckBox(QStringLiteral("ส่งข้อมูลออกผ่าน Excel"), this);
+    ExcelExportCheck->setObjectName(QStringLiteral("ExcelExportCheck"));
+    layout->addWidget(ExcelExportCheck);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    PrintBtn = new QPushButton(QStringLiteral("Print"), this);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    auto* closeBtn = new QPushButton(QStringLiteral("Close"), this);
+    closeBtn->setObjectName(QStringLiteral("CloseBtn"));
+    buttons->addWidget(PrintBtn);
+    buttons->addWidget(closeBtn);
+    layout->addLayout(buttons);
+    resize(460, 360);
+    connect(PrintBtn, &QPushButton::clicked, this, [this] {
+        try {
+            PrintBtnClick();
+        } catch (const std::exception& e) {
+            DialogService::instance().showException(e);
+        }
+    });
+    connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TReportPrintForm::~TReportPrintForm()
+{
+    PrintingFromCode = false;
+    PresetValues = QStringList(10);
+}
+
+void TReportPrintForm::LoadReport(const QString& Name)
+{
+    ReportNameEdit->setText(Name);
+    m_logic.load(Name);
+    dxTreeList1->setRowCount(int(m_logic.values.size()));
+    for (int k = 0; k < m_logic.values.size(); ++k) {
+        dxTreeList1->setItem(k, 0, new QTableWidgetItem(m_logic.values[k]));
+        auto* description = new QTableWidgetItem(m_logic.descriptions[k]);
+        description->setFlags(description->flags() & ~Qt::ItemIsEditable);
+        dxTreeList1->setItem(k, 1, description);
+    }
+    if (m_logic.wantsDateRange() && !SkipDateRangeDialog && ChooseDateRange) {
+        QDate from, to;
+        if (ChooseDateRange(from, to)) {
+            dxTreeList1->item(0, 0)->setText(from.toString(Qt::ISODate));
+            dxTreeList1->item(1, 0)->setText(to.toString(Qt::ISODate));
+        }
+    }
+    SkipDateRangeDialog = false;
+}
+
+void TReportPrintForm::collectGrid()
+{
+    for (int k = 0; k < dxTreeList1->rowCount() && k < m_logic.values.size(); ++k)
+        m_logic.values[k] = dxTreeList1->item(k, 0)->text();
+}
+
+void TReportPrintForm::PrintBtnClick()
+{
+    BusyCursor busy;
+    PrintBtn->setEnabled(false);
+    struct Enable {
+        QPushButton* b;
+        ~Enable() { b->setEnabled(true); }
+    } enable{PrintBtn};
+    collectGrid();
+    ClientDataSet& data = KevraDM->reportcds;
+    m_logic.prepareFromDialog(data);
+    PresetValues = QStringList(10);
+    if (ExcelExportCheck->isChecked()) {
+        const QString path = ReportDataFile(QStringLiteral("rexcel.xlsx"));
+        XlsxExport::write(path, data);
+        busy.release();
+        DesktopOpener::instance().open(path);
+        return;
+    }
+    TRBuilderDM dm;
+    RBuilderDM = &dm;
+    struct Clear {
+        ~Clear() { RBuilderDM = nullptr; }
+    } clear;
+    dm.bindMain(&data);
+    dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")));
+    busy.release();
+    dm.preview();
+}
+
+void ShowReportPrintDialog(const QString& Name)
+{
+    if (ChooseReportTemplate(Name, false).isEmpty()) return;
+    PrintingFromCode = false;
+    LastReportName.clear();
+    TReportPrintForm form;
+    form.LoadReport(Name);
+    form.exec();
+}

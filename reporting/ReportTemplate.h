@@ -1,0 +1,45 @@
+#pragma once
+// The parts of a stored report template that need no window and no engine: the parameter
+// items of `sqlparam`, putting values into the SQL text, and splitting the SQL text into the
+// ";" statement lines and the query.
+#include <QString>
+#include <QStringList>
+
+// One parameter item: "description^start-length^default".
+struct TReportParamItem {
+    QString description;
+    int start = 0;   // offset in the SQL text with every line break counted as CR LF
+    int length = 0;  // characters of the marked place
+    QString defaultValue;
+    // The item as ReportParamItems keeps it ("^" turned into ":").
+    QString text;
+};
+
+// Items 1 to 10 of `sqlparam`; missing items are skipped. A position that is not two
+// integers throws DataError naming the item (a malformed template must stop the print).
+QList<TReportParamItem> ParseReportParamItems(const QString& sqlparam);
+
+// The SQL text as the marked offsets count it: every line break (CR LF, LF or CR) as CR LF.
+QString NormalizeReportSql(const QString& sqlText);
+
+// A value made into data at a marked place: backslash, both quotes and line breaks are
+// escaped (MySQL rules, the literal going through TranslateSQL), so a value can neither
+// leave its quotes nor start a line of its own that would run as a statement.
+QString ReportParamValueText(const QString& value);
+
+// Puts values[k] at item k's place, walking from the last item to the first; every value
+// goes through ReportParamValueText. Places beyond the text are clamped to its end.
+QString ApplyReportParams(const QString& sqlText, const QList<TReportParamItem>& items, const QStringList& values);
+
+// The SQL text split as printing runs it: every line whose trimmed form ends with ";" is a
+// statement run before the query (without the ";"), and stands as three blanks in the query.
+// With `stored` (the text before values were put in, same line count), the stored lines
+// decide which lines are statements, so a value ending in ";" never makes one.
+struct ReportSqlParts {
+    QStringList statements;
+    QString query;
+};
+ReportSqlParts SplitReportSql(const QString& sqlText, const QString& stored = {});
+
+// True when the text has exactly 10 characters with "-" as the 5th and 8th.
+bool LooksLikeIsoDate(const QString& s);

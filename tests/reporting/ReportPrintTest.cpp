@@ -1,0 +1,444 @@
+// The print pipeline on a real server: parameter items, template choice, the ";" statement
+// lines, the template cache, the printer retries and a whole print to PDF.
+#include "core/KevraDMU.h"
+#include "core/KevraDMUAccess.h"
+#include "platform/data/DataError.h"
+#include "platform/report/ReportDevice.h"
+#include "platform/text/AppPaths.h"
+#include "platform/text/Cp874.h"
+#include "platform/ui/DesktopOpener.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "reporting/RBuilderDMU.h"
+#include "reporting/ReportPrint.h"
+#include "reporting/ReportPrintLogic.h"
+#include "reporting/ReportPrintU.h"
+#include "reporting/ReportTemplate.h"
+#include "tests/support/DataFolderScope.h"
+#include "tests/support/TestConnection.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QCheckBox>
+#include <QDate>
+#include <QProcess>
+#include <QTableWidget>
+
+// ---- parameter items, no server
+
+TEST(ReportParams, ItemsParseAndValuesReplaceTheirPlaces)
+{
+    struct Case {
+        const char* what;
+        QString sql, sqlparam;
+        QStringList values;
+        QString expected;
+    };
+    // The dates at 33 and 50.
+    const QString dates = QStringLiteral("select * from t where d between \"2008-01-01\" and \"2008-01-31\"");
+    const QString twoItems = QStringLiteral("วันที่เริ่ม^33-10^2008-01-01:ถึง^50-10^2008-01-31");
+    const QString thai = QStringLiteral("select * from ผู้ป่วย\r\nwhere hn=\"0000001\"");  // hn at 33
+    const QList<Case> cases = {
+        {"same length",
+         dates,
+         twoItems,
+         {"2009-02-01", "2009-02-28"},
+         "select * from t where d between \"2009-02-01\" and \"2009-02-28\""},
+        {"longer and shorter values",
+         dates,
+         twoItems,
+         {"2008-1-1", "yesterday and more"},
+         "select * from t where d between \"2008-1-1\" and \"yesterday and more\""},
+        {"Thai bytes and CR LF counted as two",
+         thai,
+         QStringLiteral("HN^33-7^0000001"),
+         {"1234567"},
+         "select * from ผู้ป่วย\r\nwhere hn=\"1234567\""},
+        {"LF alone counts as CR LF too",
+         QStringLiteral("select *\nfrom t where x=\"ab\""),
+         QStringLiteral("X^26-2^ab"),
+         {"cd"},
+         "select *\r\nfrom t where x=\"cd\""},
+        {"items out of order shift the later place",
+         dates,
+         QStringLiteral("b^50-10^x:a^33-10^y"),
+         {"LONGER-VALUE", "D"},
+         "select * from t where d between \"D\" and \"2008-01-3LONGER-VALUE"},
+        {"quote and semicolon stay data",
+         QStringLiteral("select * from t where n=\"x\";\r\nselect 1"),
+         QStringLiteral("N^25-1^x"),
+         {"a\";drop table t;"},
+         "select * from t where n=\"a\\\";drop table t;\";\r\nselect 1"},
+        {"backslash and line break escaped",
+         QStringLiteral("select \"x\""),
+         QStringLiteral("N^8-1^x"),
+         {"a\\b\r\nc;"},
+         "select \"a\\\\b\\r\\nc;\""},
+        {"no items leave the text unchanged", dates, QString(), {"zz"}, dates},
+    };
+    for (const Case& c : cases) {
+        const auto items = ParseReportParamItems(c.sqlparam);
+        EXPECT_EQ(ApplyReportParams(c.sql, items, c.values), c.expected) << c.what;
+    }
+
+    const auto items = ParseReportParamItems(twoItems);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].description, QStringLiteral("วันที่เริ่ม"));
+    EXPECT_EQ(items[0].start, 33);
+    EXPECT_EQ(items[0].length, 10);
+    EXPECT_EQ(items[1].defaultValue, QStringLiteral("2008-01-31"));
+    EXPECT_EQ(items[1].text, QStringLiteral("ถึง:50-10:2008-01-31"));
+    // A ":" in a default splits the item: the part after it is an item without a position.
+    EXPECT_THROW(ParseReportParamItems(QStringLiteral("T^0-1^10:30")), DataError);
+    EXPECT_THROW(ParseReportParamItems(QStringLiteral("T^x-1^a")), DataError);
+}
+
+TEST(ReportParams, StatementLinesRunBeforeTheQueryAndKeepTheirPlace)
+{
+    const ReportSqlParts parts = SplitReportSql(
+        QStringLiteral("create temporary table tt select hn from patient;\r\n  insert into tt values (\"9\") ;  \n"
+                       "select * from tt"));
+    EXPECT_EQ(parts.statements, (QStringList{QStringLiteral("create temporary table tt select hn from patient"),
+                                             QStringLiteral("insert into tt values (\"9\")")}));
+    EXPECT_EQ(parts.query, QStringLiteral("   \r\n   \r\nselect * from tt"));
+
+    // A value that ends a line with ";" does not make it a statement.
+    const QString stored = QStringLiteral("select * from t limit 1\r\n");
+    const QString sql = ApplyReportParams(stored, ParseReportParamItems(QStringLiteral("N^22-1^1")), {"2;"});
+    const ReportSqlParts withValue = SplitReportSql(sql, stored);
+    EXPECT_TRUE(withValue.statements.isEmpty());
+    EXPECT_EQ(withValue.query, QStringLiteral("select * from t limit 2;\r\n"));
+}
+
+// ---- against the server
+
+namespace {
+
+QString lit(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    r.replace(QLatin1String("'"), QLatin1String("''"));
+    return QStringLiteral("'") + r + QStringLiteral("'");
+}
+
+// A card: a title label and the patient's hn and first name.
+QString cardTemplate(const QString& title)
+{
+    return QStringLiteral(R"(object ppReport1: TppReport
+  DataPipeline = ppDBPipeline
+  PrinterSetup.PaperName = 'A4'
+  PrinterSetup.mmPaperHeight = 296863
+  PrinterSetup.mmPaperWidth = 210079
+  Units = utMillimeters
+  DataPipelineName = 'ppDBPipeline'
+  object ppDetailBand1: TppDetailBand
+    mmHeight = 12000
+    object ppLabel1: TppLabel
+      UserName = 'Title'
+      Caption = '%1'
+      Font.Name = 'Tahoma'
+      Font.Size = 10
+      mmHeight = 5000
+      mmLeft = 0
+      mmTop = 0
+      mmWidth = 60000
+    end
+    object ppDBText1: TppDBText
+      UserName = 'HN'
+      DataField = 'hn'
+      DataPipeline = ppDBPipeline
+      Font.Name = 'Tahoma'
+      Font.Size = 10
+      mmHeight = 5000
+      mmLeft = 62000
+      mmTop = 0
+      mmWidth = 30000
+    end
+    object ppDBText2: TppDBText
+      UserName = 'FName'
+      DataField = 'fname'
+      DataPipeline = ppDBPipeline
+      Font.Name = 'Tahoma'
+      Font.Size = 10
+      mmHeight = 5000
+      mmLeft = 95000
+      mmTop = 0
+      mmWidth = 60000
+    end
+  end
+end
+)")
+        .arg(title);
+}
+
+class FailingDevice : public report::ReportDevice {
+public:
+    explicit FailingDevice(int* calls) : m_calls(calls) {}
+    bool startJob(const report::PrinterSetup&) override
+    {
+        ++*m_calls;
+        m_error = QStringLiteral("printer offline");
+        return false;
+    }
+    bool drawPage(const report::ReportPage&) override { return false; }
+    bool endJob() override { return false; }
+
+private:
+    int* m_calls;
+};
+
+class ReportPrintDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        db = std::make_unique<TestDatabase>(QStringLiteral("rpt"), QStringList{QStringLiteral("reporting.sql")});
+        dm = std::make_unique<TKevraDM>();
+        dm->GetMainConnection().setParams(testConnectionParams(db->name()));
+        previous = KevraDM;
+        KevraDM = dm.get();
+        LastReportName.clear();
+        TRBuilderDM::PreviewHook = [this](report::Report&, const QList<report::ReportPage>& pages) {
+            report::RecordingDevice rec;
+            for (const auto& p : pages) rec.drawPage(p);
+            previewed << rec.texts();
+        };
+        monitor = Connection::addMonitor([this](const TraceEvent& e) { trace << e.sql; });
+    }
+    void TearDown() override
+    {
+        Connection::removeMonitor(monitor);
+        TRBuilderDM::PreviewHook = nullptr;
+        TRBuilderDM::DeviceFactory = nullptr;
+        LastReportName.clear();
+        ReportDataSet.reset();
+        KevraDM = previous;
+        dm.reset();
+    }
+    void addTemplate(const QString& name, const QString& sql, const QString& sqlparam = {},
+                     const QString& title = QStringLiteral("CARD"), const QString& script = {})
+    {
+        db->exec(QStringLiteral("INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm, "
+                                "last_update) VALUES (%1, X'%2', %3, %4, %5, '', '2024-01-01 10:00:00')")
+                     .arg(lit(name), QString::fromLatin1(Cp874::encode(cardTemplate(title)).toHex()), lit(sql),
+                          lit(sqlparam), lit(script)));
+    }
+    int fetches() const { return int(trace.filter(QStringLiteral("select * from reporttemplate")).size()); }
+
+    DataFolderScope dataFolder;
+    ScriptedDialogService dialogs;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TKevraDM> dm;
+    TKevraDM* previous = nullptr;
+    QStringList previewed, trace;
+    int monitor = 0;
+};
+
+const QString byHn = QStringLiteral("select hn, fname from patient where hn=\"0000001\"");
+const QString byHnParam = QStringLiteral("HN^40-7^0000001");
+
+}  // namespace
+
+TEST_F(ReportPrintDb, PreviewShowsTheCallersValueAndTheComputersVariant)
+{
+    addTemplate("card", byHn, byHnParam, "PLAIN");
+    PrintReportWithParam("card", "0000002");
+    EXPECT_EQ(previewed, (QStringList{"PLAIN", "0000002", QStringLiteral("สมหญิง")}));
+    EXPECT_EQ(ReportValue(1), "0000002");
+    EXPECT_EQ(ReportValue(2), "");
+
+    addTemplate("card--" + GetComputerName(), byHn, byHnParam, "VARIANT");
+    addTemplate("card--OTHERPC", byHn, byHnParam, "OTHER");
+    previewed.clear();
+    PrintReportWithParam("card", "0000001");
+    EXPECT_EQ(previewed, (QStringList{"VARIANT", "0000001", QStringLiteral("สมชาย")}));
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+TEST_F(ReportPrintDb, MissingTemplateStopsWithTheMessageAndPrintsNothing)
+{
+    addTemplate("card", byHn, byHnParam);
+    PrintReportWithParam("card", "0000001");
+    previewed.clear();
+    PrintReportWithParam("nothing", "0000001");
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info),
+              QStringList{"Report nothing Not found !!!!\nPlease contact system administrator"});
+    EXPECT_TRUE(previewed.isEmpty());
+    TReportPrintLogic logic;
+    try {
+        logic.load("nothing");
+        FAIL() << "no exception";
+    } catch (const DataError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Report Not Found nothing");
+    }
+}
+
+TEST_F(ReportPrintDb, StatementLinesRunOnTheQuerysConnectionAndAQuoteStaysData)
+{
+    addTemplate("tmp",
+                "create temporary table tt select hn, fname from patient where hn=\"0000003\";\r\n"
+                "select * from tt where fname <> \"x\"",
+                "F^110-1^x");
+    PrintReportWithParam("tmp", "it's \"quoted\"; really");
+    EXPECT_EQ(previewed, (QStringList{"CARD", "0000003", QStringLiteral("ผู้ป่วย")}));
+    ASSERT_TRUE(ReportDataSet);
+    EXPECT_EQ(ReportDataSet->recordCount(), 1);
+    EXPECT_TRUE(QFile::exists(ReportDataFile("report.cds")));
+    QFile param(ReportTempFile("ZNB-param.txt"));
+    ASSERT_TRUE(param.open(QIODevice::ReadOnly));
+    EXPECT_EQ(param.readAll().count("\r\n"), 10);
+}
+
+TEST_F(ReportPrintDb, TemplateIsFetchedAgainOnlyWhenNameOrLastUpdateChange)
+{
+    addTemplate("card", byHn, byHnParam, "ONE");
+    addTemplate("other", byHn, byHnParam, "TWO");
+    PrintReportWithParam("card", "0000001");
+    PrintReportWithParam("card", "0000002");
+    EXPECT_EQ(fetches(), 1);
+    db->exec("UPDATE reporttemplate SET last_update='2024-02-02 00:00:00', template=REPLACE(template, 'ONE', 'NEW') "
+             "WHERE name='card'");
+    previewed.clear();
+    PrintReportWithParam("card", "0000001");
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(previewed.value(0), "NEW");
+    PrintReportWithParam("other", "0000001");
+    PrintReportWithParam("card", "0000001");
+    EXPECT_EQ(fetches(), 4);
+    // Anybody else writing the files clears the cache.
+    ASSERT_TRUE(LoadReportTemplate("other"));
+    EXPECT_EQ(LastReportName, "");
+}
+
+TEST_F(ReportPrintDb, QueuePreparesDataAndPrintsNothing)
+{
+    addTemplate("card", byHn, byHnParam);
+    int devices = 0;
+    TRBuilderDM::DeviceFactory = [&](const QString&) {
+        ++devices;
+        return std::make_unique<report::RecordingDevice>();
+    };
+    PrintReportToPrinterWithParam("card", "0000002", "", "", "", "", "", "", "", "", "", "QUEUE");
+    EXPECT_EQ(devices, 0);
+    ASSERT_TRUE(ReportDataSet);
+    EXPECT_EQ(ReportDataSet->recordCount(), 1);
+    EXPECT_TRUE(QFile::exists(ReportDataFile("report.cds")));
+}
+
+TEST_F(ReportPrintDb, PrinterRetriesOnlyTheOutputThenAsksToReprint)
+{
+    addTemplate("ins",
+                "insert into patient (hn, fname) values (concat(\"9\", (select count(*) from patient)), \"x\");\r\n"
+                "select hn, fname from patient where hn=\"0000001\"");
+    int calls = 0;
+    TRBuilderDM::DeviceFactory = [&](const QString&) { return std::make_unique<FailingDevice>(&calls); };
+    dialogs.answerYes();  // Reprint ? -> four more attempts
+    dialogs.answerNo();   // then stop
+    PrintReportToPrinterWithParam("ins", "", "", "", "", "", "", "", "", "", "", "Office");
+    EXPECT_EQ(calls, 8);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::YesNo), (QStringList{"Reprint ?", "Reprint ?"}));
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).value(0).contains("printer offline"));
+    EXPECT_EQ(db->scalar("select count(*) from patient"), "4");  // the statement line ran once
+}
+
+TEST_F(ReportPrintDb, EmptyPrinterNameAsksWhetherToAbort)
+{
+    addTemplate("card", byHn, byHnParam);
+    dialogs.answerYes();
+    PrintReportToPrinterWithParam("card", "", "", "", "", "", "", "", "", "", "", "  ");
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::YesNo), QStringList{"No printer selected !\nAbort Print ?"});
+    EXPECT_FALSE(ReportDataSet);
+}
+
+TEST_F(ReportPrintDb, PdfPrinterWritesTheCardIntoTheDataFolder)
+{
+    addTemplate("card", byHn, byHnParam, "APPOINTMENT");
+    PrintReportToPrinterWithParam("card", "0000002", "", "", "", "", "", "", "", "", "", PdfPrinterName);
+    const QString pdf = TRBuilderDM::LastPdfPrint;
+    ASSERT_TRUE(pdf.startsWith(AppPaths::dataDir())) << pdf.toStdString();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("APPOINTMENT")) << text.toStdString();
+    EXPECT_TRUE(text.contains("0000002")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("สมหญิง"))) << text.toStdString();
+}
+
+TEST_F(ReportPrintDb, DialogFillsTheGridAsksForDatesAndExportsOrPreviews)
+{
+    addTemplate("range",
+                "select hn, fname from patient where birthday between \"1970-01-01\" and \"1980-12-31\" and "
+                "\"u\" <> \"\"",
+                QStringLiteral("จาก^%1-10^1970-01-01:ถึง^%2-10^1980-12-31:ผู้ใช้^%3-1^{onlineid}").arg(54).arg(71).arg(88));
+    LoginOnlineID = "ONLINE-7";
+    int asked = 0;
+    TReportPrintForm::ChooseDateRange = [&](QDate& from, QDate& to) {
+        ++asked;
+        from = QDate(1980, 1, 1);
+        to = QDate(1990, 12, 31);
+        return true;
+    };
+    {
+        TReportPrintForm form;
+        form.LoadReport("range");
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(form.dxTreeList1->rowCount(), 3);
+        EXPECT_EQ(form.dxTreeList1->item(0, 0)->text(), "1980-01-01");
+        EXPECT_EQ(form.dxTreeList1->item(1, 1)->text(), QStringLiteral("ถึง"));
+        EXPECT_EQ(form.dxTreeList1->item(2, 0)->text(), "ONLINE-7");
+        EXPECT_EQ(ReportParamItems.value(1), QStringLiteral("ถึง:71-10:1980-12-31"));
+
+        form.PrintBtnClick();
+        EXPECT_EQ(previewed, (QStringList{"CARD", "0000002", QStringLiteral("สมหญิง")}));
+        EXPECT_EQ(ReportValue(1), "1980-01-01");  // item i in slot i
+        EXPECT_EQ(ReportValue(3), "ONLINE-7");
+
+        RecordingDesktopOpener opener;
+        form.ExcelExportCheck->setChecked(true);
+        form.dxTreeList1->item(0, 0)->setText("1960-01-01");
+        form.PrintBtnClick();
+        const QString xlsx = ReportDataFile("rexcel.xlsx");
+        EXPECT_EQ(opener.opened, QStringList{xlsx});
+        EXPECT_TRUE(QFile::exists(xlsx));
+        EXPECT_EQ(KevraDM->reportcds.recordCount(), 2);
+        form.grab().save(AppPaths::dataDir() + "/ReportPrintForm.png");
+    }
+    SkipDateRangeDialog = true;
+    TReportPrintForm quiet;
+    quiet.LoadReport("range");
+    EXPECT_EQ(asked, 1);  // from code it never asks
+    EXPECT_FALSE(SkipDateRangeDialog);
+    TReportPrintForm::ChooseDateRange = nullptr;
+    LoginOnlineID.clear();
+}
+
+TEST_F(ReportPrintDb, DemoAppointmentCardPrintsItsValuesToPdf)
+{
+    TestDatabase demo(QStringLiteral("rdemo"));
+    QProcess gen;
+    gen.start("python3", {TestDatabase::fixturePath("../../tools/demo-db/generate.py"), "2024-06-03"});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    demo.exec(QString::fromUtf8(gen.readAllStandardOutput()));
+    auto demoDm = std::make_unique<TKevraDM>();
+    demoDm->GetMainConnection().setParams(testConnectionParams(demo.name()));
+    KevraDM = demoDm.get();
+
+    const QString hn = QString::fromUtf8(demo.scalar("select hn from oapp where oapp_id=2"));
+    const QString fname = QString::fromUtf8(demo.scalar("select p.fname from oapp o join patient p on p.hn=o.hn "
+                                                        "where o.oapp_id=2"));
+    PrintReportToPrinterWithParam("APPOINTMENT_CARD", "2", "", "", "", "", "", "", "", "", "", PdfPrinterName);
+    EXPECT_TRUE(dialogs.calls().isEmpty()) << dialogs.lastText().toStdString();
+    QProcess p;
+    p.start("pdftotext", {"-layout", TRBuilderDM::LastPdfPrint, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(hn)) << text.toStdString();
+    EXPECT_TRUE(text.contains("HN")) << text.toStdString();
+    EXPECT_EQ(ReportDataSet->recordCount(), 1);
+    EXPECT_TRUE(ReportDataSet->value("ptname").toString().contains(fname));
+    KevraDM = dm.get();
+}
