@@ -2,6 +2,7 @@
 // lines, the template cache, the printer retries and a whole print to PDF.
 #include "core/KevraDMU.h"
 #include "core/KevraDMUAccess.h"
+#include "core/Hooks.h"
 #include "platform/data/DataError.h"
 #include "platform/report/ReportDevice.h"
 #include "platform/text/AppPaths.h"
@@ -220,10 +221,15 @@ protected:
     void addTemplate(const QString& name, const QString& sql, const QString& sqlparam = {},
                      const QString& title = QStringLiteral("CARD"), const QString& script = {})
     {
+        addTemplateText(name, cardTemplate(title), sql, sqlparam, script);
+    }
+    void addTemplateText(const QString& name, const QString& layout, const QString& sql, const QString& sqlparam = {},
+                         const QString& script = {})
+    {
         db->exec(QStringLiteral("INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm, "
                                 "last_update) VALUES (%1, X'%2', %3, %4, %5, '', '2024-01-01 10:00:00')")
-                     .arg(lit(name), QString::fromLatin1(Cp874::encode(cardTemplate(title)).toHex()), lit(sql),
-                          lit(sqlparam), lit(script)));
+                     .arg(lit(name), QString::fromLatin1(Cp874::encode(layout).toHex()), lit(sql), lit(sqlparam),
+                          lit(script)));
     }
     int fetches() const { return int(trace.filter(QStringLiteral("select * from reporttemplate")).size()); }
 
@@ -255,6 +261,89 @@ TEST_F(ReportPrintDb, PreviewShowsTheCallersValueAndTheComputersVariant)
     PrintReportWithParam("card", "0000001");
     EXPECT_EQ(previewed, (QStringList{"VARIANT", "0000001", QStringLiteral("สมชาย")}));
     EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+// The card with a variable and a code module: one program of declarations, one of handlers.
+QString cardWithCode(const QString& handlers)
+{
+    QString layout = cardTemplate(QStringLiteral("TITLE"));
+    layout.replace(QStringLiteral("  object ppDetailBand1: TppDetailBand\n"),
+                   QStringLiteral("  object ppDetailBand1: TppDetailBand\n    UserName = 'Detail'\n"));
+    layout.chop(QStringLiteral("  end\nend\n").size());
+    QString code;
+    for (const QString& line : handlers.split('\n')) {
+        QString quoted = line;
+        quoted.replace("'", "''");
+        code += (code.isEmpty() ? QString() : QStringLiteral("#13#10")) + "'" + quoted + "'";
+    }
+    return layout + QStringLiteral(R"(    object ppVariable1: TppVariable
+      UserName = 'Greeting'
+      DataType = dtString
+      mmHeight = 5000
+      mmLeft = 0
+      mmTop = 6000
+      mmWidth = 90000
+    end
+  end
+  object raCodeModule1: TraCodeModule
+    object raProgramInfo1: TraProgramInfo
+      SourceCode = 'var Seen: Integer;'
+    end
+    object raProgramInfo2: TraProgramInfo
+      SourceCode = %1
+    end
+  end
+end
+)")
+                        .arg(code);
+}
+
+TEST_F(ReportPrintDb, TemplateCodeRunsItsHandlersWithTheReportFunctions)
+{
+    addTemplateText("coded",
+                    cardWithCode("procedure DetailBeforePrint;\n"
+                                 "begin\n"
+                                 "  Seen := Seen + 1;\n"
+                                 "  Title.Caption := HospitalName + ' #' + IntToStr(Seen) + ' ' + DBPipeline['hn'];\n"
+                                 "end;\n"
+                                 "procedure GreetingOnCalc(var Value: Variant);\n"
+                                 "begin\n"
+                                 "  Value := ThaiDay('') + ' ' + DBPipeline.FieldValues['fname'];\n"
+                                 "end;\n"
+                                 "procedure FNameOnGetText(var Text: String);\n"
+                                 "begin\n"
+                                 "  Text := '<' + Text + '>';\n"
+                                 "end;"),
+                    "select hn, fname from patient where hn in (\"0000001\", \"0000002\") order by hn");
+    PrintReportWithParam("coded");
+    EXPECT_EQ(previewed, (QStringList{QStringLiteral("โรงพยาบาลทดสอบ #1 0000001"), "0000001", QStringLiteral("<สมชาย>"),
+                                      QStringLiteral("วัน สมชาย"), QStringLiteral("โรงพยาบาลทดสอบ #2 0000002"),
+                                      "0000002", QStringLiteral("<สมหญิง>"), QStringLiteral("วัน สมหญิง")}));
+}
+
+TEST_F(ReportPrintDb, TemplateCodeThatCannotRunIsLoggedAndNotedOnThePreview)
+{
+    QStringList memo;
+    KevraDMSink.appendMessageLine = [&](const QString& line) { memo << line; };
+    const QString sql = QStringLiteral("select hn, fname from patient where hn=\"0000001\"");
+    // A handler that fails at run time: the page prints, the failure is said once.
+    addTemplateText(
+        "fails", cardWithCode("procedure DetailBeforePrint;\nbegin\n  Title.Caption := Nowhere.Caption;\nend;"), sql);
+    PrintReportWithParam("fails");
+    ASSERT_FALSE(previewed.isEmpty());
+    EXPECT_TRUE(previewed.contains("0000001"));
+    EXPECT_TRUE(previewed.last().contains("DetailBeforePrint")) << previewed.join('|').toStdString();
+    EXPECT_EQ(memo.size(), 1);
+
+    // Code that does not parse: nothing of it runs, and that is said too.
+    previewed.clear();
+    memo.clear();
+    addTemplateText("broken", cardWithCode("procedure DetailBeforePrint;\nbegin\n  Title.Caption := ;\nend;"), sql);
+    PrintReportWithParam("broken");
+    EXPECT_TRUE(previewed.contains("TITLE"));
+    EXPECT_TRUE(previewed.last().startsWith("Report code cannot run")) << previewed.join('|').toStdString();
+    EXPECT_EQ(memo.size(), 1);
+    KevraDMSink.appendMessageLine = nullptr;
 }
 
 TEST_F(ReportPrintDb, MissingTemplateStopsWithTheMessageAndPrintsNothing)
@@ -430,6 +519,8 @@ TEST_F(ReportPrintDb, DemoAppointmentCardPrintsItsValuesToPdf)
     const QString hn = QString::fromUtf8(demo.scalar("select hn from oapp where oapp_id=2"));
     const QString fname = QString::fromUtf8(demo.scalar("select p.fname from oapp o join patient p on p.hn=o.hn "
                                                         "where o.oapp_id=2"));
+    // The card's code puts the hospital's name from the database on it.
+    demo.exec(QStringLiteral("UPDATE opdconfig SET hospitalname='โรงพยาบาลจากฐานข้อมูล'"));
     PrintReportToPrinterWithParam("APPOINTMENT_CARD", "2", "", "", "", "", "", "", "", "", "", PdfPrinterName);
     EXPECT_TRUE(dialogs.calls().isEmpty()) << dialogs.lastText().toStdString();
     QProcess p;
@@ -438,6 +529,7 @@ TEST_F(ReportPrintDb, DemoAppointmentCardPrintsItsValuesToPdf)
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(hn)) << text.toStdString();
     EXPECT_TRUE(text.contains("HN")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("โรงพยาบาลจากฐานข้อมูล"))) << text.toStdString();
     EXPECT_EQ(ReportDataSet->recordCount(), 1);
     EXPECT_TRUE(ReportDataSet->value("ptname").toString().contains(fname));
     KevraDM = dm.get();

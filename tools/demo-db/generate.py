@@ -340,13 +340,22 @@ def component(kind, name, left, top, width, height, size=11, bold=False, caption
 
 
 def band(kind, name, height, parts):
-    lines = ["object %s: %s" % (name, kind), "mmHeight = %d" % height]
+    lines = ["object %s: %s" % (name, kind), text_prop("UserName", kind[3:-4]), "mmHeight = %d" % height]
     for p in parts:
         lines += p
     return lines + ["end"]
 
 
-def report(width, height, bands, margin=5000):
+def code_module(programs):
+    """The template's code: one object per program, its source as the text form's string."""
+    lines = ["object raCodeModule1: TraCodeModule"]
+    for i, source in enumerate(programs, 1):
+        parts = ["'%s'" % line.replace("'", "''") for line in source.split("\n")]
+        lines += ["object raProgramInfo%d: TraProgramInfo" % i, "SourceCode = " + "#13#10".join(parts), "end"]
+    return lines + ["end"]
+
+
+def report(width, height, bands, margin=5000, code=None):
     lines = ["object ppReport: TppReport", "DataPipeline = ppDBPipeline",
              text_prop("PrinterSetup.DocumentName", "Report"), text_prop("PrinterSetup.PaperName", "Custom"),
              "PrinterSetup.mmMarginBottom = %d" % margin, "PrinterSetup.mmMarginLeft = %d" % margin,
@@ -355,6 +364,8 @@ def report(width, height, bands, margin=5000):
              "PrinterSetup.PaperSize = 256", "Units = utMillimeters", text_prop("DataPipelineName", "ppDBPipeline")]
     for b in bands:
         lines += b
+    if code:
+        lines += code_module(code)
     lines.append("end")
     return Blob(("\r\n".join(lines) + "\r\n").encode("cp874"))
 
@@ -374,7 +385,12 @@ card_sql = ('select o.oapp_id, o.hn, concat(p.pname, p.fname, " ", p.lname) as p
             'c.name as clinicname, d.name as doctorname, o.note\n'
             'from oapp o left join patient p on p.hn = o.hn left join clinic c on c.clinic = o.clinic\n'
             'left join doctor d on d.code = o.doctor\nwhere o.oapp_id = "1"')
-card = report(120000, 80000, [band("TppDetailBand", "ppDetailBand1", 68000, [
+# The card's hospital name comes from the database through the template's code.
+card = report(120000, 80000, code=[
+    "procedure DetailBeforePrint;\n"
+    "begin\n"
+    "  if HospitalName <> '' then HospitalLabel.Caption := HospitalName;\n"
+    "end;"], bands=[band("TppDetailBand", "ppDetailBand1", 68000, [
     component("TppLabel", "HospitalLabel", 0, 0, 110000, 7000, 13, True, caption=HOSPNAME, align="taCentered"),
     component("TppLabel", "TitleLabel", 0, 8000, 110000, 7000, 13, True, caption="บัตรนัด", align="taCentered"),
     component("TppLabel", "HNLabel", 0, 18000, 25000, 6000, caption="HN"),
