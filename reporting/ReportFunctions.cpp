@@ -7,9 +7,13 @@
 #include "platform/text/Cp874.h"
 #include "platform/text/DateFormat.h"
 #include "platform/ui/DialogService.h"
+#include "reporting/GetDateRangeInputU.h"
+#include "reporting/GetDateTimeRangeInputU.h"
+#include "reporting/MultipleListQueryU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrintLogic.h"
 
+#include <QApplication>
 #include <QFile>
 
 namespace {
@@ -51,6 +55,8 @@ void loadInto(ClientDataSet& ds, const QString& sql)
     ds.close();
     ds.setData(Kevra_GetDataSet(sql));
 }
+
+QWidget* dialogParent() { return QApplication::activeWindow(); }
 
 }  // namespace
 
@@ -206,7 +212,10 @@ void RegisterReportFunctions(script::Interpreter& in)
     in.registerFunction("GetDateRangeDialog",
                         [](Args& a) {
                             QDate from = QDate::currentDate().addDays(-30), to = QDate::currentDate();
-                            if (!ReportDialogs.dateRange || !ReportDialogs.dateRange(from, to)) return Value(false);
+                            const bool ok = ReportDialogs.dateRange
+                                                ? ReportDialogs.dateRange(from, to)
+                                                : TGetDateRangeInputForm::ask(from, to, dialogParent());
+                            if (!ok) return Value(false);
                             if (a.size() > 0) a[0] = Value::date(ToScriptDate(from.startOfDay()));
                             if (a.size() > 1) a[1] = Value::date(ToScriptDate(to.startOfDay()));
                             return Value(true);
@@ -216,8 +225,10 @@ void RegisterReportFunctions(script::Interpreter& in)
                         [](Args& a) {
                             QDateTime from(QDate::currentDate().addDays(-30), QTime(0, 0)),
                                 to(QDate::currentDate(), QTime(0, 0));
-                            if (!ReportDialogs.dateTimeRange || !ReportDialogs.dateTimeRange(from, to))
-                                return Value(false);
+                            const bool ok = ReportDialogs.dateTimeRange
+                                                ? ReportDialogs.dateTimeRange(from, to)
+                                                : TGetDateTimeRangeInputForm::ask(from, to, dialogParent());
+                            if (!ok) return Value(false);
                             if (a.size() > 0) a[0] = Value::date(ToScriptDate(from));
                             if (a.size() > 1) a[1] = Value::date(ToScriptDate(to));
                             return Value(true);
@@ -246,7 +257,8 @@ void RegisterReportFunctions(script::Interpreter& in)
     });
     in.registerFunction("GetMultipleList", [](Args& a) {
         const QStringList lines = GetListFromQuery(arg(a, 0));
-        const QStringList ticked = ReportDialogs.multipleList ? ReportDialogs.multipleList(lines) : QStringList();
+        const QStringList ticked = ReportDialogs.multipleList ? ReportDialogs.multipleList(lines)
+                                                              : TMultipleListQueryForm::ask(lines, dialogParent());
         return Value(QuoteMultipleList(ticked));
     });
     in.registerFunction("GetOnlineID", [](Args&) { return Value(GetOnlineID()); });

@@ -22,8 +22,10 @@ const QList<ReportFunctionInfo>& ReportFunctionList();
 // Registers every function on the interpreter.
 void RegisterReportFunctions(script::Interpreter& in);
 
-// The dialogs the functions open; the dialog windows set them, tests script them. Unset,
-// a function gets its cancel value.
+// Replacements for the dialogs the functions open (tests script them). Unset, the date
+// ranges and the multiple list open their windows ("Choose Date", "Choose datetime range",
+// "Multiple list"); the pick-up list and the patient search give their cancel value until
+// their windows exist.
 struct ReportFunctionDialogs {
     std::function<bool(QDate& from, QDate& to)> dateRange;
     std::function<bool(QDateTime& from, QDateTime& to)> dateTimeRange;

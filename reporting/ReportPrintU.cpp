@@ -5,6 +5,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
+#include "reporting/GetDateRangeInputU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrint.h"
 
@@ -88,9 +89,9 @@ void TReportPrintForm::LoadReport(const QString& Name)
         description->setFlags(description->flags() & ~Qt::ItemIsEditable);
         dxTreeList1->setItem(k, 1, description);
     }
-    if (m_logic.wantsDateRange() && !SkipDateRangeDialog && ChooseDateRange) {
-        QDate from, to;
-        if (ChooseDateRange(from, to)) {
+    if (m_logic.wantsDateRange() && !SkipDateRangeDialog) {
+        QDate from, to;  // not preset
+        if (ChooseDateRange ? ChooseDateRange(from, to) : TGetDateRangeInputForm::ask(from, to, this)) {
             dxTreeList1->item(0, 0)->setText(from.toString(Qt::ISODate));
             dxTreeList1->item(1, 0)->setText(to.toString(Qt::ISODate));
         }

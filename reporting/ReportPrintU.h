@@ -28,7 +28,7 @@ public:
     QCheckBox* ExcelExportCheck = nullptr;
     QPushButton* PrintBtn = nullptr;
 
-    // Chooses the date range for LoadReport; replaceable (the "Choose Date" dialog otherwise).
+    // Chooses the date range for LoadReport; replaceable (the "Choose Date" window otherwise).
     static std::function<bool(QDate& from, QDate& to)> ChooseDateRange;
 
 private:

@@ -3,6 +3,9 @@
 #include "core/KevraDMU.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "reporting/GetDateRangeInputU.h"
+#include "reporting/GetDateTimeRangeInputU.h"
+#include "reporting/MultipleListQueryU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportFunctions.h"
 #include "reporting/ReportPrintLogic.h"
@@ -12,6 +15,14 @@
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
 
 TEST(ReportFunctions, ThirtyNineInRegistrationOrderWithTheirCategories)
 {
@@ -113,20 +124,76 @@ TEST_F(ReportFunctionsDb, DatabaseFunctionsKeepTheirEmptyValuesAndReportFailures
     EXPECT_EQ(sink.memo.filter("GetSQLIntegerData: ").size(), 1) << sink.memo.join("\n").toStdString();
 }
 
-TEST_F(ReportFunctionsDb, DialogsWriteTheirDatesAndInputQueryTakesTwoArguments)
+namespace {
+
+// Answers the next modal windows, in order, once each is up.
+class ModalAnswers {
+public:
+    explicit ModalAnswers(QList<std::function<void(QWidget*)>> answers) : m_answers(std::move(answers))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_last || m_answers.isEmpty()) return;
+            m_last = modal;
+            m_seen << modal->windowTitle();
+            m_answers.takeFirst()(modal);
+        });
+        m_timer.start(5);
+    }
+    QStringList seen() const { return m_seen; }
+
+private:
+    QList<std::function<void(QWidget*)>> m_answers;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    QStringList m_seen;
+};
+
+}  // namespace
+
+TEST_F(ReportFunctionsDb, DialogWindowsWriteTheCallersVariablesAndInputQueryTakesTwoArguments)
 {
-    ReportDialogs.dateRange = [](QDate& from, QDate& to) {
-        from = QDate(2024, 1, 1);
-        to = QDate(2024, 1, 31);
-        return true;
-    };
-    ReportDialogs.multipleList = [](const QStringList& lines) { return lines.mid(1); };
+    ModalAnswers answers({
+        [](QWidget* w) {
+            auto* form = qobject_cast<TGetDateRangeInputForm*>(w);
+            ASSERT_TRUE(form);
+            // Preset to today minus 30 days and today.
+            EXPECT_EQ(form->fromDate(), QDate::currentDate().addDays(-30));
+            EXPECT_EQ(form->toDate(), QDate::currentDate());
+            form->setDates(QDate(2024, 1, 1), QDate(2024, 1, 31));
+            form->OkBtn->click();
+        },
+        [](QWidget* w) { qobject_cast<TGetDateRangeInputForm*>(w)->CancelBtn->click(); },
+        [](QWidget* w) {
+            auto* form = qobject_cast<TGetDateTimeRangeInputForm*>(w);
+            ASSERT_TRUE(form);
+            EXPECT_EQ(form->cxTimeEdit1->time(), QTime(0, 0));
+            form->setDateTimes(QDateTime(QDate(2024, 2, 1), QTime(8, 30)), QDateTime(QDate(2024, 2, 2), QTime(16, 0)));
+            form->OkBtn->click();
+        },
+        [](QWidget* w) {
+            auto* form = qobject_cast<TMultipleListQueryForm*>(w);
+            ASSERT_TRUE(form);
+            ASSERT_EQ(form->ListBox->count(), 3);
+            form->ListBox->item(0)->setCheckState(Qt::Checked);
+            form->ListBox->item(2)->setCheckState(Qt::Checked);
+            form->close();  // no cancel: closing keeps the ticks
+        },
+        [](QWidget* w) { qobject_cast<TMultipleListQueryForm*>(w)->OkBtn->click(); },
+    });
     dialogs.answerText("typed");
     EXPECT_EQ(run("if GetDateRangeDialog(d1, d2) then Result(FormatDateTime('yyyy-mm-dd', d1) + ' ' + "
                   "FormatDateTime('yyyy-mm-dd', d2));"
+                  "if not GetDateRangeDialog(d1, d2) then Result('kept ' + FormatDateTime('yyyy-mm-dd', d1));"
+                  "if GetDateTimeRangeDialog(d1, d2) then Result(FormatDateTime('yyyy-mm-dd hh:nn', d1) + ' ' + "
+                  "FormatDateTime('yyyy-mm-dd hh:nn', d2));"
                   "Result(InputQuery('Title', 'Prompt'));"
-                  "Result(GetMultipleList('select hn from patient order by hn'));"),
-              (QStringList{"2024-01-01 2024-01-31", "typed", "\"0000002\",\"0000003\""}));
+                  "Result(GetMultipleList('select hn from patient order by hn'));"
+                  "Result('[' + GetMultipleList('select hn from patient order by hn') + ']');"),
+              (QStringList{"2024-01-01 2024-01-31", "kept 2024-01-01", "2024-02-01 08:30 2024-02-02 16:00", "typed",
+                           "\"0000001\",\"0000003\"", "[]"}));
+    EXPECT_EQ(answers.seen(),
+              (QStringList{"Choose Date", "Choose Date", "Choose datetime range", "Multiple list", "Multiple list"}));
 }
 
 TEST_F(ReportFunctionsDb, ChangeLinkSqlReplacesOnlyThatPipelinesData)

@@ -1,0 +1,50 @@
+#include "reporting/ReportDialogParts.h"
+
+#include <QBoxLayout>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+QLabel* ReportDialogHeader(const QString& text, QWidget* parent)
+{
+    auto* header = new QLabel(text, parent);
+    header->setObjectName(QStringLiteral("HeaderPanel"));
+    QFont big = header->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big.setBold(true);
+    header->setFont(big);
+    header->setAutoFillBackground(true);
+    QPalette p = header->palette();
+    p.setColor(QPalette::Window, QColor(0xE8, 0xEE, 0xF8));
+    header->setPalette(p);
+    header->setMinimumHeight(32);
+    return header;
+}
+
+QDateEdit* ReportDateEdit(const QString& objectName, QWidget* parent)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setMinimumWidth(120);
+    return edit;
+}
+
+std::pair<QPushButton*, QPushButton*> ReportOkCancel(QDialog* dialog, QBoxLayout* layout)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("ตกลง"), dialog);
+    ok->setObjectName(QStringLiteral("OkBtn"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), dialog);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {ok, cancel};
+}
