@@ -4,6 +4,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/PacketFile.h"
 #include "platform/ui/DialogService.h"
+#include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrintLogic.h"
 
@@ -61,7 +62,7 @@ void PrintReportWithValues(const QString& Name, const QStringList& values)
         ~Reset() { PrintingFromCode = false; }
     } reset;
     prepareFromCode(name, ten);
-    if (PrintStatus.close) PrintStatus.close();
+    ClosePrintStatus();
     RBuilderScope scope;
     scope.dm.preview();
 }
@@ -73,16 +74,16 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
     DialogService& dialogs = DialogService::instance();
     if (PrinterName.trimmed().isEmpty() && dialogs.askYesNo(QStringLiteral("No printer selected !\nAbort Print ?")))
         return;
-    if (PrintStatus.close) PrintStatus.close();
+    ClosePrintStatus();
     const QStringList ten = tenValues(values);
     struct Reset {
         ~Reset()
         {
             PrintingFromCode = false;
-            if (PrintStatus.close) PrintStatus.close();
+            ClosePrintStatus();
         }
     } reset;
-    if (PrintStatus.show) PrintStatus.show(PrinterName);
+    ShowPrintStatus(PrinterName);
     // The data step runs once: a retry repeats only the output, never the script or the
     // statement lines (they may insert rows).
     try {

@@ -23,10 +23,3 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
 
 // Shows "Prepare to Print Report" for the template.
 void ShowReportPrintDialog(const QString& Name);
-
-// The print-status balloon shown while printing to a printer; set by the balloon's module.
-struct PrintStatusHooks {
-    std::function<void(const QString& printerName)> show;
-    std::function<void()> close;
-};
-inline PrintStatusHooks PrintStatus;

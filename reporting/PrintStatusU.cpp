@@ -1,0 +1,120 @@
+#include "reporting/PrintStatusU.h"
+
+#include "platform/report/ThaiFontMap.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+QPointer<TPrintStatusForm> g_printStatus;
+
+QFont thaiFont(const QString& name, int pixelHeight)
+{
+    report::ReportFont rf;
+    rf.name = name;
+    rf.bold = true;
+    QFont f = report::ThaiFontMap::qfont(rf);
+    f.setPixelSize(pixelHeight);
+    f.setBold(true);
+    return f;
+}
+
+// Outlined letters: the text's colour with a dark rim.
+QLabel* outlinedLabel(const QString& name, const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    auto* rim = new QGraphicsDropShadowEffect(label);
+    rim->setOffset(1, 1);
+    rim->setBlurRadius(0);
+    rim->setColor(QColor(0, 0, 0, 200));
+    label->setGraphicsEffect(rim);
+    return label;
+}
+
+// The small printer picture beside the notice.
+QPixmap printerPicture()
+{
+    QPixmap pm(42, 35);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(11, 2, 20, 12);  // paper in
+    p.setBrush(QColor(120, 130, 150));
+    p.drawRoundedRect(2, 12, 38, 14, 3, 3);  // body
+    p.setBrush(Qt::white);
+    p.drawRect(9, 22, 24, 11);  // paper out
+    p.setPen(QColor(90, 90, 90));
+    p.drawLine(12, 26, 30, 26);
+    p.drawLine(12, 29, 26, 29);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(128, 255, 128));
+    p.drawEllipse(QPointF(34, 17), 2, 2);
+    return pm;
+}
+
+}  // namespace
+
+TPrintStatusForm::TPrintStatusForm(QWidget* parent) : TBalloonPopup(parent)
+{
+    setObjectName(QStringLiteral("PrintStatusForm"));
+    setWindowTitle(QStringLiteral("PrintStatusForm"));
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    setFixedSize(443, 241);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(printerPicture());
+    Image1->setGeometry(27, 54, 42, 35);
+    fcLabel1 = outlinedLabel(QStringLiteral("fcLabel1"), QStringLiteral("กำลังเตรียมการพิมพ์ กรุณารอ"),
+                             thaiFont(QStringLiteral("IrisUPC"), 37), QColor(0x80, 0xFF, 0x80), this);
+    fcLabel1->move(84, 51);
+    fcLabel1->adjustSize();
+    fcprinterlabel = outlinedLabel(QStringLiteral("fcprinterlabel"), QStringLiteral("-"),
+                                   thaiFont(QStringLiteral("Arial"), 21), Qt::blue, this);
+    fcprinterlabel->setGeometry(27, 105, 385, 58);
+    fcprinterlabel->setAlignment(Qt::AlignCenter);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TPrintStatusForm::ShowBalloon()
+{
+    show();
+    raise();
+    armEffect();
+}
+
+void ShowPrintStatus(const QString& printerName)
+{
+    ClosePrintStatus();
+    g_printStatus = new TPrintStatusForm;
+    g_printStatus->setAttribute(Qt::WA_DeleteOnClose);
+    g_printStatus->setShowCaption(false);
+    g_printStatus->fcprinterlabel->setText(printerName);
+    g_printStatus->ShowBalloon();
+    QCoreApplication::processEvents();
+}
+
+void ClosePrintStatus()
+{
+    if (!g_printStatus) return;
+    TPrintStatusForm* form = g_printStatus;
+    g_printStatus = nullptr;
+    form->close();
+    delete form;
+}
+
+TPrintStatusForm* PrintStatusForm() { return g_printStatus; }
