@@ -80,6 +80,11 @@ TPrintStatusForm::TPrintStatusForm(QWidget* parent) : TBalloonPopup(parent)
     Image1->setGeometry(27, 54, 42, 35);
     fcLabel1 = outlinedLabel(QStringLiteral("fcLabel1"), QStringLiteral("กำลังเตรียมการพิมพ์ กรุณารอ"),
                              thaiFont(QStringLiteral("IrisUPC"), 37), QColor(0x80, 0xFF, 0x80), this);
+    // The notice's face is narrow; its substitute may be wider: keep the text on the body.
+    QFont notice = fcLabel1->font();
+    while (notice.pixelSize() > 16 && QFontMetrics(notice).horizontalAdvance(fcLabel1->text()) > width() - 84 - 12)
+        notice.setPixelSize(notice.pixelSize() - 1);
+    fcLabel1->setFont(notice);
     fcLabel1->move(84, 51);
     fcLabel1->adjustSize();
     fcprinterlabel = outlinedLabel(QStringLiteral("fcprinterlabel"), QStringLiteral("-"),

@@ -5,6 +5,7 @@
 #include "core/Hooks.h"
 #include "platform/data/DataError.h"
 #include "platform/report/ReportDevice.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/Cp874.h"
 #include "platform/ui/DesktopOpener.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QCheckBox>
 #include <QDate>
@@ -532,5 +534,21 @@ TEST_F(ReportPrintDb, DemoAppointmentCardPrintsItsValuesToPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("โรงพยาบาลจากฐานข้อมูล"))) << text.toStdString();
     EXPECT_EQ(ReportDataSet->recordCount(), 1);
     EXPECT_TRUE(ReportDataSet->value("ptname").toString().contains(fname));
+
+    // The same card in the screen preview (kept as a picture when screenshots are asked for).
+    TRBuilderDM::PreviewHook = [](report::Report& r, const QList<report::ReportPage>& pages) {
+        const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        report::ReportPreview preview;
+        preview.setPages(pages, r.printerSetup());
+        preview.resize(900, 700);
+        preview.QDialog::show();
+        QCoreApplication::processEvents();
+        preview.setZoom(report::ReportPreview::Zoom::WholePage);
+        EXPECT_TRUE(preview.grab().save(dir + "/AppointmentCardPreview.png"));
+    };
+    PrintReportWithParam("APPOINTMENT_CARD", "2");
+    EXPECT_TRUE(dialogs.calls().isEmpty()) << dialogs.lastText().toStdString();
     KevraDM = dm.get();
 }

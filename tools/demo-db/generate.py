@@ -381,7 +381,7 @@ def param_items(sql, marks):
 
 HOSPNAME = "โรงพยาบาลสาธิตราเวล"
 card_sql = ('select o.oapp_id, o.hn, concat(p.pname, p.fname, " ", p.lname) as ptname,\n'
-            'date_format(o.nextdate, "%d/%m/%Y") as nextdate, time_format(o.nexttime, "%H:%i") as nexttime,\n'
+            'concat(date_format(o.nextdate, "%d/%m/"), year(o.nextdate) + 543) as nextdate, time_format(o.nexttime, "%H:%i") as nexttime,\n'
             'c.name as clinicname, d.name as doctorname, o.note\n'
             'from oapp o left join patient p on p.hn = o.hn left join clinic c on c.clinic = o.clinic\n'
             'left join doctor d on d.code = o.doctor\nwhere o.oapp_id = "1"')
@@ -409,7 +409,7 @@ card = report(120000, 80000, code=[
     component("TppDBText", "NoteText", 26000, 53000, 84000, 6000, field="note"),
 ])])
 
-list_sql = ('select date_format(o.nextdate, "%%d/%%m/%%Y") as nextdate, time_format(o.nexttime, "%%H:%%i") as nexttime, o.hn,\n'
+list_sql = ('select concat(date_format(o.nextdate, "%%d/%%m/"), year(o.nextdate) + 543) as nextdate, time_format(o.nexttime, "%%H:%%i") as nexttime, o.hn,\n'
             'concat(p.pname, p.fname, " ", p.lname) as ptname, c.name as clinicname\n'
             'from oapp o left join patient p on p.hn = o.hn left join clinic c on c.clinic = o.clinic\n'
             'where o.nextdate between "%s" and "%s"\norder by o.nextdate, o.nexttime, o.hn'
@@ -433,7 +433,7 @@ list_template = report(210079, 296863, [
 ], margin=6350)
 
 queue_sql = ('select v.vn, v.hn, v.oqueue, concat(p.pname, p.fname, " ", p.lname) as ptname,\n'
-             'date_format(v.vstdate, "%%d/%%m/%%Y") as vstdate, time_format(v.vsttime, "%%H:%%i") as vsttime,\n'
+             'concat(date_format(v.vstdate, "%%d/%%m/"), year(v.vstdate) + 543) as vstdate, time_format(v.vsttime, "%%H:%%i") as vsttime,\n'
              'k.department\nfrom ovst v left join patient p on p.hn = v.hn\n'
              'left join znbdepartment k on k.depcode = v.main_dep\nwhere v.vn = "%s"' % visits[-1][0])
 queue = report(80000, 60000, [band("TppDetailBand", "ppDetailBand1", 50000, [
