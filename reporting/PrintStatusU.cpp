@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -25,21 +24,35 @@ QFont thaiFont(const QString& name, int pixelHeight)
     return f;
 }
 
-// Outlined letters: the text's colour with a dark rim.
+// Outlined letters: the text in its colour over a dark rim, drawn directly (cheap enough to
+// paint at every print).
+class OutlinedLabel : public QLabel {
+public:
+    OutlinedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        const QRect r = contentsRect().adjusted(1, 1, -1, -1);
+        p.setPen(QColor(40, 40, 40));
+        for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            p.drawText(r.translated(d), int(alignment()), text());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, int(alignment()), text());
+    }
+};
+
 QLabel* outlinedLabel(const QString& name, const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new OutlinedLabel(text, parent);
     label->setObjectName(name);
     label->setFont(font);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    auto* rim = new QGraphicsDropShadowEffect(label);
-    rim->setOffset(1, 1);
-    rim->setBlurRadius(0);
-    rim->setColor(QColor(0, 0, 0, 200));
-    label->setGraphicsEffect(rim);
     return label;
 }
 
@@ -87,6 +100,7 @@ TPrintStatusForm::TPrintStatusForm(QWidget* parent) : TBalloonPopup(parent)
     fcLabel1->setFont(notice);
     fcLabel1->move(84, 51);
     fcLabel1->adjustSize();
+    fcLabel1->resize(fcLabel1->width() + 2, fcLabel1->height() + 2);
     fcprinterlabel = outlinedLabel(QStringLiteral("fcprinterlabel"), QStringLiteral("-"),
                                    thaiFont(QStringLiteral("Arial"), 21), Qt::blue, this);
     fcprinterlabel->setGeometry(27, 105, 385, 58);

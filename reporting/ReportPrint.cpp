@@ -29,7 +29,7 @@ void prepareFromCode(const QString& name, const QStringList& values)
     TReportPrintLogic logic;
     logic.load(name);
     SkipDateRangeDialog = false;
-    EnsureReportTemplate(name);
+    EnsureReportTemplate(name, logic.lastUpdate());
     ReportValues = values;
     RunReportScript(logic.script(), logic.scriptDfm());
     const QString sql = logic.sqlWithValues(values);

@@ -94,14 +94,9 @@ bool LoadWebReportTemplate(const QString& ID)
         [&] { return GetDataSetDW(QStringLiteral("select * from www_reporttemplate where id=") + quotedName(ID)); });
 }
 
-void EnsureReportTemplate(const QString& Name)
+void EnsureReportTemplate(const QString& Name, const QDateTime& lastUpdate)
 {
-    if (!LastReportName.isEmpty() && LastReportName == Name) {
-        const QDateTime stamp =
-            GetSQLData(QStringLiteral("select last_update from reporttemplate where name=") + quotedName(Name))
-                .toDateTime();
-        if (stamp == LastReportUpdate) return;
-    }
+    if (!LastReportName.isEmpty() && LastReportName == Name && lastUpdate == LastReportUpdate) return;
     if (!LoadReportTemplate(Name))
         throw DataError(QStringLiteral("Report ") + Name + QStringLiteral(" could not be loaded"));
     LastReportName = Name;
@@ -109,24 +104,35 @@ void EnsureReportTemplate(const QString& Name)
 
 QString ChooseReportTemplate(const QString& Name, bool variant)
 {
-    const QString count = QStringLiteral("select count(*) as cc from reporttemplate where name=");
-    if (GetSQLData(count + quotedName(Name)).toLongLong() < 1) {
+    // The name and its variant for this computer in one round trip.
+    const QString longer = Name + QStringLiteral("--") + GetComputerName();
+    QString sql = QStringLiteral("select name from reporttemplate where name=") + quotedName(Name);
+    if (variant) sql += QStringLiteral(" or name=") + quotedName(longer);
+    const DataPacket rows = Kevra_GetDataSet(sql);
+    bool plain = false, computer = false;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QString found = text(rows.value(i, QStringLiteral("name")));
+        // The column compares without case; the names themselves decide.
+        if (found.compare(Name, Qt::CaseInsensitive) == 0) plain = true;
+        if (variant && found.compare(longer, Qt::CaseInsensitive) == 0) computer = true;
+    }
+    if (!plain) {
         DialogService::instance().showInfo(QStringLiteral("Report ") + Name + QStringLiteral(" Not found !!!!\n") +
                                            QStringLiteral("Please contact system administrator"));
         return {};
     }
-    if (variant) {
-        const QString longer = Name + QStringLiteral("--") + GetComputerName();
-        if (GetSQLData(count + quotedName(longer)).toLongLong() > 0) return longer;
-    }
-    return Name;
+    return computer ? longer : Name;
 }
 
 void WriteReportParamFile(const QStringList& values)
 {
     QByteArray out;
     for (int i = 0; i < 10; ++i) out += Cp874::encode(values.value(i)) + "\r\n";
-    writeFile(ReportTempFile(QStringLiteral("ZNB-param.txt")), out);
+    // A scratch file of the private temporary folder, rewritten at every print: no need to
+    // wait for the disk.
+    QFile f(ReportTempFile(QStringLiteral("ZNB-param.txt")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
+        throw DataError(QStringLiteral("Cannot write ") + f.fileName() + QStringLiteral(": ") + f.errorString());
 }
 
 void RunReportScript(const QString& script, const QString& dfm)
@@ -161,7 +167,8 @@ void TReportPrintLogic::load(const QString& Name)
     ReportValues = QStringList(10);
     // The blobs stay on the server: they reach the temporary files through the cache.
     const DataPacket row = Kevra_GetDataSet(
-        QStringLiteral("select name, sqlparam, script, script_dfm from reporttemplate where name=") + quotedName(Name));
+        QStringLiteral("select name, sqlparam, script, script_dfm, last_update from reporttemplate where name=") +
+        quotedName(Name));
     if (row.rowCount() < 1) throw DataError(QStringLiteral("Report Not Found ") + Name);
     m_items = ParseReportParamItems(text(row.value(0, QStringLiteral("sqlparam"))));
     ReportParamItems.clear();
@@ -176,6 +183,7 @@ void TReportPrintLogic::load(const QString& Name)
         m_items.size() >= 2 && LooksLikeIsoDate(m_items[0].defaultValue) && LooksLikeIsoDate(m_items[1].defaultValue);
     m_script = text(row.value(0, QStringLiteral("script")));
     m_dfm = text(row.value(0, QStringLiteral("script_dfm")));
+    m_lastUpdate = row.value(0, QStringLiteral("last_update")).toDateTime();
 }
 
 QString TReportPrintLogic::storedSql() const

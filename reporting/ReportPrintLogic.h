@@ -43,9 +43,10 @@ QString ReportDataFile(const QString& name);
 bool LoadReportTemplate(const QString& Name);
 // The same for `www_reporttemplate` on the DW server, by id.
 bool LoadWebReportTemplate(const QString& ID);
-// From-code cache: fetches the blobs only when the name or the row's last_update changed.
-// DataError "Report <name> could not be loaded" when the row cannot be fetched.
-void EnsureReportTemplate(const QString& Name);
+// From-code cache: fetches the blobs only when the name or the row's last_update (as just
+// read with the row's other columns) changed. DataError "Report <name> could not be loaded"
+// when the row cannot be fetched.
+void EnsureReportTemplate(const QString& Name, const QDateTime& lastUpdate);
 
 // Step A: the template's name to print, or "" after telling the user it does not exist.
 // With `variant`, a row named Name + "--" + this computer's name is preferred.
@@ -76,6 +77,7 @@ public:
     QStringList descriptions;
     QString script() const { return m_script; }
     QString scriptDfm() const { return m_dfm; }
+    QDateTime lastUpdate() const { return m_lastUpdate; }
     // Items 1 and 2 both hold ISO dates: the dialog asks for the date range.
     bool wantsDateRange() const { return m_dateRange; }
 
@@ -92,5 +94,6 @@ private:
     QString m_name;
     QList<TReportParamItem> m_items;
     QString m_script, m_dfm;
+    QDateTime m_lastUpdate;
     bool m_dateRange = false;
 };
