@@ -190,9 +190,10 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
     }
     RegisterReportFunctions(m_in);
     bindObjects();
-    // Declarations and routines of every program form one unit, in stored order.
-    const QString unit = QStringLiteral("unit ReportCode;\r\ninterface\r\nimplementation\r\n") + m_source +
-                         QStringLiteral("\r\nend.\r\n");
+    // Declarations and routines of every program form one unit, in stored order; the unit's
+    // head shares the first line so that error lines are the code's own.
+    const QString unit =
+        QStringLiteral("unit ReportCode; interface implementation ") + m_source + QStringLiteral("\r\nend.\r\n");
     if (!m_in.load(unit, QStringLiteral("ReportCode"))) {
         problem(QStringLiteral("Report code cannot run: ") + m_in.errorText());
         return;

@@ -403,6 +403,28 @@ TEST_F(ReportPrintDb, TemplateIsFetchedAgainOnlyWhenNameOrLastUpdateChange)
     EXPECT_EQ(LastReportName, "");
 }
 
+TEST_F(ReportPrintDb, WebTemplateWritesTheSameFilesAndAMissingOneLeavesThem)
+{
+    TestDatabase dw(QStringLiteral("rptdw"), {}, TestSchema::Dw);
+    dm->DWConnection().setParams(testConnectionParams(dw.name()));
+    dw.exec(QStringLiteral("INSERT INTO www_reporttemplate (id, name, template, sqltext, script, script_dfm) VALUES "
+                           "(7, 'web', 'LAYOUT', 'select \\'ข้อมูล\\'', 'program p; begin end.', '')"));
+    LastReportName = "card";
+    ASSERT_TRUE(LoadWebReportTemplate("7"));
+    EXPECT_EQ(LastReportName, "");
+    auto read = [](const char* name) {
+        QFile f(ReportTempFile(name));
+        return f.open(QIODevice::ReadOnly) ? Cp874::decode(f.readAll()) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(read("ZNB-Report.RTM"), "LAYOUT");
+    EXPECT_EQ(read("ZNB-Report.SQL"), QStringLiteral("select 'ข้อมูล'"));
+    EXPECT_EQ(read("ZNB-Script.PAS"), "program p; begin end.");
+    // An id that is not there, or a query that fails: false, and the files stay as they were.
+    EXPECT_FALSE(LoadWebReportTemplate("8"));
+    EXPECT_FALSE(LoadWebReportTemplate("x\" or 1=1 or \""));
+    EXPECT_EQ(read("ZNB-Report.RTM"), "LAYOUT");
+}
+
 TEST_F(ReportPrintDb, QueuePreparesDataAndPrintsNothing)
 {
     addTemplate("card", byHn, byHnParam);
