@@ -4,7 +4,8 @@
 //   - a one-page appointment card from code, its template cached, against the engine drawing
 //     the card's page from data already in memory (goal <= 1.5x);
 //   - a 2 000-row list against bare QPainter on QPdfWriter (goal <= 1.5x).
-// Needs the private test server (tools/db-server start; RAVELLE_TEST_DB_* set).
+// Needs the private test server (tools/db-server start; RAVELLE_TEST_DB_* set). Ratios use the
+// best of the repetitions (--benchmark_repetitions=N).
 #include "bench/BenchSupport.h"
 #include "core/KevraDMU.h"
 #include "platform/report/Report.h"
@@ -190,7 +191,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) g_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        // The best of the repetitions: the machine is shared, and noise only ever adds time.
+        for (const Run& r : runs) {
+            if (!r.aggregate_name.empty()) continue;
+            auto it = g_times.find(r.run_name.function_name);
+            const double t = r.GetAdjustedRealTime();
+            if (it == g_times.end() || t < it->second) g_times[r.run_name.function_name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

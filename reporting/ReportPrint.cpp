@@ -9,6 +9,8 @@
 #include "reporting/ReportPrintLogic.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
 
 namespace {
 
@@ -19,16 +21,28 @@ QStringList tenValues(const QStringList& values)
     return ten;
 }
 
+// "report.cds": the data of the last print from code, rewritten at every print and read by
+// nobody in the program. Replaced whole (a new file renamed over it) but without waiting for
+// the disk, which under load cost more than the print itself.
+void SaveLastReportData(const ClientDataSet& data)
+{
+    const QString path = ReportDataFile(QStringLiteral("report.cds"));
+    const QByteArray xml = PacketFile::toXml(data);
+    QFile f(path + QStringLiteral(".new"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size())
+        throw DataError(QStringLiteral("Cannot write ") + f.fileName() + QStringLiteral(": ") + f.errorString());
+    f.close();
+    if (std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        throw DataError(QStringLiteral("Cannot write ") + path);
+}
+
 // Steps D, C and E of a print from code: the script first (it may prepare what the SQL
 // reads), then the values into the SQL text, then the data into ReportDataSet.
-void prepareFromCode(const QString& name, const QStringList& values)
+void prepareFromCode(const TReportPrintLogic& logic, const QStringList& values)
 {
+    const QString name = logic.name();
     WriteReportParamFile(values);
     PrintingFromCode = true;
-    SkipDateRangeDialog = true;
-    TReportPrintLogic logic;
-    logic.load(name);
-    SkipDateRangeDialog = false;
     EnsureReportTemplate(name, logic.lastUpdate());
     ReportValues = values;
     RunReportScript(logic.script(), logic.scriptDfm());
@@ -36,7 +50,7 @@ void prepareFromCode(const QString& name, const QStringList& values)
     auto data = std::make_unique<ClientDataSet>();
     data->setData(ReadReportData(sql, logic.storedSql()));
     ReportDataSet = std::move(data);
-    PacketFile::saveDataSet(*ReportDataSet, ReportDataFile(QStringLiteral("report.cds")));
+    SaveLastReportData(*ReportDataSet);
     LastReportName = name;
 }
 
@@ -55,13 +69,13 @@ struct RBuilderScope {
 
 void PrintReportWithValues(const QString& Name, const QStringList& values)
 {
-    const QString name = ChooseReportTemplate(Name, true);
-    if (name.isEmpty()) return;
+    TReportPrintLogic logic;
+    if (!logic.choose(Name)) return;
     const QStringList ten = tenValues(values);
     struct Reset {
         ~Reset() { PrintingFromCode = false; }
     } reset;
-    prepareFromCode(name, ten);
+    prepareFromCode(logic, ten);
     ClosePrintStatus();
     RBuilderScope scope;
     scope.dm.preview();
@@ -69,8 +83,8 @@ void PrintReportWithValues(const QString& Name, const QStringList& values)
 
 void PrintReportToPrinterWithValues(const QString& Name, const QStringList& values, const QString& PrinterName)
 {
-    const QString name = ChooseReportTemplate(Name, true);
-    if (name.isEmpty()) return;
+    TReportPrintLogic logic;
+    if (!logic.choose(Name)) return;
     DialogService& dialogs = DialogService::instance();
     if (PrinterName.trimmed().isEmpty() && dialogs.askYesNo(QStringLiteral("No printer selected !\nAbort Print ?")))
         return;
@@ -87,7 +101,7 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
     // The data step runs once: a retry repeats only the output, never the script or the
     // statement lines (they may insert rows).
     try {
-        prepareFromCode(name, ten);
+        prepareFromCode(logic, ten);
     } catch (const std::exception& e) {
         dialogs.showError(QStringLiteral("Error While Prepare Printing...!\n") + QString::fromUtf8(e.what()));
         return;

@@ -102,26 +102,16 @@ void EnsureReportTemplate(const QString& Name, const QDateTime& lastUpdate)
     LastReportName = Name;
 }
 
-QString ChooseReportTemplate(const QString& Name, bool variant)
+QString ChooseReportTemplate(const QString& Name)
 {
-    // The name and its variant for this computer in one round trip.
-    const QString longer = Name + QStringLiteral("--") + GetComputerName();
-    QString sql = QStringLiteral("select name from reporttemplate where name=") + quotedName(Name);
-    if (variant) sql += QStringLiteral(" or name=") + quotedName(longer);
-    const DataPacket rows = Kevra_GetDataSet(sql);
-    bool plain = false, computer = false;
-    for (int i = 0; i < rows.rowCount(); ++i) {
-        const QString found = text(rows.value(i, QStringLiteral("name")));
-        // The column compares without case; the names themselves decide.
-        if (found.compare(Name, Qt::CaseInsensitive) == 0) plain = true;
-        if (variant && found.compare(longer, Qt::CaseInsensitive) == 0) computer = true;
-    }
-    if (!plain) {
+    const DataPacket rows =
+        Kevra_GetDataSet(QStringLiteral("select count(*) as cc from reporttemplate where name=") + quotedName(Name));
+    if (rows.rowCount() < 1 || rows.value(0, QStringLiteral("cc")).toLongLong() < 1) {
         DialogService::instance().showInfo(QStringLiteral("Report ") + Name + QStringLiteral(" Not found !!!!\n") +
                                            QStringLiteral("Please contact system administrator"));
         return {};
     }
-    return computer ? longer : Name;
+    return Name;
 }
 
 void WriteReportParamFile(const QStringList& values)
@@ -161,16 +151,48 @@ DataPacket ReadReportData(const QString& sqlText, const QString& stored)
 
 // ---- TReportPrintLogic
 
+namespace {
+const QString kRowColumns =
+    QStringLiteral("select name, sqlparam, script, script_dfm, last_update from reporttemplate");
+}
+
 void TReportPrintLogic::load(const QString& Name)
 {
     m_name = Name;
     ReportValues = QStringList(10);
     // The blobs stay on the server: they reach the temporary files through the cache.
-    const DataPacket row = Kevra_GetDataSet(
-        QStringLiteral("select name, sqlparam, script, script_dfm, last_update from reporttemplate where name=") +
-        quotedName(Name));
+    const DataPacket row = Kevra_GetDataSet(kRowColumns + QStringLiteral(" where name=") + quotedName(Name));
     if (row.rowCount() < 1) throw DataError(QStringLiteral("Report Not Found ") + Name);
-    m_items = ParseReportParamItems(text(row.value(0, QStringLiteral("sqlparam"))));
+    fill(row, 0);
+}
+
+bool TReportPrintLogic::choose(const QString& Name)
+{
+    // The template and its variant for this computer, with what printing needs, in one round
+    // trip: printing a card in a loop pays for every one.
+    const QString longer = Name + QStringLiteral("--") + GetComputerName();
+    const DataPacket rows = Kevra_GetDataSet(kRowColumns + QStringLiteral(" where name=") + quotedName(Name) +
+                                             QStringLiteral(" or name=") + quotedName(longer));
+    int plain = -1, computer = -1;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QString found = text(rows.value(i, QStringLiteral("name")));
+        if (found.compare(Name, Qt::CaseInsensitive) == 0) plain = i;
+        if (found.compare(longer, Qt::CaseInsensitive) == 0) computer = i;
+    }
+    if (plain < 0) {
+        DialogService::instance().showInfo(QStringLiteral("Report ") + Name + QStringLiteral(" Not found !!!!\n") +
+                                           QStringLiteral("Please contact system administrator"));
+        return false;
+    }
+    m_name = computer >= 0 ? longer : Name;
+    ReportValues = QStringList(10);
+    fill(rows, computer >= 0 ? computer : plain);
+    return true;
+}
+
+void TReportPrintLogic::fill(const DataPacket& rows, int r)
+{
+    m_items = ParseReportParamItems(text(rows.value(r, QStringLiteral("sqlparam"))));
     ReportParamItems.clear();
     values.clear();
     descriptions.clear();
@@ -181,9 +203,9 @@ void TReportPrintLogic::load(const QString& Name)
     }
     m_dateRange =
         m_items.size() >= 2 && LooksLikeIsoDate(m_items[0].defaultValue) && LooksLikeIsoDate(m_items[1].defaultValue);
-    m_script = text(row.value(0, QStringLiteral("script")));
-    m_dfm = text(row.value(0, QStringLiteral("script_dfm")));
-    m_lastUpdate = row.value(0, QStringLiteral("last_update")).toDateTime();
+    m_script = text(rows.value(r, QStringLiteral("script")));
+    m_dfm = text(rows.value(r, QStringLiteral("script_dfm")));
+    m_lastUpdate = rows.value(r, QStringLiteral("last_update")).toDateTime();
 }
 
 QString TReportPrintLogic::storedSql() const

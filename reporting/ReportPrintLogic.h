@@ -48,9 +48,8 @@ bool LoadWebReportTemplate(const QString& ID);
 // when the row cannot be fetched.
 void EnsureReportTemplate(const QString& Name, const QDateTime& lastUpdate);
 
-// Step A: the template's name to print, or "" after telling the user it does not exist.
-// With `variant`, a row named Name + "--" + this computer's name is preferred.
-QString ChooseReportTemplate(const QString& Name, bool variant);
+// The dialog's check: the name, or "" after telling the user that no such template exists.
+QString ChooseReportTemplate(const QString& Name);
 
 // Writes the ten values into "ZNB-param.txt", one a line.
 void WriteReportParamFile(const QStringList& values);
@@ -70,6 +69,9 @@ class TReportPrintLogic {
 public:
     // Step B: reads the row. DataError "Report Not Found <name>" without one.
     void load(const QString& Name);
+    // The from-code entries: the row, preferring the variant named Name + "--" + this
+    // computer's name; false after telling the user when Name itself does not exist.
+    bool choose(const QString& Name);
     QString name() const { return m_name; }
     const QList<TReportParamItem>& items() const { return m_items; }
     // The grid: value and description per item; defaults "{onlineid}" show LoginOnlineID.
@@ -91,6 +93,7 @@ public:
     void prepareFromDialog(ClientDataSet& target);
 
 private:
+    void fill(const DataPacket& rows, int row);
     QString m_name;
     QList<TReportParamItem> m_items;
     QString m_script, m_dfm;

@@ -137,7 +137,7 @@ void TReportPrintForm::PrintBtnClick()
 
 void ShowReportPrintDialog(const QString& Name)
 {
-    if (ChooseReportTemplate(Name, false).isEmpty()) return;
+    if (ChooseReportTemplate(Name).isEmpty()) return;
     PrintingFromCode = false;
     LastReportName.clear();
     TReportPrintForm form;
