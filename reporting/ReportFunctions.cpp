@@ -1,6 +1,7 @@
 #include "reporting/ReportFunctions.h"
 
 #include "core/KevraDMU.h"
+#include "core/FindWrappers.h"
 #include "core/KevraDMUHelpers.h"
 #include "core/ThaiDate.h"
 #include "platform/script/ScriptInterpreter.h"
@@ -192,7 +193,7 @@ void RegisterReportFunctions(script::Interpreter& in)
                         [](Args& a) { return Value(firstValue("GetSQLDoubleData", arg(a, 0)).toDouble()); });
     in.registerFunction("GetSQLSubQueryData", [](Args& a) { return Value(GetSQLSubQueryData(arg(a, 0))); });
     in.registerFunction("GetPickupList", [](Args& a) {
-        return Value(ReportDialogs.pickupList ? ReportDialogs.pickupList(arg(a, 0)) : QString());
+        return Value(ReportDialogs.pickupList ? ReportDialogs.pickupList(arg(a, 0)) : ::GetPickupList(arg(a, 0)));
     });
     in.registerFunction("InputQuery", [](Args& a) {
         return Value(DialogService::instance().inputBox(arg(a, 0), arg(a, 1)).value_or(QString()));
@@ -240,7 +241,7 @@ void RegisterReportFunctions(script::Interpreter& in)
         return Value(cell(firstValue("HospitalName", QStringLiteral("select hospitalname from opdconfig"))));
     });
     in.registerFunction("SearchOPDPatient", [](Args&) {
-        return Value(ReportDialogs.searchOPDPatient ? ReportDialogs.searchOPDPatient() : QString());
+        return Value(ReportDialogs.searchOPDPatient ? ReportDialogs.searchOPDPatient() : ::SearchOPDPatient());
     });
     constant("SearchIPDPatient", QString());
     in.registerFunction("GetPatientAddress", [](Args& a) { return Value(GetPatientAddress(arg(a, 0))); });

@@ -22,10 +22,9 @@ const QList<ReportFunctionInfo>& ReportFunctionList();
 // Registers every function on the interpreter.
 void RegisterReportFunctions(script::Interpreter& in);
 
-// Replacements for the dialogs the functions open (tests script them). Unset, the date
-// ranges and the multiple list open their windows ("Choose Date", "Choose datetime range",
-// "Multiple list"); the pick-up list and the patient search give their cancel value until
-// their windows exist.
+// Replacements for the dialogs the functions open (tests script them). Unset, the functions
+// open their windows: "Choose Date", "Choose datetime range", "Multiple list", the pick-up
+// list and the patient search.
 struct ReportFunctionDialogs {
     std::function<bool(QDate& from, QDate& to)> dateRange;
     std::function<bool(QDateTime& from, QDateTime& to)> dateTimeRange;

@@ -1,6 +1,7 @@
 // The report-language functions: the list as the code editor shows it, the pure helpers, and
 // the database functions run from template code against the server.
 #include "core/KevraDMU.h"
+#include "core/PickupDialogU.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reporting/GetDateRangeInputU.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -180,6 +182,12 @@ TEST_F(ReportFunctionsDb, DialogWindowsWriteTheCallersVariablesAndInputQueryTake
             form->close();  // no cancel: closing keeps the ticks
         },
         [](QWidget* w) { qobject_cast<TMultipleListQueryForm*>(w)->OkBtn->click(); },
+        [](QWidget* w) {
+            auto* pick = qobject_cast<TPickupDialog*>(w);
+            ASSERT_TRUE(pick);
+            pick->dxPickEdit1->setCurrentIndex(1);
+            pick->accept();
+        },
     });
     dialogs.answerText("typed");
     EXPECT_EQ(run("if GetDateRangeDialog(d1, d2) then Result(FormatDateTime('yyyy-mm-dd', d1) + ' ' + "
@@ -189,11 +197,13 @@ TEST_F(ReportFunctionsDb, DialogWindowsWriteTheCallersVariablesAndInputQueryTake
                   "FormatDateTime('yyyy-mm-dd hh:nn', d2));"
                   "Result(InputQuery('Title', 'Prompt'));"
                   "Result(GetMultipleList('select hn from patient order by hn'));"
-                  "Result('[' + GetMultipleList('select hn from patient order by hn') + ']');"),
+                  "Result('[' + GetMultipleList('select hn from patient order by hn') + ']');"
+                  "Result(GetPickupList('select hn from patient order by hn'));"),
               (QStringList{"2024-01-01 2024-01-31", "kept 2024-01-01", "2024-02-01 08:30 2024-02-02 16:00", "typed",
-                           "\"0000001\",\"0000003\"", "[]"}));
-    EXPECT_EQ(answers.seen(),
+                           "\"0000001\",\"0000003\"", "[]", "0000002"}));
+    EXPECT_EQ(answers.seen().mid(0, 5),
               (QStringList{"Choose Date", "Choose Date", "Choose datetime range", "Multiple list", "Multiple list"}));
+    EXPECT_EQ(answers.seen().size(), 6);  // and the pick-up list
 }
 
 TEST_F(ReportFunctionsDb, ChangeLinkSqlReplacesOnlyThatPipelinesData)
