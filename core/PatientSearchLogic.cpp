@@ -80,31 +80,40 @@ QString PatientSearchLogic::NameCondition(const QString& text)
 QString PatientSearchLogic::conditionFor(const QString& text) const
 {
     if (text.trimmed().isEmpty()) return QStringLiteral("pt.fname = \"XXX\"");
-    QString t = Prepared(text);
-    // A citizen number typed with dashes is read as its 13 digits.
-    if (t.size() == 17 && t.count(u'-') == 4 && isWholeNumber(UnformatCID(t))) t = UnformatCID(t);
-    QString condition;
+    const QString t = searchText(text);
     if (!isWholeNumber(t)) {
-        condition = NameCondition(t);
-        if (condition.isEmpty()) return QStringLiteral("pt.fname = \"XXX\"");
-    } else {
-        condition = QStringLiteral("pt.hn in (") + inList(HNCandidates(t, HNDigit, Clock::instance().today())) +
-                    QStringLiteral(")");
+        const QString condition = NameCondition(t);
+        return condition.isEmpty() ? QStringLiteral("pt.fname = \"XXX\"") : condition;
     }
-    if (t.size() == 13) {
-        QStringList cards{t};
-        if (CheckCID(t)) cards << FormatCID(t) << FormatCIDAlt(t);
-        const QStringList hns = GetListFromQuery(QStringLiteral("select hn from ptcardno where cardno in (") +
-                                                 inList(cards) + QStringLiteral(")"));
-        if (!hns.isEmpty()) condition = QStringLiteral(" pt.hn in (") + inList(hns) + QStringLiteral(") ");
-    }
-    return condition;
+    return QStringLiteral("pt.hn in (") + inList(HNCandidates(t, HNDigit, Clock::instance().today())) +
+           QStringLiteral(")");
+}
+
+QString PatientSearchLogic::searchText(const QString& text)
+{
+    const QString t = Prepared(text);
+    // A citizen number typed with dashes is read as its 13 digits.
+    if (t.size() == 17 && t.count(u'-') == 4 && isWholeNumber(UnformatCID(t))) return UnformatCID(t);
+    return t;
 }
 
 QString PatientSearchLogic::searchStatement(const QString& text) const
 {
-    return kColumns + conditionFor(text) + QStringLiteral(" order by pt.fname,pt.lname  limit ") +
-           QString::number(Limit);
+    const QString condition = conditionFor(text);
+    const QString order = QStringLiteral(" order by pt.fname,pt.lname  limit ") + QString::number(Limit);
+    const QString t = searchText(text);
+    if (t.size() != 13 || text.trimmed().isEmpty() || condition == QLatin1String("pt.fname = \"XXX\""))
+        return kColumns + condition + order;
+    // A text of 13 characters may be a card number: the card's patients when some card has
+    // it, else the plain search. One statement, so a keystroke costs one round trip; at most
+    // one of its two halves has rows, each in its own order.
+    QStringList cards{t};
+    if (CheckCID(t)) cards << FormatCID(t) << FormatCIDAlt(t);
+    const QString cardRows =
+        QStringLiteral("select hn from ptcardno where cardno in (") + inList(cards) + QStringLiteral(")");
+    return QStringLiteral("(") + kColumns + QStringLiteral("pt.hn in (") + cardRows + QStringLiteral(")") + order +
+           QStringLiteral(") union all (") + kColumns + QStringLiteral("(") + condition +
+           QStringLiteral(") and not exists (") + cardRows + QStringLiteral(")") + order + QStringLiteral(")");
 }
 
 bool PatientSearchLogic::load(ClientDataSet& into, const QString& sql)
@@ -120,16 +129,7 @@ bool PatientSearchLogic::load(ClientDataSet& into, const QString& sql)
     }
 }
 
-bool PatientSearchLogic::search(const QString& text)
-{
-    try {
-        return load(SimpleSearchQuery, searchStatement(text));
-    } catch (const std::exception& e) {  // the citizen-number look-up
-        lastError = QString::fromUtf8(e.what());
-        SimpleSearchQuery.close();
-        return false;
-    }
-}
+bool PatientSearchLogic::search(const QString& text) { return load(SimpleSearchQuery, searchStatement(text)); }
 
 bool PatientSearchLogic::searchAddress(const QString& text)
 {

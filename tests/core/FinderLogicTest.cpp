@@ -354,6 +354,10 @@ TEST_F(FinderLogic, StartsWithSearchesUseAnIndex)
     for (const QString& text : {QString("สมช"), QString(" ใจ"), QString("123"), QString("1101700012344")}) {
         const DataPacket plan = Kevra_GetDataSet("explain " + p.searchStatement(text));
         for (int r = 0; r < plan.rowCount(); ++r) {
+            // Rows reading no table (a branch the server ruled out) or a few materialised
+            // look-up rows are no scan of a stored table.
+            const QString table = plan.value(r, "table").toString();
+            if (table.isEmpty() || table.startsWith('<')) continue;
             EXPECT_NE(plan.value(r, "type").toString(), "ALL") << text.toStdString();
             EXPECT_FALSE(plan.value(r, "key").toString().isEmpty()) << text.toStdString();
         }
