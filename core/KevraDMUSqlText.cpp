@@ -287,7 +287,14 @@ QString TranslateSQLFor(const QString& protocol, const QString& SQL)
 
 SqlDialect SqlDialectOf(const QString& protocol)
 {
-    return protocol.startsWith(QLatin1String("mysql"), Qt::CaseInsensitive) ? SqlDialect::MySql : SqlDialect::Sqlite;
+    // Asked for every escaped value: compared by hand, without the general case folding.
+    static constexpr char16_t kMySql[] = u"mysql";
+    if (protocol.size() < 5) return SqlDialect::Sqlite;
+    for (int i = 0; i < 5; ++i) {
+        const char16_t c = protocol[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != kMySql[i]) return SqlDialect::Sqlite;
+    }
+    return SqlDialect::MySql;
 }
 
 QString EscapeSQLStringFor(SqlDialect dialect, const QString& S)

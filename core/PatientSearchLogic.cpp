@@ -22,11 +22,18 @@ bool isWholeNumber(const QString& s)
     return true;
 }
 
+// Built in one string: a short HN is tried with 22 candidates on every keystroke.
 QString inList(const QStringList& values)
 {
-    QStringList quoted;
-    for (const QString& v : values) quoted << Literal(v);
-    return quoted.join(QLatin1Char(','));
+    QString list;
+    qsizetype size = 0;
+    for (const QString& v : values) size += v.size() + 4;
+    list.reserve(size);
+    for (const QString& v : values) {
+        if (!list.isEmpty()) list += u',';
+        list += Literal(v);
+    }
+    return list;
 }
 
 QString field(const QString& s, int n) { return KevraDMU::ExtractField(s, n).trimmed(); }
@@ -49,9 +56,18 @@ QStringList PatientSearchLogic::HNCandidates(const QString& number, int hnDigit,
         return hns;
     }
     const QString padded = KevraDMU::ZeroPadLeft(number, hnDigit - 2);
+    hns.reserve(22);
     add(QStringLiteral("00") + padded);
-    for (int back = 0; back < 20; ++back)
-        add(KevraDMU::ZeroPadLeft(DateFormat::eraYear(today.year() - back) % 100, 2) + padded);
+    for (int back = 0; back < 20; ++back) {
+        const int yy = DateFormat::eraYear(today.year() - back) % 100;
+        QString hn;
+        hn.reserve(padded.size() + 2);
+        hn += QChar(u'0' + yy / 10);
+        hn += QChar(u'0' + yy % 10);
+        hn += padded;
+        // Twenty years in a row end in twenty different digit pairs; "00" is the first one.
+        if (yy != 0) hns << hn;
+    }
     add(KevraDMU::ZeroPadLeft(number, hnDigit));
     return hns;
 }
