@@ -1,9 +1,10 @@
-// The patient finder's keystroke over 100 000 patients against the same statements run by
-// plain Connector/C in the same run: the finder's search (its SQL built, run through the data
-// module, loaded into its dataset) and the grid's fill (every shown cell read as the grid
-// paints it), against the raw statements' rows made QVariants by hand.
-// Goal: <= 1.5x. Keystrokes: a starts-with name, a short HN (tried with 22 prefixes), and a
-// citizen number (its card looked up first).
+// The patient finder's keystroke over 1 000 000 patients (and ICD-10 tables of their real
+// size, some 15 000 codes) against the same statements run by plain Connector/C in the same
+// run: the finder's search (its SQL built, run through the data module, loaded into its
+// dataset) and the grid's fill (every shown cell read as the grid paints it), against the raw
+// statements' rows made QVariants by hand.
+// Goal: <= 1.2x. Keystrokes: a starts-with name, a short HN (tried with 22 prefixes), and a
+// citizen number (its card looked up in the same statement).
 #include "bench/BenchSupport.h"
 #include "core/KevraDMU.h"
 #include "core/PatientSearchLogic.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr int kPatients = 100000;
+constexpr int kPatients = 1000000;
+constexpr int kIcdCodes = 15000;
 std::unique_ptr<TestDatabase> g_db;
 std::unique_ptr<TKevraDM> g_dm;
 const QStringList kKeystrokes{QStringLiteral("สมช"), QStringLiteral("4567"), QStringLiteral("1101700045676")};
@@ -39,7 +41,19 @@ void setUp()
                               "concat('1', lpad(seq * 7, 12, '0')) from seq_1_to_%1")
                    .arg(kPatients));
     g_db->exec(QStringLiteral("update ptcardno set cardno = '1-1017-00045-67-6' where hn = '0004567'"));
-    g_db->exec(QStringLiteral("analyze table patient, ptcardno"));
+    // ICD-10: letters A..O with three digits, English and Thai names, a keyword per ten codes.
+    g_db->exec(QStringLiteral("insert into icd101 (code, name, tname, code4) select concat(char(65 + floor(seq / "
+                              "1000)), lpad(seq % 1000, 3, '0')), concat('Disease group ', seq), concat('โรค ', "
+                              "seq), if(seq % 10, concat(char(65 + floor(seq / 1000)), lpad(seq % 1000, 3, '0')), "
+                              "null) from seq_0_to_%1")
+                   .arg(kIcdCodes - 1));
+    g_db->exec(QStringLiteral("insert into icd103 (kwcode, name) select lpad(seq, 5, '0'), concat('คำค้น ', seq) "
+                              "from seq_0_to_%1")
+                   .arg(kIcdCodes / 10 - 1));
+    g_db->exec(QStringLiteral("insert into icd102 (kwcode, code) select lpad(floor(seq / 10), 5, '0'), "
+                              "concat(char(65 + floor(seq / 1000)), lpad(seq % 1000, 3, '0')) from seq_0_to_%1")
+                   .arg(kIcdCodes - 1));
+    g_db->exec(QStringLiteral("analyze table patient, ptcardno, icd101, icd102, icd103"));
     g_dm = std::make_unique<TKevraDM>();
     KevraDM = g_dm.get();
     g_dm->GetMainConnection().setParams(bench::serverParams(g_db->name()));
@@ -131,9 +145,9 @@ int main(int argc, char** argv)
     }
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("name keystroke", "BM_FinderName", "BM_PlainName", 1.5);
-    reporter.ratio("HN keystroke", "BM_FinderHN", "BM_PlainHN", 1.5);
-    reporter.ratio("citizen number keystroke", "BM_FinderCID", "BM_PlainCID", 1.5);
+    reporter.ratio("name keystroke", "BM_FinderName", "BM_PlainName", 1.2);
+    reporter.ratio("HN keystroke", "BM_FinderHN", "BM_PlainHN", 1.2);
+    reporter.ratio("citizen number keystroke", "BM_FinderCID", "BM_PlainCID", 1.2);
     g_dm.reset();
     KevraDM = nullptr;
     g_db.reset();

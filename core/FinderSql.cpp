@@ -4,7 +4,16 @@
 
 namespace FinderSql {
 
-QString Literal(const QString& value) { return QLatin1Char('"') + EscapeSQLString(value) + QLatin1Char('"'); }
+QString Literal(const QString& value)
+{
+    const QString escaped = EscapeSQLString(value);
+    QString r;
+    r.reserve(escaped.size() + 2);
+    r += u'"';
+    r += escaped;
+    r += u'"';
+    return r;
+}
 
 QString LikeText(const QString& text, bool keepPercent)
 {

@@ -109,23 +109,27 @@ constexpr char16_t kHoleClose = 0xE002;
 // quote, backslash or caret) is part of a literal and passes unchanged.
 QString translateMySql(const QString& SQL)
 {
-    QString out;
-    out.reserve(SQL.size());
+    // Written through a pointer: every request passes here, and a call per character costs
+    // that shows in every keystroke search.
     const qsizetype n = SQL.size();
+    QString out(n, Qt::Uninitialized);
+    const QChar* in = SQL.constData();
+    QChar* o = out.data();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = SQL.at(i);
+        const QChar c = in[i];
         if (c == u'\\' && i + 1 < n) {
-            out += c;
-            out += SQL.at(++i);
+            *o++ = c;
+            *o++ = in[++i];
         } else if (c == u'"') {
-            out += u'\'';
-        } else if (c == u'^' && i + 1 < n && SQL.at(i + 1) == u'^') {
-            out += u'"';
+            *o++ = u'\'';
+        } else if (c == u'^' && i + 1 < n && in[i + 1] == u'^') {
+            *o++ = u'"';
             ++i;
         } else {
-            out += c;
+            *o++ = c;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -283,22 +287,32 @@ QString TranslateSQLFor(const QString& protocol, const QString& SQL)
 
 SqlDialect SqlDialectOf(const QString& protocol)
 {
-    return protocol.startsWith(QLatin1String("mysql"), Qt::CaseInsensitive) ? SqlDialect::MySql : SqlDialect::Sqlite;
+    // Asked for every escaped value: compared by hand, without the general case folding.
+    static constexpr char16_t kMySql[] = u"mysql";
+    if (protocol.size() < 5) return SqlDialect::Sqlite;
+    for (int i = 0; i < 5; ++i) {
+        const char16_t c = protocol[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != kMySql[i]) return SqlDialect::Sqlite;
+    }
+    return SqlDialect::MySql;
 }
 
 QString EscapeSQLStringFor(SqlDialect dialect, const QString& S)
 {
     QString r;
-    r.reserve(S.size() + 8);
     if (dialect == SqlDialect::MySql) {
         // A backslash keeps the next character as typed: quotes cannot end the literal and
         // a caret never forms the translation's "^^" mark (MySQL reads "\^" as "^").
+        r.resize(2 * S.size());
+        QChar* o = r.data();
         for (const QChar c : S) {
-            if (c == u'\\' || c == u'\'' || c == u'"' || c == u'^') r += u'\\';
-            r += c;
+            if (c == u'\\' || c == u'\'' || c == u'"' || c == u'^') *o++ = u'\\';
+            *o++ = c;
         }
+        r.truncate(o - r.constData());
         return r;
     }
+    r.reserve(S.size() + 8);
     // Standard SQL has no backslash escapes: a single quote is doubled, and double quotes
     // and carets carry the translation's mark, which writes them as typed.
     for (const QChar c : S) {
@@ -333,8 +347,9 @@ QString SqlQuotedLiteral(SqlDialect dialect, const QString& S)
 
 bool IsSQLStatement(const QString& SQL)
 {
-    const QString t = SQL.trimmed().toUpper();
+    // Only the first word counts: no copy or case change of the whole statement.
+    const QStringView t = QStringView(SQL).trimmed();
     for (const char* w : {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"})
-        if (t.startsWith(QLatin1String(w))) return true;
+        if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive)) return true;
     return false;
 }

@@ -22,11 +22,18 @@ bool isWholeNumber(const QString& s)
     return true;
 }
 
+// Built in one string: a short HN is tried with 22 candidates on every keystroke.
 QString inList(const QStringList& values)
 {
-    QStringList quoted;
-    for (const QString& v : values) quoted << Literal(v);
-    return quoted.join(QLatin1Char(','));
+    QString list;
+    qsizetype size = 0;
+    for (const QString& v : values) size += v.size() + 4;
+    list.reserve(size);
+    for (const QString& v : values) {
+        if (!list.isEmpty()) list += u',';
+        list += Literal(v);
+    }
+    return list;
 }
 
 QString field(const QString& s, int n) { return KevraDMU::ExtractField(s, n).trimmed(); }
@@ -49,9 +56,18 @@ QStringList PatientSearchLogic::HNCandidates(const QString& number, int hnDigit,
         return hns;
     }
     const QString padded = KevraDMU::ZeroPadLeft(number, hnDigit - 2);
+    hns.reserve(22);
     add(QStringLiteral("00") + padded);
-    for (int back = 0; back < 20; ++back)
-        add(KevraDMU::ZeroPadLeft(DateFormat::eraYear(today.year() - back) % 100, 2) + padded);
+    for (int back = 0; back < 20; ++back) {
+        const int yy = DateFormat::eraYear(today.year() - back) % 100;
+        QString hn;
+        hn.reserve(padded.size() + 2);
+        hn += QChar(u'0' + yy / 10);
+        hn += QChar(u'0' + yy % 10);
+        hn += padded;
+        // Twenty years in a row end in twenty different digit pairs; "00" is the first one.
+        if (yy != 0) hns << hn;
+    }
     add(KevraDMU::ZeroPadLeft(number, hnDigit));
     return hns;
 }
@@ -80,31 +96,40 @@ QString PatientSearchLogic::NameCondition(const QString& text)
 QString PatientSearchLogic::conditionFor(const QString& text) const
 {
     if (text.trimmed().isEmpty()) return QStringLiteral("pt.fname = \"XXX\"");
-    QString t = Prepared(text);
-    // A citizen number typed with dashes is read as its 13 digits.
-    if (t.size() == 17 && t.count(u'-') == 4 && isWholeNumber(UnformatCID(t))) t = UnformatCID(t);
-    QString condition;
+    const QString t = searchText(text);
     if (!isWholeNumber(t)) {
-        condition = NameCondition(t);
-        if (condition.isEmpty()) return QStringLiteral("pt.fname = \"XXX\"");
-    } else {
-        condition = QStringLiteral("pt.hn in (") + inList(HNCandidates(t, HNDigit, Clock::instance().today())) +
-                    QStringLiteral(")");
+        const QString condition = NameCondition(t);
+        return condition.isEmpty() ? QStringLiteral("pt.fname = \"XXX\"") : condition;
     }
-    if (t.size() == 13) {
-        QStringList cards{t};
-        if (CheckCID(t)) cards << FormatCID(t) << FormatCIDAlt(t);
-        const QStringList hns = GetListFromQuery(QStringLiteral("select hn from ptcardno where cardno in (") +
-                                                 inList(cards) + QStringLiteral(")"));
-        if (!hns.isEmpty()) condition = QStringLiteral(" pt.hn in (") + inList(hns) + QStringLiteral(") ");
-    }
-    return condition;
+    return QStringLiteral("pt.hn in (") + inList(HNCandidates(t, HNDigit, Clock::instance().today())) +
+           QStringLiteral(")");
+}
+
+QString PatientSearchLogic::searchText(const QString& text)
+{
+    const QString t = Prepared(text);
+    // A citizen number typed with dashes is read as its 13 digits.
+    if (t.size() == 17 && t.count(u'-') == 4 && isWholeNumber(UnformatCID(t))) return UnformatCID(t);
+    return t;
 }
 
 QString PatientSearchLogic::searchStatement(const QString& text) const
 {
-    return kColumns + conditionFor(text) + QStringLiteral(" order by pt.fname,pt.lname  limit ") +
-           QString::number(Limit);
+    const QString condition = conditionFor(text);
+    const QString order = QStringLiteral(" order by pt.fname,pt.lname  limit ") + QString::number(Limit);
+    const QString t = searchText(text);
+    if (t.size() != 13 || text.trimmed().isEmpty() || condition == QLatin1String("pt.fname = \"XXX\""))
+        return kColumns + condition + order;
+    // A text of 13 characters may be a card number: the card's patients when some card has
+    // it, else the plain search. One statement, so a keystroke costs one round trip; at most
+    // one of its two halves has rows, each in its own order.
+    QStringList cards{t};
+    if (CheckCID(t)) cards << FormatCID(t) << FormatCIDAlt(t);
+    const QString cardRows =
+        QStringLiteral("select hn from ptcardno where cardno in (") + inList(cards) + QStringLiteral(")");
+    return QStringLiteral("(") + kColumns + QStringLiteral("pt.hn in (") + cardRows + QStringLiteral(")") + order +
+           QStringLiteral(") union all (") + kColumns + QStringLiteral("(") + condition +
+           QStringLiteral(") and not exists (") + cardRows + QStringLiteral(")") + order + QStringLiteral(")");
 }
 
 bool PatientSearchLogic::load(ClientDataSet& into, const QString& sql)
@@ -120,16 +145,7 @@ bool PatientSearchLogic::load(ClientDataSet& into, const QString& sql)
     }
 }
 
-bool PatientSearchLogic::search(const QString& text)
-{
-    try {
-        return load(SimpleSearchQuery, searchStatement(text));
-    } catch (const std::exception& e) {  // the citizen-number look-up
-        lastError = QString::fromUtf8(e.what());
-        SimpleSearchQuery.close();
-        return false;
-    }
-}
+bool PatientSearchLogic::search(const QString& text) { return load(SimpleSearchQuery, searchStatement(text)); }
 
 bool PatientSearchLogic::searchAddress(const QString& text)
 {

@@ -25,8 +25,9 @@ public:
     static QString NameCondition(const QString& text);
     // The text as the search reads it: a second blank in front of a leading one, blanks as ":".
     static QString Prepared(const QString& text);
-    // The WHERE condition of the name/HN/citizen-number search (looks up citizen numbers).
+    // The WHERE condition of the name/HN search, without the citizen-number look-up.
     QString conditionFor(const QString& text) const;
+    // The whole search as one statement, the citizen-number look-up included.
     QString searchStatement(const QString& text) const;
     // Loads SimpleSearchQuery; an error empties it and is kept in lastError.
     bool search(const QString& text);
@@ -54,5 +55,7 @@ public:
     QString lastError;
 
 private:
+    // The prepared text, a citizen number with dashes as its 13 digits.
+    static QString searchText(const QString& text);
     bool load(ClientDataSet& into, const QString& sql);
 };

@@ -93,6 +93,8 @@ QString Cp874::decode(QByteArrayView bytes)
 QByteArray Cp874::encode(QStringView text, qsizetype* unmapped)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
+    // Written through a pointer: every statement sent passes here whole.
+    char* o = out.data();
     qsizetype bad = 0, j = 0;
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
         const char16_t ch = text[i].unicode();
@@ -103,7 +105,7 @@ QByteArray Cp874::encode(QStringView text, qsizetype* unmapped)
             b = '?';
             ++bad;
         }
-        out[j++] = char(b);
+        o[j++] = char(b);
     }
     out.truncate(j);
     if (unmapped) *unmapped = bad;

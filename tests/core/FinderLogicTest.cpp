@@ -171,6 +171,8 @@ TEST_F(FinderLogic, PatientSearchByNameHNAndCitizenNumber)
         {"citizen number, first dash layout stored", "1101700012344", {"0000001"}},
         {"citizen number, second dash layout stored", "3100600123450", {"0000003"}},
         {"citizen number typed with dashes", "3-1006-00123-40-9", {"0000123"}},
+        {"13 digits that are no card", "9999999999999", {}},
+        {"13 characters that are no card: a name", "ประเสริฐ สมชา", {"0000003"}},
         {"empty", "", {}},
         {"quote is data", "O'Neil", {"0000004"}},
         {"backslash is data", " Back\\sl", {"0000004"}},
@@ -184,6 +186,11 @@ TEST_F(FinderLogic, PatientSearchByNameHNAndCitizenNumber)
         EXPECT_EQ(got, c.hns) << c.what << "\n" << log.last().toStdString();
     }
     EXPECT_TRUE(log.last().endsWith("limit 100")) << log.last().toStdString();
+
+    // A number kept under two card types names its patient once.
+    s->db.exec("INSERT INTO ptcardno (hn, cardtype, cardno) VALUES ('0000001', '02', '1101700012344')");
+    ASSERT_TRUE(p.search("1101700012344")) << p.lastError.toStdString();
+    EXPECT_EQ(column(p.SimpleSearchQuery, "code"), QStringList{"0000001"});
 
     // The row limit; 61 patients begin with ทด.
     p.setLimit(50);
@@ -354,6 +361,10 @@ TEST_F(FinderLogic, StartsWithSearchesUseAnIndex)
     for (const QString& text : {QString("สมช"), QString(" ใจ"), QString("123"), QString("1101700012344")}) {
         const DataPacket plan = Kevra_GetDataSet("explain " + p.searchStatement(text));
         for (int r = 0; r < plan.rowCount(); ++r) {
+            // Rows reading no table (a branch the server ruled out) or a few materialised
+            // look-up rows are no scan of a stored table.
+            const QString table = plan.value(r, "table").toString();
+            if (table.isEmpty() || table.startsWith('<')) continue;
             EXPECT_NE(plan.value(r, "type").toString(), "ALL") << text.toStdString();
             EXPECT_FALSE(plan.value(r, "key").toString().isEmpty()) << text.toStdString();
         }
