@@ -163,11 +163,6 @@ QString quoted(const TKevraDM& dm, const QString& value)
     return QLatin1Char('"') + dm.EscapeSQLString(value) + QLatin1Char('"');
 }
 
-QString quoted(SqlDialect d, const QString& value)
-{
-    return QLatin1Char('"') + EscapeSQLStringFor(d, value) + QLatin1Char('"');
-}
-
 QVariant firstValue(const DataPacket& p)
 {
     if (p.fieldCount() == 0 || p.rowCount() == 0) return QVariant();

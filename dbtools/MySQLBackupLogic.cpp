@@ -236,7 +236,8 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
             refuse(archivePath, QStringLiteral("the entry \"") + e.path + QStringLiteral("\" is no table dump"));
         if (!ids.isEmpty() && !ids.contains(e.id)) continue;
         if (progress.stopRequested()) throw ToolCancelled();
-        progress.step(++done, total ? total : done);
+        ++done;
+        progress.step(done, total ? total : done);
         progress.show(QStringLiteral("Restoring file : ") + e.fileName);
         try {
             restore.beginFile(e.fileName, zip ? QString() : tableOf(e));

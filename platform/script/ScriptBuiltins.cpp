@@ -395,8 +395,6 @@ double addMonths(double d, long long months)
     return dateTimeToDouble(QDateTime(nd, dt.time()));
 }
 
-QString stripQuotes(const QString& s) { return s; }
-
 }  // namespace
 
 int builtinId(const QString& lowerName)
