@@ -1,6 +1,6 @@
 #include "dbtools/BackupHistoryViewU.h"
 
-#include "core/KevraDMU.h"
+#include "dbtools/BackupHistoryViewLogic.h"
 #include "dbtools/BackupWindowParts.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -42,7 +42,7 @@ void TBackupHistoryViewForm::showEvent(QShowEvent* e)
 void TBackupHistoryViewForm::FormShow()
 {
     try {
-        m_data->setData(Kevra_GetDataSet(QStringLiteral("select * from system_backup_log order by backup_log_id")));
+        m_data->setData(BackupHistoryView::Rows());
     } catch (const std::exception&) {
         return;  // no log table yet: an empty list
     }

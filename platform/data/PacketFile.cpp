@@ -24,13 +24,13 @@ enum RowStateBit { kOriginal = 1, kDeleted = 2, kInserted = 4, kModified = 8 };
 
 // ---- field types
 
-struct TypeSpec {
+struct TypeSpelling {
     QString type;
     QString subtype;
 };
 
 // How a field is spelled when nothing more is known about it.
-TypeSpec canonicalSpec(FieldType type, int size)
+TypeSpelling canonicalSpelling(FieldType type, int size)
 {
     switch (type) {
     case FieldType::String:
@@ -97,18 +97,19 @@ std::optional<FieldType> typeFor(const QString& fieldtype, const QString& subtyp
 }
 
 // The spelling the writer uses: the file's own when it still names the field's type.
-TypeSpec specFor(const FieldDef& f)
+TypeSpelling spellingFor(const FieldDef& f)
 {
-    TypeSpec spec = canonicalSpec(f.type, f.size);
-    const QString subtype = f.fileSubtype.isEmpty() ? spec.subtype : f.fileSubtype;
+    TypeSpelling spelling = canonicalSpelling(f.type, f.size);
+    const QString subtype = f.fileSubtype.isEmpty() ? spelling.subtype : f.fileSubtype;
     if (!f.fileType.isEmpty() && typeFor(f.fileType, subtype) == f.type) {
-        spec.type = f.fileType;
-        spec.subtype = subtype;
-    } else if (!f.fileSubtype.isEmpty() && typeFor(spec.type, f.fileSubtype) == f.type) {
-        spec.subtype = f.fileSubtype;
+        spelling.type = f.fileType;
+        spelling.subtype = subtype;
+    } else if (!f.fileSubtype.isEmpty() && typeFor(spelling.type, f.fileSubtype) == f.type) {
+        spelling.subtype = f.fileSubtype;
     }
-    if (f.autoIncrement && spec.subtype.isEmpty() && isNumericType(f.type)) spec.subtype = QStringLiteral("Autoinc");
-    return spec;
+    if (f.autoIncrement && spelling.subtype.isEmpty() && isNumericType(f.type))
+        spelling.subtype = QStringLiteral("Autoinc");
+    return spelling;
 }
 
 // ---- text
@@ -322,7 +323,7 @@ struct Writer {
             out += QLatin1String("<FIELD");
             appendAttr(out, u"attrname", attrNames[i]);
             if (attrNames[i] != d.name) appendAttr(out, u"fieldname", d.name);
-            const TypeSpec t = specFor(d);
+            const TypeSpelling t = spellingFor(d);
             appendAttr(out, u"fieldtype", t.type);
             if (isNested(d)) {  // its definition as it was read
                 out += QLatin1Char('>');
@@ -608,7 +609,7 @@ ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::R
         f.originColumn = a.value(QLatin1String("origincolumn")).toString();
         f.originDatabase = a.value(QLatin1String("origindatabase")).toString();
         // The spelling, where it says more than our type.
-        const TypeSpec canonical = canonicalSpec(f.type, f.size);
+        const TypeSpelling canonical = canonicalSpelling(f.type, f.size);
         const bool ourOldSpelling = fieldtype == QLatin1String("bytes") || fieldtype == QLatin1String("varbytes");
         if (fieldtype.compare(canonical.type, Qt::CaseInsensitive) != 0 && !ourOldSpelling) f.fileType = fieldtype;
         if (subtype != canonical.subtype && !(f.autoIncrement && canonical.subtype.isEmpty() &&
@@ -658,7 +659,8 @@ ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::R
             bool ok = false;
             const QVariant v = parseValue(value, f.type, &ok);
             if (!ok)
-                fail(QStringLiteral("bad %1 value \"%2\" for field %3").arg(specFor(f).type, value.left(40), f.name));
+                fail(QStringLiteral("bad %1 value \"%2\" for field %3")
+                         .arg(spellingFor(f).type, value.left(40), f.name));
             row.values.append(v);
             row.present.append(true);
         }
