@@ -1,6 +1,7 @@
 #include "core/ICD10FindDialogU.h"
 
 #include "core/FormStorage.h"
+#include "core/RoundedPanel.h"
 #include "core/KevraDMUHelpers.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DataGrid.h"
@@ -22,8 +23,6 @@
 #include <QTimer>
 
 namespace {
-const QColor kPaleYellow(0xFF, 0xFF, 0xCC);
-constexpr int kRadius = 20;
 const QString kGroup = QStringLiteral("ICD10FindDialogx/");
 }  // namespace
 
@@ -255,21 +254,12 @@ void TICD10FindDialog::showEvent(QShowEvent* event)
     SearchTimer->start();
 }
 
-void TICD10FindDialog::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::black);
-    p.setBrush(kPaleYellow);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius / 2.0, kRadius / 2.0);
-}
+void TICD10FindDialog::paintEvent(QPaintEvent*) { RoundedPanel::paint(this); }
 
 void TICD10FindDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius / 2.0, kRadius / 2.0);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    RoundedPanel::clipToShape(this);
 }
 
 void TICD10FindDialog::mousePressEvent(QMouseEvent* event)

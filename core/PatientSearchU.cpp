@@ -1,6 +1,7 @@
 #include "core/PatientSearchU.h"
 
 #include "core/FormStorage.h"
+#include "core/RoundedPanel.h"
 #include "core/KevraDMUHelpers.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RowBuilder.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-const QColor kPaleYellow(0xFF, 0xFF, 0xCC);
-constexpr int kRadius = 20;
 
 // The HN column in red for a patient who is in a ward now.
 class AdmittedDelegate : public QStyledItemDelegate {
@@ -335,21 +334,12 @@ int TPatientSearchForm::ShowModalAt(QWidget* anchor)
     return exec();
 }
 
-void TPatientSearchForm::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::black);
-    p.setBrush(kPaleYellow);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius / 2.0, kRadius / 2.0);
-}
+void TPatientSearchForm::paintEvent(QPaintEvent*) { RoundedPanel::paint(this); }
 
 void TPatientSearchForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius / 2.0, kRadius / 2.0);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    RoundedPanel::clipToShape(this);
 }
 
 void TPatientSearchForm::showEvent(QShowEvent* event)
