@@ -1,12 +1,17 @@
 // A 2 000-row list report (page header, page footer with "page x of y", six DB
 // texts a row, one group with a sum) rendered to PDF by the report engine, against
-// the same pages drawn by hand with QPainter on QPdfWriter.
+// the same pages drawn by hand with QPainter on QPdfWriter. After the timings it reads
+// both files back with pdftotext and counts how much of the drawn Thai text the text
+// layer gives back (Qt's own writer being the baseline).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -29,6 +34,7 @@ std::map<std::string, double> g_times;
 int g_pages = 0;
 QTemporaryDir* g_dir = nullptr;
 ClientDataSet* g_ds = nullptr;
+QStringList g_engineDrawn, g_directDrawn;  // the texts drawn into the last file of each
 
 QString ward(int i) { return QStringLiteral("หอผู้ป่วย %1").arg(i / kRowsPerWard + 1); }
 
@@ -131,6 +137,10 @@ void BM_EnginePdf(benchmark::State& state)
         }
         g_pages = int(r.pages().size());
     }
+    g_engineDrawn.clear();
+    for (const report::ReportPage& page : r.pages())
+        for (const report::DrawCommand& c : page.commands)
+            if (c.kind == report::DrawKind::Text) g_engineDrawn.append(c.text);
     state.counters["pages"] = g_pages;
 }
 
@@ -177,6 +187,11 @@ void drawDirect(const QString& file)
     };
     const int pages = layout([](int) {}, [](int, int, int) {});
 
+    g_directDrawn.clear();
+    auto drawText = [&](QPainter& p, const QRectF& r, int flags, const QString& text) {
+        p.drawText(r, flags, text);
+        g_directDrawn.append(text);
+    };
     QPdfWriter writer(file);
     writer.setResolution(kResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -188,23 +203,23 @@ void drawDirect(const QString& file)
             if (!first) writer.newPage();
             first = false;
             p.setFont(titleFont);
-            p.drawText(QRectF(px(margin), px(margin + 3000), px(150000), px(8000)), Qt::AlignLeft | Qt::AlignTop,
-                       QStringLiteral("รายชื่อผู้ป่วยใน"));
+            drawText(p, QRectF(px(margin), px(margin + 3000), px(150000), px(8000)), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("รายชื่อผู้ป่วยใน"));
             p.setFont(pageFont);
-            p.drawText(QRectF(px(margin + 150000), px(paperH - margin - footer + 2000), px(40000), px(4000)),
-                       Qt::AlignRight | Qt::AlignTop, QStringLiteral("Page %1 of %2").arg(page).arg(pages));
+            drawText(p, QRectF(px(margin + 150000), px(paperH - margin - footer + 2000), px(40000), px(4000)),
+                     Qt::AlignRight | Qt::AlignTop, QStringLiteral("Page %1 of %2").arg(page).arg(pages));
         },
         [&](int kind, int row, int y) {
             g_ds->setRecNo(row + 1);
             if (kind == 2) {
                 p.setFont(groupFont);
-                p.drawText(QRectF(px(margin), px(y + 1000), px(80000), px(6000)), Qt::AlignLeft | Qt::AlignTop,
-                           g_ds->value(0).toString());
+                drawText(p, QRectF(px(margin), px(y + 1000), px(80000), px(6000)), Qt::AlignLeft | Qt::AlignTop,
+                         g_ds->value(0).toString());
                 sum = 0;
             } else if (kind == 3) {
                 p.setFont(sumFont);
-                p.drawText(QRectF(px(margin + 164000), px(y + 1000), px(30000), px(5000)),
-                           Qt::AlignRight | Qt::AlignTop, report::formatFloat(QStringLiteral("#,0.00"), sum));
+                drawText(p, QRectF(px(margin + 164000), px(y + 1000), px(30000), px(5000)),
+                         Qt::AlignRight | Qt::AlignTop, report::formatFloat(QStringLiteral("#,0.00"), sum));
             } else {
                 p.setFont(textFont);
                 sum += g_ds->value(5).toDouble();
@@ -212,8 +227,8 @@ void drawDirect(const QString& file)
                     const QVariant v = g_ds->value(QString::fromLatin1(c.field));
                     const QString text =
                         c.right ? report::formatFloat(QStringLiteral("#,0.00"), v.toDouble()) : v.toString();
-                    p.drawText(QRectF(px(margin + c.left), px(y + 500), px(c.width), px(4000)),
-                               (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, text);
+                    drawText(p, QRectF(px(margin + c.left), px(y + 500), px(c.width), px(4000)),
+                             (c.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, text);
                 }
             }
         });
@@ -229,6 +244,48 @@ void BM_DirectQPainterPdf(benchmark::State& state)
 
 BENCHMARK(BM_DirectQPainterPdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+bool isThai(QChar c) { return c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F; }
+
+// What the text layer of `file` gives back of the texts drawn into it: Thai characters
+// (drawn, returned) and Thai texts (drawn, returned whole as a column of their line).
+void printTextLayer(const char* what, const QString& file, const QStringList& drawn)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::printf("%s: pdftotext did not run\n", what);
+        return;
+    }
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    // Characters count as back as far as each one comes back as often as it was drawn (a
+    // SARA AM read as two other characters is not back).
+    QHash<char16_t, qint64> drawnCount, readCount;
+    QHash<QString, int> wanted, got;
+    for (const QString& s : drawn) {
+        bool thai = false;
+        for (QChar c : s)
+            if (isThai(c)) ++drawnCount[c.unicode()], thai = true;
+        if (thai) ++wanted[s];
+    }
+    for (QChar c : text)
+        if (isThai(c)) ++readCount[c.unicode()];
+    qint64 drawnChars = 0, readChars = 0;
+    for (auto it = drawnCount.cbegin(); it != drawnCount.cend(); ++it) {
+        drawnChars += it.value();
+        readChars += qMin(it.value(), readCount.value(it.key()));
+    }
+    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    for (const QString& line : text.split(u'\n'))
+        for (const QString& field : line.trimmed().split(gap, Qt::SkipEmptyParts)) ++got[field];
+    qint64 strings = 0, whole = 0;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        strings += it.value();
+        whole += qMin(it.value(), got.value(it.key()));
+    }
+    std::printf("%s text layer: %lld of %lld Thai characters back (%.1f %%), %lld of %lld Thai texts whole\n", what,
+                readChars, drawnChars, drawnChars ? 100.0 * readChars / drawnChars : 0.0, whole, strings);
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -259,5 +316,7 @@ int main(int argc, char** argv)
                     engineMs / g_times["BM_DirectQPainterPdf"]);
         std::printf("engine: %d pages, %.1f pages per second\n", g_pages, g_pages * 1000.0 / engineMs);
     }
+    if (!g_directDrawn.isEmpty()) printTextLayer("QPdfWriter", dir.filePath("direct.pdf"), g_directDrawn);
+    if (!g_engineDrawn.isEmpty()) printTextLayer("engine", dir.filePath("engine.pdf"), g_engineDrawn);
     return 0;
 }

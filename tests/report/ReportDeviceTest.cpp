@@ -69,51 +69,65 @@ TEST(ReportDevices, PdfHasThePagesAndTheirText)
 TEST(ReportDevices, PdfTextLayerGivesBackThaiWithEveryMark)
 {
     // Every mark above and below the line, stacked (vowel + tone), on tall and descending
-    // consonants, SARA AM after a tone mark, and Thai next to Latin and digits.
+    // consonants, SARA AM after a tone mark, and Thai next to Latin and digits: in each font
+    // family templates use, upright and bold, one page a font.
     const QStringList lines = {
         QStringLiteral("ผู้ป่วย ที่นี่ น้ำ ต่ำ ค้ำ ซ้ำ ปั้น ฟื้นฟู"),
         QStringLiteral("กั กิ กี กึ กื กุ กู กฺ ก็ ก่ ก้ ก๊ ก๋ ก์ กํ ก๎ กำ"),
         QStringLiteral("ปี่ ฝั่ง ฟ้า ฬ้า ป๊ะ ป๋า ศักดิ์ สิทธิ์ ไม่ใช่ จ๋า"),
         QStringLiteral("ฎุ ฏู ฐุ ญู ฤๅษี ฦๅ ฐานข้อมูล ญาติ"),
+        QStringLiteral("กิ่ กี้ กึ๊ กื๋ กุ่ กู้ กั๋ ปิ่น ปู่ ญี่ปุ่น ตู้ ฎี่ ฐู้"),
         QStringLiteral("HN 0001234 นายทดสอบ ผู้ป่วยลำดับที่ 12 (ชาย) 1,250.00 บาท"),
     };
-    ReportPage page;
-    page.paperSize = QSize(210000, 297000);
-    const char* fonts[] = {"Tahoma", "Angsana New", "Cordia New", "Browallia New", "Courier New"};
-    for (int i = 0; i < lines.size(); ++i) {
-        DrawCommand c;
-        c.kind = DrawKind::Text;
-        c.rect = QRect(10000, 10000 + i * 15000, 190000, 12000);
-        c.text = lines[i];
-        c.font.name = QString::fromLatin1(fonts[i]);
-        c.font.size = i == 1 ? 20 : 12;
-        c.font.bold = i == 2;
-        page.commands.append(c);
+    const QStringList fonts = {"Tahoma",        "Angsana New",     "Cordia New", "Browallia New",
+                               "TH SarabunPSK", "Times New Roman", "Courier New"};
+    QList<ReportPage> pages;
+    for (const QString& font : fonts) {
+        ReportPage page;
+        page.paperSize = QSize(210000, 297000);
+        for (int i = 0; i < 2 * lines.size(); ++i) {
+            DrawCommand c;
+            c.kind = DrawKind::Text;
+            c.rect = QRect(10000, 10000 + i * 12000, 190000, 10000);
+            c.text = lines[i % lines.size()];
+            c.font.name = font;
+            c.font.size = 14;
+            c.font.bold = i >= lines.size();
+            page.commands.append(c);
+        }
+        pages.append(page);
     }
     // A word-wrapped memo: each drawn line reads back on its own.
     DrawCommand memo;
     memo.kind = DrawKind::Text;
-    memo.rect = QRect(10000, 100000, 40000, 60000);
+    memo.rect = QRect(10000, 160000, 40000, 60000);
     memo.text = QStringLiteral("ผู้ป่วยที่มาตรวจซ้ำ ต้องนำบัตรมาด้วยทุกครั้ง");
     memo.wordWrap = true;
     memo.font.name = QStringLiteral("Tahoma");
     memo.font.size = 12;
-    page.commands.append(memo);
+    pages[0].commands.append(memo);
 
     QTemporaryDir dir;
     const QString file = dir.filePath("thai.pdf");
     PdfDevice device(file);
-    ASSERT_TRUE(device.print({page}, PrinterSetup())) << device.errorString().toStdString();
+    ASSERT_TRUE(device.print(pages, PrinterSetup())) << device.errorString().toStdString();
     QProcess p;
     p.start("pdftotext", {file, "-"});
     ASSERT_TRUE(p.waitForFinished(30000));
-    QStringList read;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
-        if (!line.trimmed().isEmpty() && line != "\f") read.append(line.trimmed());
-    ASSERT_GE(read.size(), lines.size() + 2) << read.join('\n').toStdString();
-    for (int i = 0; i < lines.size(); ++i) EXPECT_EQ(read[i], lines[i]) << read[i].toStdString();
-    EXPECT_EQ(read.mid(lines.size()).join(QString()).remove(' '), QString(memo.text).remove(' '))
-        << read.join('\n').toStdString();
+    const QStringList read = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    ASSERT_GE(read.size(), fonts.size());
+    for (int f = 0; f < fonts.size(); ++f) {
+        QStringList got;
+        for (const QString& line : read[f].split('\n'))
+            if (!line.trimmed().isEmpty()) got.append(line.trimmed());
+        ASSERT_GE(got.size(), 2 * lines.size()) << fonts[f].toStdString() << "\n" << read[f].toStdString();
+        for (int i = 0; i < 2 * lines.size(); ++i)
+            EXPECT_EQ(got[i], lines[i % lines.size()])
+                << fonts[f].toStdString() << (i >= lines.size() ? " bold" : "") << ": " << got[i].toStdString();
+        if (f == 0)
+            EXPECT_EQ(got.mid(2 * lines.size()).join(QString()).remove(' '), QString(memo.text).remove(' '))
+                << read[f].toStdString();
+    }
 }
 
 TEST(ReportDevices, GraphicFileWritesOnePicturePerPage)
