@@ -85,10 +85,28 @@ const QSet<QString>& notAppliedProperties()
     return names;
 }
 
-void logUnknownProperties(const StreamObject& node)
+// Known properties some classes do not apply: the text's own settings on components that
+// print no text; border, stretching and reprinting on a subreport (its own report prints).
+bool appliedBy(const ReportComponent& c, const QString& property)
+{
+    static const QSet<QString> textOnly = {QStringLiteral("WordWrap"), QStringLiteral("CharWrap"),
+                                           QStringLiteral("KeepTogether")};
+    static const QSet<QString> notOnSubReport = {QStringLiteral("StretchWithParent"), QStringLiteral("ParentWidth"),
+                                                 QStringLiteral("ReprintOnOverFlow")};
+    const bool text = dynamic_cast<const ReportTextComponent*>(&c) != nullptr;
+    if (textOnly.contains(property)) return text;
+    if (property.startsWith(u"Border.")) return text || dynamic_cast<const ReportImage*>(&c) != nullptr;
+    if (notOnSubReport.contains(property)) return dynamic_cast<const ReportSubReport*>(&c) == nullptr;
+    return true;
+}
+
+void logUnknownProperties(const StreamObject& node, const ReportComponent& c)
 {
     for (const auto& p : node.properties()) {
-        if (knownProperties().contains(p.name)) continue;
+        if (knownProperties().contains(p.name)) {
+            if (!appliedBy(c, p.name)) logNotAppliedOnce(node.className + u'.' + p.name);
+            continue;
+        }
         if (notAppliedProperties().contains(p.name))
             logNotAppliedOnce(node.className + u'.' + p.name);
         else
@@ -277,7 +295,7 @@ void ReportComponent::load(const StreamObject& n)
     if (unknown)
         logUnknownOnce(n.className);
     else
-        logUnknownProperties(n);
+        logUnknownProperties(n, *this);
 }
 
 void ReportComponent::save(StreamObject& n) const

@@ -309,7 +309,7 @@ bool ReportGenerator::isColumnBand(const ReportBand* band)
 int ReportGenerator::bandLeft(const ReportBand* band) const
 {
     const PrinterSetup& ps = m_report.printerSetup;
-    if (m_report.columns <= 1 || !isColumnBand(band) || m_column == 0) return ps.marginLeft;
+    if (m_report.columns <= 1 || !isColumnBand(band)) return ps.marginLeft;
     if (m_column < m_report.columnPositions.size()) return m_report.columnPositions[m_column];
     const int printable = ps.pageSize().width() - ps.marginLeft - ps.marginRight;
     return ps.marginLeft + m_column * (printable / m_report.columns);
@@ -320,7 +320,14 @@ int ReportGenerator::bandWidth(const ReportBand* band) const
     const PrinterSetup& ps = m_report.printerSetup;
     const int printable = ps.pageSize().width() - ps.marginLeft - ps.marginRight;
     if (m_report.columns <= 1 || !isColumnBand(band)) return printable;
-    return m_report.columnWidth > 0 ? m_report.columnWidth : printable / m_report.columns;
+    if (m_report.columnWidth > 0) return m_report.columnWidth;
+    // Without a stored width a placed column reaches to the next one, the last to the margin.
+    const QList<int>& at = m_report.columnPositions;
+    if (m_column < at.size()) {
+        const int end = m_column + 1 < at.size() ? at[m_column + 1] : ps.pageSize().width() - ps.marginRight;
+        if (end > at[m_column]) return end - at[m_column];
+    }
+    return printable / m_report.columns;
 }
 
 void ReportGenerator::nextColumn()
@@ -369,15 +376,16 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
     walk(band->components);
 
     GeometryGuard geometry;
-    for (ReportComponent* c : printed) {
-        if (!c->parentWidth) continue;
-        geometry.keep(c);
-        c->left = 0;
-        c->width = bandWidth(band);
-    }
     // Band height on this print; components that shift are moved for it: below a stretching
-    // component by as much as it grows, with the band by as much as the band grows.
+    // component by as much as it grows, with the band by as much as the band grows. Parent
+    // width is the width of the column the band prints in (set again after a column break).
     auto layout = [&] {
+        for (ReportComponent* c : printed) {
+            if (!c->parentWidth) continue;
+            geometry.keep(c);
+            c->left = 0;
+            c->width = bandWidth(band);
+        }
         for (ReportComponent* c : printed)
             if (!c->shiftRelativeTo.isEmpty() || c->shiftWithParent) {
                 geometry.keep(c);
@@ -435,13 +443,32 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
     }
 
     placeBandAt(band, m_y, h, printed);
+    // Subreports shift like the other components: below the one they are placed relative to
+    // by as much as it moved and grew, or with the band.
+    QList<int> subShifts;
+    for (ReportSubReport* sub : subs) {
+        int shift = 0;
+        if (!sub->shiftRelativeTo.isEmpty()) {
+            for (ReportComponent* anchor : printed)
+                if (anchor->name.compare(sub->shiftRelativeTo, Qt::CaseInsensitive) == 0 ||
+                    anchor->userName.compare(sub->shiftRelativeTo, Qt::CaseInsensitive) == 0) {
+                    const int grown = anchor->stretch ? qMax(0, anchor->printHeight(m_ctx) - anchor->height) : 0;
+                    shift = anchor->top - geometry.designTop(anchor) + grown;
+                    break;
+                }
+        } else if (sub->shiftWithParent) {
+            shift = h - band->height;
+        }
+        subShifts.append(shift);
+    }
     geometry.restore();
     const int bandTop = m_y;
     const int pageBefore = int(m_pages.size());
     m_y += h;
-    for (ReportSubReport* sub : subs) {
+    for (int i = 0; i < subs.size(); ++i) {
+        ReportSubReport* sub = subs[i];
         const int yAfterBand = m_y;
-        runSubReport(*sub, bandTop);
+        runSubReport(*sub, bandTop + subShifts[i]);
         if (int(m_pages.size()) == pageBefore) m_y = qMax(m_y, yAfterBand);
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/report/ReportModel.h"
 
+#include <initializer_list>
+
 #include "platform/report/ComponentRegistry.h"
 
 namespace report {
@@ -72,6 +74,24 @@ ReportComponent* findIn(const std::vector<std::unique_ptr<ReportComponent>>& lis
     return nullptr;
 }
 
+// Logs what a band or group holds beyond what the engine applies to it (once per name).
+void logProperties(const StreamObject& n, std::initializer_list<const char*> applied,
+                   std::initializer_list<const char*> notApplied)
+{
+    for (const auto& p : n.properties()) {
+        const auto is = [&](std::initializer_list<const char*> names) {
+            for (const char* name : names)
+                if (p.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+            return false;
+        };
+        if (is(applied) || p.name.startsWith(u"OutlineSettings.") || p.name.startsWith(u"GroupFileSettings.")) continue;
+        if (is(notApplied))
+            logNotAppliedOnce(n.className + u'.' + p.name);
+        else
+            logUnknownOnce(n.className + u'.' + p.name);
+    }
+}
+
 void setIfDiffers(StreamObject& n, const QString& name, qint64 v, qint64 def)
 {
     if (n.intProp(name, def) != v) n.setProp(name, StreamValue::integer(v));
@@ -95,6 +115,10 @@ void ReportBand::load(StreamObject& n)
     printOnFirstPage = n.boolProp(u"PrintOnFirstPage", true);
     printOnLastPage = n.boolProp(u"PrintOnLastPage", true);
     newPage = n.boolProp(u"NewPage", false);
+    logProperties(n,
+                  {"UserName", "mmHeight", "mmBottomOffset", "PrintHeight", "Visible", "PrintOnFirstPage",
+                   "PrintOnLastPage", "NewPage", "BeforePrint", "BeforeGenerate"},
+                  {"mmPrintPosition", "AfterPrint", "AfterGenerate"});
     components.clear();
     for (auto& ch : n.children) components.push_back(loadComponent(ch));
 }
@@ -125,6 +149,10 @@ void ReportGroup::load(StreamObject& n)
     newColumn = n.boolProp(u"NewColumn", false);
     reprintOnSubsequentPage = n.boolProp(u"ReprintOnSubsequentPage", true);
     resetPageNo = n.boolProp(u"ResetPageNo", false);
+    logProperties(n,
+                  {"UserName", "BreakName", "BreakType", "DataPipeline", "DataPipelineName", "NewPage", "NewColumn",
+                   "ReprintOnSubsequentPage", "ResetPageNo"},
+                  {"KeepTogether", "AfterGroupBreak", "BeforeGroupBreak"});
     for (auto& ch : n.children) {
         auto kind = bandKindOf(ch.className);
         if (kind == BandKind::GroupHeader) {

@@ -298,6 +298,39 @@ TEST(TemplateFidelity, TwoColumnReportFillsEachColumnTopToBottom)
     EXPECT_EQ(g.device.findAll("HN", 2).first()->text, "0000046");  // Dental on the next page
 }
 
+TEST(TemplateFidelity, PlacedColumnsTakeTheirStoredPositionsAndWidth)
+{
+    const QString bands =
+        band("TppHeaderBand", 15000, QString()) +
+        band("TppDetailBand", 6000,
+             component("TppDBText", "ppHN", {"DataField = 'hn'", "ParentWidth = True"}, {0, 0, 30000, 5000}));
+    const QString positions = "  ColumnPositions.Strings = (\n    '10000'\n    '80000'\n    '150000')\n";
+    const int printable = 210079 - 2 * 6350;
+    const struct {
+        QString setup;
+        QList<int> left, width;
+    } cases[] = {
+        {positions + "  mmColumnWidth = 50000\n", {10000, 80000, 150000}, {50000, 50000, 50000}},
+        // Without a width a column reaches to the next one, the last to the right margin.
+        {positions, {10000, 80000, 150000}, {70000, 70000, 210079 - 6350 - 150000}},
+        {"  mmColumnWidth = 60000\n", {6350, 6350 + printable / 3, 6350 + 2 * (printable / 3)}, {60000, 60000, 60000}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray t =
+            reportText({}, bands).replace("  Units =", ("  Columns = 3\n" + c.setup + "  Units =").toUtf8());
+        expectWritesBackUnchanged(t);
+        Printed p(t, 150);
+        p.print();
+        const auto rows = p.device.findAll("HN", 1);
+        ASSERT_EQ(rows.size(), 3 * 44) << c.setup.toStdString();
+        for (int col = 0; col < 3; ++col) {
+            EXPECT_EQ(rows[col * 44]->rect, QRect(c.left[col], 6350 + 15000, c.width[col], 5000))
+                << c.setup.toStdString() << " column " << col;
+            EXPECT_EQ(rows[col * 44 + 43]->rect.left(), c.left[col]);
+        }
+    }
+}
+
 TEST(TemplateFidelity, ShiftStretchReprintKeepTogetherCharWrapAndBorder)
 {
     const QString note = "ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว ยาว";
@@ -311,8 +344,21 @@ TEST(TemplateFidelity, ShiftStretchReprintKeepTogetherCharWrapAndBorder)
                    "Border.Weight = 0.5", "mmLeading = 500"},
                   {90000, 0, 20000, 5000}) +
         component("TppMemo", "ppCode", {"CharWrap = True", "Lines.Strings = (\n        'ABCDEFGHIJKLMNOPQRSTUVWXYZ')"},
-                  {120000, 0, 8000, 5000});
-    const QByteArray t = reportText({}, band("TppDetailBand", 10000, components));
+                  {120000, 0, 8000, 5000}) +
+        component("TppRegion", "ppFrame", {"KeepTogether = True", "Pen.Style = psClear", "Brush.Style = bsClear"},
+                  {0, 0, 190000, 10000}) +
+        // A list below the memo: it moves down as far as the memo grows.
+        "    object ppDrugs: TppSubReport\n      UserName = 'Drugs'\n      ShiftRelativeTo = ppNote\n"
+        "      mmHeight = 5000\n      mmTop = 6000\n      mmWidth = 190000\n"
+        "      object ppChildReport1: TppChildReport\n        DataPipelineName = 'DBPipeLineLink1'\n"
+        "        object ppDetailBand2: TppDetailBand\n          mmHeight = 5000\n" +
+        component("TppDBText", "ppDrug", {"DataField = 'drug'"}, {140000, 0, 40000, 4000})
+            .replace("\n    ", "\n          ")
+            .prepend("      ") +
+        "        end\n      end\n    end\n";
+    const QString group = "  object ppGroup1: TppGroup\n    BreakName = 'clinic'\n    KeepTogether = True\n"
+                          "    DataPipelineName = 'ppDBPipeline'\n  end\n";
+    const QByteArray t = reportText({}, band("TppDetailBand", 10000, components) + group);
     QStringList logged;
     static QStringList* sink = nullptr;
     sink = &logged;
@@ -325,6 +371,12 @@ TEST(TemplateFidelity, ShiftStretchReprintKeepTogetherCharWrapAndBorder)
     p.ds.edit();
     p.ds.setValue("note", note);
     p.ds.post();
+    ClientDataSet drugs;
+    FieldList f;
+    f << reporttest::field(QStringLiteral("drug"), FieldType::String, 40);
+    drugs.createDataSet(f);
+    for (const char* d : {"Paracetamol", "ORS"}) drugs.appendRecord({QString::fromLatin1(d)});
+    p.report.bindDataSet("DBPipeLineLink1", &drugs);
     p.print();
 
     const DrawCommand* memo = p.device.find("Note");
@@ -340,8 +392,15 @@ TEST(TemplateFidelity, ShiftStretchReprintKeepTogetherCharWrapAndBorder)
     EXPECT_EQ(box[1]->kind, DrawKind::Line);
     EXPECT_DOUBLE_EQ(box[1]->lineWeight, 0.5);
     EXPECT_TRUE(p.device.find("Code")->alignment & Qt::TextWrapAnywhere);
-    EXPECT_TRUE(logged.join('\n').contains("not applied when printing: TppLabel.mmLeading"))
-        << logged.join('\n').toStdString();
+    const auto drug = p.device.findAll("Drug");
+    ASSERT_EQ(drug.size(), 2);
+    EXPECT_EQ(drug[0]->rect.top(), 6350 + 6000 + grown);
+    EXPECT_EQ(drug[1]->rect.top(), 6350 + 6000 + grown + 5000);
+    // What is known but not applied says so; nothing is counted as applied while ignored.
+    for (const char* n : {"TppLabel.mmLeading", "TppRegion.KeepTogether", "TppGroup.KeepTogether"})
+        EXPECT_TRUE(logged.join('\n').contains(QStringLiteral("not applied when printing: ") + n))
+            << n << "\n"
+            << logged.join('\n').toStdString();
     EXPECT_FALSE(logged.join('\n').contains("ShiftRelativeTo"));
 }
 
