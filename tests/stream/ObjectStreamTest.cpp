@@ -302,6 +302,14 @@ TEST(ObjectStream, TextFormKeepsEveryWireTypeAndEveryBitOfFloats)
     o.setProp("Day", StreamValue::date(45000.0 + 1.0 / 3));
     o.setProp("Cash", StreamValue::currencyRaw(INT64_MAX));
     o.setProp("Items", StreamValue::list({StreamValue::wideString("x"), StreamValue::doubleValue(-1e-300)}));
+    // 8-bit strings of every byte (control characters, quotes, bytes code page 874 leaves
+    // undefined, the bytes of other code pages), short and long, wide with unpaired halves.
+    QByteArray every;
+    for (int b = 1; b < 256; ++b) every.append(char(b));
+    o.setProp("Bytes", StreamValue::stringOfType(T::String, Cp874::decode(every)));
+    o.setProp("LBytes", StreamValue::stringOfType(T::LString, Cp874::decode(every.left(200))));
+    o.setProp("Cyrillic", StreamValue::string(Cp874::decode("\xCF\xF0\xE8\xE2\xE5\xF2 \xFC\xFD\xFE\xFF")));
+    o.setProp("WSurrogate", StreamValue::wideString(QString(QChar(0xD800)) + QChar(u'a') + QChar(0xDC00)));
 
     const QByteArray binary = ObjectStream::writeBinary(o);
     const QByteArray text = ObjectStream::binaryToText(binary);
