@@ -11,6 +11,7 @@
 #include "platform/report/FontCharset.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/report/ReportModel.h"
+#include "platform/text/Cp874.h"
 #include "platform/text/DateFormat.h"
 
 Q_LOGGING_CATEGORY(lcReport, "ravelle.report")
@@ -490,57 +491,118 @@ ReportMemo::ReportMemo()
 }
 
 namespace {
-// Plain text of a simple RTF document: control words dropped, \par as line break,
-// \'hh as a code page 874 byte.
+// The charset a Windows code page number names (RTF's \ansicpg); -1 when none.
+int charsetOfCodePage(int codePage)
+{
+    static const QHash<int, int> charsets = {{874, 222},  {1250, 238}, {1251, 204}, {1252, 0},   {1253, 161},
+                                             {1254, 162}, {1255, 177}, {1256, 178}, {1257, 186}, {1258, 163},
+                                             {932, 128},  {936, 134},  {949, 129},  {950, 136}};
+    return charsets.value(codePage, -1);
+}
+
+// Plain text of a simple RTF document: control words dropped, \par as line break. 8-bit
+// text (\'hh and raw bytes) is read in the code page of its font's \fcharset, else of the
+// document's \ansicpg, else code page 874; \uN is the character N.
 QString rtfToPlain(const QString& rtf)
 {
     QString out;
     int depth = 0;
     int skipDepth = -1;
+    int fontTableDepth = -1;
+    int documentCharset = FontCharset::Default;
+    QHash<int, int> fontCharsets;  // \fN -> \fcharsetM
+    int tableFont = -1, font = -1;
+    int ucSkip = 1, fallback = 0;  // characters after \uN that stand in for it
+    QByteArray pending;
+    const auto flush = [&] {
+        if (pending.isEmpty()) return;
+        const int charset = fontCharsets.value(font, FontCharset::Default);
+        out += FontCharset::decode(StreamValue::string(Cp874::decode(pending)),
+                                   charset != FontCharset::Default ? charset : documentCharset);
+        pending.clear();
+    };
+    const auto text = [&](QChar ch, int byte) {
+        if (fallback > 0) {
+            --fallback;
+            return;
+        }
+        if (skipDepth >= 0 || fontTableDepth >= 0) return;
+        if (byte >= 0) {
+            pending.append(char(byte));
+            return;
+        }
+        flush();
+        out += ch;
+    };
     for (int i = 0; i < rtf.size(); ++i) {
         const QChar ch = rtf[i];
-        if (ch == u'{') {
-            ++depth;
-            if (i + 2 < rtf.size() && rtf[i + 1] == u'\\' && rtf[i + 2] == u'*' && skipDepth < 0) skipDepth = depth;
-            continue;
-        }
-        if (ch == u'}') {
+        if (ch == u'{' || ch == u'}') {
+            flush();
+            fallback = 0;
+            if (ch == u'{') {
+                ++depth;
+                if (i + 2 < rtf.size() && rtf[i + 1] == u'\\' && rtf[i + 2] == u'*' && skipDepth < 0) skipDepth = depth;
+                continue;
+            }
             if (depth == skipDepth) skipDepth = -1;
+            if (depth == fontTableDepth) fontTableDepth = -1;
             --depth;
             continue;
         }
         if (ch == u'\\') {
             if (i + 1 < rtf.size() && (rtf[i + 1] == u'\\' || rtf[i + 1] == u'{' || rtf[i + 1] == u'}')) {
-                if (skipDepth < 0) out += rtf[i + 1];
+                text(rtf[i + 1], -1);
                 ++i;
                 continue;
             }
             if (i + 3 < rtf.size() && rtf[i + 1] == u'\'') {
                 bool ok = false;
                 const int b = rtf.mid(i + 2, 2).toInt(&ok, 16);
-                if (ok && skipDepth < 0) out += b < 0xA1 ? QChar(b) : QChar(0x0E01 + (b - 0xA1));
+                if (ok) text(QChar(), b);
                 i += 3;
                 continue;
             }
             int j = i + 1;
-            while (j < rtf.size() && rtf[j].isLetter()) ++j;
+            while (j < rtf.size() && rtf[j].isLetter() && rtf[j].unicode() < 128) ++j;
             const QString word = rtf.mid(i + 1, j - i - 1);
-            while (j < rtf.size() && (rtf[j].isDigit() || rtf[j] == u'-')) ++j;
+            const int numberStart = j;
+            while (j < rtf.size() && (rtf[j].isDigit() || (j == numberStart && rtf[j] == u'-'))) ++j;
+            bool hasNumber = false;
+            const int number = rtf.mid(numberStart, j - numberStart).toInt(&hasNumber);
             if (j < rtf.size() && rtf[j] == u' ') ++j;
-            // Destinations that hold no body text.
-            static const QStringList skipped = {"fonttbl", "colortbl", "stylesheet", "info", "pict"};
-            if (skipped.contains(word) && skipDepth < 0) skipDepth = depth;
-            if ((word == u"par" || word == u"line") && skipDepth < 0) out += u'\n';
-            if (word == u"tab" && skipDepth < 0) out += u'\t';
             i = j - 1;
+            if (word.isEmpty()) continue;  // a control symbol such as \~ or \-
+            // Destinations that hold no body text.
+            static const QStringList skipped = {"colortbl", "stylesheet", "info", "pict"};
+            if (skipped.contains(word) && skipDepth < 0) skipDepth = depth;
+            if (word == u"fonttbl") fontTableDepth = depth;
+            if (word == u"ansicpg" && hasNumber) {
+                if (const int cs = charsetOfCodePage(number); cs >= 0) documentCharset = cs;
+            } else if (word == u"f" && hasNumber) {
+                flush();
+                (fontTableDepth >= 0 ? tableFont : font) = number;
+            } else if (word == u"fcharset" && hasNumber && fontTableDepth >= 0) {
+                fontCharsets.insert(tableFont, number);
+            } else if (word == u"uc" && hasNumber) {
+                ucSkip = qMax(0, number);
+            } else if (word == u"u" && hasNumber) {
+                text(QChar(char16_t(number < 0 ? number + 65536 : number)), -1);
+                fallback = ucSkip;
+            } else if ((word == u"par" || word == u"line") && skipDepth < 0 && fontTableDepth < 0) {
+                flush();
+                out += u'\n';
+            } else if (word == u"tab" && skipDepth < 0 && fontTableDepth < 0) {
+                flush();
+                out += u'\t';
+            }
             continue;
         }
         if (ch == u'\r' || ch == u'\n') continue;
-        if (skipDepth < 0 && depth > 0)
-            out += ch;
-        else if (depth == 0)
-            out += ch;
+        // Text outside \u: 8-bit strings hold the RTF's bytes as code page 874 characters.
+        const int byte = ch.unicode() >= 0x80 ? Cp874::byteFor(ch.unicode()) : -1;
+        text(ch, byte);
     }
+    flush();
     while (out.endsWith(u'\n')) out.chop(1);
     return out;
 }

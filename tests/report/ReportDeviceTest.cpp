@@ -124,9 +124,10 @@ TEST(ReportDevices, PdfTextLayerGivesBackThaiWithEveryMark)
         for (int i = 0; i < 2 * lines.size(); ++i)
             EXPECT_EQ(got[i], lines[i % lines.size()])
                 << fonts[f].toStdString() << (i >= lines.size() ? " bold" : "") << ": " << got[i].toStdString();
-        if (f == 0)
+        if (f == 0) {
             EXPECT_EQ(got.mid(2 * lines.size()).join(QString()).remove(' '), QString(memo.text).remove(' '))
                 << read[f].toStdString();
+        }
     }
 }
 

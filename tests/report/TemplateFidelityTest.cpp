@@ -161,14 +161,28 @@ TEST(TemplateFidelity, EightBitTextIsReadInTheCodePageItsCharsetNames)
     components += Cp874::encode(
         component("TppLabel", "ppThai", {"Font.Charset = THAI_CHARSET", "Caption = 'ไทย'"}, {0, 0, 40000, 5000}));
     components += Cp874::encode(component("TppLabel", "ppDefault", {"Caption = 'ผู้ป่วย'"}, {0, 6000, 40000, 5000}));
-    components += QByteArray("    object ppRussian: TppLabel\n      UserName = 'Russian'\n"
-                             "      Font.Charset = RUSSIAN_CHARSET\n      Caption = '\xCF\xF0\xE8\xE2\xE5\xF2'\n"
-                             "      mmWidth = 40000\n    end\n"
-                             "    object ppWestern: TppLabel\n      UserName = 'Western'\n"
-                             "      Font.Charset = 0\n      Caption = 'Caf\xE9'\n      mmWidth = 40000\n    end\n"
-                             "    object ppGreekMemo: TppMemo\n      UserName = 'GreekMemo'\n"
-                             "      Font.Charset = GREEK_CHARSET\n      Lines.Strings = (\n        '\xE1\xE2\xE3')\n"
-                             "      mmWidth = 40000\n    end\n");
+    components +=
+        QByteArray("    object ppRussian: TppLabel\n      UserName = 'Russian'\n"
+                   "      Font.Charset = RUSSIAN_CHARSET\n      Caption = '\xCF\xF0\xE8\xE2\xE5\xF2'\n"
+                   "      mmWidth = 40000\n    end\n"
+                   "    object ppWestern: TppLabel\n      UserName = 'Western'\n"
+                   "      Font.Charset = 0\n      Caption = 'Caf\xE9'\n      mmWidth = 40000\n    end\n"
+                   "    object ppGreekMemo: TppMemo\n      UserName = 'GreekMemo'\n"
+                   "      Font.Charset = GREEK_CHARSET\n      Lines.Strings = (\n        '\xE1\xE2\xE3')\n"
+                   "      mmWidth = 40000\n    end\n"
+                   // Rich texts name their code pages themselves: the document's, a
+                   // font's, or the character itself.
+                   "    object ppRtfCodePage: TppRichText\n      UserName = 'RtfCodePage'\n"
+                   "      RichText = '{\\rtf1\\ansi\\ansicpg1251 \\''cf\\''f0\\''e8\\''e2\\''e5\\''f2\\par}'\n"
+                   "      mmWidth = 40000\n    end\n"
+                   "    object ppRtfRaw: TppRichText\n      UserName = 'RtfRaw'\n"
+                   "      RichText = '{\\rtf1\\ansi\\ansicpg1251 \xCF\xF0\xE8\xE2\xE5\xF2}'\n"
+                   "      mmWidth = 40000\n    end\n"
+                   "    object ppRtfFonts: TppRichText\n      UserName = 'RtfFonts'\n"
+                   "      RichText = '{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset222 "
+                   "Tahoma;}{\\f1\\fnil\\fcharset0 Arial;}}\\f0\\''e4\\''b7\\''c2 \\f1 Caf\\''e9 "
+                   "\\uc1\\u3585?\\u-3?\\par}'\n"
+                   "      mmWidth = 40000\n    end\n");
     const QByteArray t = reportText({}, "").replace(
         "end\n", "  object ppTitleBand1: TppTitleBand\n    mmHeight = 30000\n" + components + "  end\nend\n");
     expectWritesBackUnchanged(t);
@@ -179,6 +193,9 @@ TEST(TemplateFidelity, EightBitTextIsReadInTheCodePageItsCharsetNames)
     EXPECT_EQ(p.texts("Russian"), QStringList{"Привет"});
     EXPECT_EQ(p.texts("Western"), QStringList{"Café"});
     EXPECT_EQ(p.texts("GreekMemo"), QStringList{"αβγ"});
+    EXPECT_EQ(p.texts("RtfCodePage"), QStringList{"Привет"});
+    EXPECT_EQ(p.texts("RtfRaw"), QStringList{"Привет"});
+    EXPECT_EQ(p.texts("RtfFonts"), QStringList{QStringLiteral("ไทย Café ก") + QChar(0xFFFD)});
 
     // Edited text goes back in the charset's code page; text it cannot hold as UTF-8.
     auto* russian = dynamic_cast<ReportLabel*>(p.report.definition().findComponent("Russian"));
