@@ -43,9 +43,10 @@ void TSimpleGrid::load(const StreamObject& n)
 void TSimpleGrid::save(StreamObject& n) const
 {
     ReportComponent::save(n);
-    if (n.intProp(u"ColCount", 1) != m_colCount)
+    // Stored counts below one read as one: such a count is written only when changed.
+    if (qMax<qint64>(1, n.intProp(u"ColCount", 1)) != m_colCount)
         n.setProp(QStringLiteral("ColCount"), StreamValue::integer(m_colCount));
-    if (n.intProp(u"RowCount", 1) != m_rowCount)
+    if (qMax<qint64>(1, n.intProp(u"RowCount", 1)) != m_rowCount)
         n.setProp(QStringLiteral("RowCount"), StreamValue::integer(m_rowCount));
     if (n.boolProp(u"Transparent", false) != Transparent)
         n.setProp(QStringLiteral("Transparent"), StreamValue::boolean(Transparent));

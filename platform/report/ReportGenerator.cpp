@@ -439,6 +439,9 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
         m_columnTop = m_y;
     if (!fixed && m_y + h > m_bottom) {
         splitBand(band, printed);
+        geometry.restore();
+        // The band's subreports print below where its last part ended.
+        for (ReportSubReport* sub : subs) runSubReport(*sub, m_y - sub->top);
         return;
     }
 

@@ -206,6 +206,7 @@ end
     // Saved templates keep the grid's own properties.
     const QByteArray saved = report.saveToBytes(true);
     EXPECT_TRUE(saved.contains("ColCount = 4"));
+    EXPECT_TRUE(saved.contains("RowCount = 0"));  // read as one, unchanged: written as stored
     grid->setColCount(6);
     EXPECT_TRUE(report.saveToBytes(true).contains("ColCount = 6"));
 }

@@ -428,7 +428,14 @@ TEST(TemplateFidelity, SplitMemoReprintsAndStartsWhereItIsWhenNotKeptTogether)
     const QString components =
         component("TppDBMemo", "ppNote", {"DataField = 'note'", "Stretch = True", "KeepTogether = False"},
                   {0, 0, 80000, 5000}) +
-        component("TppDBText", "ppHN", {"DataField = 'hn'", "ReprintOnOverFlow = True"}, {100000, 0, 30000, 5000});
+        component("TppDBText", "ppHN", {"DataField = 'hn'", "ReprintOnOverFlow = True"}, {100000, 0, 30000, 5000}) +
+        "    object ppDrugs: TppSubReport\n      UserName = 'Drugs'\n      mmHeight = 5000\n      mmTop = 1000\n"
+        "      mmWidth = 190000\n      object ppChildReport1: TppChildReport\n"
+        "        DataPipelineName = 'DBPipeLineLink1'\n"
+        "        object ppDetailBand2: TppDetailBand\n          mmHeight = 5000\n"
+        "          object ppDrug: TppDBText\n            UserName = 'Drug'\n            DataField = 'drug'\n"
+        "            mmHeight = 4000\n            mmLeft = 140000\n            mmWidth = 40000\n          end\n"
+        "        end\n      end\n    end\n";
     const QByteArray t =
         reportText({}, band("TppTitleBand", 200000, QString()) + band("TppDetailBand", 6000, components));
     Printed p(t, 1);
@@ -436,6 +443,12 @@ TEST(TemplateFidelity, SplitMemoReprintsAndStartsWhereItIsWhenNotKeptTogether)
     p.ds.edit();
     p.ds.setValue("note", lines);
     p.ds.post();
+    ClientDataSet drugs;
+    FieldList f;
+    f << reporttest::field(QStringLiteral("drug"), FieldType::String, 40);
+    drugs.createDataSet(f);
+    drugs.appendRecord({QStringLiteral("ORS")});
+    p.report.bindDataSet("DBPipeLineLink1", &drugs);
     p.print();
     ASSERT_GE(p.device.pages.size(), 2);
     // Not kept together: it starts on page 1 below the title, and goes on over the next.
@@ -443,6 +456,13 @@ TEST(TemplateFidelity, SplitMemoReprintsAndStartsWhereItIsWhenNotKeptTogether)
     EXPECT_EQ(p.device.find("Note", 1)->rect.top(), 6350 + 200000);
     EXPECT_EQ(p.texts("HN", 1), QStringList{"0000001"});
     EXPECT_EQ(p.texts("HN", 2), QStringList{"0000001"});
+    // A subreport of the split band prints below the band's last part.
+    const int last = int(p.device.pages.size());
+    const DrawCommand* end = p.device.findAll("Note", last).last();
+    const auto drug = p.device.findAll("Drug");
+    ASSERT_EQ(drug.size(), 1);
+    EXPECT_EQ(p.device.find("Drug", last), drug[0]);
+    EXPECT_EQ(drug[0]->rect.top(), end->rect.top() + end->rect.height());
 }
 
 TEST(TemplateFidelity, VariablesGetTheValueTheirCodeComputes)
