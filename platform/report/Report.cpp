@@ -51,6 +51,8 @@ void Report::newReport()
     m_prefix.clear();
     m_suffix.clear();
     m_textForm = false;
+    m_original.clear();
+    m_originalTree = StreamObject();
     reloadLayout();
 }
 
@@ -109,6 +111,8 @@ bool Report::loadFromBytes(const QByteArray& data, const QString& reportName)
     m_prefix = data.left(start);
     m_suffix = text ? QByteArray() : data.mid(start + used);
     m_textForm = text;
+    m_original = data;
+    m_originalTree = *m_tree;
     reloadLayout();
     m_error.clear();
     return true;
@@ -127,6 +131,7 @@ bool Report::loadFromFile(const QString& fileName, const QString& reportName)
 QByteArray Report::saveToBytes(bool textForm)
 {
     m_definition->save();
+    if (!m_original.isEmpty() && textForm == m_textForm && *m_tree == m_originalTree) return m_original;
     if (textForm) {
         const QByteArray out = ObjectStream::writeText(*m_tree);
         return m_textForm ? m_prefix + out : out;

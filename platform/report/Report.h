@@ -38,7 +38,7 @@ public:
     // The names of the reports a stored file holds, in file order (empty when unreadable).
     static QStringList reportNames(const QByteArray& data);
     // Writes the layout back into the tree and returns the whole file: an untouched template
-    // gives back the bytes it was read from (binary form unless text).
+    // gives back the bytes it was read from, in either form (binary form unless text).
     QByteArray saveToBytes(bool textForm = false);
     bool saveToFile(const QString& fileName, bool textForm = false);
     // An empty report: A4, header, detail and footer bands.
@@ -92,6 +92,10 @@ private:
     StreamObject* m_node = nullptr;  // the loaded report inside m_tree
     QByteArray m_prefix, m_suffix;   // bytes around the stream, kept for writing back
     bool m_textForm = false;         // the form the template was read in
+    // The bytes read and the tree they gave: saved in the same form and still the same tree,
+    // the template is written back as it was read (a text form in its own spelling too).
+    QByteArray m_original;
+    StreamObject m_originalTree;
     std::unique_ptr<ReportDefinition> m_definition;
     PipelineSet m_pipelines;
     QList<ReportPage> m_pages;

@@ -154,6 +154,42 @@ TEST(TemplateFidelity, MemosWithoutAStoredWordWrapWriteBackUnchanged)
     EXPECT_FALSE(saved.findDescendant(u"ppNote")->has(u"WordWrap"));
 }
 
+TEST(TemplateFidelity, TextTemplateInItsOwnSpellingWritesBackAsItWasRead)
+{
+    // Line feeds only, other indents, a float in an older version's digits, a string in
+    // pieces, a set without spaces and bytes after the last "end".
+    const QByteArray t = Cp874::encode(u"object ppReport1: TppReport\n"
+                                       u"    DataPipelineName = 'ppDBPipeline'\n"
+                                       u"    object ppDetailBand1: TppDetailBand\n"
+                                       u"        mmHeight = 6000\n"
+                                       u"        object ppLine1: TppLine\n"
+                                       u"            UserName = 'Rule'\n"
+                                       u"            Weight = 0.75\n"
+                                       u"            mmWidth = 50000\n"
+                                       u"        end\n"
+                                       u"        object ppLabel1: TppLabel\n"
+                                       u"            UserName = 'Title'\n"
+                                       u"            Caption = 'รายชื่อ' +\n"
+                                       u"              'ผู้ป่วย'\n"
+                                       u"            Font.Style = [fsBold,fsUnderline]\n"
+                                       u"            mmLeft = 60000\n"
+                                       u"            mmWidth = 40000\n"
+                                       u"        end\n"
+                                       u"    end\n"
+                                       u"end\n\n");
+    Printed p(t, 1);
+    p.print();
+    EXPECT_EQ(p.texts("Title"), QStringList{"รายชื่อผู้ป่วย"});
+    EXPECT_EQ(p.report.saveToBytes(true), t);
+    EXPECT_EQ(p.report.saveToBytes(), ObjectStream::textToBinary(t));
+    // Once changed, the template is written in the standard spelling, with the change.
+    p.report.definition().findComponent("Title")->left = 70000;
+    const QByteArray saved = p.report.saveToBytes(true);
+    EXPECT_TRUE(saved.contains("  object ppDetailBand1: TppDetailBand\r\n")) << saved.data();
+    EXPECT_TRUE(saved.contains("      mmLeft = 70000\r\n"));
+    EXPECT_TRUE(saved.contains("      Weight = 0.750000000000000000\r\n"));
+}
+
 TEST(TemplateFidelity, EightBitTextIsReadInTheCodePageItsCharsetNames)
 {
     // The captions' bytes as the designing workstations stored them.
