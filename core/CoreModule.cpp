@@ -6,6 +6,9 @@
 #include "core/FindWrappers.h"
 #include "core/KevraDMUHelpers.h"
 #include "core/OnlineLoginU.h"
+#include "core/UserListU.h"
+#include "core/UserManagerU.h"
+#include "core/frmSystemSettingU.h"
 #include "platform/ui/DialogService.h"
 
 #include <QLineEdit>
@@ -27,6 +30,9 @@ void RegisterCoreModule()
     RegisterFormClass<TDebugSQLForm>();
     RegisterFormClass<TCheckNewVersionForm>();
     RegisterFormClass<TOnlineLoginForm>();
+    RegisterFormClass<TfrmSystemSetting>();
+    RegisterFormClass<TUserManagerForm>();
+    RegisterFormClass<TOpdUserForm>();
 
     RegisterCommandAction(QStringLiteral("FindOPDPatientClick"), [] {
         const QString hn = SearchOPDPatient();

@@ -7,16 +7,40 @@
 CREATE TABLE opduser (
   loginname varchar(50) NOT NULL,
   password varchar(250) NULL,
+  passweb varchar(50) NULL,
   name varchar(100) NULL,
+  entryposition varchar(100) NULL,
   groupname varchar(50) NULL,
   accessright text NULL,
   doctorcode varchar(10) NULL,
+  hospital_department_id int NULL,
+  drug_access_level int NULL,
+  max_station int NULL,
+  password_recheck_date int NULL,
+  account_disable char(1) NULL,
+  restrict_ward_access char(1) NULL,
+  lab_staff char(1) NULL,
+  viewallmenu char(1) NULL,
+  visible_menu text NULL,
+  picture longblob NULL,
   department varchar(50) NULL,
-  PRIMARY KEY (loginname)
+  departmentposition varchar(100) NULL,
+  startfullscreen char(1) NULL,
+  show_tip char(1) NULL,
+  nhso_user varchar(50) NULL,
+  nhso_password varchar(250) NULL,
+  no_lab_result_display char(1) NULL,
+  no_doctor_consult_display char(1) NULL,
+  no_announce_display char(1) NULL,
+  PRIMARY KEY (loginname),
+  KEY ix_opduser_groupname (groupname)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE opdgroup (
   groupname varchar(50) NOT NULL,
   accessright text NULL,
+  drug_access_level int NULL,
+  viewallmenu char(1) NULL,
+  visible_menu text NULL,
   PRIMARY KEY (groupname)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 -- Every right a command has asked for (registered on first use), so the user manager can
@@ -773,4 +797,48 @@ CREATE TABLE reporttemplate_history (
   staff varchar(25) NULL,
   module varchar(50) NULL,
   PRIMARY KEY (name, version)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- User management
+CREATE TABLE access_menu (
+  name varchar(100) NOT NULL,
+  caption varchar(200) NULL,
+  menutype int NULL,
+  module_name varchar(100) NULL,
+  description varchar(200) NULL,
+  menu_level int NULL,
+  PRIMARY KEY (name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE hospital_department (
+  id int NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE user_finger_template (
+  id int NOT NULL,
+  loginname varchar(50) NULL,
+  PRIMARY KEY (id),
+  KEY ix_user_finger_template_loginname (loginname)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE user_finger_scan (
+  id int NOT NULL,
+  scan_image longblob NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE znblog (
+  znblog_id int NOT NULL AUTO_INCREMENT,
+  loginname varchar(50) NULL,
+  logtime datetime NULL,
+  tablename varchar(100) NULL,
+  modifytype varchar(20) NULL,
+  log_id varchar(50) NULL,
+  detail text NULL,
+  old_delta text NULL,
+  new_delta text NULL,
+  PRIMARY KEY (znblog_id),
+  KEY ix_znblog_loginname (loginname, logtime)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -307,14 +307,46 @@ insert("person", ["person_id", "house_id", "pname", "fname", "lname"], [
 insert("kevramini_ddl_table", ["table_name"], [(t,) for t in [
     "clinic", "doctor", "hospcode", "income", "oapp", "opdconfig", "ovst", "ovstdiag", "patient", "pttype",
     "serial", "sys_var", "vn_stat"]])
-insert("opdgroup", ["groupname", "accessright"], [
-    ("ผู้ดูแลระบบ", "[][ADMIN]"), ("พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]"),
-    ("แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]")])
-insert("opduser", ["loginname", "name", "groupname", "accessright", "doctorcode", "department"], [
-    ("admin", "ผู้ดูแลระบบ สาธิต", "ผู้ดูแลระบบ", "[][ADMIN]", None, "งานเทคโนโลยีสารสนเทศ"),
-    ("nurse", "พยาบาล มาลี ศรีสุข", "พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]", None, "งานผู้ป่วยนอก"),
-    ("doctor", "นพ.สมชาย ใจดี", "แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]", "0001", "องค์กรแพทย์")])
+insert("opdgroup", ["groupname", "accessright", "drug_access_level", "viewallmenu", "visible_menu"], [
+    ("ผู้ดูแลระบบ", "[][ADMIN]", 0, "Y", ""), ("พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]", 2, "Y", "[File1][dxBarButton106]"),
+    ("แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]", 9, "Y", "")])
+insert("opduser", ["loginname", "name", "entryposition", "groupname", "accessright", "doctorcode", "department",
+                   "hospital_department_id", "passweb", "viewallmenu", "lab_staff", "drug_access_level"], [
+    ("admin", "ผู้ดูแลระบบ สาธิต", "นักวิชาการคอมพิวเตอร์", "ผู้ดูแลระบบ", "[][ADMIN]", None, "งานเทคโนโลยีสารสนเทศ", 1,
+     "---", "Y", "N", 0),
+    ("nurse", "พยาบาล มาลี ศรีสุข", "พยาบาลวิชาชีพ", "พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]", None,
+     "งานผู้ป่วยนอก", 2, "---", "Y", "N", 2),
+    ("doctor", "นพ.สมชาย ใจดี", "นายแพทย์", "แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]", "0001", "องค์กรแพทย์", 3,
+     "---", "Y", "N", 9)])
 
+
+
+def user_management_rows():
+    """Rights, menus, departments and a little history for the user manager."""
+    rights = ("ADMIN APPOINTMENT APPOINTMENT_ONLINE BOOK CAR_SERVICE COM_SERVIE CPR_EDIT DCPLAN DEV "
+              "DRUG_COUNSELING DRUG_INFORMATION FAMILY_FOLDER FINANCE_PATIENT_OPD HEALTHCHECK HEALTHCHECK_LIST "
+              "HELTH_MED_LIST ICNP ICNP_CONFIG IPT2 MANAGE_INCOME_LIST MANAGE_PACKAGE_LIST MOI_IMPORT "
+              "ONLINE_APPOINTMENT_ONLINE ONLINE_PATIENT_ALLERGY_LIST ONLINE_REFER_CENTRAL ONLINE_SURVEILLANCE "
+              "ONLINE_SURVEILLANCE_LIST OPD2 PABX_LIST PATIENT_ALLERGY_LIST PATSADU PCU PRINT_OPD_STRICKER QA "
+              "REPORT_CENTER_LIST REPORT_RECEIVE_LIST REPORT_SEND_LIST RX1 SALARY_SLIP SCHOOL SCREEN "
+              "SCRIPT_CENTER_LIST STOCK SYS_REPORT TTM UA").split()
+    insert("accessoperation", ["rightname", "accessname"], [(r, "Access_" + r) for r in rights])
+    insert("access_menu", ["name", "caption", "menutype", "module_name", "description", "menu_level"], [
+        ("File1", "แฟ้ม", 1, "main", "ระบบ", 1), ("Exit1", "ออกจากโปรแกรม", 1, "main", "ระบบ", 2),
+        ("Logout1", "ออกจากระบบ", 1, "main", "ระบบ", 3), ("Help1", "ช่วยเหลือ", 1, "main", "ช่วยเหลือ", 1),
+        ("About1", "เกี่ยวกับโปรแกรม", 1, "main", "ช่วยเหลือ", 2),
+        ("OPDData1", "ข้อมูลผู้ป่วยนอก", 1, "opd", "เวชระเบียน", 1),
+        ("N59", "รายงานประจำวัน", 2, "report", "รายงาน", 1), ("N60", "รายงานประจำเดือน", 2, "report", "รายงาน", 2),
+        ("dxBarButton106", "นัดหมาย", 1, "appointment", "นัดหมาย", 1),
+        ("dxBarButton117", "ICNP", 2, "nurse", "การพยาบาล", 1)])
+    insert("hospital_department", ["id", "name"], [
+        (1, "งานเทคโนโลยีสารสนเทศ"), (2, "งานผู้ป่วยนอก"), (3, "องค์กรแพทย์"), (4, "งานเวชระเบียน")])
+    insert("znblog", ["loginname", "logtime", "tablename", "modifytype", "log_id", "detail"], [
+        ("nurse", "%s 08:1%d:00" % (today.isoformat(), i), "oapp", "INSERT", str(100 + i), "นัดหมายผู้ป่วย")
+        for i in range(3)])
+
+
+user_management_rows()
 
 # Stored report templates for the demo's prints, in the text form of the report stream
 # (code page 874 bytes, as the engine reads them). Each marks its parameter places in the SQL
