@@ -131,7 +131,7 @@ QWidget* TUserManagerForm::buildListPage()
                           {QStringLiteral("entryposition"), QStringLiteral("ตำแหน่ง"), 18},
                           {QStringLiteral("groupname"), QStringLiteral("Group"), 14},
                           {QStringLiteral("doctor_name"), QStringLiteral("ชื่อบุคลากรทางการแพทย์"), 28},
-                          {QStringLiteral("drug_access_level"), QStringLiteral("Drug Access Level"), 8}});
+                          {QStringLiteral("drug_access_level"), QStringLiteral("Drug Access Level"), 16}});
     UserGrid->setDataSet(&m_logic->list());
     UserGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     v->addWidget(UserGrid, 1);

@@ -1,4 +1,11 @@
 #include "core/CoreModule.h"
+#include "core/UserManagerPages.h"
+#include "core/UserManagerU.h"
+#include "platform/text/SiteSettings.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include "tests/support/WindowTest.h"
 
 class CoreWindows : public WindowTest {};
@@ -25,4 +32,43 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
         EXPECT_EQ(RunCommand(QLatin1String(command)), CommandResult::Ran) << command;
     EXPECT_EQ(seen, (QStringList{"TPatientSearchForm", "TICD10FindDialog", "TCustomFindDialog", "TCustomFindDialog",
                                  "TCustomFindDialog", "TCustomFindDialog", "TFindAllItemDialog"}));
+}
+
+// The user manager is opened from the settings panel, not by a command of its own: walk its
+// pages as a user would and save an edit.
+TEST_F(CoreWindows, UserManagerPagesAndAnEditSave)
+{
+    SiteSettings::setValue(QStringLiteral("CIPHER_PASSPHRASE"), QStringLiteral("core-windows-test-phrase"));
+    db->exec(QStringLiteral("INSERT INTO accessoperation (rightname, accessname) VALUES ('ADMIN', 'Access_ADMIN')"));
+    db->exec(QStringLiteral("INSERT INTO opduser (loginname, name, accessright) VALUES "
+                            "('admin1', 'ผู้ดูแล', '[][ADMIN]'), ('nurse1', 'พยาบาล', '[][ICNP]')"));
+    db->exec(QStringLiteral("INSERT INTO opdgroup (groupname, accessright) VALUES ('ward', '[][ICNP]')"));
+    auto* form = ShowForm<TUserManagerForm>();
+    const QString shots = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+    auto shot = [&](const char* name) {
+        if (shots.isEmpty()) return;
+        QDir().mkpath(shots);
+        form->resize(1100, 650);
+        form->grab().save(QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png")));
+    };
+    EXPECT_EQ(form->logic().list().recordCount(), 2);
+    shot("UserManagerList");
+    form->logic().list().locate(QStringLiteral("loginname"), QStringLiteral("nurse1"));
+    form->showPage(TUserManagerForm::EditPage);
+    ASSERT_EQ(form->currentPage(), TUserManagerForm::EditPage);
+    EXPECT_EQ(form->EditPageWidget->LoginEdit->text(), QStringLiteral("nurse1"));
+    EXPECT_TRUE(form->EditPageWidget->PasswordEdit->text().isEmpty());
+    form->EditPageWidget->NameEdit->setText(QStringLiteral("พยาบาล ใหม่"));
+    shot("UserManagerEdit");
+    dialogs.answerYes();
+    form->SaveClick();
+    EXPECT_EQ(form->currentPage(), TUserManagerForm::ListPage);
+    EXPECT_EQ(QString::fromUtf8(db->scalar(QStringLiteral("select name from opduser where loginname='nurse1'"))),
+              QStringLiteral("พยาบาล ใหม่"));
+    form->showPage(TUserManagerForm::AddPage);
+    shot("UserManagerAdd");
+    form->showPage(TUserManagerForm::GroupPage);
+    form->GroupPageWidget->GroupList->setCurrentRow(0);
+    shot("UserManagerGroup");
+    form->close();
 }
