@@ -2,6 +2,7 @@
 
 #include "core/CheckNewVersionU.h"
 #include "core/CommandTable.h"
+#include "core/DWLoginU.h"
 #include "core/DebugSQLU.h"
 #include "core/FindWrappers.h"
 #include "core/KevraDMUHelpers.h"
@@ -33,6 +34,10 @@ void RegisterCoreModule()
     RegisterFormClass<TfrmSystemSetting>();
     RegisterFormClass<TUserManagerForm>();
     RegisterFormClass<TOpdUserForm>();
+    DWLoginDialogHook = [] {
+        TDWLoginForm dialog;
+        dialog.exec();
+    };
 
     RegisterCommandAction(QStringLiteral("FindOPDPatientClick"), [] {
         const QString hn = SearchOPDPatient();

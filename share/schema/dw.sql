@@ -27,3 +27,10 @@ CREATE TABLE www_reporttemplate (
   last_update datetime NULL,
   PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Remote data calls: the service's own users
+CREATE TABLE web_user (
+  user_name varchar(50) NOT NULL,
+  user_password varchar(100) NULL,
+  PRIMARY KEY (user_name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -1,0 +1,194 @@
+// Remote data calls against the tests' own service peer over a DW test database: the
+// remote-function and SOAP forms, retries, time limits, bounded waits, Thai text, and the
+// DW login that checks on the service.
+#include <gtest/gtest.h>
+
+#include "core/DWLoginLogic.h"
+#include "core/KevraDMUHelpers.h"
+#include "core/RemoteData.h"
+#include "platform/text/SiteSettings.h"
+#include "tests/support/DataModuleSession.h"
+#include "tests/support/RemoteDataPeer.h"
+
+namespace {
+
+class RemoteData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        module = std::make_unique<ShellModule>(true);
+        db = std::make_unique<Connection>(shellParams(module->dw->name()));
+        module->dw->exec(QStringLiteral("INSERT INTO web_user (user_name, user_password) VALUES "
+                                        "('som', 'Pa55'), ('มาลี', 'รหัสไทย')"));
+        peer = std::make_unique<RemoteDataPeer>(*db);
+        KevraDM->RemoteHost = peer->host();
+        KevraDM->RemotePort = peer->port();
+        KevraDM->RemoteSecureKey = QStringLiteral("peer-key");
+        SOAPBaseURL = peer->soapBase();
+        SiteSettings::setValue(QStringLiteral("SOAP_USER"), peer->soapUser);
+        SiteSettings::setValue(QStringLiteral("SOAP_PASSWORD"), peer->soapPassword);
+        UseSOAP = false;
+        RemoteRetryCount = 3;
+        RemoteCallTimeoutMs = 5000;
+        RemoteReadyRetryPauseMs = 0;
+        RemoteWaitPauseMs = 0;
+        RemoteReadyMaxPolls = 60;
+        DWLoggedIn = false;
+    }
+    void TearDown() override
+    {
+        UseSOAP = false;
+        peer.reset();
+        db.reset();
+        module.reset();
+    }
+    QStringList memo() const { return sink.memo; }
+
+    DataFolderScope data;
+    SinkRecorder sink;
+    std::unique_ptr<ShellModule> module;
+    std::unique_ptr<Connection> db;
+    std::unique_ptr<RemoteDataPeer> peer;
+};
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+QStringList userNames(const DataPacket& p)
+{
+    QStringList out;
+    for (int r = 0; r < p.rowCount(); ++r) out << p.value(r, QStringLiteral("user_name")).toString();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RemoteData, BothFormsFetchThaiRowsRunStatementsAndApplyDeltas)
+{
+    for (bool soap : {false, true}) {
+        UseSOAP = soap;
+        const DataPacket rows = RemoteGetData("  select * from web_user order by user_name");
+        EXPECT_EQ(userNames(rows), (QStringList{"som", "มาลี"})) << soap;
+
+        // A statement is sent and gives no rows.
+        EXPECT_EQ(RemoteGetData("update web_user set user_password='x' where user_name='nobody'").rowCount(), 0);
+
+        // A delta with Thai text travels and is applied by the service.
+        ClientDataSet ds;
+        ds.setData(RemoteGetData("select * from web_user where user_name = \"มาลี\""));
+        ASSERT_EQ(ds.recordCount(), 1);
+        ds.edit();
+        ds.setValue("user_password", soap ? "ผ่าน-soap" : "ผ่าน-rtc");
+        ds.post();
+        EXPECT_EQ(RemoteUpdateData("select * from web_user", ds), 0);
+        EXPECT_EQ(QString::fromUtf8(module->dw->scalar("select user_password from web_user where user_name='มาลี'")),
+                  soap ? "ผ่าน-soap" : "ผ่าน-rtc");
+    }
+    // The SOAP text goes with single quotes, as the service expects.
+    EXPECT_EQ(peer->sqlSeen.last(), "select * from web_user");
+    EXPECT_TRUE(peer->sqlSeen.contains("select * from web_user where user_name = 'มาลี'"));
+}
+
+TEST_F(RemoteData, SoapRetriesAreCountedThenGiveUp)
+{
+    UseSOAP = true;
+    peer->failNext = 2;
+    EXPECT_EQ(RemoteGetData("select * from web_user").rowCount(), 2);
+    ASSERT_EQ(memo().size(), 2);
+    EXPECT_TRUE(memo()[0].contains(" SOAP-GETDATA [1/3] ")) << memo()[0].toStdString();
+    EXPECT_TRUE(memo()[1].contains(" SOAP-GETDATA [2/3] "));
+
+    sink.memo.clear();
+    peer->failNext = 100;
+    EXPECT_EQ(errorOf([] { RemoteGetData("select * from web_user"); }), "SOAP GetData Error");
+    EXPECT_EQ(memo().size(), 4);
+    peer->failNext = 0;
+    // A fault of the service is an error of the call, never an empty result.
+    SiteSettings::setValue(QStringLiteral("SOAP_PASSWORD"), QStringLiteral("wrong"));
+    sink.memo.clear();
+    EXPECT_EQ(errorOf([] { RemoteGetData("select * from web_user"); }), "SOAP GetData Error");
+    EXPECT_TRUE(memo().value(0).contains("Access denied"));
+}
+
+TEST_F(RemoteData, RemoteFunctionsRetryWaitWithinLimitsAndReportWrongAnswers)
+{
+    // Every request fails: the readiness poll gives up after four tries.
+    peer->failNext = 100;
+    EXPECT_EQ(errorOf([] { RemoteGetData("select * from web_user"); }), "Too many error : operation abort");
+    EXPECT_EQ(memo().size(), 4);
+    EXPECT_TRUE(memo()[3].contains(" RTC-GetServerReady [4/3] "));
+    peer->failNext = 0;
+
+    // A request that hangs ends at the time limit and counts as one failed try.
+    sink.memo.clear();
+    RemoteCallTimeoutMs = 300;
+    peer->hangNext = 1;
+    EXPECT_EQ(RemoteServerReady(), 0);
+    ASSERT_EQ(memo().size(), 1);
+    EXPECT_TRUE(memo()[0].contains("GetServerReady: Error waiting for a response.")) << memo()[0].toStdString();
+
+    // "Not ready" is asked again a bounded number of times.
+    RemoteReadyMaxPolls = 3;
+    peer->notReadyNext = 1000;
+    peer->calls.clear();
+    EXPECT_EQ(errorOf([] { RemoteGetData("select * from web_user"); }),
+              "The data service is not ready : operation abort");
+    EXPECT_EQ(peer->calls.count("GetServerReady"), 3);
+    peer->notReadyNext = 2;
+    EXPECT_EQ(RemoteGetData("select * from web_user").rowCount(), 2);
+
+    // An answer of the wrong type names the function.
+    peer->textAnswerFor = "UpdateCDSDW";
+    ClientDataSet ds;
+    TRTCGetCDS call(peer->host(), peer->port(), "peer-key");
+    EXPECT_EQ(errorOf([&] { call.UpdateCDSDW(ds, "select * from web_user"); }),
+              "UpdateCDSDW: Server response had incorrect data type.");
+    // A wrong secure key is refused by the service, and the refusal is the error.
+    TRTCGetCDS stranger(peer->host(), peer->port(), "other-key");
+    EXPECT_EQ(errorOf([&] { stranger.GetServerReady(); }), "Secure key mismatch");
+}
+
+TEST_F(RemoteData, CompressionAndTheComponentTextForm)
+{
+    EXPECT_TRUE(DecompressVariant(CompressVariant({})).isEmpty());
+    const QByteArray bytes = QByteArray("ข้อมูล ").repeated(500);
+    const QByteArray packed = CompressVariant(bytes);
+    EXPECT_EQ(packed.left(2), QByteArray("\x78\xDA"));  // zlib header, best compression
+    EXPECT_EQ(DecompressVariant(packed), bytes);
+    EXPECT_FALSE(errorOf([&] { DecompressVariant(packed.left(packed.size() / 2)); }).isEmpty());
+
+    ClientDataSet ds;
+    ds.setData(db->query("select * from web_user order by user_name"));
+    const QString text = DataSetToText(ds);
+    EXPECT_TRUE(text.startsWith("object ClientDataSet1: TClientDataSet\r\n")) << text.left(60).toStdString();
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    ClientDataSet back;
+    TextToDataSet(text, back);
+    EXPECT_EQ(userNames(back.data()), (QStringList{"som", "มาลี"}));
+}
+
+TEST_F(RemoteData, DWLoginChecksOnTheServiceWithoutFetchingPasswords)
+{
+    struct Case {
+        const char* user;
+        const char* password;
+        bool ok;
+    } cases[] = {
+        {"som", "Pa55", true},   {"so'm", "Pa55", true},   // quotes leave the name
+        {"som", "pa55", false},  {"som", "Pa55 ", false},  // exactly the stored text
+        {"มาลี", "รหัสไทย", true}, {"som\" or \"1\"=\"1", "x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DWLoginLogic::Login(QString::fromUtf8(c.user), QString::fromUtf8(c.password)), c.ok) << c.user;
+        EXPECT_EQ(DWLoggedIn, c.ok);
+        EXPECT_TRUE(peer->sqlSeen.last().startsWith("select count(*) as cc from web_user"));
+    }
+}
