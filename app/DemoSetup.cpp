@@ -41,12 +41,15 @@ QString readFile(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
-// The generator's SQL for `today` (UTF-8), run without a shell.
-QString generatedData(const QString& dir, const QDate& today)
+// The generator's SQL for `today` (UTF-8), run without a shell; `part` "dw" gives the DW
+// server's rows.
+QString generatedData(const QString& dir, const QDate& today, const QString& part = {})
 {
     QProcess python;
     python.setProgram(QStringLiteral("python3"));
-    python.setArguments({dir + QStringLiteral("/generate.py"), today.toString(Qt::ISODate)});
+    QStringList arguments{dir + QStringLiteral("/generate.py"), today.toString(Qt::ISODate)};
+    if (!part.isEmpty()) arguments << part;
+    python.setArguments(arguments);
     python.start();
     if (!python.waitForStarted(10000)) fail(QStringLiteral("Cannot start python3 for the demo data"));
     if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
@@ -69,23 +72,28 @@ bool tableExists(Connection& c, const QString& database, const QString& table)
                .rowCount() > 0;
 }
 
-void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& admin)
+// The demo's DW server: a second database beside the hospital's.
+QString dwDatabase(const DemoSetupOptions& o) { return o.database + QStringLiteral("_dw"); }
+
+void loadDatabase(const DemoSetupOptions& o, const QString& dir, Connection& admin, const QString& name, bool dw)
 {
-    const QString schema = readFile(DemoSetup::hospitalSchemaPath());
-    QString data = generatedData(dir, o.today.isValid() ? o.today : Clock::instance().today());
+    QString schema = readFile(DemoSetup::hospitalSchemaPath());
+    if (dw) schema += QLatin1Char('\n') + readFile(AppPaths::shareDir() + QStringLiteral("/schema/dw.sql"));
+    QString data = generatedData(dir, o.today.isValid() ? o.today : Clock::instance().today(),
+                                 dw ? QStringLiteral("dw") : QString());
     // The connection speaks code page 874 itself; the generator's character-set line
     // would make the server read our bytes as UTF-8.
     data.remove(QRegularExpression(QStringLiteral("^\\s*SET NAMES [^;]*;"),
                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption));
-    admin.execute(QStringLiteral("CREATE DATABASE `%1` DEFAULT CHARACTER SET tis620").arg(o.database));
+    admin.execute(QStringLiteral("CREATE DATABASE `%1` DEFAULT CHARACTER SET tis620").arg(name));
     try {
-        Connection c(DemoSetup::adminParams(o, o.database));
+        Connection c(DemoSetup::adminParams(o, name));
         c.executeScript(schema);
         c.executeScript(data);
     } catch (...) {
         // Half a database would be kept by the next run: leave none.
         try {
-            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(o.database));
+            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
         } catch (...) {}
         throw;
     }
@@ -116,6 +124,30 @@ void setUpAccount(Connection& admin, const DemoSetupOptions& o, const QString& p
         admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, pw));
         admin.execute(QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO %2").arg(o.database, who));
     }
+}
+
+// The DW server's own account: granted the DW database only, its password kept in the
+// owner-only site settings as the DW connection reads it.
+QString dwAccount(const DemoSetupOptions& o) { return o.account + QStringLiteral("_dw"); }
+
+void setUpDwAccount(Connection& admin, const DemoSetupOptions& o)
+{
+    QString password = SiteSettings::value(QStringLiteral("DW_PASSWORD"));
+    if (password.isEmpty() || SiteSettings::value(QStringLiteral("DW_USER")) != dwAccount(o))
+        password = DemoSetup::randomText(24);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        const QString who =
+            QStringLiteral("%1@%2").arg(admin.quoteString(dwAccount(o)), admin.quoteString(QLatin1String(host)));
+        const QString pw = admin.quoteString(password);
+        admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, pw));
+        admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, pw));
+        admin.execute(QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO %2").arg(dwDatabase(o), who));
+    }
+    SiteSettings::setValue(QStringLiteral("DW_HOST"), QStringLiteral("127.0.0.1"));
+    SiteSettings::setValue(QStringLiteral("DW_PORT"), QString::number(o.port));
+    SiteSettings::setValue(QStringLiteral("DW_DATABASE"), dwDatabase(o));
+    SiteSettings::setValue(QStringLiteral("DW_USER"), dwAccount(o));
+    SiteSettings::setValue(QStringLiteral("DW_PASSWORD"), password);
 }
 
 }  // namespace
@@ -157,8 +189,8 @@ QString randomText(int length)
 
 DemoSetupResult run(const DemoSetupOptions& o)
 {
-    checkName(QStringLiteral("database name"), o.database, 64);
-    checkName(QStringLiteral("account name"), o.account, 32);
+    checkName(QStringLiteral("database name"), o.database, 61);
+    checkName(QStringLiteral("account name"), o.account, 29);
     if (o.port <= 0 || o.port > 65535) fail(QStringLiteral("The server port %1 is not valid").arg(o.port));
     const QString dir = o.demoDbDir.isEmpty() ? findDemoDbDir() : o.demoDbDir;
     if (dir.isEmpty()) fail(QStringLiteral("The demo database files (tools/demo-db) were not found"));
@@ -184,9 +216,11 @@ DemoSetupResult run(const DemoSetupOptions& o)
                  "The database \"%1\" exists but is not a demo database; run again with --reset to replace it")
                  .arg(o.database));
     if (!databaseExists(admin, o.database)) {
-        loadDatabase(o, dir, admin);
+        loadDatabase(o, dir, admin, o.database, false);
         r.databaseCreated = true;
     }
+    if (o.reset) admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dwDatabase(o)));
+    if (!databaseExists(admin, dwDatabase(o))) loadDatabase(o, dir, admin, dwDatabase(o), true);
 
     const QString password = accountPassword(r.settingsFile, o.account, passPhrase, r.passPhraseCreated);
     setUpAccount(admin, o, password);
@@ -220,18 +254,23 @@ DemoSetupResult run(const DemoSetupOptions& o)
         ini.writeInteger(kSecurity, QStringLiteral("DB_PORT"), o.port) &&
         ini.writeString(kSecurity, QStringLiteral("PROTOCOL"), QStringLiteral("mysql-4.1"));
     if (!written) fail(QStringLiteral("Cannot write %1").arg(r.settingsFile));
+    // The demo's DW server is a second database on the same server.
+    setUpDwAccount(admin, o);
+    QFile::setPermissions(r.siteFile, kOwnerOnly);
     return r;
 }
 
 void dropDemo(const DemoSetupOptions& o)
 {
-    checkName(QStringLiteral("database name"), o.database, 64);
-    checkName(QStringLiteral("account name"), o.account, 32);
+    checkName(QStringLiteral("database name"), o.database, 61);
+    checkName(QStringLiteral("account name"), o.account, 29);
     Connection admin(adminParams(o));
     admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(o.database));
+    admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dwDatabase(o)));
     for (const char* host : {"127.0.0.1", "localhost"})
-        admin.execute(QStringLiteral("DROP USER IF EXISTS %1@%2")
-                          .arg(admin.quoteString(o.account), admin.quoteString(QLatin1String(host))));
+        for (const QString& account : {o.account, dwAccount(o)})
+            admin.execute(QStringLiteral("DROP USER IF EXISTS %1@%2")
+                              .arg(admin.quoteString(account), admin.quoteString(QLatin1String(host))));
 }
 
 }  // namespace DemoSetup

@@ -1,5 +1,23 @@
 #include "clinical/ClinicalModule.h"
 
+#include "clinical/AppointmentCheckOnlineU.h"
+#include "clinical/DWGetDatasetU.h"
+#include "clinical/DwReferListU.h"
+#include "clinical/OnlineSystemSettingU.h"
+#include "clinical/PatientAllergyCheckOnlineU.h"
+#include "clinical/PatientAllergyListU.h"
+#include "clinical/SurveillanceOnlineListU.h"
+#include "clinical/WebAppointmentRequestU.h"
 #include "core/CommandTable.h"
 
-void RegisterClinicalModule() {}
+void RegisterClinicalModule()
+{
+    RegisterFormClass<TOnlineSystemSettingForm>();
+    RegisterFormClass<TPatientAllergyListForm>();
+    RegisterFormClass<TPatientAllergyCheckOnlineForm>();
+    RegisterFormClass<TSurveillanceOnlineListForm>();
+    RegisterFormClass<TAppointmentCheckOnlineForm>();
+    RegisterFormClass<TDwReferListForm>();
+    RegisterFormClass<TDWGetDatasetForm>();
+    RegisterFormClass<TWebAppointmentRequestForm>();
+}

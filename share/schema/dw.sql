@@ -34,3 +34,183 @@ CREATE TABLE web_user (
   user_password varchar(100) NULL,
   PRIMARY KEY (user_name)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Online look-ups: the shared lists of the hospitals and units the DW server serves
+CREATE TABLE online_status (
+  online_status_id int NOT NULL,
+  name varchar(100) NULL,
+  PRIMARY KEY (online_status_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dw_opd_allergy (
+  id int NOT NULL AUTO_INCREMENT,
+  cid varchar(13) NULL,
+  mainhospcode varchar(5) NULL,
+  agent varchar(150) NULL,
+  ptname varchar(150) NULL,
+  ptaddress varchar(250) NULL,
+  chwpart char(2) NULL,
+  amppart char(2) NULL,
+  tmbpart char(2) NULL,
+  addrpart varchar(50) NULL,
+  moopart varchar(3) NULL,
+  PRIMARY KEY (id),
+  UNIQUE KEY ux_dw_opd_allergy (cid, mainhospcode, agent),
+  KEY ix_dw_opd_allergy_area (chwpart, amppart, tmbpart)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE surveillance_patient (
+  id int NOT NULL AUTO_INCREMENT,
+  cid varchar(13) NULL,
+  mainhospcode varchar(5) NULL,
+  Chornic int NULL,
+  clinic_name varchar(150) NULL,
+  ptname varchar(150) NULL,
+  DateDiag date NULL,
+  ReDate date NULL,
+  Diagnosis varchar(250) NULL,
+  Remark varchar(250) NULL,
+  ptaddress varchar(250) NULL,
+  note varchar(250) NULL,
+  chwpart char(2) NULL,
+  amppart char(2) NULL,
+  tmbpart char(2) NULL,
+  PRIMARY KEY (id),
+  KEY ix_surveillance_patient_area (chwpart, amppart, tmbpart)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE not_appointment (
+  id int NOT NULL AUTO_INCREMENT,
+  hospname varchar(150) NULL,
+  ptname varchar(150) NULL,
+  nextdate date NULL,
+  nexttime time NULL,
+  ptaddress varchar(250) NULL,
+  vn varchar(13) NULL,
+  oqueue int NULL,
+  clinic_name varchar(150) NULL,
+  doctor_name varchar(150) NULL,
+  vstdate date NULL,
+  department varchar(150) NULL,
+  note varchar(250) NULL,
+  visit_count int NULL,
+  cid varchar(13) NULL,
+  chwpart char(2) NULL,
+  amppart char(2) NULL,
+  tmbpart char(2) NULL,
+  PRIMARY KEY (id),
+  KEY ix_not_appointment_area (chwpart, amppart, tmbpart, nextdate)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dw_refer_person (
+  person_guid varchar(50) NOT NULL,
+  hospcode varchar(5) NULL,
+  cid varchar(13) NULL,
+  pname varchar(25) NULL,
+  fname varchar(100) NULL,
+  lname varchar(100) NULL,
+  birthdate date NULL,
+  addrpart varchar(50) NULL,
+  moopart varchar(3) NULL,
+  tmbpart char(2) NULL,
+  amppart char(2) NULL,
+  chwpart char(2) NULL,
+  drug_allergy varchar(250) NULL,
+  pttype char(2) NULL,
+  PRIMARY KEY (person_guid)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dw_refer_person_refer (
+  person_refer_id int NOT NULL,
+  person_guid varchar(50) NULL,
+  cid varchar(13) NULL,
+  refer_date date NULL,
+  refer_time time NULL,
+  refer_from_hospcode varchar(5) NULL,
+  refer_to_hospcode varchar(5) NULL,
+  person_refer_status_id int NULL,
+  refer_staff_name varchar(150) NULL,
+  refer_note text NULL,
+  person_refer_cause_id int NULL,
+  person_refer_point_id int NULL,
+  person_refer_type_id int NULL,
+  pttype char(2) NULL,
+  refer_doctor_name varchar(150) NULL,
+  PRIMARY KEY (person_refer_id),
+  KEY ix_dw_refer_person_refer_guid (person_guid),
+  KEY ix_dw_refer_person_refer_from (refer_from_hospcode, refer_date)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dw_refer_person_refer_cause (
+  person_refer_cause_id int NOT NULL,
+  person_refer_cause_name varchar(150) NULL,
+  PRIMARY KEY (person_refer_cause_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dw_refer_person_refer_point (
+  person_refer_point_id int NOT NULL,
+  person_refer_point_name varchar(150) NULL,
+  PRIMARY KEY (person_refer_point_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dw_refer_person_refer_type (
+  person_refer_type_id int NOT NULL,
+  person_refer_type_name varchar(150) NULL,
+  PRIMARY KEY (person_refer_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dw_refer_person_refer_status (
+  person_refer_status_id int NOT NULL,
+  person_refer_status_name varchar(150) NULL,
+  PRIMARY KEY (person_refer_status_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE www_doctor (
+  doctor_id int NOT NULL,
+  hospcode varchar(5) NULL,
+  code varchar(7) NULL,
+  name varchar(150) NULL,
+  active char(1) NULL,
+  licenseno varchar(20) NULL,
+  department varchar(100) NULL,
+  jobposition varchar(100) NULL,
+  position_id int NULL,
+  spclty varchar(10) NULL,
+  clinic varchar(10) NULL,
+  doctor_department_id int NULL,
+  PRIMARY KEY (doctor_id),
+  UNIQUE KEY ux_www_doctor_code (hospcode, code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE www_user (
+  user_id int NOT NULL,
+  name varchar(100) NULL,
+  surname varchar(100) NULL,
+  tel varchar(50) NULL,
+  mobile varchar(50) NULL,
+  email varchar(100) NULL,
+  address varchar(250) NULL,
+  PRIMARY KEY (user_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE www_oapp_status (
+  status_code int NOT NULL,
+  name varchar(100) NULL,
+  PRIMARY KEY (status_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE www_oapp_request (
+  req_id int NOT NULL,
+  hospcode varchar(5) NULL,
+  doctor_id int NULL,
+  user_id int NULL,
+  from_date date NULL,
+  from_time time NULL,
+  to_date date NULL,
+  to_time time NULL,
+  comment text NULL,
+  req_date date NULL,
+  status_code int NULL,
+  PRIMARY KEY (req_id),
+  KEY ix_www_oapp_request_hosp (hospcode, from_date)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -32,6 +32,12 @@ CREATE TABLE opduser (
   no_lab_result_display char(1) NULL,
   no_doctor_consult_display char(1) NULL,
   no_announce_display char(1) NULL,
+  hospcode varchar(5) NULL,
+  online_status int NULL,
+  harddisk_no varchar(20) NULL,
+  mac_address varchar(20) NULL,
+  computer_name varchar(50) NULL,
+  local_ip varchar(50) NULL,
   PRIMARY KEY (loginname),
   KEY ix_opduser_groupname (groupname)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -353,6 +359,7 @@ CREATE TABLE village (
   village_id int NOT NULL,
   village_moo int NULL,
   village_name varchar(150) NULL,
+  address_id varchar(6) NULL,
   kev_guid varchar(50) NULL,
   PRIMARY KEY (village_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -761,6 +768,10 @@ CREATE TABLE person (
   pname varchar(25) NULL,
   fname varchar(100) NULL,
   lname varchar(100) NULL,
+  birthdate date NULL,
+  drug_allergy varchar(250) NULL,
+  pttype char(2) NULL,
+  death char(1) NULL,
   PRIMARY KEY (person_id),
   KEY ix_person_house_id (house_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -841,4 +852,23 @@ CREATE TABLE znblog (
   new_delta text NULL,
   PRIMARY KEY (znblog_id),
   KEY ix_znblog_loginname (loginname, logtime)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Online look-ups
+CREATE TABLE opd_allergy (
+  hn varchar(9) NOT NULL,
+  agent varchar(150) NOT NULL,
+  symptom varchar(250) NULL,
+  report_date date NULL,
+  PRIMARY KEY (hn, agent)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE person_address (
+  person_id int NOT NULL,
+  addrpart varchar(50) NULL,
+  moopart varchar(3) NULL,
+  tmbpart char(2) NULL,
+  amppart char(2) NULL,
+  chwpart char(2) NULL,
+  PRIMARY KEY (person_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -67,7 +67,7 @@ TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser)
     EXPECT_TRUE(first.passwordsSet);
     EXPECT_EQ(first.settingsFile, data.path() + "/Kevmini-WIN32.ini");
 
-    // Secrets: owner-only files, a 25-character pass phrase, no DW account, and the
+    // Secrets: owner-only files, a 25-character pass phrase, and the
     // database password only in its encrypted form.
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -77,7 +77,10 @@ TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser)
     }
     const QString phrase = SiteSettings::value("CIPHER_PASSPHRASE");
     EXPECT_EQ(phrase.size(), 25);
-    EXPECT_TRUE(SiteSettings::value("DW_HOST").isEmpty());
+    // The demo's DW server: a second database, reached by an account of its own.
+    EXPECT_EQ(SiteSettings::value("DW_DATABASE"), o.database + "_dw");
+    EXPECT_EQ(SiteSettings::value("DW_USER"), o.account + "_dw");
+    EXPECT_EQ(SiteSettings::value("DW_PASSWORD").size(), 24);
     IniFile ini(first.settingsFile);
     EXPECT_EQ(ini.readString("SECURITY", "DB_SERVER"), "127.0.0.1");
     EXPECT_EQ(ini.readString("SECURITY", "DB_NAME"), o.database);

@@ -299,10 +299,20 @@ insert("monitor_criteria", ["monitor_criteria_id", "name", "monitor_criteria_sql
     (1, "รายการยามากกว่า 2 รายการ",
      "select count(*) from opitemrece where vn = '[VN]' and icode like '1%' having count(*) > 2")])
 # Community rows; house 3 lost its village, so its person is an orphan too.
-insert("village", ["village_id", "village_moo", "village_name"], [(1, 1, "บ้านสำราญ")])
+insert("village", ["village_id", "village_moo", "village_name", "address_id"],
+       [(1, 1, "บ้านสำราญ", "400101"), (2, 2, "บ้านหนองแวง", "400102")])
 insert("house", ["house_id", "village_id", "address"], [(1, 1, "12 หมู่ 1"), (2, 1, "15 หมู่ 1"), (3, 99, "7 หมู่ 9")])
 insert("person", ["person_id", "house_id", "pname", "fname", "lname"], [
     (1, 1, "นาย", "สมหมาย", "ใจงาม"), (2, 2, "นาง", "บุญมา", "ศรีสวัสดิ์"), (3, 3, "ด.ช.", "ก้องภพ", "ทองดี")])
+# Registered people who are also patients, for the referral register.
+insert("person", ["person_id", "house_id", "cid", "pname", "fname", "lname", "birthdate", "pttype", "death"],
+       [(10 + i, 1, p[7], p[1], p[2], p[4], p[5], "10", "N") for i, p in enumerate(patients[:5])])
+insert("person_address", ["person_id", "addrpart", "moopart", "tmbpart", "amppart", "chwpart"],
+       [(10 + i, p[8], p[10], p[11], p[12], p[13]) for i, p in enumerate(patients[:5])])
+insert("opd_allergy", ["hn", "agent", "symptom", "report_date"], [
+    (patients[i][0], agent, symptom, (today - datetime.timedelta(days=30 * i)).isoformat())
+    for i, (agent, symptom) in enumerate([("PENICILLIN", "ผื่นคัน"), ("ASPIRIN", "หอบเหนื่อย"),
+                                          ("SULFONAMIDE", "ผื่นแดง"), ("IBUPROFEN", "ปากบวม")])])
 # The tables the structure export writes out.
 insert("kevramini_ddl_table", ["table_name"], [(t,) for t in [
     "clinic", "doctor", "hospcode", "income", "oapp", "opdconfig", "ovst", "ovstdiag", "patient", "pttype",
@@ -490,6 +500,71 @@ insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlpar
     ("QUEUE_CARD", "Appointment", "MySQL", queue, queue_sql.replace("\n", "\r\n"),
      param_items(queue_sql, [("VN", visits[-1][0])]), "", "", "N", stamp, 1.0),
 ])
+
+
+
+def dw_rows():
+    """The DW server's rows: users with online rights, and the shared lists of the area."""
+    insert("opdconfig", ["hospitalcode", "hospitalname"], [(HOSP, "โรงพยาบาลสาธิตราเวล")])
+    insert("hospcode", ["hospcode", "hosptype", "name", "chwpart", "amppart", "tmbpart"], hospcodes)
+    insert("pttype", ["pttype", "name"], [("10", "ชำระเงินเอง"), ("20", "ข้าราชการ"), ("30", "บัตรทอง")])
+    online = "[][ONLINE_PATIENT_ALLERGY_LIST][ONLINE_APPOINTMENT_ONLINE][ONLINE_SURVEILLANCE_LIST][ONLINE_REFER_CENTRAL]"
+    insert("opduser", ["loginname", "name", "accessright", "hospcode", "online_status"], [
+        ("admin", "ผู้ดูแลระบบ สาธิต", "[][ADMIN]", HOSP, 2), ("nurse", "พยาบาล มาลี ศรีสุข", online, HOSP, 2)])
+    insert("online_status", ["online_status_id", "name"], [(0, "ยังไม่ขอใช้สิทธิ์"), (1, "รออนุมัติ"), (2, "อนุมัติแล้ว")])
+    near = [("40", "01", "01"), ("40", "01", "02")]
+    names = [("นาย", "บุญส่ง", "มีสุข"), ("นาง", "สมพร", "ทองคำ"), ("นางสาว", "อรทัย", "ใจงาม"), ("นาย", "ประยุทธ", "แก้วดี")]
+    shared = lambda n: n[0] + n[1] + " " + n[2][:3] + "XXX"
+    insert("dw_opd_allergy", ["cid", "mainhospcode", "agent", "ptname", "ptaddress", "chwpart", "amppart", "tmbpart"],
+           [(cid(), "03001", agent, shared(n), "%d หมู่ %d ต.สำราญx" % (10 + i, i + 1)) + near[i % 2]
+            for i, (n, agent) in enumerate(zip(names, ["AMOXICILLIN", "DICLOFENAC", "CO-TRIMOXAZOLE", "CEFTRIAXONE"]))])
+    insert("surveillance_patient", ["cid", "mainhospcode", "Chornic", "clinic_name", "ptname", "DateDiag", "ptaddress",
+                                    "note", "chwpart", "amppart", "tmbpart"],
+           [(cid(), "03001", 1 + i % 2, ["คลินิกเบาหวาน", "คลินิกความดันโลหิตสูง"][i % 2], shared(n),
+             (today - datetime.timedelta(days=400 + 50 * i)).isoformat(), "%d หมู่ %d x" % (20 + i, i + 1), "")
+            + near[i % 2] for i, n in enumerate(names)])
+    insert("not_appointment", ["hospname", "ptname", "nextdate", "nexttime", "ptaddress", "clinic_name", "doctor_name",
+                               "vstdate", "department", "visit_count", "cid", "chwpart", "amppart", "tmbpart"],
+           [("สถานีอนามัยบ้านสำราญ", shared(n), (today - datetime.timedelta(days=3 + i)).isoformat(), "09:00:00",
+             "%d หมู่ %d x" % (30 + i, i + 1), "คลินิกเบาหวาน", "นพ.สมชาย ใจดี",
+             (today - datetime.timedelta(days=60)).isoformat(), "OPD", 1 + i, cid()) + near[i % 2]
+            for i, n in enumerate(names)])
+    insert("dw_refer_person_refer_cause", ["person_refer_cause_id", "person_refer_cause_name"],
+           [(1, "เกินศักยภาพ"), (2, "ผู้ป่วยต้องการ"), (3, "ตามสิทธิการรักษา")])
+    insert("dw_refer_person_refer_point", ["person_refer_point_id", "person_refer_point_name"],
+           [(1, "OPD"), (2, "ER"), (3, "IPD")])
+    insert("dw_refer_person_refer_type", ["person_refer_type_id", "person_refer_type_name"],
+           [(1, "ส่งต่อเพื่อรักษา"), (2, "ส่งต่อเพื่อวินิจฉัย")])
+    insert("dw_refer_person_refer_status", ["person_refer_status_id", "person_refer_status_name"],
+           [(1, "ส่งตัว"), (2, "รับตัวแล้ว")])
+    p = patients[0]
+    insert("dw_refer_person", ["person_guid", "hospcode", "cid", "pname", "fname", "lname", "birthdate", "chwpart",
+                               "amppart", "tmbpart", "pttype"],
+           [("{DEMO-REFER-1}", HOSP, p[7], p[1], p[2], p[4], p[5], p[13], p[12], p[11], "10")])
+    insert("dw_refer_person_refer", ["person_refer_id", "person_guid", "cid", "refer_date", "refer_time",
+                                     "refer_from_hospcode", "refer_to_hospcode", "person_refer_status_id",
+                                     "refer_staff_name", "refer_note", "person_refer_cause_id", "person_refer_point_id",
+                                     "person_refer_type_id", "pttype"],
+           [(1, "{DEMO-REFER-1}", p[7], today.isoformat(), "10:15:00", HOSP, "03001", 1, "พยาบาล มาลี ศรีสุข",
+             "ส่งกลับรักษาต่อใกล้บ้าน", 2, 1, 1, "10")])
+    insert("serial", ["name", "serial_no"], [("person_refer_id", 1), ("www_doctor_id", 2)])
+    insert("www_doctor", ["doctor_id", "hospcode", "code", "name", "active"],
+           [(1, HOSP, "0001", "นพ.สมชาย ใจดี", "Y"), (2, HOSP, "0002", "พญ.สุดารัตน์ แสงทอง", "Y")])
+    insert("www_user", ["user_id", "name", "surname", "tel", "mobile", "email", "address"],
+           [(1, "วันดี", "มีสุข", "043000000", "0810000000", "wandee@example.org", "12 หมู่ 1 ต.ในเมือง"),
+            (2, "สมศักดิ์", "ทองดี", "", "0820000000", "", "7 หมู่ 2 ต.สำราญ")])
+    insert("www_oapp_status", ["status_code", "name"], [(1, "รอยืนยัน"), (2, "ยืนยันแล้ว"), (3, "ปฏิเสธ")])
+    insert("www_oapp_request", ["req_id", "hospcode", "doctor_id", "user_id", "from_date", "from_time", "to_date",
+                                "to_time", "comment", "req_date", "status_code"],
+           [(1 + i, HOSP, 1 + i % 2, 1 + i % 2, (today + datetime.timedelta(days=i)).isoformat(), "09:00:00",
+             (today + datetime.timedelta(days=i)).isoformat(), "12:00:00", c,
+             (today - datetime.timedelta(days=1)).isoformat(), 1)
+            for i, c in enumerate(["ขอพบแพทย์เพื่อติดตามผลเลือด", "ขอรับยาต่อเนื่อง", "ปวดหลังเรื้อรัง"])])
+
+
+if len(sys.argv) > 2 and sys.argv[2] == "dw":
+    out = []
+    dw_rows()
 
 print("SET NAMES utf8mb4;")
 print("\n".join(out))
