@@ -23,6 +23,7 @@ TAppointmentCheckOnlineForm::TAppointmentCheckOnlineForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("AppointmentCheckOnlineForm"));
     setCaption(QStringLiteral("ผู้ป่วยผิดนัดในเขตรับผิดชอบ"));
+    resize(900, 560);
     auto* outer = new QVBoxLayout(this);
     auto* tabs = new QTabWidget;
     outer->addWidget(tabs);

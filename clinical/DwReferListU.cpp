@@ -19,6 +19,7 @@ TDwReferListForm::TDwReferListForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("DwReferListForm"));
     setCaption(QStringLiteral("ระบบส่งต่อผู้ป่วย"));
+    resize(900, 560);
     auto* v = new QVBoxLayout(this);
     AddOnlineHeader(v, QStringLiteral("ทะเบียนส่งต่อผู้ป่วย"));
     auto* dates = new QHBoxLayout;

@@ -15,6 +15,7 @@ TPatientAllergyCheckOnlineForm::TPatientAllergyCheckOnlineForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("PatientAllergyCheckOnlineForm"));
     setCaption(QStringLiteral("ตรวจสอบผู้ป่วยแพ้ยาในเขตรับผิดชอบ"));
+    resize(900, 560);
     auto* v = new QVBoxLayout(this);
     AddOnlineHeader(v, QStringLiteral("รายชื่อผู้ป่วยแพ้ยา ในเขตรับผิดชอบ"));
     const auto buttons = AddOnlineButtons(v, {{"ShowButton", "แสดงรายชื่อผู้ป่วยแพ้ยา"},

@@ -16,6 +16,7 @@ TPatientAllergyListForm::TPatientAllergyListForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("PatientAllergyListForm"));
     setCaption(QStringLiteral("รายชื่อผู้ป่วยแพ้ยา"));
+    resize(900, 560);
     auto* v = new QVBoxLayout(this);
     AddOnlineHeader(v, QStringLiteral("ทะเบียนผู้ป่วยแพ้ยา"));
     const auto buttons = AddOnlineButtons(v, {{"SendButton", "ส่งรายชื่อให้ PCU"}, {"CloseButton", "ปิด"}});

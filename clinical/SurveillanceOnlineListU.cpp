@@ -22,6 +22,7 @@ TSurveillanceOnlineListForm::TSurveillanceOnlineListForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("SurveillanceOnlineListForm"));
     setCaption(QStringLiteral("ผู้ป่วยคลีนิคโรคเรื้อรังในเขตรับผิดชอบ"));
+    resize(900, 560);
     auto* v = new QVBoxLayout(this);
     Header = AddOnlineHeader(v, QStringLiteral("รายการผู้ป่วยคลีนิคโรคเรื้อรัง ที่อยู่ในเขตรับผิดชอบของ  : "));
     auto* row = new QHBoxLayout;

@@ -232,20 +232,13 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
 
         const bool opensWindow =
             c.how != CommandOpen::Action && c.how != CommandOpen::CheckOnly && c.how != CommandOpen::Nothing;
-        if (c.rightKind == CommandRight::Online) {
-            // The demo has no DW server: the online check says so and nothing opens.
-            EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message),
-                      QStringList{"Cannot Connect Online Server \r Check Your Internet Connecttion "});
-            EXPECT_EQ(dialogs.count(ScriptedDialogService::Error), 1);
-            EXPECT_TRUE(windows.isEmpty()) << lines(windows);
-        } else {
-            EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty())
-                << lines(dialogs.texts(ScriptedDialogService::Error));
-            if (opensWindow) {
-                EXPECT_TRUE(windows.contains(
-                    QString::fromLatin1(CommandRegistry::instance().formClass(c.formClass)->meta->className())))
-                    << lines(windows);
-            }
+        // The demo has a DW server of its own: online commands open their windows too.
+        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty())
+            << lines(dialogs.texts(ScriptedDialogService::Error));
+        if (opensWindow) {
+            EXPECT_TRUE(windows.contains(
+                QString::fromLatin1(CommandRegistry::instance().formClass(c.formClass)->meta->className())))
+                << lines(windows);
         }
         EXPECT_TRUE(dialogs.problems().isEmpty()) << lines(dialogs.problems());
         const QStringList failures = failed.take();

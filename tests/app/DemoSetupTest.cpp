@@ -16,7 +16,7 @@ LoginOutcome loginWith(const QString& user, const QString& password)
 {
     TKevraDM dm;
     dm.ConnectDatabase();
-    EXPECT_FALSE(dm.Online());  // no DW server in the demo
+    EXPECT_TRUE(dm.Online());  // the demo's own DW server
     return CheckLogin(dm, user, password);
 }
 
