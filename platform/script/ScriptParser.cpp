@@ -233,9 +233,16 @@ int Parser::selfUp() const
 void Parser::usesClause()
 {
     do {
-        const Token u = expectIdent();
+        // A unit may be named by its file: uses 'Unit2.pas';
+        const bool quoted = cur().kind == Tk::Str;
+        const Token u = quoted ? next() : expectIdent();
         QString full = u.text;
-        while (acceptSym(".")) full += QLatin1Char('.') + expectIdent().text;
+        if (quoted) {
+            full = full.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+            if (full.endsWith(QLatin1String(".pas"), Qt::CaseInsensitive)) full.chop(4);
+            if (full.isEmpty()) error(u, QStringLiteral("Unit name expected"));
+        }
+        while (!quoted && acceptSym(".")) full += QLatin1Char('.') + expectIdent().text;
         if (acceptWord("in")) next();
         if (Module* m = m_e.findModule(full.toLower())) {
             m_mod->uses.push_back(m);
