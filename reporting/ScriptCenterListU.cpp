@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,9 +65,10 @@ TScriptCenterListForm::TScriptCenterListForm(QWidget* parent) : FormBase(parent)
     Grid = new DataGrid;
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->dataModel()->setRowNumberColumn(true);
+    Grid->verticalHeader()->hide();  // the "ลำดับ" column numbers the rows
     Grid->setColumns({{QStringLiteral("name"), QStringLiteral("Script Name"), 30},
                       {QStringLiteral("comment"), QStringLiteral("Comment"), 40},
-                      {QStringLiteral("hcode"), QStringLiteral("หน่วยงานที่ส่ง"), 10},
+                      {QStringLiteral("hcode"), QStringLiteral("หน่วยงานที่ส่ง"), 14},
                       {QStringLiteral("staff"), QStringLiteral("ผู้ส่ง"), 15},
                       {QStringLiteral("last_update"), QStringLiteral("อัพเดทล่าสุด"), 18}});
     Grid->setDataSet(&m_logic.WWWScriptCDS);

@@ -6,6 +6,7 @@
 #include "platform/text/Cp874.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reporting/ScriptCenterEditLogic.h"
+#include "reporting/ScriptCenterEditU.h"
 #include "reporting/ScriptCenterListLogic.h"
 #include "reporting/ScriptCenterListU.h"
 #include "reporting/ScriptHost.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -35,6 +37,13 @@ QString globalValue(const QString& name)
 {
     ClientDataSet& g = ScriptHost().GlobalDataset;
     return g.findKey({name}) ? g.value(QStringLiteral("Value")).toString() : QString();
+}
+
+// With RAVELLE_SCREENSHOT_DIR set, the window as drawn goes there as <name>.png.
+void screenshot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 void clearGlobals()
@@ -98,12 +107,23 @@ TEST_F(ScriptCenterDb, ShowAllMeansAllRows)
     form.ShowAllCheck->setChecked(true);
     form.ShowButtonClick();
     EXPECT_EQ(form.logic().WWWScriptCDS.recordCount(), 3);
+    form.resize(900, 400);
+    form.show();
+    screenshot(&form, QStringLiteral("ScriptCenterListForm"));
+    form.close();
 }
 
 TEST_F(ScriptCenterDb, UploadNewAndOverThisHospitalsRowOnly)
 {
     local(QStringLiteral("ใหม่"), QStringLiteral("SCRIPT"), unitMarking("new"));
     local(QStringLiteral("ใหม่"), QStringLiteral("SCRIPT-DFM"), kForm);
+    {
+        TScriptCenterEditForm window;
+        window.show();
+        EXPECT_EQ(window.Edit1->text(), QStringLiteral("ใหม่"));
+        screenshot(&window, QStringLiteral("ScriptCenterEditForm"));
+        window.close();
+    }
     TScriptCenterEditLogic edit;
     edit.loadLocalNames();
     EXPECT_EQ(edit.Names.recordCount(), 1);
