@@ -201,6 +201,9 @@ const Case kCases[] = {
      "function Twice(n: Integer): Integer; begin Result := n * 2; end;\n"
      "procedure Shout; begin WriteLn('late'); end;\nbegin A; end.",
      "8|late"},
+    {"bare block with Result", "var n: Integer;\nbegin\n  n := 6;\n  Result := n * 7;\n  WriteLn(Result);\nend;", "42"},
+    {"headless program declares its own Result", "var Result: string;\nbegin Result := 'x'; WriteLn(Result); end.",
+     "x"},
     {"deep recursion is stopped", "procedure R(n: Integer); begin R(n + 1); end;\nbegin\n R(1); end.", "Stack overflow",
      true},
 };
