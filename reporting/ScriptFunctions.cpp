@@ -260,11 +260,15 @@ struct ScriptFunctionTable {
             r = Value(ReplaceStr(arg(a, 0).toString(), arg(a, 1).toString(), arg(a, 2).toString()));
         });
         add("setcursorbusy", [](TScriptHost&, Args& a, Value&) {
+            // Only the cursors scripts set are taken back; a caller's busy cursor stays.
+            static int set = 0;
             if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-            if (arg(a, 0).toBool())
+            if (arg(a, 0).toBool()) {
                 QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            else
-                while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+                ++set;
+            } else {
+                for (; set > 0; --set) QGuiApplication::restoreOverrideCursor();
+            }
         });
         add("fileopendialog", [](TScriptHost&, Args& a, Value& r) {
             r = Value(DialogService::instance().openFileName(QString(), QString(), qtFilter(text(arg(a, 0)))));
