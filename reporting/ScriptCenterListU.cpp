@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -32,7 +33,6 @@ TScriptCenterListForm::TScriptCenterListForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("ScriptCenterListForm"));
     setCaption(QStringLiteral(":: ข้อมูล Script Center ในระบบกลาง :: "));
-    setWindowState(windowState() | Qt::WindowMaximized);
     auto* layout = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral(":: ข้อมูล Script Center ในระบบกลาง :: "));
     QFont hf = header->font();
@@ -83,6 +83,18 @@ TScriptCenterListForm::TScriptCenterListForm(QWidget* parent) : FormBase(parent)
     connect(RunButton, &QPushButton::clicked, this, &TScriptCenterListForm::RunButtonClick);
     connect(AddButton, &QPushButton::clicked, this, &TScriptCenterListForm::AddButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TScriptCenterListForm::showEvent(QShowEvent* event)
+{
+    FormBase::showEvent(event);
+    if (m_maximised) return;
+    m_maximised = true;
+    // The list takes the whole work area (its frame, when it has one).
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->showMaximized();
+    else if (!parentWidget())
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TScriptCenterListForm::ShowButtonClick()

@@ -34,6 +34,10 @@ public:
 
     TScriptCenterListLogic& logic() { return m_logic; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     TScriptCenterListLogic m_logic;
+    bool m_maximised = false;
 };
