@@ -248,6 +248,16 @@ TEST(ScriptLanguage, UsesNamesAUnitByItsFile)
                               "function Two: Integer; begin Result := 2; end;\nend.");
     });
     EXPECT_EQ(run("program p;\nuses 'Unit2.pas';\nbegin WriteLn(Two); end.", nullptr, &in), "2");
+    // Names qualified by their unit, the used one or the script's own.
+    Interpreter qualified;
+    qualified.setUnitSourceCallback([](const QString&) -> std::optional<QString> {
+        return QStringLiteral("unit Unit2;\ninterface\nfunction Two: Integer;\nimplementation\n"
+                              "function Two: Integer; begin Result := 2; end;\nend.");
+    });
+    EXPECT_EQ(run("program p;\nuses Unit2;\nfunction Three: Integer; begin Result := 3; end;\n"
+                  "begin WriteLn(Unit2.Two + p.Three); end.",
+                  nullptr, &qualified),
+              "5");
     EXPECT_EQ(asked, QStringList{"Unit2"});
 }
 
