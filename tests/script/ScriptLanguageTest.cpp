@@ -201,6 +201,7 @@ const Case kCases[] = {
      "function Twice(n: Integer): Integer; begin Result := n * 2; end;\n"
      "procedure Shout; begin WriteLn('late'); end;\nbegin A; end.",
      "8|late"},
+    {"PChar is a string", "var p: PChar; begin p := 'abc'; WriteLn(p + PChar('d'), Length(p)); end.", "abcd3"},
     {"bare block with Result", "var n: Integer;\nbegin\n  n := 6;\n  Result := n * 7;\n  WriteLn(Result);\nend;", "42"},
     {"headless program declares its own Result", "var Result: string;\nbegin Result := 'x'; WriteLn(Result); end.",
      "x"},
