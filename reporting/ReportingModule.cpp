@@ -1,6 +1,28 @@
 #include "reporting/ReportingModule.h"
 
 #include "core/CommandTable.h"
+#include "platform/ui/DialogService.h"
+#include "reporting/ReportPrintLogic.h"
 #include "reporting/ReportPrintU.h"
+#include "reporting/ScriptCenterListU.h"
+#include "reporting/ScriptHost.h"
 
-void RegisterReportingModule() { RegisterFormClass<TReportPrintForm>(); }
+void RegisterReportingModule()
+{
+    RegisterFormClass<TReportPrintForm>();
+    RegisterFormClass<TScriptCenterListForm>();
+
+    // Template scripts run on the main window's script host.
+    ReportScriptRunner = [](const QString& script, const QString& dfm) { ScriptHost().RunTemplateScript(script, dfm); };
+    // "Run script": a script file the user picks, run as a script form.
+    RegisterCommandAction(QStringLiteral("dxBarButton67Click"), [] {
+        const QString file =
+            DialogService::instance().openFileName(QString(), ScriptFolder(), QStringLiteral("all (*.*)"));
+        if (file.isEmpty()) return;
+        try {
+            ScriptHost().RunScriptForm(file);
+        } catch (const std::exception& e) {
+            DialogService::instance().showException(e);
+        }
+    });
+}

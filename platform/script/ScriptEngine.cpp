@@ -292,6 +292,19 @@ Value Engine::callHost(const QString& name, Args& args, const Node* at)
         }
         auto fn = functions.constFind(lower);
         if (fn != functions.constEnd()) return (*fn)(args);
+        // A routine of the calling unit (or a unit it uses) declared after the call: known
+        // only once the whole unit is parsed, so it is found here, by name.
+        if (at && at->mod) {
+            auto late = [&](Module* m) -> Routine* {
+                auto s = m->symbols.constFind(lower);
+                return s != m->symbols.constEnd() && s->kind == Symbol::Routine_ && s->routine && s->routine->level == 1
+                           ? s->routine
+                           : nullptr;
+            };
+            Routine* r = late(at->mod);
+            for (size_t k = 0; !r && k < at->mod->uses.size(); ++k) r = late(at->mod->uses[k]);
+            if (r) return callRoutine(r, nullptr, args, nullptr);
+        }
         if (valueCallback) {
             Value out;
             if (valueCallback(name, args, out)) return out;

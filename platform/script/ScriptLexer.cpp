@@ -173,6 +173,16 @@ std::vector<Token> tokenize(const QString& src, const QString& unit)
                     }
                 }
             }
+            if (!matched && c == QLatin1Char(':')) {
+                // ": =" written apart is an assignment: nothing else puts "=" right after ":".
+                qsizetype j = i + 1;
+                while (j < n && (src[j] == QLatin1Char(' ') || src[j] == QLatin1Char('\t'))) ++j;
+                if (j > i + 1 && j < n && src[j] == QLatin1Char('=')) {
+                    t.text = QStringLiteral(":=");
+                    i = j + 1;
+                    matched = true;
+                }
+            }
             if (!matched) {
                 if (!QStringLiteral("+-*/=<>()[],;:.^@").contains(c))
                     lexError(unit, t.line, t.col, QStringLiteral("Illegal character '%1' in input").arg(c));

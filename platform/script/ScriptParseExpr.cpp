@@ -270,6 +270,16 @@ ExprP Parser::designator(bool statementStart)
 ExprP Parser::identifier(const Token& t, bool statementStart)
 {
     const QString& name = t.lower;
+    // A name qualified by its unit (Unit2.Func, or the unit's own name) is the name itself.
+    if (isSym(".") && m_p + 1 < m_toks.size() && m_toks[m_p + 1].kind == Tk::Ident && !lookupScopes(name)) {
+        bool unit = m_mod->name.toLower() == name;
+        for (const Module* u : m_mod->uses) unit = unit || u->lowerName == name;
+        if (unit) {
+            next();
+            const Token member = next();
+            return identifier(member, statementStart);
+        }
+    }
     // Function result by the function's name.
     if (isSym(":=") || (statementStart && false)) {
         for (Scope* sc = m_scope; sc && sc->routine; sc = sc->parent) {

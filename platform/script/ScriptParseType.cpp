@@ -35,6 +35,10 @@ const Type* Parser::builtinType(const QString& lower)
         {"widestring", TKind::String},
         {"shortstring", TKind::String},
         {"unicodestring", TKind::String},
+        // Null-terminated texts are plain strings to scripts.
+        {"pchar", TKind::String},
+        {"pansichar", TKind::String},
+        {"pwidechar", TKind::String},
         {"char", TKind::Char},
         {"ansichar", TKind::Char},
         {"widechar", TKind::Char},

@@ -159,7 +159,9 @@ void Parser::unsupportedCheck()
 void Parser::declare(const Token& t, const Symbol& s)
 {
     QHash<QString, Symbol>& names = m_scope->routine ? m_scope->names : m_mod->symbols;
-    if (names.contains(t.lower)) {
+    if (m_implicitResult && !m_scope->routine && t.lower == QLatin1String("result")) {
+        m_implicitResult = false;  // the script's own Result replaces the implicit one
+    } else if (names.contains(t.lower)) {
         const Symbol& old = names[t.lower];
         const bool forward = old.kind == Symbol::Routine_ && s.kind == Symbol::Routine_;
         if (!forward) error(t, QStringLiteral("Identifier redeclared: '%1'").arg(t.text));
@@ -233,9 +235,16 @@ int Parser::selfUp() const
 void Parser::usesClause()
 {
     do {
-        const Token u = expectIdent();
+        // A unit may be named by its file: uses 'Unit2.pas';
+        const bool quoted = cur().kind == Tk::Str;
+        const Token u = quoted ? next() : expectIdent();
         QString full = u.text;
-        while (acceptSym(".")) full += QLatin1Char('.') + expectIdent().text;
+        if (quoted) {
+            full = full.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+            if (full.endsWith(QLatin1String(".pas"), Qt::CaseInsensitive)) full.chop(4);
+            if (full.isEmpty()) error(u, QStringLiteral("Unit name expected"));
+        }
+        while (!quoted && acceptSym(".")) full += QLatin1Char('.') + expectIdent().text;
         if (acceptWord("in")) next();
         if (Module* m = m_e.findModule(full.toLower())) {
             m_mod->uses.push_back(m);
@@ -632,13 +641,19 @@ std::unique_ptr<Module> Parser::run()
         expectWord("end");
         expectSym(".");
     } else {
-        if (acceptWord("program")) {
+        const bool header = acceptWord("program");
+        if (header) {
             m_mod->name = expectIdent().text;
             if (acceptSym("(")) {
                 while (!isSym(")") && cur().kind != Tk::End) next();
                 expectSym(")");
             }
             expectSym(";");
+        } else {
+            // A source that is a bare block ("var ... begin ... end;") gives its value in
+            // Result, as a function body would.
+            m_mod->symbols.insert(QStringLiteral("result"), allocVar(nullptr));
+            m_implicitResult = true;
         }
         m_mod->isProgram = true;
         declarations(true);
@@ -646,7 +661,10 @@ std::unique_ptr<Module> Parser::run()
             auto b = make<BlockStmt>(first);
             statementList(b->body, "end");
             expectWord("end");
-            expectSym(".");
+            if (!header && isSym(";") && m_p + 1 < m_toks.size() && m_toks[m_p + 1].kind == Tk::End)
+                next();
+            else
+                expectSym(".");
             m_mod->initialization = std::move(b);
         } else if (cur().kind != Tk::End) {
             error(cur(), QStringLiteral("'BEGIN' expected but %1 found").arg(describe(cur())));

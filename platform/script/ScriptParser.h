@@ -44,6 +44,7 @@ private:
     Scope* m_scope = nullptr;
     Scope m_unitScope;
     bool m_inInterface = false;
+    bool m_implicitResult = false;  // "result" of a bare-block source, not yet redeclared
     int m_loopDepth = 0;
     // Every recursive path of the parser (statements, expressions, types, routines, typed
     // constants) and every operator or member chain adds to one depth, so a text nested

@@ -214,3 +214,28 @@ CREATE TABLE www_oapp_request (
   PRIMARY KEY (req_id),
   KEY ix_www_oapp_request_hosp (hospcode, from_date)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Script centre: the scripts hospitals share; keys from the DW counter "script_center_id".
+CREATE TABLE www_scriptcenter (
+  id int NOT NULL,
+  name varchar(250) NULL,
+  pas longblob NULL,
+  dfm longblob NULL,
+  staff varchar(35) NULL,
+  hcode varchar(5) NULL,
+  version int NULL,
+  create_date datetime NULL,
+  download_count int NULL,
+  comment text NULL,
+  approve char(1) NULL,
+  use_parameter char(1) NULL,
+  module varchar(50) NULL,
+  last_update datetime NULL,
+  report_version double NULL,
+  private_report char(1) NULL,
+  encrypt_template longblob NULL,
+  no_override char(1) NULL,
+  PRIMARY KEY (id),
+  KEY ix_scriptcenter_name (name),
+  KEY ix_scriptcenter_hcode (hcode)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

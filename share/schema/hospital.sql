@@ -872,3 +872,22 @@ CREATE TABLE person_address (
   chwpart char(2) NULL,
   PRIMARY KEY (person_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Scripts
+-- Stored scripts run by name: the unit source and its form text, kept as the bytes written.
+CREATE TABLE sys_app_script (
+  script_name varchar(250) NOT NULL,
+  script_text longblob NULL,
+  script_dfm longblob NULL,
+  PRIMARY KEY (script_name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Named items of the workstation's own store; local scripts are rows of the categories
+-- "SCRIPT" (unit source) and "SCRIPT-DFM" (form text).
+CREATE TABLE doraemon (
+  category varchar(50) NOT NULL,
+  itemname varchar(250) NOT NULL,
+  itemtype varchar(50) NOT NULL,
+  itemdata longblob NULL,
+  PRIMARY KEY (category, itemname, itemtype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

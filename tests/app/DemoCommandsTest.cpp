@@ -207,6 +207,8 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
         ran << c.name;
         currentCommand = c.name;
         dialogs.clear();
+        // "Run script" asks for a script file first: the user changes their mind.
+        if (c.name == QLatin1String("dxBarButton67Click")) dialogs.answerCancel();
         QStringList windows;  // what the command opened, closed again below
         {
             ModalWindowWatch closer([&](QWidget* w) { closeModal(w, windows); });

@@ -195,6 +195,16 @@ const Case kCases[] = {
      "197As"},
     {"string building",
      "var s: string; i: Integer; begin for i := 1 to 5 do s := s + IntToStr(i) + ','; WriteLn(s); end.", "1,2,3,4,5,"},
+    {"assignment written apart", "var x: Integer; begin x : = 3; x :\t= x + 1; WriteLn(x); end.", "4"},
+    {"routine declared after its caller",
+     "procedure A; begin WriteLn(Twice(4)); Shout; end;\n"
+     "function Twice(n: Integer): Integer; begin Result := n * 2; end;\n"
+     "procedure Shout; begin WriteLn('late'); end;\nbegin A; end.",
+     "8|late"},
+    {"PChar is a string", "var p: PChar; begin p := 'abc'; WriteLn(p + PChar('d'), Length(p)); end.", "abcd3"},
+    {"bare block with Result", "var n: Integer;\nbegin\n  n := 6;\n  Result := n * 7;\n  WriteLn(Result);\nend;", "42"},
+    {"headless program declares its own Result", "var Result: string;\nbegin Result := 'x'; WriteLn(Result); end.",
+     "x"},
     {"deep recursion is stopped", "procedure R(n: Integer); begin R(n + 1); end;\nbegin\n R(1); end.", "Stack overflow",
      true},
 };
@@ -227,6 +237,29 @@ TEST(ScriptLanguage, ErrorsNameTheUnit)
     EXPECT_EQ(in.error().line, 6);
     EXPECT_EQ(in.error().column, 3);
     EXPECT_EQ(in.errorText(), "Report7 (6:3): Undeclared identifier: 'x'");
+}
+
+TEST(ScriptLanguage, UsesNamesAUnitByItsFile)
+{
+    Interpreter in;
+    QStringList asked;
+    in.setUnitSourceCallback([&](const QString& unit) -> std::optional<QString> {
+        asked << unit;
+        return QStringLiteral("unit Unit2;\ninterface\nfunction Two: Integer;\nimplementation\n"
+                              "function Two: Integer; begin Result := 2; end;\nend.");
+    });
+    EXPECT_EQ(run("program p;\nuses 'Unit2.pas';\nbegin WriteLn(Two); end.", nullptr, &in), "2");
+    // Names qualified by their unit, the used one or the script's own.
+    Interpreter qualified;
+    qualified.setUnitSourceCallback([](const QString&) -> std::optional<QString> {
+        return QStringLiteral("unit Unit2;\ninterface\nfunction Two: Integer;\nimplementation\n"
+                              "function Two: Integer; begin Result := 2; end;\nend.");
+    });
+    EXPECT_EQ(run("program p;\nuses Unit2;\nfunction Three: Integer; begin Result := 3; end;\n"
+                  "begin WriteLn(Unit2.Two + p.Three); end.",
+                  nullptr, &qualified),
+              "5");
+    EXPECT_EQ(asked, QStringList{"Unit2"});
 }
 
 TEST(ScriptLanguage, HostCallbackReceivesUnknownNamesWithArguments)

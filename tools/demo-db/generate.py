@@ -502,6 +502,67 @@ insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlpar
 ])
 
 
+def demo_scripts():
+    """Stored scripts: a script that lists the clinics and a form over the doctors with
+    data-aware controls; the same two as the workstation's own scripts (doraemon), ready to be
+    uploaded to the script centre."""
+    def unit(name, decl, body):
+        return ("unit %s;\r\n\r\ninterface\r\n\r\ntype\r\n  TForm1 = class(TForm)\r\n%s  end;\r\n\r\n"
+                "var\r\n  Form1: TForm1;\r\n\r\nimplementation\r\n\r\n%s\r\nend.\r\n") % (name, decl, body)
+
+    clinic_pas = unit("ClinicList",
+        "    Memo1: TMemo;\r\n    CloseButton: TButton;\r\n"
+        "    procedure FormCreate(Sender: TObject);\r\n    procedure CloseButtonClick(Sender: TObject);\r\n",
+        "procedure TForm1.FormCreate(Sender: TObject);\r\nbegin\r\n"
+        "  datarequest('select clinic, name from clinic order by clinic');\r\n"
+        "  Memo1.Lines.Clear;\r\n  fcds.First;\r\n  while not fcds.Eof do\r\n  begin\r\n"
+        "    Memo1.Lines.Add(fcds.FieldByName('clinic').AsString + '  ' + fcds.FieldByName('name').AsString);\r\n"
+        "    fcds.Next;\r\n  end;\r\n"
+        "  Caption := 'รายชื่อคลินิก ' + IntToStr(fcds.RecordCount) + ' คลินิก';\r\nend;\r\n\r\n"
+        "procedure TForm1.CloseButtonClick(Sender: TObject);\r\nbegin\r\n  Close;\r\nend;\r\n")
+    clinic_dfm = ("object Form1: TForm1\r\n  Caption = 'รายชื่อคลินิก'\r\n  ClientWidth = 420\r\n"
+                  "  ClientHeight = 320\r\n  OnCreate = FormCreate\r\n"
+                  "  object Memo1: TMemo\r\n    Left = 8\r\n    Top = 8\r\n    Width = 404\r\n"
+                  "    Height = 264\r\n    ScrollBars = ssVertical\r\n  end\r\n"
+                  "  object CloseButton: TButton\r\n    Left = 337\r\n    Top = 284\r\n    Width = 75\r\n"
+                  "    Height = 28\r\n    Caption = 'ปิด'\r\n    OnClick = CloseButtonClick\r\n  end\r\nend\r\n")
+    doctor_pas = unit("DoctorEdit",
+        "    DataSource1: TDataSource;\r\n    DBGrid1: TDBGrid;\r\n    DBEdit1: TDBEdit;\r\n"
+        "    DBEdit2: TDBEdit;\r\n    SaveButton: TButton;\r\n"
+        "    procedure FormCreate(Sender: TObject);\r\n    procedure SaveButtonClick(Sender: TObject);\r\n",
+        "procedure TForm1.FormCreate(Sender: TObject);\r\nbegin\r\n"
+        "  datarequest('select code, name, shortname, licenseno from doctor order by code');\r\n"
+        "  DataSource1.DataSet := fcds;\r\nend;\r\n\r\n"
+        "procedure TForm1.SaveButtonClick(Sender: TObject);\r\nbegin\r\n"
+        "  if fcds.State <> 0 then fcds.Post;\r\n  applyupdate_fcds;\r\n"
+        "  ShowMessage('บันทึกแล้ว');\r\nend;\r\n")
+    doctor_dfm = ("object Form1: TForm1\r\n  Caption = 'แพทย์'\r\n  ClientWidth = 520\r\n"
+                  "  ClientHeight = 360\r\n  OnCreate = FormCreate\r\n"
+                  "  object DataSource1: TDataSource\r\n  end\r\n"
+                  "  object DBGrid1: TDBGrid\r\n    Left = 8\r\n    Top = 8\r\n    Width = 504\r\n"
+                  "    Height = 240\r\n    DataSource = DataSource1\r\n  end\r\n"
+                  "  object DBEdit1: TDBEdit\r\n    Left = 8\r\n    Top = 260\r\n    Width = 300\r\n"
+                  "    Height = 24\r\n    DataSource = DataSource1\r\n    DataField = 'name'\r\n  end\r\n"
+                  "  object DBEdit2: TDBEdit\r\n    Left = 316\r\n    Top = 260\r\n    Width = 196\r\n"
+                  "    Height = 24\r\n    DataSource = DataSource1\r\n    DataField = 'shortname'\r\n  end\r\n"
+                  "  object SaveButton: TButton\r\n    Left = 412\r\n    Top = 320\r\n    Width = 100\r\n"
+                  "    Height = 30\r\n    Caption = 'บันทึก'\r\n    OnClick = SaveButtonClick\r\n  end\r\nend\r\n")
+
+    def blob(text):
+        return Blob(text.encode("cp874"))
+
+    insert("sys_app_script", ["script_name", "script_text", "script_dfm"], [
+        ("clinic list", blob(clinic_pas), blob(clinic_dfm)),
+        ("doctor edit", blob(doctor_pas), blob(doctor_dfm))])
+    insert("doraemon", ["category", "itemname", "itemtype", "itemdata"], [
+        ("SCRIPT", "clinic list", "SCRIPT", blob(clinic_pas)),
+        ("SCRIPT-DFM", "clinic list", "SCRIPT-DFM", blob(clinic_dfm)),
+        ("SCRIPT", "doctor edit", "SCRIPT", blob(doctor_pas)),
+        ("SCRIPT-DFM", "doctor edit", "SCRIPT-DFM", blob(doctor_dfm))])
+
+
+demo_scripts()
+
 
 def dw_rows():
     """The DW server's rows: users with online rights, and the shared lists of the area."""

@@ -1,0 +1,327 @@
+// The script host on a real server: the function table every script sees, stored scripts
+// run from their rows, the data-folder override of the script centre's script, and a whole
+// template print whose script prepares what the query reads.
+#include "core/CommandTable.h"
+#include "core/KevraDMU.h"
+#include "platform/data/DataError.h"
+#include "platform/text/AppPaths.h"
+#include "platform/text/Cp874.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "reporting/ReportPrint.h"
+#include "reporting/ReportPrintLogic.h"
+#include "reporting/ReportingModule.h"
+#include "reporting/ScriptHost.h"
+#include "tests/support/DataModuleSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Cp874::encode(text));
+}
+
+// Closes every modal window that opens while it lives (a script form shown modally).
+class ModalCloser {
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                ++closed;
+                w->close();
+            }
+        });
+        m_timer.start(10);
+    }
+    int closed = 0;
+
+private:
+    QTimer m_timer;
+};
+
+// A form unit whose FormCreate leaves a mark in the global values.
+QString markingUnit(const QString& unit, const QString& mark)
+{
+    return QStringLiteral("unit %1;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n"
+                          "    procedure FormCreate(Sender: TObject);\r\n  end;\r\nvar Form1: TForm1;\r\n"
+                          "implementation\r\nprocedure TForm1.FormCreate(Sender: TObject);\r\nbegin\r\n"
+                          "  SetGlobalValue('ran', '%2');\r\nend;\r\nend.\r\n")
+        .arg(unit, mark);
+}
+const QString kFormText = QStringLiteral("object Form1: TForm1\r\n  Caption = 'ทดสอบ'\r\n  ClientWidth = 200\r\n"
+                                         "  ClientHeight = 100\r\n  OnCreate = FormCreate\r\nend\r\n");
+
+}  // namespace
+
+class ScriptHostDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        shell = std::make_unique<ShellModule>(true);
+        ScriptHost().resetObjects();
+        ScriptHost().JvInter().setOutput([this](const QString& line) { out << line; });
+        shell->db.exec(QStringLiteral("DELETE FROM clinic"));
+        shell->db.exec(
+            QStringLiteral("INSERT INTO clinic (clinic, name) VALUES ('001', 'อายุรกรรม'), ('002', 'ศัลยกรรม')"));
+    }
+    void TearDown() override
+    {
+        ScriptHost().JvInter().setOutput(nullptr);
+        ScriptHost().askDateRange = nullptr;
+        ScriptHost().resetObjects();
+        shell.reset();
+    }
+
+    // Runs a program on the host's program interpreter; the WriteLn lines, or "error: ...".
+    QStringList run(const QString& body, const QString& vars = {})
+    {
+        out.clear();
+        script::Interpreter& in = ScriptHost().JvInter();
+        in.reset();
+        const QString src = QStringLiteral("program t;\n") +
+                            (vars.isEmpty() ? QString() : QStringLiteral("var ") + vars) + QStringLiteral("\nbegin\n") +
+                            body + QStringLiteral("\nend.\n");
+        if (!in.runProgram(src)) out << QStringLiteral("error: ") + in.error().message;
+        return out;
+    }
+
+    void storeScript(const QString& name, const QByteArray& pas, const QByteArray& dfm)
+    {
+        KevraDM->GetMainConnection().execute(
+            QStringLiteral("INSERT INTO sys_app_script (script_name, script_text, script_dfm) VALUES (?, ?, ?)"),
+            {name, pas, dfm});
+    }
+
+    DataFolderScope folder;
+    ScriptedDialogService dialogs;
+    SinkRecorder sink;
+    std::unique_ptr<ShellModule> shell;
+    QStringList out;
+};
+
+TEST_F(ScriptHostDb, FunctionNamesAreWholeAndCaseInsensitive)
+{
+    struct Case {
+        const char* body;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"WriteLn(GETSQLDATA('select name from clinic where clinic=\"002\"'));", {"ศัลยกรรม"}},
+        {"WriteLn(getsqldata('select count(*) from clinic'));", {"2"}},
+        {"if VarIsNull(GetSqlData('select name from clinic where clinic=\"9\"')) then WriteLn('null');", {"null"}},
+        {"WriteLn(getsqlsubquerydata('select clinic from clinic order by clinic'));", {"'001','002'"}},
+        {"WriteLn(ReplaceStr('a-b-c', '-', '+'));", {"a+b+c"}},
+        {"WriteLn(RePlAcEsTr('x', 'x', 'y'));", {"y"}},
+        {"WriteLn(MoneyToThaiString(21));", {"ยี่สิบเอ็ดบาท"}},
+        {"if Length(get_new_guid) > 30 then WriteLn('guid');", {"guid"}},
+        {"WriteLn(get_onlineid);", {"ID-TEST"}},
+        {"WriteLn(getsqldata2('select 1'));", {"error: Undeclared identifier: 'getsqldata2'"}},
+        {"WriteLn(getsql('select 1'));", {"error: Undeclared identifier: 'getsql'"}},
+        {"CreateDatasetReport(1, 2); ShowOPDPatientFindDialog; setstatuslabel('x'); setprogressbar(1, 2); "
+         "WriteLn('ok');",
+         {"ok"}},
+    };
+    LoginOnlineID = QStringLiteral("ID-TEST");
+    for (const Case& c : cases) EXPECT_EQ(run(QString::fromUtf8(c.body)), c.expected) << c.body;
+    LoginOnlineID.clear();
+}
+
+TEST_F(ScriptHostDb, DataRequestsAndAppliesUseTheirOwnRequest)
+{
+    // datarequest loads bcds1 and applies back to its table.
+    EXPECT_EQ(run("datarequest('select * from clinic order by clinic'); WriteLn(IntToStr(fcds.RecordCount));"
+                  "fcds.First; fcds.Edit; fcds.FieldByName('name').AsString := 'อายุรกรรมทั่วไป'; fcds.Post;"
+                  "applyupdate_fcds; WriteLn(IntToStr(fcds.ChangeCount));"),
+              (QStringList{"2", "0"}));
+    EXPECT_EQ(shell->scalar("select name from clinic where clinic='001'"), QStringLiteral("อายุรกรรมทั่วไป"));
+    EXPECT_EQ(ScriptHost().ScriptRequestSQL, QStringLiteral("select * from clinic order by clinic"));
+
+    // fcds3 is bcds3; its apply goes to the table its own request read, not bcds1's.
+    shell->db.exec(QStringLiteral("INSERT INTO doraemon (category, itemname, itemtype) VALUES ('A', 'x', 'T')"));
+    EXPECT_EQ(run("fcds3.Data := Kevra_GetDataSet('select * from doraemon');"
+                  "fcds3.Edit; fcds3.FieldByName('itemtype').AsString := 'U'; fcds3.Post; applyupdate_fcds3;"
+                  "WriteLn(IntToStr(fcds3.ChangeCount));"),
+              QStringList{"0"});
+    EXPECT_EQ(shell->scalar("select itemtype from doraemon"), QStringLiteral("U"));
+
+    // Nothing pending: nothing is sent, and no request is needed.
+    EXPECT_EQ(run("applyupdate_fcds2; WriteLn('ok');"), QStringList{"ok"});
+
+    // A failed apply stops the script and keeps the change.
+    QStringList failed = run("datarequest('select * from clinic order by clinic'); fcds.First; fcds.Edit;"
+                             "fcds.FieldByName('name').AsString := 'x'; fcds.Post;"
+                             "getsqldata('delete from clinic where clinic=\"001\"');"
+                             "try applyupdate_fcds; except WriteLn(IntToStr(fcds.ChangeCount)); raise; end;");
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[0], QStringLiteral("1"));
+    EXPECT_TRUE(failed[1].contains(QStringLiteral("could not be saved"))) << failed[1].toStdString();
+
+    // Changes to a dataset no request loaded are refused, not sent against another table.
+    EXPECT_TRUE(run("fcds2.Data := fcds.Data; fcds2.Edit; fcds2.FieldByName('name').AsString := 'y'; fcds2.Post;"
+                    "applyupdate_fcds2;")
+                    .value(0)
+                    .contains(QStringLiteral("not loaded by a data request")));
+
+    // update_delta goes on but tells: the failure count and a memo line.
+    EXPECT_EQ(run("fcds.Edit; fcds.FieldByName('name').AsString := 'z'; fcds.Post;"
+                  "WriteLn(IntToStr(update_delta(fcds.Delta, 'select * from clinic')));"),
+              QStringList{"1"});
+    EXPECT_FALSE(sink.memo.filter(QStringLiteral("update_delta")).isEmpty());
+    // Kevra_UpdateDelta's errors reach the script.
+    EXPECT_TRUE(run("Kevra_UpdateDelta(fcds.Delta, 'select * from no_such_table');").value(0).startsWith("error: "));
+    EXPECT_TRUE(run("datarequest('select * from no_such_table');").value(0).startsWith("error: "));
+}
+
+TEST_F(ScriptHostDb, ValuesCountersGlobalsAndDates)
+{
+    ReportValues = QStringList(10);
+    ReportValues[0] = QStringLiteral("first");
+    ReportValues[9] = QStringLiteral("tenth");
+    EXPECT_EQ(run("WriteLn(report_value(1) + '/' + report_value(10) + '/' + preset_value(3));"),
+              QStringList{"first/tenth/"});
+    for (const char* bad : {"report_value(0)", "report_value(11)", "preset_value(-1)"})
+        EXPECT_TRUE(run(QStringLiteral("WriteLn(%1);").arg(QLatin1String(bad))).value(0).contains("outside 1..10"))
+            << bad;
+    ReportValues = QStringList(10);
+
+    EXPECT_EQ(run("WriteLn(IntToStr(getserialnumber('script_test_id')) + ',' + "
+                  "IntToStr(GetSerialNumber('script_test_id')));"),
+              QStringList{"1,2"});
+
+    EXPECT_EQ(run("SetGlobalValue('ward', 'W1'); SetGlobalValue('WARD2', 5); SetGlobalValue('ward', 'W2');"
+                  "WriteLn(GetGlobalValue('ward') + GetGlobalValue('WARD2'));"
+                  "if VarIsNull(GetGlobalValue('nothing')) then WriteLn('null');"),
+              (QStringList{"W25", "null"}));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Global Value not found or not set nothing"));
+
+    // 29 February moves to the 28th in a common year; the time of day stays.
+    EXPECT_EQ(run("WriteLn(FormatDateTime('yyyy-mm-dd hh:nn', incyear(EncodeDate(2024, 2, 29) + 0.5, 1)));"
+                  "WriteLn(FormatDateTime('yyyy-mm-dd', IncYear(EncodeDate(2024, 2, 29), 4)));"
+                  "WriteLn(FormatDateTime('yyyy-mm-dd', incyear(EncodeDate(2023, 1, 31), -1)));"),
+              (QStringList{"2025-02-28 12:00", "2028-02-29", "2022-01-31"}));
+
+    // The date-range dialog: OK sets both dates, cancel leaves them.
+    ScriptHost().askDateRange = [](QDate& from, QDate& to) {
+        from = QDate(2024, 1, 1);
+        to = QDate(2024, 1, 31);
+        return true;
+    };
+    EXPECT_EQ(run("if getdaterange then WriteLn(FormatDateTime('yyyy-mm-dd', date_result1) + ' ' +"
+                  " FormatDateTime('yyyy-mm-dd', Date_Result2));"),
+              QStringList{"2024-01-01 2024-01-31"});
+    ScriptHost().askDateRange = [](QDate& from, QDate&) {
+        from = QDate(2000, 1, 1);
+        return false;
+    };
+    EXPECT_EQ(run("if not getdaterange then WriteLn(FormatDateTime('yyyy-mm-dd', date_result1));"),
+              QStringList{"2024-01-01"});
+
+    // fcds2_findkey finds on bcds2's index.
+    EXPECT_EQ(run("fcds2.Data := Kevra_GetDataSet('select * from clinic'); fcds2.IndexFieldNames := 'clinic';"
+                  "if fcds2_findkey('002') then WriteLn(fcds2.FieldByName('name').AsString);"
+                  "if not fcds2_findkey('009') then WriteLn('none');"),
+              (QStringList{"ศัลยกรรม", "none"}));
+}
+
+TEST_F(ScriptHostDb, StoredScriptIsWrittenByteForByteAndRunsAsForm)
+{
+    // Thai text and CR LF in the blobs, and a byte the code page leaves undefined.
+    const QByteArray pas = Cp874::encode(markingUnit(QStringLiteral("Unit1"), QStringLiteral("รายงาน"))) + "{\xDB}\r\n";
+    const QByteArray dfm = Cp874::encode(kFormText);
+    storeScript(QStringLiteral("my report"), pas, dfm);
+    {
+        ModalCloser closer;
+        ScriptHost().RunScriptProgram(QStringLiteral("my report"));
+        EXPECT_EQ(closer.closed, 1);
+    }
+    const QString stem = AppPaths::dataDir() + QStringLiteral("/kevra_script/my_report");
+    EXPECT_EQ(readBytes(stem + ".pas"), pas);
+    EXPECT_EQ(readBytes(stem + ".dfm"), dfm);
+    EXPECT_EQ(run("WriteLn(GetGlobalValue('ran'));"), QStringList{"รายงาน"});
+    EXPECT_EQ(ScriptHost().ScriptFormName, QString(stem + ".pas"));
+
+    // The script function runs stored programs too; a name without a row does nothing, and
+    // a typed name with quotes reaches SQL as a value.
+    EXPECT_EQ(
+        run("RunKevra_ScriptProgram('no such script'); RunKevra_ScriptProgram('x\" or \"1\"=\"1'); WriteLn('ok');"),
+        QStringList{"ok"});
+    EXPECT_FALSE(QFile::exists(AppPaths::dataDir() + "/kevra_script/no_such_script.pas"));
+
+    // A failing script reaches the caller.
+    storeScript(QStringLiteral("broken"), "unit Unit1; interface implementation begin x := ; end.", dfm);
+    EXPECT_THROW(ScriptHost().RunScriptProgram(QStringLiteral("broken")), DataError);
+}
+
+TEST(ScriptFiles, NamesNeverLeaveTheFolder)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {"my report", "my_report"},
+        {"รายงาน ผู้ป่วย", "รายงาน_ผู้ป่วย"},
+        {"../../etc/passwd", "etcpasswd"},
+        {"..\\..\\boot.ini", "boot.ini"},
+        {"a/../b", "a.b"},
+        {"C:\\temp\\x", "Ctempx"},
+        {".hidden", "hidden"},
+        {"..", ""},
+        {QString::fromUtf8("a\nb\0c", 5), "abc"},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(ScriptFileName(name), expected) << name.toStdString();
+    EXPECT_EQ(DeclaredUnitName("{ by the ward }\r\n// note\r\nUNIT Ward_Report;\r\ninterface"), "Ward_Report");
+    EXPECT_EQ(DeclaredUnitName("program x; begin end."), "");
+}
+
+TEST_F(ScriptHostDb, OverrideFileServesOnlyTheUnitItNames)
+{
+    const QString dir = AppPaths::dataDir() + QLatin1Char('/');
+    writeFile(dir + "kevra.pas", markingUnit(QStringLiteral("WardList"), QStringLiteral("override")));
+    writeFile(dir + "kevra.dfm", kFormText);
+    ModalCloser closer;
+    // The script centre's script of that unit is replaced...
+    ScriptHost().RunScriptCenterForm(markingUnit(QStringLiteral("WardList"), QStringLiteral("centre")), kFormText);
+    EXPECT_EQ(run("WriteLn(GetGlobalValue('ran'));"), QStringList{"override"});
+    // ...any other unit is not.
+    ScriptHost().RunScriptCenterForm(markingUnit(QStringLiteral("Unit1"), QStringLiteral("centre")), kFormText);
+    EXPECT_EQ(run("WriteLn(GetGlobalValue('ran'));"), QStringList{"centre"});
+    EXPECT_EQ(closer.closed, 2);
+}
+
+// A template whose program script reads its parameter and fills the table the query reads.
+TEST_F(ScriptHostDb, TemplatePrintRunsItsScriptBeforeTheQuery)
+{
+    RegisterReportingModule();
+    const QString script =
+        QStringLiteral("program ZNB;\r\nprocedure main;\r\nbegin\r\n"
+                       "  getsqldata('delete from doraemon where category=\"RPT\"');\r\n"
+                       "  getsqldata('insert into doraemon (category, itemname, itemtype) values (\"RPT\", \"' + "
+                       "report_value(1) + '\", \"' + IntToStr(getserialnumber('rpt')) + '\")');\r\n"
+                       "end;\r\nbegin main; end.\r\n");
+    KevraDM->GetMainConnection().execute(
+        QStringLiteral("INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm) "
+                       "VALUES ('SCRIPTED', '', ?, ?, ?, '')"),
+        {QStringLiteral("select itemname, itemtype from doraemon where category=\"RPT\" and itemname=\"X\""),
+         QStringLiteral("ชื่อ^75-1^X"), script});
+    PrintReportToPrinterWithParam(QStringLiteral("SCRIPTED"), QStringLiteral("วอร์ด 1"), {}, {}, {}, {}, {}, {}, {}, {},
+                                  {}, QStringLiteral("QUEUE"));
+    ASSERT_TRUE(::ReportDataSet);
+    ASSERT_EQ(::ReportDataSet->recordCount(), 1);
+    EXPECT_EQ(::ReportDataSet->value(QStringLiteral("itemname")).toString(), QStringLiteral("วอร์ด 1"));
+    EXPECT_EQ(::ReportDataSet->value(QStringLiteral("itemtype")).toString(), QStringLiteral("1"));
+    ReportScriptRunner = nullptr;
+    CommandRegistry::instance().unregisterAll();
+}
