@@ -1,5 +1,6 @@
 #include "clinical/ClinicalModule.h"
 
+#include "clinical/AppointmentQueueViewU.h"
 #include "core/CommandTable.h"
 
-void RegisterClinicalModule() {}
+void RegisterClinicalModule() { RegisterFormClass<TAppointmentViewForm>(); }
