@@ -144,9 +144,12 @@ QWidget* TAppointmentViewForm::buildViewTab()
     SeSkinButton6->setProperty("Tag", ShowMissed);
     SeSkinButton2 = button("SeSkinButton2", QStringLiteral("พิมพ์ใบนัด"), page);
     cxButton2 = button("cxButton2", QStringLiteral("พิมพ์บัตรคิว"), page);
-    cxButton4 = button("cxButton4", QStringLiteral("ส่งรายชื่อผู้ป่วยไม่มาตามนัด\r\nให้ สอ./สสอ./สสจ"), page);
-    cxButton6 = button("cxButton6", QStringLiteral("ส่งรายการนัดเพื่อให้บริการ\r\nตรวจสอบข้อมูลทางเว็บ"), page);
+    cxButton4 = button("cxButton4", QStringLiteral("ส่งรายชื่อผู้ป่วยไม่มาตามนัด\nให้ สอ./สสอ./สสจ"), page);
+    cxButton6 = button("cxButton6", QStringLiteral("ส่งรายการนัดเพื่อให้บริการ\nตรวจสอบข้อมูลทางเว็บ"), page);
     SeSkinButton3 = button("SeSkinButton3", QStringLiteral("ปิด"), page);
+    // Two-line captions; a style sheet, since the skins' style sheets set the buttons' height.
+    for (QPushButton* b : {cxButton4, cxButton6})
+        b->setStyleSheet(QStringLiteral("min-height: %1px;").arg(b->fontMetrics().lineSpacing() * 2 + 6));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {SeSkinButton1, SeSkinButton6, SeSkinButton2, cxButton2, cxButton4, cxButton6})
         buttons->addWidget(b);
@@ -208,6 +211,8 @@ void TAppointmentViewForm::showGrid()
     dxDBGrid1->setDataSet(&m_logic.cds);
     dxDBGrid1->dataModel()->setRowNumberColumn(true);
     dxDBGrid1->setColumns(AppointmentQueueViewLogic::Columns());
+    dxDBGrid1->verticalHeader()->hide();
+    dxDBGrid1->setColumnWidth(0, dxDBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     const DataSetModel* model = dxDBGrid1->dataModel();
     for (const char* f : {"vstdate", "nextdate", "nexttime"})
         dxDBGrid1->setItemDelegateForColumn(model->columnOfField(QString::fromLatin1(f)),
