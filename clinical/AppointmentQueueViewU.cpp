@@ -49,7 +49,7 @@ TAppointmentViewForm::TAppointmentViewForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("AppointmentViewForm"));
     setCaption(QStringLiteral("ตรวจสอบคิวรายการนัดหมาย"));
-    resize(1100, 640);
+    resize(960, 620);
     auto* v = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral(" ตรวจสอบคิวจากรายการนัดหมาย"), this);
     header->setObjectName(QStringLiteral("HeaderLabel"));
@@ -150,18 +150,23 @@ QWidget* TAppointmentViewForm::buildViewTab()
     // Two-line captions; a style sheet, since the skins' style sheets set the buttons' height.
     for (QPushButton* b : {cxButton4, cxButton6})
         b->setStyleSheet(QStringLiteral("min-height: %1px;").arg(b->fontMetrics().lineSpacing() * 2 + 6));
+    // The list's commands, then the sends and "ปิด", so the window fits a small screen.
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {SeSkinButton1, SeSkinButton6, SeSkinButton2, cxButton2, cxButton4, cxButton6})
-        buttons->addWidget(b);
+    for (QPushButton* b : {SeSkinButton1, SeSkinButton6, SeSkinButton2, cxButton2}) buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(SeSkinButton3);
     grid->addLayout(buttons, 6, 0, 1, 2);
+    auto* sends = new QHBoxLayout;
+    sends->addWidget(cxButton4);
+    sends->addWidget(cxButton6);
+    sends->addStretch();
+    sends->addWidget(SeSkinButton3);
+    grid->addLayout(sends, 7, 0, 1, 2);
 
     dxDBGrid1 = new DataGrid(page);
     dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
     dxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid->addWidget(dxDBGrid1, 7, 0, 1, 2);
-    grid->setRowStretch(7, 1);
+    grid->addWidget(dxDBGrid1, 8, 0, 1, 2);
+    grid->setRowStretch(8, 1);
     grid->setColumnStretch(1, 1);
 
     PopupMenu1 = new QMenu(this);
