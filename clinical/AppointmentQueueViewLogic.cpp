@@ -142,6 +142,26 @@ QStringList AppointmentQueueViewLogic::RoomNames()
     return GetListFromQuery(QStringLiteral("select department from znbdepartment order by department "));
 }
 
+QString AppointmentQueueViewLogic::ListStatement(int tag, const QString& pieces)
+{
+    QString sql = QString::fromUtf8(kSelect);
+    if (tag == ShowAppointments) {
+        // The visit at which the appointment was made.
+        sql += QStringLiteral("left outer join ovst v on v.vn=o.vn and v.hn=o.hn ") + QString::fromUtf8(kHospJoin) +
+               QStringLiteral("where o.nextdate between ? and ? ") + pieces;
+    } else {
+        // The visit on the appointment day (none, for a missed one). A patient with any visit
+        // in the range did come; NOT EXISTS stays right when ovst holds rows without an hn,
+        // where NOT IN would list nothing. An appointment counts as missed only once its day
+        // has passed.
+        sql += QStringLiteral("left outer join ovst v on v.vstdate=o.nextdate and v.hn=o.hn ") +
+               QString::fromUtf8(kHospJoin) + QStringLiteral("where o.nextdate between ? and ? and o.nextdate < ? ") +
+               pieces +
+               QStringLiteral(" and not exists (select 1 from ovst x where x.hn=o.hn and x.vstdate between ? and ?)");
+    }
+    return sql + QStringLiteral(" group by o.oapp_id order by o.nextdate, o.nexttime, o.oapp_id");
+}
+
 DataPacket AppointmentQueueViewLogic::query(int tag, const Filter& f) const
 {
     QVariantList params;
@@ -161,24 +181,11 @@ DataPacket AppointmentQueueViewLogic::query(int tag, const Filter& f) const
                          QStringLiteral("ห้องตรวจ"));
     }
     const QVariantList range{DateFormat::isoDate(f.first), DateFormat::isoDate(f.last)};
-    QString sql = QString::fromUtf8(kSelect);
-    if (tag == ShowAppointments) {
-        // The visit at which the appointment was made.
-        sql += QStringLiteral("left outer join ovst v on v.vn=o.vn and v.hn=o.hn ") + QString::fromUtf8(kHospJoin) +
-               QStringLiteral("where o.nextdate between ? and ? ") + pieces;
+    if (tag == ShowAppointments)
         params = range + params;
-    } else {
-        // The visit on the appointment day (none, for a missed one). A patient with any visit
-        // in the range did come; NOT EXISTS stays right when ovst holds rows without an hn,
-        // where NOT IN would list nothing. An appointment counts as missed only once its day
-        // has passed.
-        sql += QStringLiteral("left outer join ovst v on v.vstdate=o.nextdate and v.hn=o.hn ") +
-               QString::fromUtf8(kHospJoin) + QStringLiteral("where o.nextdate between ? and ? and o.nextdate < ? ") +
-               pieces +
-               QStringLiteral(" and not exists (select 1 from ovst x where x.hn=o.hn and x.vstdate between ? and ?)");
+    else
         params = range + QVariantList{DateFormat::isoDate(Clock::instance().today())} + params + range;
-    }
-    sql += QStringLiteral(" group by o.oapp_id order by o.nextdate, o.nexttime, o.oapp_id");
+    const QString sql = ListStatement(tag, pieces);
     return Kevra_GetDataSet(sql, params);
 }
 

@@ -115,6 +115,11 @@ public:
     // Lists the appointments and writes each into `www_oapp` (nothing without HospitalCode).
     SendResult SendAppointments(const Filter& filter);
 
+    // The SELECT of a list with "?" for its values: the range's first and last date, then the
+    // filter pieces' codes; the missed list also takes today after the range, and the range
+    // again at the end.
+    static QString ListStatement(int tag, const QString& pieces = {});
+
 private:
     DataPacket query(int tag, const Filter& filter) const;
     SendResult send(const QString& table, const QString& hospcode);
