@@ -355,10 +355,8 @@ AppointmentQueueViewLogic::SendResult AppointmentQueueViewLogic::send(const QStr
                 row.edit();
             }
             for (const QString& c : kSentColumns) row.setValue(c, cds.value(c));
-            row.setValue("nexttime",
-                         GridTimeText(cds.value("nexttime")) == QLatin1String("---")
-                             ? QVariant()
-                             : QVariant(cds.value("nexttime").toTime().toString(QStringLiteral("HH:mm:ss"))));
+            const QVariant time = cds.value("nexttime");  // the DW keeps the time as text
+            row.setValue("nexttime", time.isNull() ? QVariant() : QVariant(time.toTime().toString(u"HH:mm:ss")));
             row.setValue("ptname", MaskPersonName(cds.value("ptname").toString()));
             row.setValue("ptaddress", MaskAddress(GetPatientAddress(cds.value("hn").toString())));
             row.setValue("informname", MaskPersonName(cds.value("informname").toString()));
