@@ -1,6 +1,7 @@
 #include "clinical/AppointmentQueueViewU.h"
 
 #include "clinical/EraDateEdit.h"
+#include "core/FormStorage.h"
 #include "core/KevraDMUHelpers.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Clock.h"
@@ -50,6 +51,8 @@ TAppointmentViewForm::TAppointmentViewForm(QWidget* parent) : FormBase(parent)
     setObjectName(QStringLiteral("AppointmentViewForm"));
     setCaption(QStringLiteral("ตรวจสอบคิวรายการนัดหมาย"));
     resize(960, 620);
+    if (const QSize kept = FormStorage()->value(QStringLiteral("AppointmentViewForm/Size")).toSize(); kept.isValid())
+        resize(kept);
     auto* v = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral(" ตรวจสอบคิวจากรายการนัดหมาย"), this);
     header->setObjectName(QStringLiteral("HeaderLabel"));
@@ -75,6 +78,12 @@ TAppointmentViewForm::TAppointmentViewForm(QWidget* parent) : FormBase(parent)
 }
 
 TAppointmentViewForm::~TAppointmentViewForm() = default;
+
+void TAppointmentViewForm::closeEvent(QCloseEvent* event)
+{
+    FormStorage()->setValue(QStringLiteral("AppointmentViewForm/Size"), size());
+    FormBase::closeEvent(event);
+}
 
 QWidget* TAppointmentViewForm::buildViewTab()
 {

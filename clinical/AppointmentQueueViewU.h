@@ -49,6 +49,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window's size is kept between runs (form storage, group "AppointmentViewForm").
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildViewTab();

@@ -96,3 +96,15 @@ TEST_F(AppointmentQueueWindow, TheMissedListIsSentOnlyByAHospital)
     EXPECT_EQ(QString::fromUtf8(dw->scalar("select count(*) from not_appointment")), "3");
     form->close();
 }
+
+TEST_F(AppointmentQueueWindow, TheWindowKeepsItsSize)
+{
+    QWidget* opened = nullptr;
+    ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+    opened->resize(720, 510);
+    opened->close();
+    settle();
+    ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+    EXPECT_EQ(opened->size(), QSize(720, 510));
+    opened->close();
+}
