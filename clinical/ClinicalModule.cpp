@@ -1,6 +1,7 @@
 #include "clinical/ClinicalModule.h"
 
 #include "clinical/AppointmentCheckOnlineU.h"
+#include "clinical/AppointmentQueueViewU.h"
 #include "clinical/DWGetDatasetU.h"
 #include "clinical/DwReferListU.h"
 #include "clinical/OnlineSystemSettingU.h"
@@ -12,6 +13,7 @@
 
 void RegisterClinicalModule()
 {
+    RegisterFormClass<TAppointmentViewForm>();
     RegisterFormClass<TOnlineSystemSettingForm>();
     RegisterFormClass<TPatientAllergyListForm>();
     RegisterFormClass<TPatientAllergyCheckOnlineForm>();

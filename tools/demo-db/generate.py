@@ -318,13 +318,13 @@ insert("kevramini_ddl_table", ["table_name"], [(t,) for t in [
     "clinic", "doctor", "hospcode", "income", "oapp", "opdconfig", "ovst", "ovstdiag", "patient", "pttype",
     "serial", "sys_var", "vn_stat"]])
 insert("opdgroup", ["groupname", "accessright", "drug_access_level", "viewallmenu", "visible_menu"], [
-    ("ผู้ดูแลระบบ", "[][ADMIN]", 0, "Y", ""), ("พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]", 2, "Y", "[File1][dxBarButton106]"),
+    ("ผู้ดูแลระบบ", "[][ADMIN]", 0, "Y", ""), ("พยาบาล", "[][APPOINTMENT][OPD2][ICNP][HEALTHCHECK]", 2, "Y", "[File1][dxBarButton106]"),
     ("แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]", 9, "Y", "")])
 insert("opduser", ["loginname", "name", "entryposition", "groupname", "accessright", "doctorcode", "department",
                    "hospital_department_id", "passweb", "viewallmenu", "lab_staff", "drug_access_level"], [
     ("admin", "ผู้ดูแลระบบ สาธิต", "นักวิชาการคอมพิวเตอร์", "ผู้ดูแลระบบ", "[][ADMIN]", None, "งานเทคโนโลยีสารสนเทศ", 1,
      "---", "Y", "N", 0),
-    ("nurse", "พยาบาล มาลี ศรีสุข", "พยาบาลวิชาชีพ", "พยาบาล", "[][APPOINTMENT][ICNP][HEALTHCHECK]", None,
+    ("nurse", "พยาบาล มาลี ศรีสุข", "พยาบาลวิชาชีพ", "พยาบาล", "[][APPOINTMENT][OPD2][ICNP][HEALTHCHECK]", None,
      "งานผู้ป่วยนอก", 2, "---", "Y", "N", 2),
     ("doctor", "นพ.สมชาย ใจดี", "นายแพทย์", "แพทย์", "[][APPOINTMENT][PATIENT_ALLERGY_LIST]", "0001", "องค์กรแพทย์", 3,
      "---", "Y", "N", 9)])
@@ -502,6 +502,62 @@ insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlpar
 ])
 
 
+def appointment_queue_templates():
+    """The prints of the appointment queue window, by the names it prints them under: the
+    list (its rows in tempreport, keyed by "APV" and the login's id), the queue card (a
+    visit's vn after "--" and the age text) and the three appointment cards (an oapp_id)."""
+    cards = ["FORM-Appointment-รพ.Norvane", "FORM-Appointment-รพ.Norvane-OPD",
+             "FORM-Appointment-รพ.Norvane-LexmarkE120"]
+    rows = [(name, "Appointment", "MySQL", card, card_sql.replace("\n", "\r\n"),
+             param_items(card_sql, [("เลขที่นัด", "1")]), "", "", "N", stamp, 1.0) for name in cards]
+    apv_sql = ('select t.num, t.name3 as hn, t.name as ptname, t.name1 as clinicname, t.name2 as doctorname,\n'
+               't.name7 as department, t.name4 as note, t.name6 as rangetext, t.num2 as visit_count,\n'
+               'concat(date_format(t.date2, "%d/%m/"), year(t.date2) + 543) as nextdate,\n'
+               'time_format(t.date3, "%H:%i") as nexttime\n'
+               'from tempreport t where t.reportname = "APV" and t.id = "{onlineid}"\norder by t.num')
+    cols = [("No", "num", 0, 10000, "taRightJustified"), ("วันที่นัด", "nextdate", 11000, 20000, None),
+            ("เวลา", "nexttime", 32000, 12000, None), ("HN", "hn", 45000, 20000, None),
+            ("ชื่อ-สกุล", "ptname", 66000, 52000, None), ("คลินิก", "clinicname", 119000, 40000, None),
+            ("ห้องตรวจ", "department", 160000, 38000, None)]
+    apv = report(210079, 296863, [
+        band("TppHeaderBand", "ppHeaderBand1", 30000, [
+            component("TppLabel", "HospitalLabel", 0, 0, 199000, 8000, 14, True, caption=HOSPNAME,
+                      align="taCentered"),
+            component("TppLabel", "TitleLabel", 0, 8000, 199000, 7000, 12, True, caption="รายชื่อผู้ป่วยนัด",
+                      align="taCentered"),
+            component("TppDBText", "RangeText", 0, 15000, 199000, 6000, 11, field="rangetext", align="taCentered")]
+            + [component("TppLabel", "H%d" % i, left, 23000, width, 6000, 10, True, caption=cap)
+               for i, (cap, _, left, width, _) in enumerate(cols)]),
+        band("TppDetailBand", "ppDetailBand1", 6000, [
+            component("TppDBText", "D%d" % i, left, 0, width, 5500, 10, field=field, align=align)
+            for i, (_, field, left, width, align) in enumerate(cols)]),
+    ], margin=6350)
+    rows.append(("Appointment List 1", "Appointment", "MySQL", apv, apv_sql.replace("\n", "\r\n"),
+                 param_items(apv_sql, [("รายงาน", "APV"), ("รหัสผู้ใช้", "{onlineid}")]), "", "", "N", stamp, 1.0))
+    rx_sql = ('select "--" as mark, "30 ปี" as agetext, v.vn, v.hn, v.oqueue,\n'
+              'concat(p.pname, p.fname, " ", p.lname) as ptname,\n'
+              'concat(date_format(v.vstdate, "%d/%m/"), year(v.vstdate) + 543) as vstdate,\n'
+              'k.department\nfrom ovst v left join patient p on p.hn = v.hn\n'
+              'left join znbdepartment k on k.depcode = v.main_dep\nwhere v.vn = "' + visits[-1][0] + '"')
+    rx = report(80000, 60000, [band("TppDetailBand", "ppDetailBand1", 50000, [
+        component("TppLabel", "HospitalLabel", 0, 0, 70000, 6000, 11, True, caption=HOSPNAME, align="taCentered"),
+        component("TppLabel", "TitleLabel", 0, 7000, 70000, 6000, 11, caption="บัตรคิว", align="taCentered"),
+        component("TppDBText", "QueueText", 0, 14000, 70000, 14000, 28, True, field="oqueue", align="taCentered"),
+        component("TppDBText", "DepText", 0, 29000, 70000, 6000, 10, field="department", align="taCentered"),
+        component("TppDBText", "NameText", 0, 36000, 50000, 6000, 10, field="ptname"),
+        component("TppDBText", "AgeText", 51000, 36000, 19000, 6000, 10, field="agetext"),
+        component("TppDBText", "HNText", 0, 43000, 35000, 6000, 10, field="hn"),
+        component("TppDBText", "DateText", 36000, 43000, 34000, 6000, 10, field="vstdate")]),
+    ], margin=3000)
+    rows.append(("FORM-RxORDER1-Queue", "Appointment", "MySQL", rx, rx_sql.replace("\n", "\r\n"),
+                 param_items(rx_sql, [("ช่อง", "--"), ("อายุ", "30 ปี"), ("VN", visits[-1][0])]),
+                 "", "", "N", stamp, 1.0))
+    insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlparam", "script", "script_dfm",
+                              "ignore_presetvalue", "last_update", "report_version"], rows)
+
+
+appointment_queue_templates()
+
 def demo_scripts():
     """Stored scripts: a script that lists the clinics and a form over the doctors with
     data-aware controls; the same two as the workstation's own scripts (doraemon), ready to be
@@ -584,9 +640,10 @@ def dw_rows():
            [(cid(), "03001", 1 + i % 2, ["คลินิกเบาหวาน", "คลินิกความดันโลหิตสูง"][i % 2], shared(n),
              (today - datetime.timedelta(days=400 + 50 * i)).isoformat(), "%d หมู่ %d x" % (20 + i, i + 1), "")
             + near[i % 2] for i, n in enumerate(names)])
-    insert("not_appointment", ["hospname", "ptname", "nextdate", "nexttime", "ptaddress", "clinic_name", "doctor_name",
-                               "vstdate", "department", "visit_count", "cid", "chwpart", "amppart", "tmbpart"],
-           [("สถานีอนามัยบ้านสำราญ", shared(n), (today - datetime.timedelta(days=3 + i)).isoformat(), "09:00:00",
+    insert("not_appointment", ["vn", "mainhospcode", "oapp_id", "hospname", "ptname", "nextdate", "nexttime",
+                               "ptaddress", "clinic_name", "doctor_name", "vstdate", "department", "visit_count", "cid",
+                               "chwpart", "amppart", "tmbpart"],
+           [("6912%08d" % i, "03001", 1 + i, "สถานีอนามัยบ้านสำราญ", shared(n), (today - datetime.timedelta(days=3 + i)).isoformat(), "09:00:00",
              "%d หมู่ %d x" % (30 + i, i + 1), "คลินิกเบาหวาน", "นพ.สมชาย ใจดี",
              (today - datetime.timedelta(days=60)).isoformat(), "OPD", 1 + i, cid()) + near[i % 2]
             for i, n in enumerate(names)])

@@ -1,0 +1,110 @@
+#include "clinical/AppointmentQueueViewU.h"
+#include "clinical/ClinicalModule.h"
+#include "clinical/EraDateEdit.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/DesktopOpener.h"
+#include "platform/ui/PrinterList.h"
+#include "tests/support/WindowTest.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+class AppointmentQueueWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        db->load(QStringLiteral("appointments.sql"));
+        RegisterClinicalModule();
+    }
+    // With RAVELLE_SCREENSHOT_DIR set, the window is kept as a picture to look at.
+    static void shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        w->grab().save(dir + '/' + name + ".png");
+    }
+
+    FixedClock clock{QDateTime(QDate(2024, 6, 10), QTime(9, 0))};
+    FixedPrinterList printers{{"Ravelle PDF", "Counter"}, "Counter"};
+};
+
+TEST_F(AppointmentQueueWindow, ANurseListsFiltersExportsAndChoosesAPrinter)
+{
+    QWidget* opened = nullptr;
+    ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+    auto* form = qobject_cast<TAppointmentViewForm*>(opened);
+    ASSERT_TRUE(form);
+    form->resize(1200, 620);
+    EXPECT_EQ(form->caption(), QStringLiteral("ตรวจสอบคิวรายการนัดหมาย"));
+    EXPECT_EQ(form->dxPickEdit1->count(), 4);  // "" and the three clinics
+    EXPECT_EQ(form->dxDateEdit1->text(), "10/06/2567");
+
+    form->dxDateEdit1->setDate(QDate(2024, 6, 1));
+    form->dxDateEdit2->setDate(QDate(2024, 6, 30));
+    form->SeSkinButton1->click();
+    EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), 6);
+    const QAbstractItemModel* m = form->dxDBGrid1->model();
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ลำดับ"));
+    shot(form, "AppointmentQueueList");
+
+    // A doctor name that names nobody: an error, and the list stays.
+    form->DxPickEdit2->setText(QStringLiteral("นพ.ไม่มีชื่อนี้"));
+    form->SeSkinButton1->click();
+    EXPECT_EQ(dialogs.count(ScriptedDialogService::Error), 1);
+    EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), 6);
+    form->DxPickEdit2->clear();
+
+    form->SeSkinButton6->click();
+    EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), 3);
+    shot(form, "AppointmentQueueMissed");
+
+    RecordingDesktopOpener opener;
+    form->ExcelExport1->trigger();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_GT(QFileInfo(opener.opened[0]).size(), 0);
+    EXPECT_TRUE(opener.opened[0].endsWith("/excel.xlsx"));
+
+    form->cxButton3->click();
+    EXPECT_TRUE(form->dxPickEdit4->isVisible());
+    EXPECT_EQ(form->dxPickEdit4->currentIndex(), -1);  // "Default" is no printer's name
+    emit form->dxPickEdit4->activated(1);
+    EXPECT_EQ(form->dxEdit3->text(), "Counter");
+    EXPECT_EQ(form->printerindex2->text(), "1");
+    EXPECT_FALSE(form->dxPickEdit4->isVisible());
+    form->close();
+}
+
+TEST_F(AppointmentQueueWindow, TheMissedListIsSentOnlyByAHospital)
+{
+    QWidget* opened = nullptr;
+    ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+    auto* form = qobject_cast<TAppointmentViewForm*>(opened);
+    form->dxDateEdit1->setDate(QDate(2024, 6, 1));
+    form->dxDateEdit2->setDate(QDate(2024, 6, 30));
+    db->exec("UPDATE hospcode SET hosptype='สถานีอนามัย'");
+    form->cxButton4->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message), QStringList{QStringLiteral("สำหรับ โรงพยาบาลเท่านั้น")});
+    db->exec("UPDATE hospcode SET hosptype='รพช.'");
+    form->cxButton4->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info), QStringList{QStringLiteral("ส่งข้อมูลแล้ว 3 รายการ")});
+    EXPECT_EQ(QString::fromUtf8(dw->scalar("select count(*) from not_appointment")), "3");
+    form->close();
+}
+
+TEST_F(AppointmentQueueWindow, TheWindowKeepsItsSize)
+{
+    QWidget* opened = nullptr;
+    ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+    opened->resize(720, 510);
+    opened->close();
+    settle();
+    ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+    EXPECT_EQ(opened->size(), QSize(720, 510));
+    opened->close();
+}
