@@ -607,6 +607,8 @@ def demo_scripts():
     def blob(text):
         return Blob(text.encode("cp874"))
 
+    global demo_script_texts
+    demo_script_texts = [("clinic list", clinic_pas, clinic_dfm), ("doctor edit", doctor_pas, doctor_dfm)]
     insert("sys_app_script", ["script_name", "script_text", "script_dfm"], [
         ("clinic list", blob(clinic_pas), blob(clinic_dfm)),
         ("doctor edit", blob(doctor_pas), blob(doctor_dfm))])
@@ -665,7 +667,13 @@ def dw_rows():
                                      "person_refer_type_id", "pttype"],
            [(1, "{DEMO-REFER-1}", p[7], today.isoformat(), "10:15:00", HOSP, "03001", 1, "พยาบาล มาลี ศรีสุข",
              "ส่งกลับรักษาต่อใกล้บ้าน", 2, 1, 1, "10")])
-    insert("serial", ["name", "serial_no"], [("person_refer_id", 1), ("www_doctor_id", 2)])
+    insert("serial", ["name", "serial_no"], [("person_refer_id", 1), ("www_doctor_id", 2), ("script_center_id", 2)])
+    insert("www_scriptcenter", ["id", "name", "pas", "dfm", "staff", "hcode", "version", "create_date",
+                                "download_count", "comment", "approve", "module", "last_update", "no_override"],
+           [(1 + i, name, Blob(pas.encode("cp874")), Blob(dfm.encode("cp874")), "ผู้ดูแลระบบ สาธิต", HOSP, 1, today.isoformat() + " 08:00:00", 0,
+             comment, "Y", "Script", today.isoformat() + " 08:00:00", "N")
+            for i, ((name, pas, dfm), comment) in enumerate(zip(demo_script_texts,
+                                                                ["รายชื่อคลินิก", "แก้ไขข้อมูลแพทย์"]))])
     insert("www_doctor", ["doctor_id", "hospcode", "code", "name", "active"],
            [(1, HOSP, "0001", "นพ.สมชาย ใจดี", "Y"), (2, HOSP, "0002", "พญ.สุดารัตน์ แสงทอง", "Y")])
     insert("www_user", ["user_id", "name", "surname", "tel", "mobile", "email", "address"],
