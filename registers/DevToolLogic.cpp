@@ -55,6 +55,12 @@ void DevToolLogic::refresh(const QDate& from, const QDate& to)
     m_attendance.setData(attendance);
 }
 
+QString DevDatabase::notConfigured()
+{
+    const QString key = QStringLiteral("DEV_ODBC_DSN");
+    return SiteSettings::value(key).isEmpty() ? SiteSettings::missingMessage(key) : QString();
+}
+
 DevDatabase::DevDatabase() : m_name(QStringLiteral("dev-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 DevDatabase::~DevDatabase()
@@ -69,9 +75,10 @@ DataPacket DevDatabase::query(const QString& sql)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
         throw DataError(QStringLiteral("ฐานข้อมูลบุคลากร: ไม่พบ ODBC driver ของ Qt (libqt6sql6-odbc)"));
+    if (const QString missing = notConfigured(); !missing.isEmpty()) throw DataError(missing);
     if (!QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-        db.setDatabaseName(SiteSettings::value(QStringLiteral("DEV_ODBC_DSN"), QStringLiteral("dev")));
+        db.setDatabaseName(SiteSettings::value(QStringLiteral("DEV_ODBC_DSN")));
         db.setUserName(SiteSettings::value(QStringLiteral("DEV_ODBC_USER"), QStringLiteral("dev")));
         db.setPassword(SiteSettings::value(QStringLiteral("DEV_ODBC_PASSWORD")));
     }

@@ -27,10 +27,12 @@ private:
 };
 
 // The personnel database through Qt SQL's ODBC driver: data source, user and password are the
-// site settings DEV_ODBC_DSN ("dev" when unset), DEV_ODBC_USER ("dev" when unset) and
-// DEV_ODBC_PASSWORD. Opened on the first query; DataError names what failed.
+// site settings DEV_ODBC_DSN, DEV_ODBC_USER ("dev" when unset) and DEV_ODBC_PASSWORD. Opened on
+// the first query; DataError names what failed.
 class DevDatabase {
 public:
+    // The sentence to show instead of querying while no data source is set; "" when one is.
+    static QString notConfigured();
     DevDatabase();
     ~DevDatabase();
     DevDatabase(const DevDatabase&) = delete;

@@ -25,6 +25,8 @@ TDevToolForm::TDevToolForm(QWidget* parent)
     setCaption(QStringLiteral("DevTool"));
     RowBuilder rows(new QGridLayout(this));
     rows.addWide(new QLabel(QStringLiteral("ข้อมูลการพัฒนาบุคลากร จากโปรแกรมบุคลากร")), QStringLiteral("HeaderLabel"), 0);
+    StatusLabel = rows.addWide(new QLabel, QStringLiteral("StatusLabel"), 0);
+    StatusLabel->setWordWrap(true);
     FromDateEdit = rows.add(ReportDateEdit(QStringLiteral("FromDateEdit"), nullptr), QStringLiteral("FromDateEdit"),
                             QStringLiteral("แสดงข้อมูลช่วงวันที่"));
     ToDateEdit = rows.add(ReportDateEdit(QStringLiteral("ToDateEdit"), nullptr), QStringLiteral("ToDateEdit"),
@@ -96,6 +98,11 @@ QWidget* TDevToolForm::page(DataGrid* grid, const QString& name, const std::func
 
 void TDevToolForm::refresh()
 {
+    // Without a data source there is nothing to ask: the window says so and stays empty.
+    const QString missing = DevDatabase::notConfigured();
+    StatusLabel->setText(missing);
+    StatusLabel->setHidden(missing.isEmpty());
+    if (!missing.isEmpty()) return;
     BusyCursor busy;
     try {
         m_logic.refresh(FromDateEdit->date(), ToDateEdit->date());

@@ -6,6 +6,7 @@
 
 class DataGrid;
 class QDateEdit;
+class QLabel;
 
 class TDevToolForm : public FormBase {
     Q_OBJECT
@@ -16,6 +17,7 @@ public:
     QDateEdit* ToDateEdit;
     DataGrid* AttendanceGrid;
     DataGrid* TotalsGrid;
+    QLabel* StatusLabel;
 
     void refresh();
 

@@ -1,6 +1,7 @@
 // The student register's controller, and the two staff-development queries run over a
 // SQLite stand-in of the personnel database.
 #include "platform/data/Connection.h"
+#include "platform/text/SiteSettings.h"
 #include "registers/DevToolLogic.h"
 #include "registers/StudentLogic.h"
 #include "tests/registers/OfficeRegisters2Session.h"
@@ -142,5 +143,9 @@ TEST(DevTool, WithoutAReachablePersonnelDatabaseTheRefreshFailsClearly)
     DataFolderScope data;
     DevDatabase database;
     DevToolLogic logic([&](const QString& sql) { return database.query(sql); });
+    EXPECT_FALSE(DevDatabase::notConfigured().isEmpty());
+    EXPECT_THROW(logic.refresh(QDate(2024, 3, 1), QDate(2024, 3, 31)), DataError);
+    SiteSettings::setValue("DEV_ODBC_DSN", "no-such-source");
+    EXPECT_TRUE(DevDatabase::notConfigured().isEmpty());
     EXPECT_THROW(logic.refresh(QDate(2024, 3, 1), QDate(2024, 3, 31)), DataError);
 }
