@@ -141,8 +141,13 @@ CREATE TABLE ward (
 CREATE TABLE icd101 (
   code varchar(7) NOT NULL,
   name varchar(250) NULL,
+  spclty char(2) NULL,
   tname varchar(250) NULL,
+  code3 varchar(3) NULL,
   code4 varchar(7) NULL,
+  code5 varchar(7) NULL,
+  sex char(1) NULL,
+  ipd_valid char(1) NULL,
   icd10compat char(1) NULL,
   icd10tmcompat char(1) NULL,
   PRIMARY KEY (code),
@@ -232,6 +237,10 @@ CREATE TABLE ovst (
   hospsub varchar(5) NULL,
   pttypeno varchar(50) NULL,
   has_insurance char(1) NULL,
+  cur_dep char(3) NULL,
+  cur_dep_time time NULL,
+  pt_priority int NULL,
+  ovstost char(2) NULL,
   PRIMARY KEY (vn),
   KEY ix_ovst_hn (hn),
   KEY ix_ovst_vstdate (vstdate)
@@ -890,4 +899,136 @@ CREATE TABLE doraemon (
   itemtype varchar(50) NOT NULL,
   itemdata longblob NULL,
   PRIMARY KEY (category, itemname, itemtype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Office registers II: Thai traditional medicine queue, telephone log, salary slips,
+-- students, sounds
+CREATE TABLE ovstost (
+  ovstost char(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (ovstost)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- The Thai traditional medicine service record of a visit (dn: service number).
+CREATE TABLE dtmain (
+  dn varchar(15) NOT NULL,
+  vn varchar(13) NULL,
+  hn varchar(9) NULL,
+  vstdate date NULL,
+  tm_no int NULL,
+  PRIMARY KEY (dn),
+  KEY ix_dtmain_vn (vn),
+  KEY ix_dtmain_vstdate (vstdate)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dt_list (
+  vn varchar(13) NOT NULL,
+  dt_list varchar(250) NULL,
+  PRIMARY KEY (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE rx_operator (
+  vn varchar(13) NOT NULL,
+  pay char(1) NULL,
+  PRIMARY KEY (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Telephone calls recorded by the exchange; a call is one extension, time, date and class.
+CREATE TABLE pabx_log (
+  pabx_id int NOT NULL,
+  tel_date date NULL,
+  tel_time varchar(5) NULL,
+  tel_class varchar(3) NULL,
+  num_of_day varchar(2) NULL,
+  line varchar(3) NULL,
+  station varchar(10) NULL,
+  dialled varchar(20) NULL,
+  duration varchar(8) NULL,
+  account varchar(20) NULL,
+  tel_to varchar(150) NULL,
+  tel_subject varchar(250) NULL,
+  tel_by varchar(150) NULL,
+  cost double NULL,
+  PRIMARY KEY (pabx_id),
+  UNIQUE KEY ux_pabx_log_call (station, tel_time, tel_date, tel_class),
+  KEY ix_pabx_log_date (tel_date)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE pabx_map (
+  tel_number varchar(10) NOT NULL,
+  hospital_department_id int NULL,
+  staff_login varchar(50) NULL,
+  PRIMARY KEY (tel_number),
+  KEY ix_pabx_map_login (staff_login)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Salary slips: each workstation fills a temporary table of this name and shape on its own
+-- connection; this shared table stays empty (report templates are designed against it).
+CREATE TABLE salary_slip (
+  a int NOT NULL,
+  b varchar(250) NULL,
+  c varchar(250) NULL,
+  d varchar(250) NULL,
+  e varchar(250) NULL,
+  f double NULL,
+  g double NULL,
+  h double NULL,
+  i double NULL,
+  j double NULL,
+  k double NULL,
+  l double NULL,
+  m double NULL,
+  n double NULL,
+  o double NULL,
+  p double NULL,
+  q double NULL,
+  r double NULL,
+  s double NULL,
+  t double NULL,
+  u double NULL,
+  v double NULL,
+  w double NULL,
+  x double NULL,
+  y double NULL,
+  z double NULL,
+  aa double NULL,
+  ab double NULL,
+  ac double NULL,
+  ad double NULL,
+  ae double NULL,
+  KEY ix_salary_slip_a (a)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE student (
+  student_id int NOT NULL,
+  pid varchar(13) NULL,
+  sex char(1) NULL,
+  birthday date NULL,
+  school_id int NULL,
+  school_class_id int NULL,
+  school_type_id int NULL,
+  fname varchar(100) NULL,
+  lname varchar(100) NULL,
+  weigth double NULL,
+  heigth double NULL,
+  PRIMARY KEY (student_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Announcement sounds and when they play (soundplay: day of the month, empty every day).
+CREATE TABLE sound (
+  sid varchar(5) NOT NULL,
+  sname varchar(45) NULL,
+  sfile longblob NULL,
+  stype varchar(5) NULL,
+  PRIMARY KEY (sid)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE soundplay (
+  soundplay_id int NOT NULL,
+  sid varchar(5) NULL,
+  ward char(2) NULL,
+  day varchar(2) NULL,
+  start_time time NULL,
+  PRIMARY KEY (soundplay_id),
+  KEY ix_soundplay_sid (sid)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -330,7 +330,6 @@ insert("opduser", ["loginname", "name", "entryposition", "groupname", "accessrig
      "---", "Y", "N", 9)])
 
 
-
 def user_management_rows():
     """Rights, menus, departments and a little history for the user manager."""
     rights = ("ADMIN APPOINTMENT APPOINTMENT_ONLINE BOOK CAR_SERVICE COM_SERVIE CPR_EDIT DCPLAN DEV "
@@ -350,7 +349,8 @@ def user_management_rows():
         ("dxBarButton106", "นัดหมาย", 1, "appointment", "นัดหมาย", 1),
         ("dxBarButton117", "ICNP", 2, "nurse", "การพยาบาล", 1)])
     insert("hospital_department", ["id", "name"], [
-        (1, "งานเทคโนโลยีสารสนเทศ"), (2, "งานผู้ป่วยนอก"), (3, "องค์กรแพทย์"), (4, "งานเวชระเบียน")])
+        (1, "งานเทคโนโลยีสารสนเทศ"), (2, "งานผู้ป่วยนอก"), (3, "องค์กรแพทย์"), (4, "งานเวชระเบียน"),
+        (5, "งานการเงิน")])
     insert("znblog", ["loginname", "logtime", "tablename", "modifytype", "log_id", "detail"], [
         ("nurse", "%s 08:1%d:00" % (today.isoformat(), i), "oapp", "INSERT", str(100 + i), "นัดหมายผู้ป่วย")
         for i in range(3)])
@@ -688,6 +688,76 @@ def dw_rows():
             for i, c in enumerate(["ขอพบแพทย์เพื่อติดตามผลเลือด", "ขอรับยาต่อเนื่อง", "ปวดหลังเรื้อรัง"])])
 
 
+def office_registers_2():
+    """Thai traditional medicine visits of today, telephone calls, students and scheduled
+    sounds (a generator of its own, so the rows above stay as they were)."""
+    import math
+    import struct
+    ro = random.Random(4112)
+    insert("spclty", ["spclty", "name"], [("11", "แพทย์แผนไทย")])
+    insert("znbdepartment", ["depcode", "department"], [("009", "ห้องแพทย์แผนไทย")])
+    insert("ovstost", ["ovstost", "name"], [("01", "รอตรวจ"), ("02", "ตรวจแล้ว"), ("03", "รับยาแล้ว")])
+    ttm, services, rx, lists = [], [], [], []
+    for n in range(8):
+        p = ro.choice(patients)
+        seq = 3000 + n * 240
+        vn = vn_for(today, seq)
+        t = "%02d:%02d:00" % (8 + n // 2, (n % 2) * 30)
+        ttm.append((vn, p[0], today.isoformat(), t, 100 + n, "11", "10", "009", t, 1 if n == 3 else 0,
+                    "02" if n < 3 else "01"))
+        if n < 3:
+            services.append(("DN%06d" % (n + 1), vn, p[0], today.isoformat(), 1))
+            lists.append((vn, ro.choice(["นวดไทย", "ประคบสมุนไพร", "อบสมุนไพร"])))
+            rx.append((vn, "Y" if n < 2 else "N"))
+    insert("ovst", ["vn", "hn", "vstdate", "vsttime", "oqueue", "spclty", "pttype", "cur_dep", "cur_dep_time",
+                    "pt_priority", "ovstost"], ttm)
+    insert("dtmain", ["dn", "vn", "hn", "vstdate", "tm_no"], services)
+    insert("dt_list", ["vn", "dt_list"], lists)
+    insert("rx_operator", ["vn", "pay"], rx)
+
+    # Departments come with the user manager's rows (5 is the finance office).
+    insert("pabx_map", ["tel_number", "hospital_department_id", "staff_login"],
+           [("201", 5, "admin"), ("202", 2, "nurse"), ("203", 1, "admin")])
+    calls = []
+    for back in range(10, -1, -1):
+        day = today - datetime.timedelta(days=back)
+        for k in range(ro.randint(3, 6)):
+            calls.append((len(calls) + 1, day.isoformat(), "%02d:%02d" % (8 + k, ro.randint(0, 59)),
+                          ro.choice(["PBX", "PBX", "PBX", "BRD"]), "%02d" % (k + 1), "80%d" % ro.randint(1, 4),
+                          ro.choice(["201", "202", "203", "204"]), "08%08d" % ro.randint(0, 99999999),
+                          "00:%02d:%02d" % (ro.randint(0, 15), ro.randint(0, 59)),
+                          ro.choice([None, None, "ธนาคารกรุงไทย", "สสจ.ขอนแก่น"])))
+    insert("pabx_log", ["pabx_id", "tel_date", "tel_time", "tel_class", "num_of_day", "line", "station", "dialled",
+                        "duration", "tel_to"], calls)
+
+    students = []
+    for i in range(1, 13):
+        sex = ro.choice("12")
+        age = ro.randint(7, 14)
+        students.append((i, cid(), sex, (today - datetime.timedelta(days=age * 365 + ro.randint(0, 364))).isoformat(),
+                         ro.randint(1, 3), age - 6, 1, ro.choice(male if sex == "1" else female), ro.choice(last),
+                         round(ro.uniform(20, 50), 1), round(ro.uniform(115, 160), 1)))
+    insert("student", ["student_id", "pid", "sex", "birthday", "school_id", "school_class_id", "school_type_id",
+                       "fname", "lname", "weigth", "heigth"], students)
+
+    def chime(freq):
+        rate, samples = 8000, 4000
+        data = b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * freq * i / rate) * (1 - i / samples)))
+                        for i in range(samples))
+        return Blob(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                    struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16) + b"data" +
+                    struct.pack("<I", len(data)) + data)
+    insert("sound", ["sid", "sname", "sfile", "stype"], [
+        ("00001", "เสียงเรียกพยาบาล", chime(660), "wav"), ("00002", "ประกาศเวลาเยี่ยม", chime(880), "wav"),
+        ("00003", "เสียงพักเที่ยง", chime(440), "wav")])
+    insert("soundplay", ["soundplay_id", "sid", "ward", "day", "start_time"], [
+        (1, "00002", "01", "", "10:00:00"), (2, "00002", "02", "", "15:00:00"), (3, "00003", "03", "", "12:00:00"),
+        (4, "00001", "04", "1", "08:00:00")])
+    insert("serial", ["name", "serial_no"], [("pabx_id", len(calls)), ("student_id", len(students)), ("sid", 3),
+                                             ("soundplay_id", 4)])
+
+
+office_registers_2()
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
     out = []
     dw_rows()

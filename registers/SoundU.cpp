@@ -1,0 +1,48 @@
+#include "registers/SoundU.h"
+
+#include "core/KevraDMU.h"
+#include "platform/ui/DialogService.h"
+#include "registers/SoundEditU.h"
+
+#include <QPushButton>
+
+TSoundForm::TSoundForm(QWidget* parent) : ListFormBase(parent, {AddButton | EditButton | CloseButton})
+{
+    setObjectName(QStringLiteral("SoundForm"));
+    setCaption(QStringLiteral("Sound Gallery :: คลังเสียง"));
+    button(AddButton)->setText(QStringLiteral("เพิ่มรายการ"));
+    button(EditButton)->setText(QStringLiteral("แก้ไขรายการ"));
+    grid()->setColumns({{"sid", "รหัสเสียง", 6},
+                        {"sname", "ชื่อเสียง", 30},
+                        {"size", "ขนาด (ไบต์)", 12, Qt::AlignRight},
+                        {"stype", "stype", 6}});
+    grid()->setDataSet(&m_rows);
+}
+
+void TSoundForm::showEvent(QShowEvent* event)
+{
+    ListFormBase::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    reload();
+}
+
+void TSoundForm::reload()
+{
+    try {
+        // The gallery lists sizes; the sounds themselves are read when one is opened.
+        m_rows.setData(Kevra_GetDataSet(
+            QStringLiteral("select sid, sname, length(sfile) as size, stype from sound order by sid")));
+        m_rows.last();
+    } catch (const std::exception& e) {
+        DialogService::instance().showException(e);
+    }
+}
+
+void TSoundForm::openEditor(const QString& sid)
+{
+    TSoundEditForm editor(this);
+    editor.setSid(sid);
+    editor.exec();
+    reload();
+}

@@ -1,0 +1,158 @@
+// Salary slips read from small workbooks (.xls and .xlsx) into each workstation's own slip
+// table.
+#include "registers/SalarySlipListLogic.h"
+#include "tests/registers/OfficeRegisters2Session.h"
+#include "tests/registers/SalaryWorkbookFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+const QVariant E;  // an empty cell
+
+QList<QVariantList> staff(bool titleLine)
+{
+    QList<QVariantList> rows;
+    if (titleLine) rows << QVariantList{QString("เงินเดือนประจำเดือนธันวาคม 2567")};
+    rows << QVariantList{QString("ที่"),       QString("ชื่อ"),      QString("ตำแหน่ง"), QString("บัญชี"),
+                         QString("หน่วยงาน"), QString("เงินเดือน"), QString("หัก"),     QString("หมายเหตุ")};
+    rows << QVariantList{
+        1.0, QString("สมชาย ใจดี"), QString("พยาบาล"), QString("123-4"), QString("การเงิน"), 15250.75, 500.0, 7.0};
+    rows << QVariantList{2.0, E, QString("ว่าง"), E, QString("การเงิน"), 100.0, 0.0, 1.0};  // no employee
+    rows << QVariantList{3.0, QString("มาลี ศรีสุข"), QString("แพทย์"), E, QString("ผู้ป่วยนอก"), 40000.0, QString("ไม่มี"),
+                         9.0};
+    return rows;
+}
+
+QStringList slips(SalarySlipListLogic& logic, const char* field)
+{
+    QStringList out;
+    ClientDataSet& ds = logic.list();
+    for (ds.first(); !ds.eof(); ds.next()) out << (ds.value(field).isNull() ? QString() : ds.value(field).toString());
+    return out;
+}
+
+}  // namespace
+
+TEST(SalarySlips, WorkbooksOfBothKindsGiveOneSlipPerEmployeeUnderTheirHeader)
+{
+    REQUIRE_TEST_SERVER();
+    OfficeRegisters2Session s;
+    QTemporaryDir dir;
+    struct Case {
+        const char* file;
+        bool titleLine;
+    };
+    for (const Case c :
+         {Case{"one.xls", false}, Case{"two.xls", true}, Case{"one.xlsx", false}, Case{"two.xlsx", true}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
+        if (QString(c.file).endsWith(".xlsx"))
+            salary_files::writeXlsx(path, staff(c.titleLine));
+        else
+            salary_files::writeXls(path, staff(c.titleLine));
+        SalarySlipListLogic logic;
+        logic.open();
+        const auto result = logic.read(path);
+        EXPECT_EQ(result.slips, 2);
+        EXPECT_EQ(result.sheets.size(), 1);
+        // The first employee is kept; the row without a name leaves no slip.
+        EXPECT_EQ(slips(logic, "a"), (QStringList{"1", "3"}));
+        EXPECT_EQ(slips(logic, "b"), (QStringList{"สมชาย ใจดี", "มาลี ศรีสุข"}));
+        EXPECT_EQ(slips(logic, "d"), (QStringList{"123-4", ""}));
+        EXPECT_EQ(slips(logic, "f"), (QStringList{"15250.75", "40000"}));
+        // A text where an amount belongs is skipped; the last column is kept.
+        EXPECT_EQ(slips(logic, "g"), (QStringList{"500", ""}));
+        EXPECT_EQ(slips(logic, "h"), (QStringList{"7", "9"}));
+        EXPECT_EQ(logic.departments(), (QStringList{"การเงิน", "ผู้ป่วยนอก"}));
+        logic.showDepartment("ผู้ป่วยนอก");
+        EXPECT_EQ(slips(logic, "a"), QStringList{"3"});
+        logic.close();
+    }
+}
+
+TEST(SalarySlips, ReadingTwiceReplacesAndWorkstationsKeepTheirOwnSlips)
+{
+    REQUIRE_TEST_SERVER();
+    OfficeRegisters2Session s;
+    QTemporaryDir dir;
+    const QString xls = dir.filePath("salary.xls"), xlsx = dir.filePath("salary.xlsx");
+    salary_files::writeXls(xls, staff(false));
+    QList<QVariantList> other = staff(false);
+    other << QVariantList{4.0, QString("วีระ คำแก้ว"), QString("เภสัชกร"), E, QString("เภสัชกรรม"), 30000.0};
+    salary_files::writeXlsx(xlsx, other);
+
+    SalarySlipListLogic first;
+    first.open();
+    first.read(xls);
+    first.read(xls);
+    EXPECT_EQ(slips(first, "a"), (QStringList{"1", "3"}));
+
+    auto workstation = s.secondWorkstation();
+    SalarySlipListLogic second(workstation.get());
+    second.open();  // empties only its own table
+    EXPECT_TRUE(second.list().isEmpty());
+    EXPECT_EQ(second.read(xlsx).slips, 3);
+
+    first.showDepartment("การเงิน");
+    EXPECT_EQ(slips(first, "a"), QStringList{"1"});
+    EXPECT_EQ(first.departments(), (QStringList{"การเงิน", "ผู้ป่วยนอก"}));
+    EXPECT_EQ(second.departments(), (QStringList{"การเงิน", "ผู้ป่วยนอก", "เภสัชกรรม"}));
+    // The shared table stays empty.
+    EXPECT_EQ(s.scalar("select count(*) from salary_slip"), "0");
+
+    second.close();
+    EXPECT_EQ(first.departments().size(), 2);
+    first.close();
+}
+
+TEST(SalarySlips, UnreadableWorkbooksSayWhichAndKeepTheSlips)
+{
+    REQUIRE_TEST_SERVER();
+    OfficeRegisters2Session s;
+    QTemporaryDir dir;
+    const QString good = dir.filePath("salary.xls");
+    salary_files::writeXls(good, staff(false));
+    SalarySlipListLogic logic;
+    logic.open();
+    logic.read(good);
+    const QString junk = dir.filePath("junk.xls");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a workbook");
+    }
+    for (const QString& path : {dir.filePath("missing.xls"), junk}) {
+        try {
+            logic.read(path);
+            ADD_FAILURE() << "no error for " << path.toStdString();
+        } catch (const DataError& e) {
+            EXPECT_TRUE(
+                e.message().startsWith("Unable to connect to Excel, make sure the workbook " + path + " exist!"))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(logic.departments().size(), 2);
+    logic.close();
+}
+
+TEST(SalarySlips, PrintAllGoesFromTheCurrentRowToTheEndOnce)
+{
+    REQUIRE_TEST_SERVER();
+    OfficeRegisters2Session s;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("salary.xlsx");
+    salary_files::writeXlsx(path, staff(false));
+    SalarySlipListLogic logic;
+    logic.open();
+    logic.read(path);
+    logic.list().first();
+    EXPECT_EQ(logic.currentNumber(), "1");
+    EXPECT_EQ(logic.numbersFromCurrent(), (QStringList{"1", "3"}));
+    EXPECT_EQ(logic.numbersFromCurrent(), QStringList{});
+    logic.list().setRecNo(2);  // a row picked in the grid
+    EXPECT_EQ(logic.numbersFromCurrent(), QStringList{"3"});
+    logic.close();
+}
