@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #ifndef RAVELLE_FILE_VERSION
-#define RAVELLE_FILE_VERSION "1.0.0.1"
+#error "RAVELLE_FILE_VERSION comes from the build: the CMake project version"
 #endif
 
 int main(int argc, char** argv)

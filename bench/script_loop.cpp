@@ -2,8 +2,9 @@
 // a loop of integer arithmetic with a sorted string list, building a string piece by piece,
 // calls of built-in routines, and recursive calls (fib(25)). Python runs each program inside
 // a function (at module level its variables are slower globals), and times itself so its
-// start-up is not counted. Both sides count CPU time, so a busy machine does not skew the
-// ratio. Each pair prints its ratio and its goal.
+// start-up is not counted. Both sides count CPU time and the ratio compares each side's best
+// iteration: the machine's other load only ever adds time (caches, memory bandwidth). Each
+// pair prints its ratio and its goal.
 #include "platform/script/ScriptInterpreter.h"
 
 #include <benchmark/benchmark.h>
@@ -100,7 +101,28 @@ end.
 )"},
 };
 
-std::map<std::string, double> g_times;
+std::map<std::string, double> g_best;  // the fastest iteration of each benchmark, seconds
+
+void keepBest(const std::string& name, double seconds)
+{
+    auto it = g_best.find(name);
+    if (it == g_best.end() || seconds < it->second) g_best[name] = seconds;
+}
+
+// The interpreter itself rather than a launcher in front of it (a version manager's shim
+// can take seconds to start on a busy machine, for every iteration).
+QString pythonExecutable()
+{
+    static const QString path = [] {
+        QProcess proc;
+        proc.start(QStringLiteral("python3"),
+                   {QStringLiteral("-c"), QStringLiteral("import sys; print(sys.executable)")});
+        if (!proc.waitForFinished(120000) || proc.exitCode() != 0) return QStringLiteral("python3");
+        const QString exe = QString::fromUtf8(proc.readAllStandardOutput()).trimmed();
+        return exe.isEmpty() ? QStringLiteral("python3") : exe;
+    }();
+    return path;
+}
 
 double threadCpuSeconds()
 {
@@ -121,7 +143,9 @@ void runScript(benchmark::State& state, const Program* p)
             state.SkipWithError(in.errorText().toStdString().c_str());
             return;
         }
-        state.SetIterationTime(threadCpuSeconds() - t0);
+        const double t = threadCpuSeconds() - t0;
+        state.SetIterationTime(t);
+        keepBest(std::string("BM_Script") + p->name, t);
         g_printed[std::string("script ") + p->name] = printed;
     }
 }
@@ -133,25 +157,18 @@ void runPython(benchmark::State& state, const Program* p)
                              .arg(QString::fromUtf8(p->python));
     for (auto _ : state) {
         QProcess proc;
-        proc.start(QStringLiteral("python3"), {QStringLiteral("-c"), code});
+        proc.start(pythonExecutable(), {QStringLiteral("-c"), code});
         if (!proc.waitForFinished(120000) || proc.exitCode() != 0) {
             state.SkipWithError("python3 did not run");
             return;
         }
         const QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
         g_printed[std::string("python ") + p->name] = lines.value(0).trimmed();
-        state.SetIterationTime(lines.value(1).toDouble());
+        const double t = lines.value(1).toDouble();
+        state.SetIterationTime(t);
+        keepBest(std::string("BM_Python") + p->name, t);
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) g_times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -162,23 +179,23 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("BM_Script") + p.name).c_str(), runScript, &p)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5);
+            ->MinTime(2.0);
         benchmark::RegisterBenchmark((std::string("BM_Python") + p.name).c_str(), runPython, &p)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5);
+            ->MinTime(2.0);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("python: %s\n", qPrintable(pythonExecutable()));
+    benchmark::RunSpecifiedBenchmarks();
     for (const Program& p : kPrograms) {
         const std::string s = std::string("BM_Script") + p.name, py = std::string("BM_Python") + p.name;
-        if (!g_times.count(s) || !g_times.count(py)) continue;
+        if (!g_best.count(s) || !g_best.count(py)) continue;
         std::printf("%-12s script printed: %s / python printed: %s\n", p.name,
                     qPrintable(g_printed[std::string("script ") + p.name]),
                     qPrintable(g_printed[std::string("python ") + p.name]));
-        std::printf("%-12s ratio (interpreter / python3): %.2f (goal <= %.1f)\n", p.name, g_times[s] / g_times[py],
-                    p.goal);
+        std::printf("%-12s best %.1f ms / %.1f ms, ratio (interpreter / python3): %.2f (goal <= %.1f)\n", p.name,
+                    g_best[s] * 1e3, g_best[py] * 1e3, g_best[s] / g_best[py], p.goal);
     }
     return 0;
 }

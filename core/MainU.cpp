@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -296,6 +297,14 @@ void TMainForm::placeCommands()
             menu->addAction(a);
         }
         m_placed << c.name;
+    }
+    // A sub-menu's button is greyed while none of its commands can run: it would only open
+    // a list of greyed entries.
+    for (QMenu* menu : std::as_const(m_subMenus)) {
+        auto* button = qobject_cast<QToolButton*>(menu->parentWidget());
+        if (!button) continue;
+        const QList<QAction*> entries = menu->actions();
+        button->setEnabled(std::any_of(entries.cbegin(), entries.cend(), [](QAction* a) { return a->isEnabled(); }));
     }
 }
 

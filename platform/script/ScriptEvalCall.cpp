@@ -102,7 +102,8 @@ void MemberNode::assign(Engine& e, Frame& f, Value v)
     writeMember(e, this, std::move(b), name, a, v);
 }
 
-Value CallNode::eval(Engine& e, Frame& f)
+template <class Take>
+auto CallNode::invoke(Engine& e, Frame& f, Take take)
 {
     Routine* target = r;
     Value selfValue;  // stays empty for plain routines
@@ -143,6 +144,16 @@ Value CallNode::eval(Engine& e, Frame& f)
                 Value* ref = args[k]->ref(e, f);
                 if (!ref) e.fail(args[k].get(), QStringLiteral("Variable required for var parameter '%1'").arg(p.name));
                 vars[k] = Value::makeRef(ref);
+            } else if (p.type && p.type->kind == TKind::Integer) {
+                // The frame's slots are empty on entry: an integer is written in place.
+                long long i = 0;
+                Value other;
+                if (args[k]->evalInt(e, f, i, other)) {
+                    vars[k].type = VType::Int;
+                    vars[k].i = i;
+                } else {
+                    vars[k] = coerce(e, p.type, std::move(other), args[k].get());
+                }
             } else {
                 Value v = args[k]->eval(e, f);
                 if (storesAsIs(p.type, v))
@@ -156,7 +167,14 @@ Value CallNode::eval(Engine& e, Frame& f)
             e.fail(this, QStringLiteral("Not enough actual parameters for '%1'").arg(target->name));
         }
     }
-    for (auto& [slot, t] : target->locals) vars[slot] = e.initialValue(t);
+    for (auto& [slot, t] : target->locals) {
+        if (t && t->kind == TKind::Integer) {
+            vars[slot].type = VType::Int;
+            vars[slot].i = 0;
+        } else {
+            vars[slot] = e.initialValue(t);
+        }
+    }
     for (auto& [slot, v] : target->initials) vars[slot] = cloneValue(v);
     if (target->selfSlot >= 0) vars[target->selfSlot] = std::move(selfValue);
     Frame nf;
@@ -166,8 +184,24 @@ Value CallNode::eval(Engine& e, Frame& f)
     const Node* saved = e.pos;
     target->body->exec(e, nf);
     e.pos = saved;
-    if (target->resultSlot >= 0) return std::move(vars[target->resultSlot]);
-    return Value();
+    return take(target->resultSlot >= 0 ? &vars[target->resultSlot] : nullptr);
+}
+
+Value CallNode::eval(Engine& e, Frame& f)
+{
+    return invoke(e, f, [](Value* result) { return result ? std::move(*result) : Value(); });
+}
+
+bool CallNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
+{
+    return invoke(e, f, [&](Value* result) {
+        if (result && result->type == VType::Int) {
+            out = result->i;
+            return true;
+        }
+        other = result ? std::move(*result) : Value();
+        return false;
+    });
 }
 
 Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)

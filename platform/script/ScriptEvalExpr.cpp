@@ -35,10 +35,17 @@ bool BinaryNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
 {
     if (!integerOp(op)) return Expr::evalInt(e, f, out, other);
     long long p = 0, q = 0;
-    Value xv, yv;
+    // An integer left operand leaves its value unused, and the right operand takes it: the
+    // common case builds one value instead of two.
+    Value xv;
     const bool xi = a->evalInt(e, f, p, xv);
-    const bool yi = b->evalInt(e, f, q, yv);
-    if (xi && yi) {
+    if (!xi) {
+        Value yv;
+        if (b->evalInt(e, f, q, yv)) yv = Value(q);
+        other = apply(e, xv, yv);
+    } else if (!b->evalInt(e, f, q, xv)) {
+        other = apply(e, Value(p), xv);
+    } else {
         switch (op) {
         case Op::Add:
             out = p + q;
@@ -55,9 +62,6 @@ bool BinaryNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
             return true;
         }
     }
-    if (xi) xv = Value(p);
-    if (yi) yv = Value(q);
-    other = apply(e, xv, yv);
     if (other.type != VType::Int) return false;
     out = other.i;
     return true;
@@ -73,10 +77,14 @@ Value BinaryNode::eval(Engine& e, Frame& f)
     }
     if (comparison(op)) {
         long long p = 0, q = 0;
-        Value xv, yv;
-        const bool xi = a->evalInt(e, f, p, xv);
-        const bool yi = b->evalInt(e, f, q, yv);
-        if (xi && yi) {
+        Value xv;  // shared by both operands while the left one is an integer, as above
+        if (!a->evalInt(e, f, p, xv)) {
+            Value yv;
+            if (b->evalInt(e, f, q, yv)) yv = Value(q);
+            return apply(e, xv, yv);
+        }
+        if (!b->evalInt(e, f, q, xv)) return apply(e, Value(p), xv);
+        {
             switch (op) {
             case Op::Eq:
                 return Value(p == q);
@@ -92,9 +100,6 @@ Value BinaryNode::eval(Engine& e, Frame& f)
                 return Value(p >= q);
             }
         }
-        if (xi) xv = Value(p);
-        if (yi) yv = Value(q);
-        return apply(e, xv, yv);
     }
     // Constants and variables are read in place rather than copied; the left operand only
     // when the right one is such a node too, as evaluating it could change the variable.

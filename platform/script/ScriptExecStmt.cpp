@@ -63,18 +63,29 @@ Flow AppendStmt::exec(Engine& e, Frame& f)
     Value local[4];
     std::vector<Value> many;
     Value* vals = local;
+    const Value* localPiece[4];
+    std::vector<const Value*> manyPieces;
+    const Value** piece = localPiece;  // each piece's value: in vals, or a constant read in place
     if (pieces.size() > 4) {
         many.resize(pieces.size());
         vals = many.data();
+        manyPieces.resize(pieces.size());
+        piece = manyPieces.data();
     }
     bool text = true;
     qint64 added = 0;
     for (size_t k = 0; k < pieces.size(); ++k) {
-        vals[k] = pieces[k]->eval(e, f);
-        if (vals[k].type == VType::Ref) vals[k] = *vals[k].ref;
-        if (vals[k].type == VType::Str)
-            added += vals[k].s.size();
-        else if (vals[k].type == VType::Char)
+        if (pieces[k]->peek == Expr::Peek::Const) {
+            piece[k] = &static_cast<const ConstNode*>(pieces[k])->v;
+        } else {
+            vals[k] = pieces[k]->eval(e, f);
+            if (vals[k].type == VType::Ref) vals[k] = *vals[k].ref;
+            piece[k] = &vals[k];
+        }
+        const Value& v = *piece[k];
+        if (v.type == VType::Str)
+            added += v.s.size();
+        else if (v.type == VType::Char)
             ++added;
         else
             text = false;
@@ -89,10 +100,10 @@ Flow AppendStmt::exec(Engine& e, Frame& f)
             throw;
         }
         for (size_t k = 0; k < pieces.size(); ++k) {
-            if (vals[k].type == VType::Str)
-                p->s.append(vals[k].s);
+            if (piece[k]->type == VType::Str)
+                p->s.append(piece[k]->s);
             else
-                p->s.append(QChar(char16_t(vals[k].i)));
+                p->s.append(QChar(char16_t(piece[k]->i)));
         }
         return Flow::Normal;
     }
@@ -100,7 +111,7 @@ Flow AppendStmt::exec(Engine& e, Frame& f)
     Value acc(std::move(before));
     for (size_t k = 0; k < pieces.size(); ++k) {
         try {
-            acc = binaryOp(Op::Add, acc, vals[k]);
+            acc = binaryOp(Op::Add, acc, *piece[k]);
         } catch (Error& err) {
             if (!err.located()) e.locate(err, ops[k]);
             throw;

@@ -166,6 +166,13 @@ struct CallNode : Expr {
     bool virtualCall = false;
 
     Value eval(Engine& e, Frame& f) override;
+    // A function with an integer result hands it over without building a value.
+    bool evalInt(Engine& e, Frame& f, long long& out, Value& other) override;
+
+private:
+    // Runs the call; `take` reads the result out of the new frame before it is cleared.
+    template <class Take>
+    auto invoke(Engine& e, Frame& f, Take take);
 };
 
 struct BuiltinNode : Expr {

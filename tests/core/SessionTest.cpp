@@ -9,6 +9,7 @@
 #include "core/LoginU.h"
 #include "core/Session.h"
 #include "platform/text/AppPaths.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/ProcessLauncher.h"
 #include "tests/support/DataModuleSession.h"
 #include "tests/support/CannedHttpServer.h"
@@ -185,6 +186,34 @@ TEST(Session, SmartUpdate)
     EXPECT_EQ(s.dialogs.count(ScriptedDialogService::Error), 1);
 }
 
+// The online-user row: this hospital, the user who logged in and the clock's date and time,
+// on the DW server (Thai text kept).
+TEST(Session, RegisterOnlineUserWritesTheLoginToTheDw)
+{
+    REQUIRE_TEST_SERVER();
+    DmEnvironment env;
+    ScriptedDialogService dialogs;
+    SinkRecorder sink;
+    FixedClock clock(QDateTime(QDate(2024, 12, 25), QTime(9, 30, 15)));
+    TestDatabase main("dm", {"dm_hospital.sql"});
+    TestDatabase dw("dmdw", {}, TestSchema::Dw);
+    env.writeSettings(main.name());
+    env.pointDwAt(dw.name());
+    TKevraDM dm;
+    dm.ConnectDatabase();
+    ASSERT_TRUE(dm.Online());
+    const QString login = CurrentLoginName, name = CurrentUserName;
+    CurrentLoginName = "nurse1";
+    CurrentUserName = QStringLiteral("พยาบาล หนึ่ง");
+    RegisterOnlineUser(dm);
+    CurrentLoginName = login;
+    CurrentUserName = name;
+    EXPECT_EQ(QString::fromUtf8(dw.scalar("select concat_ws('|', hospcode, hospname, login, name, online_date, "
+                                          "online_time) from kevmini_online_user")),
+              QStringLiteral("10999|โรงพยาบาลทดสอบ|nurse1|พยาบาล หนึ่ง|2024-12-25|09:30:15"));
+    EXPECT_EQ(dw.scalar("select count(*) from kevmini_online_user"), "1");
+}
+
 // Purlin starts nothing it cannot verify; Ravelle sees that first, says so and goes on
 // instead of closing into the same refused update at every login.
 TEST(Session, AnUpdateThatCannotBeVerifiedIsNotHandedOver)
@@ -206,7 +235,9 @@ TEST(Session, AnUpdateThatCannotBeVerifiedIsNotHandedOver)
         {"no signed manifest", "<publisher>", {CannedReply::error(404)}, "no signed manifest"},
         {"manifest unreachable", "<publisher>", {CannedReply::error(500)}, "could not be fetched"},
         {"signed by someone else", "<publisher>", {CannedReply::ok(stranger.manifest("x", "99.0.0.0"))}, "signature"},
-        {"not newer than this program", "<publisher>", {CannedReply::ok(publisher.manifest("x", ProgramFileVersion()))},
+        {"not newer than this program",
+         "<publisher>",
+         {CannedReply::ok(publisher.manifest("x", ProgramFileVersion()))},
          "not newer"},
     };
     int n = 0;

@@ -14,7 +14,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include "core/CommandTable.h"
@@ -193,6 +196,16 @@ TEST(ShellMainForm, OpensMaximisedWithCommandsWithoutWindowDisabledEverywhere)
                 << when << " " << c->name.toStdString() << " " << c->caption.toStdString();
         }
         EXPECT_GE(commands, 10) << when;
+        // A button that opens a list is greyed exactly when every entry of the list is.
+        for (RibbonTab* t : r->findChildren<RibbonTab*>())
+            for (RibbonGroup* g : t->groups())
+                for (QToolButton* b : g->buttons()) {
+                    if (!b->menu()) continue;
+                    const QList<QAction*> entries = b->menu()->actions();
+                    EXPECT_EQ(b->isEnabled(),
+                              std::any_of(entries.cbegin(), entries.cend(), [](QAction* a) { return a->isEnabled(); }))
+                        << when << " " << b->text().toStdString();
+                }
         return shown;
     };
     const QList<QAction*> before = check("at start");
@@ -212,10 +225,20 @@ TEST(ShellMainForm, OpensMaximisedWithCommandsWithoutWindowDisabledEverywhere)
     EXPECT_TRUE(s.form->Logout1->isEnabled());
     EXPECT_TRUE(s.form->Exit1->isEnabled());
 
+    // The appointment list is the only entry of its button: nothing to open yet.
+    QToolButton* appointments = nullptr;
+    for (QToolButton* b : s.form->dxRibbon1->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("ระบบนัดแพทย์")) appointments = b;
+    ASSERT_NE(appointments, nullptr);
+    EXPECT_FALSE(appointments->isEnabled());
+
     RegisterFormClass("TReportMainForm", TShellICNPListForm::staticMetaObject,
+                      [] { return static_cast<QWidget*>(new TShellICNPListForm); });
+    RegisterFormClass("TWebAppointmentRequestForm", TShellICNPListForm::staticMetaObject,
                       [] { return static_cast<QWidget*>(new TShellICNPListForm); });
     settle();
     EXPECT_TRUE(reports->isEnabled());
+    EXPECT_TRUE(appointments->isEnabled());
     check("after a window arrived");
 }
 

@@ -32,6 +32,17 @@ QString run(const QString& src, bool* ok = nullptr, Interpreter* in = nullptr)
 const Case kCases[] = {
     {"integers", "begin WriteLn(1 + 2 * 3); WriteLn(7 div 2, ' ', 7 mod 2, ' ', -7 div 2); WriteLn(2 - 3 - 4); end.",
      "7|3 1 -3|-5"},
+    // An integer on one side and something else on the other, in both orders, from
+    // variables, constants and function results: the integer paths must keep the order.
+    {"integers with other operands",
+     "function Half(n: Integer): Variant; begin if n mod 2 = 0 then Result := n div 2 else Result := n / 2; end; "
+     "function Twice(n: Integer): Integer; begin Result := n * 2; end; "
+     "var v: Variant; begin v := 2.5; WriteLn(FloatToStr(10 - v), ' ', FloatToStr(v - 10), ' ', 'n' + IntToStr(7 - "
+     "2)); "
+     "WriteLn(FloatToStr(10 - Half(3)), ' ', 10 - Half(4), ' ', Twice(3) - Half(4), ' ', FloatToStr(Half(3) - "
+     "Twice(1))); "
+     "WriteLn(3 < v, ' ', v < 3, ' ', 2 < Half(5), ' ', Twice(2) - 1 < Half(7), ' ', Half(8) >= Twice(2)); end.",
+     "7.5 -7.5 n5|8.5 8 4 -0.5|False True True True True"},
     {"floats",
      "var x: Double; begin x := 7 / 2; WriteLn(FloatToStr(x)); x := 1; WriteLn(FloatToStr(x / 3)); "
      "WriteLn(FloatToStr(0.1 + 0.2)); end.",
