@@ -43,7 +43,7 @@ QList<ColumnSpec> listColumns()
                            {"depart", "หน่วยงานที่เก็บ", 14},
                            {"action", "การปฏิบัติ", 14},
                            {"rcvname", "ผู้รับ", 14},
-                           {"duedate", "วันแจ้งเตือน", 10}};
+                           {"duedate", "วันแจ้งเตือน", 12}};
     for (const char* f :
          {"SubBookNo", "dep_rcv_Id", "dep_rcv_date", "dep_refer", "assign", "dep_no", "recive_sign", "cna_suboff"})
         c << ColumnSpec{QString::fromLatin1(f), QString::fromLatin1(f), 10};
@@ -55,7 +55,7 @@ TBookForm::TBookForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("BookForm"));
     setCaption(QStringLiteral("ทะเบียนรับ-ส่งหนังสือ"));
-    resize(1000, 600);
+    setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->addWidget(RegisterHeader(QStringLiteral(" ทะเบียนรับ-ส่งหนังสือ")));
     PageControl = new QTabWidget;

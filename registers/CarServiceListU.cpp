@@ -34,7 +34,7 @@ TCarServiceListForm::TCarServiceListForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("CarServiceListForm"));
     setCaption(QStringLiteral(":: ข้อมูลบันทึกการใช้รถยนต์ :: "));
-    resize(1000, 620);
+    setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->addWidget(RegisterHeader(QStringLiteral(":: ข้อมูลบันทึกการใช้รถยนต์ :: ")));
     auto* top = new QHBoxLayout;
@@ -73,10 +73,10 @@ QWidget* TCarServiceListForm::makeListTab()
     cxGrid1->setColumns({{"activity_name", "ประเภทผลงาน", 16},
                          {"subject", "เรื่องที่ไป", 20},
                          {"to_place", "สถานที่ไป", 16},
-                         {"go_date", "วันที่ออก", 10},
-                         {"go_time", "เวลาออก", 8},
-                         {"back_date", "วันกลับ", 10},
-                         {"back_time", "เวลากลับ", 8},
+                         {"go_date", "วันที่ออก", 12},
+                         {"go_time", "เวลาออก", 10},
+                         {"back_date", "วันกลับ", 12},
+                         {"back_time", "เวลากลับ", 10},
                          {"request_by_department_name", "หน่วยงานที่ขอใช้", 16},
                          {"driver_name", "พขร.", 14},
                          {"car_no", "ทะเบียนรถ", 10},

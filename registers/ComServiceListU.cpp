@@ -23,7 +23,7 @@ TComServiceListForm::TComServiceListForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("ComServiceListForm"));
     setCaption(QStringLiteral(":: ข้อมูลการให้บริการงาน IT :: "));
-    resize(1000, 600);
+    setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->addWidget(RegisterHeader(QStringLiteral(":: ข้อมูลการให้บริการงาน IT :: ")));
     auto* top = new QHBoxLayout;
@@ -41,8 +41,8 @@ TComServiceListForm::TComServiceListForm(QWidget* parent) : FormBase(parent)
     cxGrid1 = new DataGrid;
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setDataSet(&m_logic.list());
-    cxGrid1->setColumns({{"inform_date", "วันที่แจ้ง", 10},
-                         {"inform_time", "เวลาแจ้ง", 8},
+    cxGrid1->setColumns({{"inform_date", "วันที่แจ้ง", 12},
+                         {"inform_time", "เวลาแจ้ง", 10},
                          {"inform_by", "ผู้แจ้ง", 14},
                          {"inrorm_dep", "ฝ่าย/แผนก", 16},
                          {"maintenance_promblem", "ปัญหา", 24},
@@ -54,8 +54,8 @@ TComServiceListForm::TComServiceListForm(QWidget* parent) : FormBase(parent)
                          {"maintenance_reson", "สาเหตุ", 16},
                          {"maintenance_todo", "วิธีการแก้ไข", 16},
                          {"maintenance_result", "ผลการแก้ไข", 16},
-                         {"finish_date", "วันที่เสร็จ", 10},
-                         {"finish_time", "เวลาเสร็จ", 8},
+                         {"finish_date", "วันที่เสร็จ", 12},
+                         {"finish_time", "เวลาเสร็จ", 10},
                          {"budget", "ค่าใช้จ่าย", 8, Qt::AlignRight},
                          {"finish_progress", "%", 5, Qt::AlignRight}});
     cxGrid1->dataModel()->setRowNumberColumn(true);

@@ -19,7 +19,7 @@ TDcPlanForm::TDcPlanForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("DcPlanForm"));
     setCaption(QStringLiteral("ทะเบียนการดูแลผู้ป่วยหลังการจำหน่าย"));
-    resize(1000, 600);
+    setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->addWidget(RegisterHeader(QStringLiteral("  Dischange Plan")));
     auto* top = new QHBoxLayout;
@@ -70,11 +70,11 @@ QList<ColumnSpec> TDcPlanForm::columns() const
             {"an", "an", 9},
             {"ward", "หน่วยงาน", 16},
             {"dx", "การวินิจฉัย", 20},
-            {"disc", "วันที่จำหน่าย", 10},
+            {"disc", "วันที่จำหน่าย", 12},
             {"contact_phone", "เบอร์ติดต่อญาติผู้ดูแล", 12},
             {"hospname", "สถานพยาบาล", 20},
             {"telhosp", "เบอร์โทรสถานที่ส่งต่อ", 12},
-            {"teldate", "วันที่โทรติดตาม", 10},
+            {"teldate", "วันที่โทรติดตาม", 12},
             {"prob_name", "ปัญหาที่ต้องดูแล", 20},
             {"result_name", "ผลการรักษา", 20}};
 }

@@ -13,7 +13,7 @@ TFormDcpan2SQL::TFormDcpan2SQL(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("FormDcpan2SQL"));
     setCaption(QStringLiteral("Dcplan2Sql"));
-    resize(900, 560);
+    setMinimumSize(760, 460);
     RowBuilder rows(new QGridLayout(this));
     SourceEdit = rows.add(new QLineEdit(TDcplan2SQLLogic::DefaultSourcePath()), QStringLiteral("SourceEdit"),
                           QStringLiteral("dBase file"));

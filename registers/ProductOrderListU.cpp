@@ -28,7 +28,7 @@ TProductOrderListForm::TProductOrderListForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("ProductOrderListForm"));
     setCaption(QStringLiteral("ProductOrderListForm"));
-    resize(1000, 620);
+    setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->addWidget(RegisterHeader(QStringLiteral(" ใบสั่งซื้อพัสดุ")));
     OrderGrid = new DataGrid;
@@ -64,17 +64,21 @@ TProductOrderListForm::TProductOrderListForm(QWidget* parent) : FormBase(parent)
     PrinterText2 = new QLineEdit(QStringLiteral("Default"));
     PrinterText2->setObjectName(QStringLiteral("PrinterText2"));
     PrinterText2->setReadOnly(true);
+    PrinterText2->setMinimumWidth(120);
     PrinterBox2 = new QComboBox;
     PrinterBox2->setObjectName(QStringLiteral("PrinterBox2"));
     PrinterBox2->hide();
     ChangePrinterButton = button(QStringLiteral("ChangePrinterButton"), QStringLiteral("เปลี่ยน"));
     CloseButton = button(QStringLiteral("CloseButton"), QStringLiteral("ปิด"));
-    for (QWidget* w : std::initializer_list<QWidget*>{AddButton, EditButton, Print1Button, Print2Button, Print3Button,
-                                                      NoPreviewCheck, PrinterText2, PrinterBox2, ChangePrinterButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{Print1Button, Print2Button, Print3Button, NoPreviewCheck,
+                                                      PrinterText2, PrinterBox2, ChangePrinterButton})
         row->addWidget(w);
     row->addStretch(1);
-    row->addWidget(CloseButton);
     v->addLayout(row);
+    auto* row2 = new QHBoxLayout;
+    row2->addStretch(1);
+    for (QPushButton* b : {AddButton, EditButton, CloseButton}) row2->addWidget(b);
+    v->addLayout(row2);
 
     connect(&m_logic.orders(), &ClientDataSet::currentChanged, this, [this] {
         try {

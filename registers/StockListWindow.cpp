@@ -11,7 +11,7 @@
 StockListWindow::StockListWindow(StockKind kind, QWidget* parent) : FormBase(parent), m_logic(kind)
 {
     const bool receipt = kind == StockKind::Receipt;
-    resize(900, 600);
+    setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->addWidget(RegisterHeader(receipt ? QStringLiteral(" รับเข้าสินค้า") : QStringLiteral(" เบิกสินค้า")));
     DocumentGrid = new DataGrid;
