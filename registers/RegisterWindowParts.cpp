@@ -91,35 +91,54 @@ void LookupCombo::chosen(int index)
     }
 }
 
-LookupDelegate::LookupDelegate(const QList<std::pair<QString, QString>>& items, QObject* parent)
-    : QStyledItemDelegate(parent)
-    , m_items(items)
-{}
+LookupDelegate::LookupDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-QString LookupDelegate::displayText(const QVariant& value, const QLocale&) const
+void LookupDelegate::setItems(const QString& field, const QList<std::pair<QString, QString>>& items)
 {
-    const QString code = value.toString();
-    for (const auto& [c, n] : m_items)
-        if (c == code) return n;
-    return code;
+    m_items.insert(field.toLower(), items);
 }
 
-QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+const QList<std::pair<QString, QString>>* LookupDelegate::itemsFor(const QModelIndex& index) const
 {
+    const auto* model = qobject_cast<const DataSetModel*>(index.model());
+    if (!model || !model->dataSet()) return nullptr;
+    const int field = model->fieldOfColumn(index.column());
+    if (field < 0) return nullptr;
+    const auto it = m_items.constFind(model->dataSet()->fields()[field].name.toLower());
+    return it == m_items.constEnd() ? nullptr : &it.value();
+}
+
+void LookupDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (const auto* items = itemsFor(index)) {
+        const QString code = index.data(Qt::EditRole).toString();
+        for (const auto& [c, n] : *items)
+            if (c == code) option->text = n;
+    }
+}
+
+QWidget* LookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    const auto* items = itemsFor(index);
+    if (!items) return QStyledItemDelegate::createEditor(parent, option, index);
     auto* combo = new QComboBox(parent);
-    for (const auto& [c, n] : m_items) combo->addItem(n, c);
+    for (const auto& [c, n] : *items) combo->addItem(n, c);
     return combo;
 }
 
 void LookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    auto* combo = static_cast<QComboBox*>(editor);
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo || !itemsFor(index)) return QStyledItemDelegate::setEditorData(editor, index);
     combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toString()));
 }
 
 void LookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    auto* combo = static_cast<QComboBox*>(editor);
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo || !itemsFor(index)) return QStyledItemDelegate::setModelData(editor, model, index);
     if (combo->currentIndex() >= 0) model->setData(index, combo->currentData(), Qt::EditRole);
 }
 
@@ -158,8 +177,13 @@ void MakeLineGrid(DataGrid* grid, const std::function<void()>& appendLine)
 
 void SetLookupColumn(DataGrid* grid, const QString& field, const QList<std::pair<QString, QString>>& items)
 {
-    const int column = grid->dataModel()->columnOfField(field);
-    if (column >= 0) grid->setItemDelegateForColumn(column, new LookupDelegate(items, grid));
+    auto* delegate = dynamic_cast<LookupDelegate*>(grid->itemDelegate());
+    if (!delegate) {
+        delegate = new LookupDelegate(grid);
+        grid->setItemDelegate(delegate);
+    }
+    delegate->setItems(field, items);
+    grid->viewport()->update();
 }
 
 void ExportListToExcel(ClientDataSet& ds, const QList<ColumnSpec>& columns)

@@ -6,6 +6,7 @@
 #include "platform/data/DataSetModel.h"
 
 #include <QComboBox>
+#include <QMap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -41,17 +42,23 @@ private:
     bool m_showing = false;
 };
 
-// A grid column of codes shown by name and chosen from a drop-down.
+// Grid columns of codes shown by name and chosen from a drop-down; the columns are found by
+// field name when drawn, so the grid's dataset may be opened later.
 class LookupDelegate : public QStyledItemDelegate {
 public:
-    LookupDelegate(const QList<std::pair<QString, QString>>& items, QObject* parent);
-    QString displayText(const QVariant& value, const QLocale& locale) const override;
+    explicit LookupDelegate(QObject* parent);
+    void setItems(const QString& field, const QList<std::pair<QString, QString>>& items);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
-    QList<std::pair<QString, QString>> m_items;
+    const QList<std::pair<QString, QString>>* itemsFor(const QModelIndex& index) const;
+
+    QMap<QString, QList<std::pair<QString, QString>>> m_items;  // by lower-case field name
 };
 
 // Makes a grid editable in place; entering it while its dataset is empty and browsing runs
