@@ -1,9 +1,18 @@
 #include "registers/RegistersModule.h"
 
 #include "core/CommandTable.h"
+#include "registers/BookU.h"
+#include "registers/CarServiceListU.h"
+#include "registers/ComServiceListU.h"
+#include "registers/DcPlanU.h"
+#include "registers/Dcplan2SQL.h"
 #include "registers/DevToolU.h"
 #include "registers/FormPlaySoundU.h"
 #include "registers/PabxReaderListU.h"
+#include "registers/ProductGroupU.h"
+#include "registers/ProductOrderListU.h"
+#include "registers/ProductStockInListU.h"
+#include "registers/ProductStockOutListU.h"
 #include "registers/SalarySlipListU.h"
 #include "registers/SoundPlayEditU.h"
 #include "registers/SoundU.h"
@@ -22,4 +31,13 @@ void RegisterRegistersModule()
     RegisterFormClass<TFormPlaySound>();
     RegisterFormClass<TSoundPlayEditForm>();
     RegisterFormClass<TSoundForm>();
+    RegisterFormClass<TBookForm>();
+    RegisterFormClass<TProductOrderListForm>();
+    RegisterFormClass<TProductStockInListForm>();
+    RegisterFormClass<TProductStockOutListForm>();
+    RegisterFormClass<TProductGroupForm>();
+    RegisterFormClass<TCarServiceListForm>();
+    RegisterFormClass<TComServiceListForm>();
+    RegisterFormClass<TDcPlanForm>();
+    RegisterFormClass<TFormDcpan2SQL>();
 }

@@ -17,6 +17,8 @@ QString textOf(const QVariant& v)
     if (v.isNull() || !v.isValid()) return QString();
     // Dates as users read them: day/month/Buddhist-era year.
     if (v.typeId() == QMetaType::QDate) return DateFormat::format(QStringLiteral("dd/mm/eeee"), v.toDate());
+    if (v.typeId() == QMetaType::QDateTime)
+        return DateFormat::format(QStringLiteral("dd/mm/eeee hh:nn:ss"), v.toDateTime());
     return v.toString();
 }
 
@@ -170,6 +172,17 @@ QVariant FieldBinding::controlValue(FieldType type) const
     if (text.isEmpty() && !textual) return QVariant();
     if (type == FieldType::Date) {
         if (const auto d = DateFormat::parseDayMonthYear(text, DateFormat::YearIn::Era)) return *d;
+    }
+    if (type == FieldType::DateTime) {
+        // As shown: day/month/era year, then the time (seconds and the time itself optional).
+        const QString t = text.trimmed();
+        const int gap = t.indexOf(QLatin1Char(' '));
+        if (const auto d = DateFormat::parseDayMonthYear(gap < 0 ? t : t.left(gap), DateFormat::YearIn::Era)) {
+            const QString clock = gap < 0 ? QString() : t.mid(gap + 1).trimmed();
+            QTime time = clock.isEmpty() ? QTime(0, 0) : QTime::fromString(clock, QStringLiteral("H:mm:ss"));
+            if (!time.isValid()) time = QTime::fromString(clock, QStringLiteral("H:mm"));
+            if (time.isValid()) return QDateTime(*d, time);
+        }
     }
     return text;
 }

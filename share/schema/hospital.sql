@@ -1032,3 +1032,332 @@ CREATE TABLE soundplay (
   PRIMARY KEY (soundplay_id),
   KEY ix_soundplay_sid (sid)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Office registers I: incoming documents, supplies orders and stock, car trips and IT
+-- maintenance requests, discharge plans
+CREATE TABLE book_rcv (
+  idreceive int NOT NULL,
+  savedatetime datetime NOT NULL,
+  rcvdatetime datetime NULL,
+  bookno varchar(100) NULL,
+  piority varchar(50) NULL,
+  mediatype varchar(50) NULL,
+  bookfrom varchar(250) NULL,
+  subject varchar(250) NULL,
+  detail text NULL,
+  action varchar(250) NULL,
+  rcvname varchar(150) NULL,
+  file_position int NULL,
+  office_no int NULL,
+  duedate date NULL,
+  duedate_message varchar(250) NULL,
+  complete char(1) NULL,
+  hidden_level varchar(50) NULL,
+  SubBookNo varchar(50) NULL,
+  dep_rcv_Id varchar(50) NULL,
+  dep_rcv_date date NULL,
+  dep_refer varchar(100) NULL,
+  assign varchar(150) NULL,
+  dep_no varchar(50) NULL,
+  recive_sign varchar(150) NULL,
+  cna_suboff varchar(150) NULL,
+  PRIMARY KEY (idreceive, savedatetime),
+  KEY ix_book_rcv_savedatetime (savedatetime),
+  KEY ix_book_rcv_bookno (bookno, rcvdatetime),
+  KEY ix_book_rcv_duedate (duedate)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE book_tooffice (
+  idreceive int NOT NULL,
+  savedatetime datetime NOT NULL,
+  office_no varchar(10) NOT NULL,
+  rcvdatetime datetime NULL,
+  PRIMARY KEY (idreceive, savedatetime, office_no)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE book_file (
+  file_position_id int NOT NULL,
+  file_name varchar(150) NULL,
+  PRIMARY KEY (file_position_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE book_depart (
+  OfficeNo int NOT NULL,
+  depart varchar(150) NULL,
+  PRIMARY KEY (OfficeNo)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE book_suboffice (
+  officeno varchar(10) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (officeno)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE book_codeoffice (
+  codeoffice varchar(50) NOT NULL,
+  PRIMARY KEY (codeoffice)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE psd_order (
+  id varchar(12) NOT NULL,
+  datetime datetime NULL,
+  name varchar(250) NULL,
+  pgroup varchar(10) NULL,
+  supplier varchar(10) NULL,
+  reqto varchar(250) NULL,
+  reason varchar(250) NULL,
+  orderby varchar(10) NULL,
+  orderman varchar(10) NULL,
+  order_acc varchar(10) NULL,
+  order_boss varchar(10) NULL,
+  order_add varchar(10) NULL,
+  order_psd varchar(10) NULL,
+  order_psd_check varchar(10) NULL,
+  man1 varchar(10) NULL,
+  man2 varchar(10) NULL,
+  man3 varchar(10) NULL,
+  budget_id varchar(10) NULL,
+  ordertype varchar(10) NULL,
+  budget varchar(10) NULL,
+  no varchar(50) NULL,
+  yearbudget varchar(4) NULL,
+  total decimal(16,4) NULL,
+  vat decimal(16,4) NULL,
+  totalall decimal(16,4) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE psd_order_detail (
+  id varchar(12) NOT NULL,
+  pcode int NOT NULL,
+  pvalue int NULL,
+  pstock int NULL,
+  pratio int NULL,
+  pprice decimal(16,4) NULL,
+  std_price decimal(16,4) NULL,
+  lastprice decimal(16,4) NULL,
+  budget varchar(10) NULL,
+  PRIMARY KEY (id, pcode)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE psd_product (
+  id int NOT NULL,
+  name varchar(250) NULL,
+  punit varchar(50) NULL,
+  pprice decimal(16,4) NULL,
+  ptype varchar(10) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE psd_supplier (
+  id varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE psd_pgroup (
+  id varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE psd_man (
+  id varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE psd_budget (
+  id varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE stockin (
+  stockin_id varchar(12) NOT NULL,
+  indate datetime NULL,
+  doc_no varchar(50) NULL,
+  supplier_no varchar(10) NULL,
+  recieve_by varchar(10) NULL,
+  PRIMARY KEY (stockin_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE stockout (
+  stockout_id varchar(12) NOT NULL,
+  outdate datetime NULL,
+  doc_no varchar(50) NULL,
+  customer_no varchar(10) NULL,
+  send_by varchar(10) NULL,
+  PRIMARY KEY (stockout_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE stockcard (
+  stock_id varchar(12) NOT NULL,
+  stocktype char(1) NOT NULL,
+  lot_id varchar(36) NOT NULL,
+  pcode varchar(10) NULL,
+  cprice decimal(16,4) NULL,
+  r_qty int NULL,
+  s_qty int NULL,
+  docno varchar(50) NULL,
+  PRIMARY KEY (stock_id, stocktype, lot_id),
+  KEY ix_stockcard_lot (lot_id, stocktype),
+  KEY ix_stockcard_pcode (pcode, stocktype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE supplier (
+  code varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE customer (
+  code varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE employee (
+  id varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE product_group (
+  gcode varchar(10) NOT NULL,
+  gname varchar(150) NULL,
+  PRIMARY KEY (gcode)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE car (
+  car_no varchar(20) NOT NULL,
+  car_brand varchar(100) NULL,
+  PRIMARY KEY (car_no)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE car_driver (
+  driver_id int NOT NULL,
+  driver_name varchar(150) NULL,
+  PRIMARY KEY (driver_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE activity (
+  activity_id int NOT NULL,
+  activity_name varchar(250) NULL,
+  activity_unit varchar(50) NULL,
+  hospital_department_id int NULL,
+  PRIMARY KEY (activity_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE car_oilshop (
+  shop_code varchar(10) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (shop_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE car_log (
+  car_log_id int NOT NULL,
+  go_date date NULL,
+  go_time time NULL,
+  back_date date NULL,
+  back_time time NULL,
+  car_no varchar(20) NULL,
+  driver_id int NULL,
+  request_by_department_id int NULL,
+  request_by varchar(150) NULL,
+  activity_id int NULL,
+  to_place varchar(250) NULL,
+  subject varchar(250) NULL,
+  passenger text NULL,
+  meter_go int NULL,
+  meter_back int NULL,
+  oil_refill decimal(10,2) NULL,
+  oil_price decimal(12,2) NULL,
+  repair_price decimal(12,2) NULL,
+  repair_detail text NULL,
+  bill_no varchar(50) NULL,
+  oilshop_code varchar(10) NULL,
+  PRIMARY KEY (car_log_id),
+  KEY ix_car_log_go_date (go_date)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE car_passenger (
+  car_log_id int NOT NULL,
+  department_id int NOT NULL,
+  PRIMARY KEY (car_log_id, department_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE it_maintenance (
+  maintenance_id int NOT NULL,
+  inform_date date NULL,
+  inform_time time NULL,
+  inform_by varchar(150) NULL,
+  inrorm_dep varchar(150) NULL,
+  recieve_by varchar(150) NULL,
+  maintenance_promblem text NULL,
+  maintenance_piority_id int NULL,
+  maintenance_importance_id int NULL,
+  maintenance_group_id int NULL,
+  maintenance_by varchar(150) NULL,
+  maintenance_reson text NULL,
+  maintenance_todo text NULL,
+  maintenance_result text NULL,
+  finish_date date NULL,
+  finish_time time NULL,
+  budget decimal(12,2) NULL,
+  finish_progress int NULL,
+  piority varchar(50) NULL,
+  piority_yn char(1) NULL,
+  PRIMARY KEY (maintenance_id),
+  KEY ix_it_maintenance_inform_date (inform_date)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE it_maintenance_piority (
+  piority_id int NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (piority_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE it_maintenance_importance (
+  importance_id int NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (importance_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE it_maintenance_group (
+  group_id int NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (group_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dcplan (
+  hhc varchar(10) NOT NULL,
+  hhcrefer varchar(20) NULL,
+  hn varchar(9) NULL,
+  an varchar(9) NULL,
+  ward varchar(150) NULL,
+  dx varchar(250) NULL,
+  disc date NULL,
+  prob_continue varchar(2) NULL,
+  prob_other varchar(250) NULL,
+  contact_phone varchar(50) NULL,
+  tohosp varchar(5) NULL,
+  telhosp varchar(50) NULL,
+  result_after_dx varchar(2) NULL,
+  result_other varchar(250) NULL,
+  teldate date NULL,
+  PRIMARY KEY (hhc),
+  KEY ix_dcplan_disc (disc)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dcplan_problem (
+  code varchar(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dcplan_result (
+  code varchar(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -331,3 +331,29 @@ TEST(LookupColumns, EntriesApplyByPositionToTheResultFields)
     EXPECT_EQ(LookupColumns({"รหัส:5:L:Y"}, fields).last().caption, "");
     EXPECT_TRUE(LookupColumns({}, fields).isEmpty());
 }
+
+TEST(FieldBindingDateTimes, ShowAndReadEraDatesWithTheirTime)
+{
+    ClientDataSet ds;
+    FieldDef f;
+    f.name = "seen";
+    f.type = FieldType::DateTime;
+    ds.createDataSet({f});
+    ds.appendRecord({QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7))});
+    QWidget form;
+    auto* edit = new QLineEdit(&form);
+    new FieldBinding(edit, &ds, "seen");
+    EXPECT_EQ(edit->text(), "02/03/2569 09:05:07");
+
+    const struct {
+        QString typed;
+        QDateTime stored;
+    } cases[] = {{"01/04/2569 14:30", QDateTime(QDate(2026, 4, 1), QTime(14, 30))},
+                 {"01/04/2569 14:30:15", QDateTime(QDate(2026, 4, 1), QTime(14, 30, 15))},
+                 {"01/04/2569", QDateTime(QDate(2026, 4, 1), QTime(0, 0))}};
+    for (const auto& c : cases) {
+        edit->setText(c.typed);
+        ds.post();
+        EXPECT_EQ(ds.value("seen").toDateTime(), c.stored) << c.typed.toStdString();
+    }
+}

@@ -758,6 +758,156 @@ def office_registers_2():
 
 
 office_registers_2()
+
+
+def office_registers_i():
+    """Incoming documents, supplies orders and stock, car trips, IT requests and discharge
+    plans, around today so every list shows rows when it opens (a generator of its own,
+    so the rows above stay as they were)."""
+    ro = random.Random(24)
+    day = lambda n: today - datetime.timedelta(days=n)
+    stamp = lambda d, h, m=0: "%s %02d:%02d:00" % (d.isoformat(), h, m)
+    insert("book_file", ["file_position_id", "file_name"], [(1, "ตู้เอกสาร 1"), (2, "ตู้เอกสาร 2"), (3, "แฟ้มหนังสือเวียน")])
+    insert("book_depart", ["OfficeNo", "depart"], [(1, "งานธุรการ"), (2, "กลุ่มการพยาบาล"), (3, "งานบริหารทั่วไป")])
+    insert("book_suboffice", ["officeno", "name"], [("01", "กลุ่มการพยาบาล"), ("02", "ฝ่ายบริหารทั่วไป"),
+                                                   ("03", "กลุ่มงานเภสัชกรรม"), ("04", "ฝ่ายส่งเสริมสุขภาพ")])
+    insert("book_codeoffice", ["codeoffice"], [("ขก 0032",), ("ขก 0027",), ("สธ 0201",)])
+    senders = ["สำนักงานสาธารณสุขจังหวัด", "สำนักงานสาธารณสุขอำเภอ", "ที่ว่าการอำเภอ", "กระทรวงสาธารณสุข"]
+    topics = ["ขอเชิญประชุมประจำเดือน", "แจ้งแนวทางการรายงานข้อมูล", "ขอความร่วมมือรณรงค์ฉีดวัคซีน",
+              "ขอส่งรายชื่อผู้เข้าอบรม", "แจ้งกำหนดการตรวจราชการ", "ขออนุมัติเดินทางไปราชการ"]
+    books, units = [], []
+    for i in range(12):
+        d = day(11 - i)
+        saved = stamp(d, 9 + i % 6, 10)
+        no = i + 1
+        complete = None if i % 5 == 0 else ("0" if i % 4 == 0 else "1")
+        due = (today + datetime.timedelta(days=3)).isoformat() if i in (9, 11) else None
+        books.append((no, saved, stamp(d - datetime.timedelta(days=2), 0), "%s/%d" % (ro.choice(["ขก 0032", "ขก 0027"]), 100 + i),
+                      "ด่วน" if i % 3 == 0 else "ปกติ", "หนังสือ", ro.choice(senders), "ผอ.รพ.สาธิตราเวล",
+                      topics[i % len(topics)], "แจ้งเวียน", "สมศรี ธุรการ", 1 + i % 3, 1 + i % 3, due,
+                      "ติดตามคำตอบ" if due else None, complete, "ปกติ"))
+        units.append((no, saved, "0%d" % (1 + i % 4), stamp(d, 14)))
+    insert("book_rcv", ["idreceive", "savedatetime", "rcvdatetime", "bookno", "piority", "mediatype", "bookfrom",
+                        "subject", "detail", "action", "rcvname", "file_position", "office_no", "duedate",
+                        "duedate_message", "complete", "hidden_level"], books)
+    insert("book_tooffice", ["idreceive", "savedatetime", "office_no", "rcvdatetime"], units)
+
+    insert("psd_pgroup", ["id", "name"], [("1", "วัสดุสำนักงาน"), ("2", "วัสดุงานบ้านงานครัว"), ("3", "วัสดุคอมพิวเตอร์")])
+    insert("psd_supplier", ["id", "name"], [("1", "หจก.ขอนแก่นพาณิชย์"), ("2", "บริษัท ไอทีซัพพลาย จำกัด")])
+    insert("psd_man", ["id", "name"], [("111", "นางสาวสมใจ ขอซื้อ"), ("222", "นายพัสดุ รักงาน"), ("333", "นางตรวจรับ ถูกต้อง"),
+                                       ("444", "นางบัญชี ละเอียด"), ("999", "นายแพทย์ผู้อำนวยการ")])
+    insert("psd_budget", ["id", "name"], [("1", "เงินบำรุง"), ("2", "งบประมาณ")])
+    psd = [(1, "กระดาษ A4 80 แกรม", "รีม", 115.0, "1"), (2, "หมึกพิมพ์เลเซอร์", "กล่อง", 2450.0, "3"),
+           (3, "แฟ้มเอกสาร", "โหล", 180.0, "1"), (4, "น้ำยาล้างจาน", "แกลลอน", 95.5, "2")]
+    insert("psd_product", ["id", "name", "punit", "pprice", "ptype"], psd)
+    orders, lines = [], []
+    for i in range(3):
+        d = day(10 - 4 * i)
+        oid = "%02d%02d%02d%02d0000" % ((d.year + 543) % 100, d.month, d.day, 9 + i)
+        chosen = ro.sample(psd, 2)
+        qty = [ro.randint(2, 20) for _ in chosen]
+        total = round(sum(q * p[3] for q, p in zip(qty, chosen)), 4)
+        vat = round(total - total / 1.07, 4)
+        orders.append((oid, stamp(d, 9 + i), "ขออนุมัติซื้อ", chosen[0][4], "1", "ผอ.รพ.สาธิตราเวล",
+                       "ปริมาณที่มีอยู่ไม่เพียงพอ", "111", "222", "444", "999", "333", "1", "1", "1",
+                       "ขก 0032.301/%d" % (10 + i), str(d.year + 543), total, vat, round(total - vat, 4)))
+        lines += [(oid, p[0], q, p[3]) for q, p in zip(qty, chosen)]
+    insert("psd_order", ["id", "datetime", "name", "pgroup", "supplier", "reqto", "reason", "orderby", "orderman",
+                         "order_acc", "order_boss", "order_add", "ordertype", "budget_id", "budget", "no", "yearbudget",
+                         "total", "vat", "totalall"], orders)
+    insert("psd_order_detail", ["id", "pcode", "pvalue", "pprice"], lines)
+    insert("supplier", ["code", "name"], [("S01", "หจก.ขอนแก่นพาณิชย์"), ("S02", "ร้านเวชภัณฑ์สาธิต")])
+    insert("customer", ["code", "name"], [("C01", "หอผู้ป่วยอายุรกรรมชาย"), ("C02", "ห้องฉุกเฉิน"), ("C03", "งานผู้ป่วยนอก")])
+    insert("employee", ["id", "name"], [("E01", "นายพัสดุ รักงาน"), ("E02", "นางสาวคลัง ดูแล")])
+    insert("product_group", ["gcode", "gname"], [("01", "วัสดุการแพทย์"), ("02", "วัสดุสำนักงาน"), ("03", "วัสดุงานบ้าน")])
+    ins, outs, cards = [], [], []
+    for i in range(3):
+        d = day(20 - 5 * i)
+        sid = "%02d%02d%02d080000" % ((d.year + 543) % 100, d.month, d.day)
+        ins.append((sid, stamp(d, 8), "IV-%04d" % (100 + i), "S0%d" % (1 + i % 2), "E01"))
+        for j, pcode in enumerate(["P000%d" % (1 + (i * 2 + k) % 8) for k in range(2)]):
+            cards.append((sid, "1", "LOT-%s-%d" % (sid, j), pcode, round(ro.uniform(5, 80), 2), ro.randint(50, 400), None))
+    for i in range(2):
+        d = day(6 - 3 * i)
+        oid = "%02d%02d%02d130000" % ((d.year + 543) % 100, d.month, d.day)
+        outs.append((oid, stamp(d, 13), "REQ-%04d" % (20 + i), "C0%d" % (1 + i), "E02"))
+        src = cards[i * 2]
+        cards.append((oid, "2", src[2], src[3], src[4], None, 10 + 5 * i))
+    insert("stockin", ["stockin_id", "indate", "doc_no", "supplier_no", "recieve_by"], ins)
+    insert("stockout", ["stockout_id", "outdate", "doc_no", "customer_no", "send_by"], outs)
+    insert("stockcard", ["stock_id", "stocktype", "lot_id", "pcode", "cprice", "r_qty", "s_qty"], cards)
+
+    # Departments 1-5 come with the user management rows.
+    more = [(6, "ฝ่ายบริหารทั่วไป"), (7, "กลุ่มการพยาบาล"), (8, "กลุ่มงานเภสัชกรรม")]
+    insert("hospital_department", ["id", "name"], more)
+    deps = [(1, "งานเทคโนโลยีสารสนเทศ"), (2, "งานผู้ป่วยนอก"), (3, "องค์กรแพทย์"), (4, "งานเวชระเบียน"),
+            (5, "งานการเงิน")] + more
+    insert("car", ["car_no", "car_brand"], [("กข 1234", "โตโยต้า ไฮลักซ์"), ("นข 5678", "นิสสัน เออร์แวน")])
+    insert("car_driver", ["driver_id", "driver_name"], [(1, "นายสมพงษ์ ขับดี"), (2, "นายประยูร ปลอดภัย")])
+    insert("activity", ["activity_id", "activity_name", "activity_unit", "hospital_department_id"],
+           [(1, "ประชุม/อบรม", "ครั้ง", 5), (2, "ส่งต่อผู้ป่วย", "ราย", 6), (3, "รับยาและเวชภัณฑ์", "ครั้ง", 7),
+            (4, "ออกหน่วยเยี่ยมบ้าน", "ครั้ง", 2)])
+    insert("car_oilshop", ["shop_code", "name"], [("01", "ปั๊มหน้าโรงพยาบาล"), ("02", "ปั๊มสหกรณ์การเกษตร")])
+    trips, riders = [], []
+    places = ["สสจ.ขอนแก่น", "รพ.ศูนย์ขอนแก่น", "คลังยาจังหวัด", "บ้านสำราญ หมู่ 1"]
+    for i in range(8):
+        # Trips of the last days, two today and two booked for the next days.
+        d = day(3 - i) if i < 4 else (today if i < 6 else today + datetime.timedelta(days=i - 5))
+        back = d + datetime.timedelta(days=1 if i == 1 else 0)
+        meter = 45000 + 120 * i
+        trips.append((i + 1, d.isoformat(), "%02d:00:00" % (8 + i % 3), back.isoformat(), "%02d:30:00" % (14 + i % 3),
+                      ro.choice(["กข 1234", "นข 5678"]), 1 + i % 2, 1 + i % 4, "หัวหน้างาน", 1 + i % 4, places[i % 4],
+                      "เดินทางไปราชการ %d" % (i + 1), None, meter, meter + ro.randint(20, 110), 30 if i % 2 else None,
+                      1050 if i % 2 else None, None, None, "RC-%03d" % i if i % 2 else None, "01" if i % 2 else None))
+        riders += [(i + 1, 1 + (i + k) % 7) for k in range(2)]
+    insert("car_log", ["car_log_id", "go_date", "go_time", "back_date", "back_time", "car_no", "driver_id",
+                       "request_by_department_id", "request_by", "activity_id", "to_place", "subject", "passenger",
+                       "meter_go", "meter_back", "oil_refill", "oil_price", "repair_price", "repair_detail", "bill_no",
+                       "oilshop_code"], trips)
+    insert("car_passenger", ["car_log_id", "department_id"], riders)
+    insert("it_maintenance_piority", ["piority_id", "name"], [(1, "ด่วนมาก"), (2, "ด่วน"), (3, "ปกติ")])
+    insert("it_maintenance_importance", ["importance_id", "name"], [(1, "สูง"), (2, "กลาง"), (3, "ต่ำ")])
+    insert("it_maintenance_group", ["group_id", "name"], [(1, "ฮาร์ดแวร์"), (2, "ซอฟต์แวร์"), (3, "เครือข่าย")])
+    problems = [("เครื่องพิมพ์กระดาษติด", "ลูกยางดึงกระดาษสึก", "เปลี่ยนลูกยาง"),
+                ("เข้าโปรแกรมไม่ได้", "รหัสผ่านหมดอายุ", "ตั้งรหัสผ่านใหม่"),
+                ("อินเทอร์เน็ตช้า", "สวิตช์ร้อนเกิน", "ย้ายสวิตช์ไปที่ระบายอากาศ"),
+                ("จอภาพดับ", "สายสัญญาณหลวม", "เปลี่ยนสายสัญญาณ")]
+    its = []
+    for i in range(5):
+        d = day(4 - i) if i < 4 else today
+        p = problems[i % 4]
+        its.append((i + 1, d.isoformat(), "%02d:15:00" % (9 + i), ro.choice(["พยาบาล มาลี", "เภสัชกร วิชัย"]),
+                    deps[i % 5][1], "ผู้ดูแลระบบ สาธิต", p[0], 1 + i % 3, 1 + i % 3, 1 + i % 3, "ช่างไอที สมชาติ",
+                    p[1], p[2], "ใช้งานได้ปกติ" if i < 4 else None, d.isoformat() if i < 4 else None,
+                    "15:00:00" if i < 4 else None, 150.0 if i == 0 else 0, 100 if i < 4 else 30))
+    insert("it_maintenance", ["maintenance_id", "inform_date", "inform_time", "inform_by", "inrorm_dep", "recieve_by",
+                              "maintenance_promblem", "maintenance_piority_id", "maintenance_importance_id",
+                              "maintenance_group_id", "maintenance_by", "maintenance_reson", "maintenance_todo",
+                              "maintenance_result", "finish_date", "finish_time", "budget", "finish_progress"], its)
+
+    insert("dcplan_problem", ["code", "name"], [("01", "แผลกดทับ"), ("02", "ใส่สายให้อาหาร"), ("03", "ใส่สายสวนปัสสาวะ"),
+                                                ("04", "ผู้ป่วยติดเตียง"), ("99", "อื่น ๆ")])
+    insert("dcplan_result", ["code", "name"], [("01", "ดีขึ้น"), ("02", "คงที่"), ("03", "แย่ลง"), ("04", "เสียชีวิต"),
+                                               ("99", "อื่น ๆ")])
+    plans = []
+    gone = [a for a in admits if a[5] is not None]
+    for i, a in enumerate(gone[:5]):
+        disc = today if i < 3 else datetime.date.fromisoformat(a[5])
+        prob = "99" if i == 2 else "0%d" % (1 + i % 4)
+        res = "99" if i == 4 else "0%d" % (1 + i % 3)
+        plans.append((str(i + 1), "HHC-R%03d" % (i + 1), a[1], a[0], dict(wards)[a[8]], ro.choice(icd)[1], disc.isoformat(),
+                      prob, "ดูแลท่อเจาะคอ" if prob == "99" else None, "08%08d" % ro.randint(0, 99999999),
+                      ro.choice(["03001", "03002", "03003"]), "043-%06d" % ro.randint(0, 999999), res,
+                      "ย้ายไปอยู่กับบุตร" if res == "99" else None, (today + datetime.timedelta(days=7)).isoformat()))
+    insert("dcplan", ["hhc", "hhcrefer", "hn", "an", "ward", "dx", "disc", "prob_continue", "prob_other", "contact_phone",
+                      "tohosp", "telhosp", "result_after_dx", "result_other", "teldate"], plans)
+    insert("serial", ["name", "serial_no"], [("car_log_id", len(trips)), ("maintenance_id", len(its)),
+                                             ("hhc", len(plans)), ("psd_product_id", len(psd))])
+
+
+office_registers_i()
+
+
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
     out = []
     dw_rows()

@@ -1,0 +1,16 @@
+#pragma once
+// The discharge plans of a range of discharge dates, with the patient's name, the care
+// problem, the receiving unit and the follow-up result by name (the plan's own text when
+// the code is "99").
+#include "platform/data/ClientDataSet.h"
+
+#include <QDate>
+
+class TDcPlanListLogic {
+public:
+    ClientDataSet& list() { return m_list; }
+    void load(const QDate& from, const QDate& to);
+
+private:
+    ClientDataSet m_list;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The goods receipts with their lines.
+#include "registers/StockListWindow.h"
+
+class TProductStockInListForm : public StockListWindow {
+    Q_OBJECT
+public:
+    explicit TProductStockInListForm(QWidget* parent = nullptr);
+
+protected:
+    void openDocument(const QString& id) override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The goods issues with their lines.
+#include "registers/StockListWindow.h"
+
+class TProductStockOutListForm : public StockListWindow {
+    Q_OBJECT
+public:
+    explicit TProductStockOutListForm(QWidget* parent = nullptr);
+
+protected:
+    void openDocument(const QString& id) override;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// One goods issue: the batches of a product with what is left of each; the quantity typed
+// into a batch row is issued from it ("เลือกรายการนี้").
+#include "registers/StockDocumentWindow.h"
+
+class QLineEdit;
+
+class TProductStockOutForm : public StockDocumentWindow {
+    Q_OBJECT
+public:
+    explicit TProductStockOutForm(QWidget* parent = nullptr);
+    QString StockOutID = QStringLiteral(" ");
+
+    QLineEdit* pcode;
+    DataGrid* BatchGrid;
+
+public Q_SLOTS:
+    void SearchBatches();
+    void ChooseBatch();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+};

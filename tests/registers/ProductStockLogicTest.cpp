@@ -1,0 +1,162 @@
+#include "registers/ProductEditLogic.h"
+#include "registers/ProductOrderEditLogic.h"
+#include "registers/ProductOrderListLogic.h"
+#include "registers/StockDocumentLogic.h"
+#include "registers/StockListLogic.h"
+#include "tests/registers/OfficeTestDb.h"
+
+class ProductStockLogic : public OfficeTest {
+protected:
+    static void addLine(ClientDataSet& lines, int pcode, int qty, double price)
+    {
+        lines.append();
+        lines.setValue("pcode", pcode);
+        lines.setValue("pvalue", qty);
+        lines.setValue("pprice", price);
+        lines.post();
+    }
+};
+
+TEST_F(ProductStockLogic, NewOrderTakesDefaultsAndSavesTotalsWithItsLines)
+{
+    TProductOrderEditLogic logic;
+    logic.open(" ");
+    ASSERT_TRUE(logic.isNew());
+    EXPECT_EQ(logic.orderId(), "690305101530");
+    EXPECT_EQ(logic.order().value("yearbudget").toString(), "2569");
+    EXPECT_EQ(logic.order().value("name").toString(), "ขออนุมัติซื้อ");
+    EXPECT_EQ(logic.order().value("orderman").toString(), "222");
+
+    addLine(logic.lines(), 1, 3, 10.00);
+    addLine(logic.lines(), 7, 1, 5.35);
+    logic.lines().append();  // never filled in
+    const auto t = logic.recalculate();
+    EXPECT_DOUBLE_EQ(t.total, 35.35);
+    EXPECT_DOUBLE_EQ(t.vat, 2.3126);
+    EXPECT_DOUBLE_EQ(t.totalall, 33.0374);
+    logic.save();
+    EXPECT_EQ(scalar("select concat(total,'/',vat,'/',totalall) from psd_order where id='690305101530'"),
+              "35.3500/2.3126/33.0374");
+    EXPECT_EQ(count("select count(*) from psd_order_detail where id='690305101530'"), 2);
+
+    TProductOrderListLogic list;
+    list.loadOrders();
+    EXPECT_EQ(list.currentId(), "690305101530");
+    EXPECT_EQ(list.lines().recordCount(), 2);
+    EXPECT_EQ(TProductOrderListLogic::OrderTemplate(2), "CUSTOM-QRV-PATSADU-ORDER2");
+}
+
+TEST_F(ProductStockLogic, OrderIdTakenByAnotherWorkstationMovesOnAndNothingIsHalfSaved)
+{
+    TProductOrderEditLogic logic;
+    logic.open(" ");
+    addLine(logic.lines(), 1, 1, 120);
+    db->exec("INSERT INTO psd_order (id, name) VALUES ('690305101530', 'ของอีกเครื่อง')");
+    logic.save();
+    EXPECT_EQ(logic.orderId(), "690305101531");
+    EXPECT_EQ(scalar("select name from psd_order where id='690305101530'"), "ของอีกเครื่อง");
+    EXPECT_EQ(count("select count(*) from psd_order_detail where id='690305101531'"), 1);
+    EXPECT_EQ(count("select count(*) from psd_order_detail where id='690305101530'"), 0);
+
+    TProductOrderEditLogic empty;
+    empty.open("690305101530");
+    try {
+        empty.removeLine();
+        ADD_FAILURE() << "no line to delete";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.message(), "No Stock Entry to delete");
+    }
+}
+
+TEST_F(ProductStockLogic, NewProductIdComesFromTheCounterPastStoredIds)
+{
+    TProductEditLogic logic;
+    for (int expected : {8, 9}) {
+        logic.open(0);
+        ASSERT_TRUE(logic.isNew());
+        logic.product().setValue("name", QString("วัสดุ %1").arg(expected));
+        logic.save();
+        EXPECT_EQ(scalar(QString("select name from psd_product where id=%1").arg(expected)),
+                  QString("วัสดุ %1").arg(expected));
+    }
+}
+
+TEST_F(ProductStockLogic, BatchesShowWhatIsLeftAndIssuesBeyondItAreRefused)
+{
+    TStockDocumentLogic issue(StockKind::Issue);
+    issue.open(" ");
+    issue.searchBatches("P01");
+    ASSERT_EQ(issue.batches().recordCount(), 2);
+    EXPECT_EQ(issue.batches().value("lot_id").toString(), "LOT-A");
+    EXPECT_EQ(issue.batches().value("instock_value").toLongLong(), 6);
+    issue.batches().next();
+    EXPECT_EQ(issue.batches().value("instock_value").toLongLong(), 25000);
+
+    // 12 000 from a batch of 25 000: no overflow, stored as typed.
+    issue.batches().edit();
+    issue.batches().setValue("use_value", 12000);
+    issue.chooseBatch();
+    issue.batches().first();
+    issue.batches().edit();
+    issue.batches().setValue("use_value", 7);  // only 6 left
+    EXPECT_THROW(issue.chooseBatch(), DataError);
+    EXPECT_EQ(issue.lines().recordCount(), 1);
+    issue.save();
+    EXPECT_EQ(TStockDocumentLogic::Balance("LOT-B"), 13000);
+    EXPECT_EQ(scalar("select s_qty from stockcard where lot_id='LOT-B' and stocktype='2'"), "12000");
+
+    TStockListLogic list(StockKind::Issue);
+    list.loadDocuments();
+    EXPECT_EQ(list.currentId(), "690305101530");
+    EXPECT_EQ(list.lines().value("pname").toString(), "ถุงมือ");
+}
+
+TEST_F(ProductStockLogic, IssueThatAnotherWorkstationOvertookIsRefusedWhole)
+{
+    TStockDocumentLogic issue(StockKind::Issue);
+    issue.open(" ");
+    issue.searchBatches("P01");
+    issue.batches().edit();
+    issue.batches().setValue("use_value", 6);
+    issue.chooseBatch();
+    db->exec(
+        "INSERT INTO stockcard (stock_id, stocktype, lot_id, pcode, s_qty) VALUES ('OTHER', '2', 'LOT-A', 'P01', 3)");
+    EXPECT_THROW(issue.save(), DataError);
+    EXPECT_EQ(count("select count(*) from stockout where stockout_id='690305101530'"), 0);
+    EXPECT_EQ(TStockDocumentLogic::Balance("LOT-A"), 3);
+    EXPECT_EQ(issue.lines().recordCount(), 1);  // kept for another try
+}
+
+TEST_F(ProductStockLogic, ReceiptLinesOpenBatchesAndIssuedOnesCannotBeDeleted)
+{
+    TStockDocumentLogic receipt(StockKind::Receipt);
+    receipt.open(" ");
+    receipt.appendLine();
+    receipt.lines().setValue("pcode", "P02");
+    receipt.lines().setValue("r_qty", 15000);
+    receipt.appendLine();  // never filled in
+    receipt.save();
+    ASSERT_EQ(receipt.lines().recordCount(), 1);
+    const QString lot = receipt.lines().value("lot_id").toString();
+    EXPECT_EQ(lot.size(), 36);
+    EXPECT_EQ(lot, lot.toUpper());
+    EXPECT_EQ(TStockDocumentLogic::Balance(lot), 15000);
+
+    TStockDocumentLogic old(StockKind::Receipt);
+    old.open("690301080000");
+    ASSERT_EQ(old.lines().value("lot_id").toString(), "LOT-A");
+    EXPECT_THROW(old.removeLine(), DataError);  // 4 issued from it
+    old.open("690302080000");
+    ASSERT_TRUE(old.lines().locate("lot_id", "LOT-C"));
+    old.removeLine();
+    old.save();
+    EXPECT_EQ(count("select count(*) from stockcard where lot_id='LOT-C'"), 0);
+
+    // Lowering a received quantity below what was issued is refused too.
+    old.open("690301080000");
+    old.lines().edit();
+    old.lines().setValue("r_qty", 3);
+    old.lines().post();
+    EXPECT_THROW(old.save(), DataError);
+    EXPECT_EQ(scalar("select r_qty from stockcard where lot_id='LOT-A' and stocktype='1'"), "10");
+}
