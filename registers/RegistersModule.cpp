@@ -4,10 +4,14 @@
 #include "registers/BookU.h"
 #include "registers/CarServiceListU.h"
 #include "registers/ComServiceListU.h"
+#include "registers/CustomReportReferFormU.h"
 #include "registers/DcPlanU.h"
 #include "registers/Dcplan2SQL.h"
 #include "registers/DevToolU.h"
+#include "registers/ExportTTMU.h"
+#include "registers/FinancePatientListOPDU.h"
 #include "registers/FormPlaySoundU.h"
+#include "registers/ImportMoiU.h"
 #include "registers/PabxReaderListU.h"
 #include "registers/ProductGroupU.h"
 #include "registers/ProductOrderListU.h"
@@ -40,4 +44,8 @@ void RegisterRegistersModule()
     RegisterFormClass<TComServiceListForm>();
     RegisterFormClass<TDcPlanForm>();
     RegisterFormClass<TFormDcpan2SQL>();
+    RegisterFormClass<TExportTTMForm>();
+    RegisterFormClass<TCustomReportReferForm>();
+    RegisterFormClass<TFinancePatientOPDListForm>();
+    RegisterFormClass<TImportMOIForm>();
 }

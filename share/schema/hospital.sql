@@ -184,6 +184,8 @@ CREATE TABLE patient (
   birthday date NULL,
   sex char(1) NULL,
   cid varchar(13) NULL,
+  marrystatus char(1) NULL,
+  occupation varchar(4) NULL,
   addrpart varchar(50) NULL,
   road varchar(100) NULL,
   moopart varchar(3) NULL,
@@ -211,6 +213,7 @@ CREATE TABLE ptcardno (
   hn varchar(9) NOT NULL,
   cardtype char(2) NOT NULL,
   cardno varchar(20) NULL,
+  expiredate date NULL,
   PRIMARY KEY (hn, cardtype),
   KEY ix_ptcardno_cardno (cardno)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -272,6 +275,8 @@ CREATE TABLE ipt (
   dchstts char(2) NULL,
   ward char(2) NULL,
   dch_doctor varchar(7) NULL,
+  spclty char(2) NULL,
+  ivstist char(2) NULL,
   PRIMARY KEY (an),
   KEY ix_ipt_hn (hn)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -1360,4 +1365,164 @@ CREATE TABLE dcplan_result (
   code varchar(2) NOT NULL,
   name varchar(150) NULL,
   PRIMARY KEY (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Thai traditional medicine services and their export
+CREATE TABLE an_stat (
+  an varchar(9) NOT NULL,
+  hn varchar(9) NULL,
+  vn varchar(13) NULL,
+  regdate date NULL,
+  dchdate date NULL,
+  sex char(1) NULL,
+  pttype char(2) NULL,
+  pdx varchar(9) NULL,
+  dx1 varchar(9) NULL, dx2 varchar(9) NULL, dx3 varchar(9) NULL, dx4 varchar(9) NULL, dx5 varchar(9) NULL,
+  admdate int NULL,
+  income double NULL,
+  PRIMARY KEY (an),
+  KEY ix_an_stat_hn (hn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_doctor (
+  health_med_doctor_id int NOT NULL,
+  pname varchar(25) NULL,
+  fname varchar(100) NULL,
+  lname varchar(100) NULL,
+  license_number varchar(20) NULL,
+  health_med_curriculum_id int NULL,
+  health_med_educational_id int NULL,
+  health_med_institute_type_id int NULL,
+  health_med_institute_id int NULL,
+  health_med_license_type_id int NULL,
+  health_med_doctor_type_id int NULL,
+  health_med_curriculum_other varchar(200) NULL,
+  health_med_educational_other varchar(200) NULL,
+  health_med_institute_type_other varchar(200) NULL,
+  health_med_institute_other varchar(200) NULL,
+  cid varchar(13) NULL,
+  PRIMARY KEY (health_med_doctor_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_provider (
+  health_med_provider_id int NOT NULL,
+  health_med_provider_pname varchar(25) NULL,
+  health_med_provider_fname varchar(100) NULL,
+  health_med_provider_lname varchar(100) NULL,
+  health_med_provider_license_no varchar(20) NULL,
+  health_med_curriculum_id int NULL,
+  health_med_educational_id int NULL,
+  health_med_institute_type_id int NULL,
+  health_med_institute_id int NULL,
+  health_med_license_type_id int NULL,
+  health_med_provider_type_id int NULL,
+  health_med_provider_category_id int NULL,
+  cid varchar(13) NULL,
+  PRIMARY KEY (health_med_provider_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_medication (
+  health_med_medication_code varchar(10) NOT NULL,
+  health_med_medication_name varchar(200) NULL,
+  price double NULL,
+  drugusage varchar(100) NULL,
+  PRIMARY KEY (health_med_medication_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_provider_service_type (
+  health_med_provider_service_type_id int NOT NULL,
+  health_med_provider_service_type_code varchar(10) NULL,
+  health_med_provider_service_type_name varchar(200) NULL,
+  PRIMARY KEY (health_med_provider_service_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_provider_service_type_list (
+  health_med_provider_service_type_list_id int NOT NULL,
+  health_med_provider_service_type_id int NULL,
+  PRIMARY KEY (health_med_provider_service_type_list_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_product (
+  health_med_product_id int NOT NULL,
+  health_med_product_name varchar(200) NULL,
+  health_med_product_type_id int NULL,
+  PRIMARY KEY (health_med_product_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_organ (
+  health_med_organ_id int NOT NULL,
+  health_med_organ_code varchar(10) NULL,
+  health_med_organ_name varchar(200) NULL,
+  PRIMARY KEY (health_med_organ_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_operation_type (
+  health_med_operation_type_id int NOT NULL,
+  health_med_operation_type_code varchar(10) NULL,
+  health_med_operation_type_name varchar(200) NULL,
+  PRIMARY KEY (health_med_operation_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_operation_item (
+  health_med_operation_item_id int NOT NULL,
+  health_med_operation_item_code varchar(10) NULL,
+  health_med_operation_type_id int NULL,
+  health_med_operation_item_name varchar(200) NULL,
+  PRIMARY KEY (health_med_operation_item_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_service (
+  health_med_service_id int NOT NULL,
+  health_med_service_type_id int NULL,
+  service_date date NULL,
+  service_time time NULL,
+  hn varchar(9) NULL,
+  vn varchar(13) NULL,
+  an varchar(9) NULL,
+  health_med_doctor_id int NULL,
+  PRIMARY KEY (health_med_service_id),
+  KEY ix_health_med_service_date (service_date)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_service_operation (
+  health_med_service_operation_id int NOT NULL,
+  health_med_service_id int NULL,
+  health_med_operation_item_id int NULL,
+  health_med_organ_id int NULL,
+  service_price double NULL,
+  health_med_service_operation_time_minute int NULL,
+  PRIMARY KEY (health_med_service_operation_id),
+  KEY ix_health_med_service_operation_service (health_med_service_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_service_medication (
+  health_med_service_medication_id int NOT NULL,
+  health_med_service_id int NULL,
+  icode varchar(7) NULL,
+  unitprice double NULL,
+  qty int NULL,
+  drugusage varchar(100) NULL,
+  PRIMARY KEY (health_med_service_medication_id),
+  KEY ix_health_med_service_medication_service (health_med_service_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Population register import
+CREATE TABLE hipdata (
+  cid varchar(13) NOT NULL,
+  pname varchar(25) NULL,
+  fname varchar(100) NULL,
+  lname varchar(100) NULL,
+  birthdate date NULL,
+  sex char(1) NULL,
+  tambon varchar(8) NULL,
+  moi_status varchar(10) NULL,
+  datein date NULL,
+  dateexp date NULL,
+  hospmain varchar(5) NULL,
+  hospsub varchar(5) NULL,
+  pttype varchar(5) NULL,
+  mtext varchar(250) NULL,
+  cardid varchar(20) NULL,
+  subtype varchar(5) NULL,
+  PRIMARY KEY (cid)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -908,6 +908,64 @@ def office_registers_i():
 office_registers_i()
 
 
+def ttm_demo():
+    """Thai traditional medicine staff, code lists and services of the last weeks."""
+    r = random.Random(83)
+    insert("health_med_doctor", ["health_med_doctor_id", "pname", "fname", "lname", "license_number",
+                                 "health_med_doctor_type_id", "cid"], [
+        (1, "นาง", "กัลยา", "สมุนไพร", "พท.ป.1234", 1, "3100500123456"),
+        (2, "นาย", "ประเสริฐ", "ไพรสณฑ์", "พท.ป.2345", 1, "3100500234567")])
+    insert("health_med_provider", ["health_med_provider_id", "health_med_provider_pname", "health_med_provider_fname",
+                                   "health_med_provider_lname", "health_med_provider_type_id", "cid"], [
+        (1, "นางสาว", "มาลี", "นวดดี", 2, "3100500345678")])
+    insert("health_med_medication", ["health_med_medication_code", "health_med_medication_name", "price", "drugusage"], [
+        ("TTM001", "ยาหอมเทพจิตร", 35, "ครั้งละ 1 ช้อนชา วันละ 3 ครั้ง"),
+        ("TTM002", "ยาขมิ้นชัน แคปซูล", 60, "ครั้งละ 2 แคปซูล หลังอาหาร"),
+        ("TTM003", "ยาเถาวัลย์เปรียง", 45, "ครั้งละ 2 แคปซูล วันละ 3 ครั้ง")])
+    insert("health_med_provider_service_type", ["health_med_provider_service_type_id",
+                                                "health_med_provider_service_type_code",
+                                                "health_med_provider_service_type_name"], [
+        (1, "01", "นวดเพื่อการรักษา"), (2, "02", "ประคบสมุนไพร"), (3, "03", "อบสมุนไพร")])
+    insert("health_med_provider_service_type_list", ["health_med_provider_service_type_list_id",
+                                                     "health_med_provider_service_type_id"], [(1, 1), (2, 2), (3, 3)])
+    insert("health_med_product", ["health_med_product_id", "health_med_product_name", "health_med_product_type_id"], [
+        (1, "ลูกประคบสมุนไพร", 1), (2, "น้ำมันไพล", 2)])
+    insert("health_med_organ", ["health_med_organ_id", "health_med_organ_code", "health_med_organ_name"], [
+        (1, "01", "ศีรษะ"), (2, "02", "หลัง"), (3, "03", "ขา")])
+    insert("health_med_operation_type", ["health_med_operation_type_id", "health_med_operation_type_code",
+                                         "health_med_operation_type_name"], [(1, "1", "นวด"), (2, "2", "ประคบ")])
+    insert("health_med_operation_item", ["health_med_operation_item_id", "health_med_operation_item_code",
+                                         "health_med_operation_type_id", "health_med_operation_item_name"], [
+        (1, "01", 1, "นวดพื้นฐาน"), (2, "02", 1, "นวดจุด"), (3, "01", 2, "ประคบร้อน")])
+    services, ops, meds = [], [], []
+    for i, v in enumerate(visits[-25:]):
+        services.append((i + 1, 1, v[2], v[3], v[1], v[0], None, r.choice([1, 2])))
+    for a in admits[:3]:
+        services.append((len(services) + 1, 2, a[3], "14:00:00", a[1], None, a[0], 1))
+    for s in services:
+        ops.append((len(ops) + 1, s[0], r.randint(1, 3), r.randint(1, 3), r.choice([150, 200, 250]),
+                    r.choice([30, 45, 60])))
+        if r.random() < 0.6:
+            meds.append((len(meds) + 1, s[0], r.choice(["TTM001", "TTM002", "TTM003"]), 35, r.randint(1, 3),
+                         "ตามแพทย์สั่ง"))
+    insert("health_med_service", ["health_med_service_id", "health_med_service_type_id", "service_date",
+                                  "service_time", "hn", "vn", "an", "health_med_doctor_id"], services)
+    insert("health_med_service_operation", ["health_med_service_operation_id", "health_med_service_id",
+                                            "health_med_operation_item_id", "health_med_organ_id", "service_price",
+                                            "health_med_service_operation_time_minute"], ops)
+    insert("health_med_service_medication", ["health_med_service_medication_id", "health_med_service_id", "icode",
+                                             "unitprice", "qty", "drugusage"], meds)
+    insert("an_stat", ["an", "hn", "vn", "regdate", "dchdate", "sex", "pttype", "pdx", "admdate", "income"], [
+        (a[0], a[1], a[2], a[3], a[5], r.choice(["1", "2"]), "89", d[1],
+         (datetime.date.fromisoformat(a[5]) - datetime.date.fromisoformat(a[3])).days if a[5] else None,
+         r.choice([1500, 3200, 5400])) for a, d in zip(admits, diags)])
+    # The refer report counts the ward admissions (visit type "04") by diagnosis.
+    out.append("UPDATE ipt SET ivstist='04', spclty='01';")
+
+
+ttm_demo()
+
+
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
     out = []
     dw_rows()

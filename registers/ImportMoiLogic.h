@@ -1,0 +1,37 @@
+#pragma once
+// The population file import: one person per line, fields separated by ";" (a field may
+// be enclosed in double quotes), the citizen number first. A line whose first field is a
+// 13-character citizen number is stored in `hipdata` (inserted, or the stored row
+// updated); other lines are passed over. A line with too few fields is logged with its
+// number and skipped. A whole file is one transaction: a cancelled or failed import leaves
+// the table as it was.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class Connection;
+
+class ImportMoiLogic {
+public:
+    static constexpr int kFieldCount = 16;
+    // The fields of one line.
+    static QStringList splitLine(const QString& line);
+    // An 8-character era date "yyyymmdd" (trimmed); nullopt when it has another length,
+    // an invalid QDate when its digits make no date.
+    static std::optional<QDate> eraDate(const QString& text);
+
+    struct Result {
+        int lines = 0, stored = 0, skipped = 0;
+        bool cancelled = false;
+    };
+    // `log` gets lines to add at the top of the log; `progress` gets (line, line count)
+    // and returns false to cancel.
+    explicit ImportMoiLogic(Connection& connection);
+    Result importFile(const QString& path, const std::function<void(const QString&)>& log = {},
+                      const std::function<bool(int, int)>& progress = {});
+
+private:
+    Connection& m_db;
+};
