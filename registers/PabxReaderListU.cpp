@@ -11,7 +11,7 @@
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/RowBuilder.h"
-#include "registers/LookupDelegate.h"
+#include "registers/CodeNameDelegate.h"
 #include "reporting/ReportDialogParts.h"
 
 #include <QComboBox>
@@ -119,11 +119,11 @@ void TPabxMainListForm::showEvent(QShowEvent* event)
     m_shown = true;
     try {
         m_logic.loadMap();
-        auto* stations = new LookupDelegate(MapGrid);
+        auto* stations = new CodeNameDelegate(MapGrid);
         for (const QString& s : m_logic.stations()) stations->addItem(s, s);
-        auto* departments = new LookupDelegate(MapGrid);
+        auto* departments = new CodeNameDelegate(MapGrid);
         departments->load(Kevra_GetDataSet(QStringLiteral("select id, name from hospital_department order by name")));
-        auto* users = new LookupDelegate(MapGrid);
+        auto* users = new CodeNameDelegate(MapGrid);
         users->load(Kevra_GetDataSet(QStringLiteral("select loginname, name from opduser order by name")));
         MapGrid->setItemDelegateForColumn(0, stations);
         MapGrid->setItemDelegateForColumn(1, departments);

@@ -5,7 +5,7 @@
 
 #include <QStyledItemDelegate>
 
-class LookupDelegate : public QStyledItemDelegate {
+class CodeNameDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
