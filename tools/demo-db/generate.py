@@ -622,6 +622,109 @@ def demo_scripts():
 demo_scripts()
 
 
+def ward_and_death_rows():
+    """Inpatients in the wards, the ICNP code tables and records, inpatient drug orders and
+    the death register (a generator of its own, so the rows above stay as they were)."""
+    rw = random.Random(3106)
+    yy = (today.year + 543) % 100
+    insert("sex", ["code", "name"], [("1", "ชาย"), ("2", "หญิง")])
+    insert("occupation", ["occupation", "name"], [("000", "ไม่มีอาชีพ"), ("001", "เกษตรกร"), ("002", "รับราชการ"),
+                                                  ("003", "รับจ้าง"), ("004", "ค้าขาย")])
+    insert("nationality", ["nationality", "name"], [("099", "ไทย"), ("048", "พม่า"), ("056", "ลาว")])
+    insert("marrystatus", ["code", "name"], [("1", "โสด"), ("2", "คู่"), ("3", "หม้าย"), ("4", "หย่า")])
+    # Current inpatients: a few in every ward, some with a discharge within 28 days before.
+    stay, stats = [], []
+    for i in range(14):
+        p = patients[rw.randrange(len(patients))]
+        reg = today - datetime.timedelta(days=rw.randint(0, 6))
+        an = "%02d%07d" % (yy, 100 + i)
+        stay.append((an, p[0], reg.isoformat(), "%02d:%02d:00" % (rw.randint(0, 23), rw.randint(0, 59)),
+                     wards[i % len(wards)][0], rw.choice(["10", "20", "89"]), "01", rw.choice(doctors[:5])[0],
+                     rw.choice(doctors[:5])[0]))
+    insert("ipt", ["an", "hn", "regdate", "regtime", "ward", "pttype", "spclty", "admdoctor", "incharge_doctor"], stay)
+    for a in stay + [(x[0], x[1], x[3]) for x in admits]:
+        stats.append((a[0], a[1], rw.randint(500, 30000), rw.randint(1, 6), rw.randint(1, 90), 0, 0, 0))
+    insert("an_stat", ["an", "hn", "income", "admdate", "age_y", "paid_money", "rcpt_money", "remain_money"], stats)
+    out.append("UPDATE patient SET admit='Y' WHERE hn IN (%s);" % ",".join(q(a[1]) for a in stay))
+    # ICNP code tables: the register's names and Mini ICNP's Thai and English texts.
+    problems = [("1", "เสี่ยงต่อการพลัดตกหกล้ม", "Risk for fall"), ("2", "ปวดแผลผ่าตัด", "Acute pain"),
+                ("3", "เสี่ยงต่อภาวะน้ำตาลในเลือดต่ำ", "Risk for hypoglycaemia"),
+                ("4", "พร่องความรู้ในการดูแลตนเอง", "Knowledge deficit")]
+    insert("micnp_problem", ["micnp_problem_id", "micnp_problem_name", "micnp_problem_thainame",
+                             "micnp_problem_engname"], [(c, n, n, e) for c, n, e in problems])
+    reasons = [("1", "1", "อายุมากกว่า 65 ปี"), ("1", "2", "ได้รับยานอนหลับ"), ("2", "3", "ปวดแผล pain score 7"),
+               ("3", "4", "ได้รับอินซูลิน"), ("4", "5", "ผู้ป่วยซักถามเรื่องโรค")]
+    insert("micnp_reason", ["micnp_problem_id", "micnp_reason_id", "micnp_reason_name", "micnp_reason_topic",
+                            "micnp_reason_thainame"], [(p, r, n, n, n) for p, r, n in reasons])
+    plan_list = [("A-0001", "ประเมินความเสี่ยงต่อการพลัดตกทุกเวร"), ("A-0002", "ยกไม้กั้นเตียงขึ้นทุกครั้ง"),
+                 ("A-0003", "ประเมินความปวดทุก 4 ชั่วโมง"), ("A-0004", "ให้ยาแก้ปวดตามแผนการรักษา"),
+                 ("B-0001", "ตรวจระดับน้ำตาลก่อนอาหาร"), ("B-0002", "สอนอาการของภาวะน้ำตาลต่ำ"),
+                 ("C-0001", "ให้ความรู้เรื่องโรคและการปฏิบัติตัว")]
+    insert("micnp_plan_list", ["micnp_plan_id", "micnp_plan_name"], plan_list)
+    names = dict(plan_list)
+    plans = [("1", "1", "A-0001"), ("1", "2", "A-0002"), ("2", "3", "A-0003"), ("2", "3", "A-0004"),
+             ("3", "4", "B-0001"), ("3", "4", "B-0002"), ("4", "5", "C-0001")]
+    insert("micnp_plan", ["micnp_problem_id", "micnp_reason_id", "micnp_plan_id", "micnp_plan_name"],
+           [(p, r, c, names[c]) for p, r, c in plans])
+    results = [("1", "1", "A-0001", "1", "ไม่เกิดการพลัดตกหกล้ม"), ("2", "3", "A-0003", "2", "pain score ลดลงน้อยกว่า 4"),
+               ("3", "4", "B-0001", "3", "ไม่เกิดภาวะน้ำตาลต่ำ"), ("4", "5", "C-0001", "4", "ผู้ป่วยอธิบายการปฏิบัติตัวได้")]
+    insert("micnp_result", ["micnp_problem_id", "micnp_reason_id", "micnp_plan_id", "micnp_result_id",
+                            "micnp_result_name"], results)
+    # Mini ICNP records of the first inpatients of each ward.
+    recs, pdata, rdata, ldata, sdata = [], [], [], [], []
+    pid = did = 0
+    for a in stay[:6]:
+        recs.append((a[0], a[2], "08:00:00", "nurse", today.isoformat() + " 08:30:00"))
+        for prob in rw.sample(problems, 2):
+            pid += 1
+            pdata.append((a[0], str(pid), prob[0], prob[1]))
+            for p, r, n in [x for x in reasons if x[0] == prob[0]][:1]:
+                did += 1
+                rdata.append((str(pid), str(did), r, n))
+            for p, r, c in [x for x in plans if x[0] == prob[0]]:
+                did += 1
+                ldata.append((str(pid), str(did), c, names[c]))
+            for res in [x for x in results if x[0] == prob[0]]:
+                did += 1
+                sdata.append((str(pid), str(did), res[3]))
+    insert("micnp", ["an", "found_date", "found_time", "loginname", "save_date"], recs)
+    insert("micnp_problemdata", ["an", "micnp_problemdata_id", "micnp_problem_id", "micnp_problem_thainame"], pdata)
+    insert("micnp_reasondata", ["micnp_problemdata_id", "micnp_reasondata_id", "micnp_reason_id",
+                                "micnp_reason_thainame"], rdata)
+    insert("micnp_plandata", ["micnp_problemdata_id", "micnp_plandata_id", "micnp_plan_id",
+                              "micnp_plandata_thainame"], ldata)
+    insert("micnp_resultdata", ["micnp_problemdata_id", "micnp_resultdata_id", "micnp_result_id"], sdata)
+    # The death register: cause groups, newborn causes and two recorded deaths.
+    insert("rpt_504_name", ["id", "name1"], [
+        (1, "โรคติดเชื้อและปรสิต"), (2, "เนื้องอก (รวมมะเร็ง)"), (3, "โรคระบบไหลเวียนเลือด"),
+        (4, "โรคระบบหายใจ"), (5, "อุบัติเหตุและการเป็นพิษ"), (6, "อื่น ๆ")])
+    insert("newborn_death_cuase", ["newborn_death_cause_id", "name"], [
+        (1, "ภาวะขาดออกซิเจน"), (2, "คลอดก่อนกำหนด"), (3, "ความพิการแต่กำเนิด"), (4, "ติดเชื้อ")])
+    deaths = []
+    for n, p in enumerate(patients[-2:], 1):
+        day = today - datetime.timedelta(days=n * 3)
+        deaths.append((n, p[0], day.isoformat(), day.isoformat(), "04:%02d:00" % (10 * n), n, "I219", 3,
+                       "โรคระบบไหลเวียนเลือด", "1", 3, p[7], "N", 0))
+        out.append("UPDATE patient SET death='Y', deathday=%s, death_code504='3', death_diag='I219' WHERE hn=%s;"
+                   % (q(day.isoformat()), q(p[0])))
+    insert("icd101", ["code", "name", "tname"], [("I219", "Acute myocardial infarction, unspecified",
+                                                   "กล้ามเนื้อหัวใจตายเฉียบพลัน")])
+    insert("death", ["death_id", "hn", "last_update", "death_date", "death_time", "death_number", "death_diag_1",
+                     "death_cause", "death_cause_text", "death_place", "death_source", "cid", "nopreg",
+                     "newborn_death_cause_id"], deaths)
+    insert("serial", ["name", "serial_no"], [("death_id", len(deaths)), ("micnp_problemdata_id", pid),
+                                             ("micnp_reasondata_id", did), ("micnp_plandata_id", did),
+                                             ("micnp_resultdata_id", did), ("micnp_reason_id", 5),
+                                             ("micnp_result_id", 4)])
+    # The nurse keeps the ward's ICNP records and works the inpatient list.
+    rights = "[][APPOINTMENT][ICNP][HEALTHCHECK][IPT2][ICNP_DEL][DELETE_MICNP][ICNP_CONFIG][Death_Form]"
+    out.append("UPDATE opdgroup SET accessright=%s WHERE groupname='พยาบาล';" % q(rights))
+    out.append("UPDATE opduser SET accessright=%s WHERE loginname='nurse';" % q(rights))
+
+
+ward_and_death_rows()
+
+
 def dw_rows():
     """The DW server's rows: users with online rights, and the shared lists of the area."""
     insert("opdconfig", ["hospitalcode", "hospitalname"], [(HOSP, "โรงพยาบาลสาธิตราเวล")])

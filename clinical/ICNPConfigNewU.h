@@ -1,0 +1,21 @@
+#pragma once
+// The Mini ICNP code tables: problems with their supporting data, nursing plans and results
+// on tabs; each opens its code dialog to add or edit.
+#include "clinical/ICNPCodeLogic.h"
+#include "platform/ui/FormBase.h"
+
+class QDialog;
+
+class TICNPConfigNewForm : public FormBase {
+    Q_OBJECT
+public:
+    explicit TICNPConfigNewForm(QWidget* parent = nullptr);
+    ICNPConfigNewLogic& logic() { return m_logic; }
+
+private:
+    // Runs the dialog modally and reloads the tables afterwards.
+    void runDialog(QDialog* dialog);
+    QString currentProblem();
+
+    ICNPConfigNewLogic m_logic;
+};
