@@ -15,7 +15,7 @@ TANSelectForm::TANSelectForm(QWidget* parent) : QDialog(parent)
     RowBuilder rows(new QGridLayout(this));
     m_patient = rows.add(new QLabel, QStringLiteral("PatientLabel"), QStringLiteral("ผู้ป่วย"));
     m_grid = rows.addWide(new DataGrid, QStringLiteral("cxGrid1"));
-    ColumnSpec number{{}, QStringLiteral("ลำดับ"), 5, Qt::AlignRight | Qt::AlignVCenter};
+    m_grid->dataModel()->setRowNumberColumn(true);
     m_grid->setColumns(
         {{QStringLiteral("an"), QStringLiteral("AN"), 10},
          {QStringLiteral("regdate"), QStringLiteral("วันที่ Admit"), 11},

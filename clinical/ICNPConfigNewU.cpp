@@ -102,7 +102,6 @@ TICNPConfigNewForm::TICNPConfigNewForm(QWidget* parent) : FormBase(parent)
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }
-    resize(900, 650);
 }
 
 QString TICNPConfigNewForm::currentProblem()

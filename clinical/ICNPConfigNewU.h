@@ -10,6 +10,8 @@ class TICNPConfigNewForm : public FormBase {
     Q_OBJECT
 public:
     explicit TICNPConfigNewForm(QWidget* parent = nullptr);
+    // The size the window opens with in the main window.
+    QSize sizeHint() const override { return {780, 590}; }
     ICNPConfigNewLogic& logic() { return m_logic; }
 
 private:

@@ -55,7 +55,6 @@ TICNPConfigForm::TICNPConfigForm(QWidget* parent) : FormBase(parent)
         if (saved) close();
     });
     run([this] { m_logic.load(); });
-    resize(900, 600);
 }
 
 void TICNPConfigForm::run(const std::function<void()>& action)

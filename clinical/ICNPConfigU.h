@@ -8,6 +8,8 @@ class TICNPConfigForm : public FormBase {
     Q_OBJECT
 public:
     explicit TICNPConfigForm(QWidget* parent = nullptr);
+    // The size the window opens with in the main window.
+    QSize sizeHint() const override { return {780, 560}; }
     ICNPConfigLogic& logic() { return m_logic; }
 
 private:

@@ -29,7 +29,6 @@ TICNPListForm::TICNPListForm(QWidget* parent) : ListFormBase(parent, {AddButton 
                         {QStringLiteral("loginname"), QStringLiteral("ผู้บันทึก"), 15}});
     grid()->setDataSet(&m_logic.rows());
     search();
-    resize(700, 450);
 }
 
 void TICNPListForm::search()

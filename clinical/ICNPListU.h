@@ -10,6 +10,8 @@ class TICNPListForm : public ListFormBase {
     Q_OBJECT
 public:
     explicit TICNPListForm(QWidget* parent = nullptr);
+    // The size the window opens with in the main window.
+    QSize sizeHint() const override { return {700, 460}; }
     ICNPListLogic& logic() { return m_logic; }
     QLineEdit* ANEdit;
     QLabel *HNLabel, *NameLabel, *SexLabel;

@@ -17,7 +17,6 @@ TICNPPlanCodeListForm::TICNPPlanCodeListForm(QWidget* parent)
     grid()->setDataSet(&m_logic.rows());
     connect(GroupCombo, &QComboBox::currentTextChanged, this, &TICNPPlanCodeListForm::reload);
     reload();
-    resize(700, 500);
 }
 
 void TICNPPlanCodeListForm::editRecord() { openCode(m_logic.rows().value(QStringLiteral("micnp_plan_id")).toString()); }

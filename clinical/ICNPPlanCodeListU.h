@@ -9,6 +9,8 @@ class TICNPPlanCodeListForm : public ListFormBase {
     Q_OBJECT
 public:
     explicit TICNPPlanCodeListForm(QWidget* parent = nullptr);
+    // The size the window opens with in the main window.
+    QSize sizeHint() const override { return {640, 460}; }
     ICNPPlanCodeListLogic& logic() { return m_logic; }
     QComboBox* GroupCombo;
 

@@ -24,8 +24,7 @@ TIPTDrugPrintStickerForm::TIPTDrugPrintStickerForm(QWidget* parent) : QDialog(pa
     RowBuilder rows(new QGridLayout(this));
     m_patient = rows.add(new QLabel, QStringLiteral("PatientLabel"), QStringLiteral("ผู้ป่วย"));
     const GridBox orders = MakeGridBox(QStringLiteral("OrderGrid"), QStringLiteral("ประวัติการสั่ง"), &m_logic.orders(),
-                                       {{{}, QStringLiteral("ลำดับ"), 4},
-                                        {QStringLiteral("medication_type_name"), QStringLiteral("ชนิด"), 10},
+                                       {{QStringLiteral("medication_type_name"), QStringLiteral("ชนิด"), 10},
                                         {QStringLiteral("rxdate"), QStringLiteral("วันที่"), 10},
                                         {QStringLiteral("confirm_prepare"), QStringLiteral("Prep."), 4},
                                         {QStringLiteral("confirm_pay"), QStringLiteral("PAY"), 4},
@@ -39,15 +38,16 @@ TIPTDrugPrintStickerForm::TIPTDrugPrintStickerForm(QWidget* parent) : QDialog(pa
                                         {QStringLiteral("order_type"), QStringLiteral("Type"), 4},
                                         {QStringLiteral("day_queue"), QStringLiteral("DAY-Q"), 5}},
                                        {});
+    orders.grid->dataModel()->setRowNumberColumn(true);
     rows.addWide(orders.box, QStringLiteral("OrderBox"));
     const GridBox drugs = MakeGridBox(QStringLiteral("DrugGrid"), QStringLiteral("รายการยา"), &m_logic.drugs(),
-                                      {{{}, QStringLiteral("ลำดับ"), 4},
-                                       {QStringLiteral("p"), QStringLiteral("พิมพ์"), 4},
+                                      {{QStringLiteral("p"), QStringLiteral("พิมพ์"), 4},
                                        {QStringLiteral("drugname"), QStringLiteral("ชื่อเวชภัณฑ์"), 30},
                                        {QStringLiteral("qty"), QStringLiteral("จำนวนเบิก"), 6},
                                        {QStringLiteral("med_real_pay_qty"), QStringLiteral("จำนวนจ่าย"), 6},
                                        {QStringLiteral("shortlist"), QStringLiteral("วิธีใช้"), 20}},
                                       {});
+    drugs.grid->dataModel()->setRowNumberColumn(true);
     rows.addWide(drugs.box, QStringLiteral("DrugBox"));
     connect(drugs.grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section == 1) m_logic.toggleMarks();

@@ -47,6 +47,10 @@ TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
     WardCodeEdit->setMaxLength(4);
     WardCodeEdit->setMaximumWidth(50);
     ShowAllCheck = static_cast<QCheckBox*>(add(new QCheckBox(QStringLiteral("แสดงทั้งหมด")), "ShowAllCheck", ""));
+    bar->addStretch(1);
+    auto* filters = new QHBoxLayout;
+    outer->addLayout(filters);
+    bar = filters;
     RightCombo = static_cast<QComboBox*>(add(new QComboBox, "RightCombo", "ระบุสิทธิ"));
     DoctorCombo = static_cast<QComboBox*>(add(new QComboBox, "DoctorCombo", "ระบุแพทย์ Admit"));
     bar->addStretch(1);
@@ -135,7 +139,6 @@ TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
     connect(&m_logic.rows(), &ClientDataSet::currentChanged, this, &TIPtDiag2Form::showCurrent);
     StatusLabel->setText(m_logic.statusText());
     ModeLabel->setText(ViewCombo->currentText());
-    resize(1100, 600);
 }
 
 void TIPtDiag2Form::reload()

@@ -15,6 +15,8 @@ class TIPtDiag2Form : public FormBase {
     Q_OBJECT
 public:
     explicit TIPtDiag2Form(QWidget* parent = nullptr);
+    // The size the window opens with in the main window.
+    QSize sizeHint() const override { return {790, 560}; }
     IPtDiag2Logic& logic() { return m_logic; }
 
     QComboBox *WardListCombo, *RightCombo, *DoctorCombo, *ViewCombo;

@@ -34,9 +34,8 @@ TPatientDeathForm::TPatientDeathForm(QWidget* parent) : ListFormBase(parent, {Ad
             DialogService::instance().showException(e);
         }
     });
-    ColumnSpec number{{}, QStringLiteral("ลำดับ"), 5, Qt::AlignRight | Qt::AlignVCenter};
-    grid()->setColumns({number,
-                        {QStringLiteral("death_number"), QStringLiteral("เลขทะเบียน"), 8},
+    grid()->dataModel()->setRowNumberColumn(true);
+    grid()->setColumns({{QStringLiteral("death_number"), QStringLiteral("เลขทะเบียน"), 8},
                         {QStringLiteral("hn"), QStringLiteral("HN"), 9},
                         {QStringLiteral("ptname"), QStringLiteral("ชื่อผู้ป่วย"), 25},
                         {QStringLiteral("birthday"), QStringLiteral("วันเกิด"), 11},
@@ -47,7 +46,6 @@ TPatientDeathForm::TPatientDeathForm(QWidget* parent) : ListFormBase(parent, {Ad
     connect(FromDateEdit, &QDateEdit::dateChanged, this, &TPatientDeathForm::reload);
     connect(ToDateEdit, &QDateEdit::dateChanged, this, &TPatientDeathForm::reload);
     reload();
-    resize(900, 500);
 }
 
 void TPatientDeathForm::reload()

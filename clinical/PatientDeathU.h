@@ -9,6 +9,8 @@ class TPatientDeathForm : public ListFormBase {
     Q_OBJECT
 public:
     explicit TPatientDeathForm(QWidget* parent = nullptr);
+    // The size the window opens with in the main window.
+    QSize sizeHint() const override { return {790, 480}; }
     PatientDeathListLogic& logic() { return m_logic; }
     QDateEdit *FromDateEdit, *ToDateEdit;
 

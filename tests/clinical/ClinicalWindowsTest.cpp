@@ -9,6 +9,8 @@
 #include "clinical/ICNPReasonDataEditU.h"
 #include "clinical/IPTDrugPrintStickerU.h"
 #include "clinical/PatientDeathEditU.h"
+#include "clinical/PatientDeathU.h"
+#include "platform/ui/Clock.h"
 #include "clinical/ReAdmitEditU.h"
 #include "tests/support/WindowTest.h"
 
@@ -97,4 +99,15 @@ TEST_F(ClinicalWindows, EveryDialogOpensOnItsRowAndCloses)
         d.HNEdit->setText("0000001");
         run(d);
     }
+}
+
+TEST_F(ClinicalWindows, DeathRegisterOpensOnTodaysDeaths)
+{
+    db->exec(QStringLiteral("INSERT INTO patient (hn, fname, deathday) VALUES ('0000001','หนึ่ง','%1'), "
+                            "('0000002','สอง','2001-01-01')")
+                 .arg(Clock::instance().today().toString(Qt::ISODate)));
+    TPatientDeathForm form;
+    EXPECT_EQ(form.logic().rows().recordCount(), 1);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{});
+    form.close();
 }
