@@ -811,9 +811,9 @@ def ward_and_death_rows():
          param_items(sticker_sql, [("AN", lines[0][1]), ("order_no", lines[0][5]), ("icode", lines[0][3])]),
          "", "", "N", stamp, 1.0)])
     # The nurse keeps the ward's ICNP records and works the inpatient list.
-    rights = "[][APPOINTMENT][ICNP][HEALTHCHECK][IPT2][ICNP_DEL][DELETE_MICNP][ICNP_CONFIG][Death_Form]"
-    out.append("UPDATE opdgroup SET accessright=%s WHERE groupname='พยาบาล';" % q(rights))
-    out.append("UPDATE opduser SET accessright=%s WHERE loginname='nurse';" % q(rights))
+    more = "[IPT2][ICNP_DEL][DELETE_MICNP][ICNP_CONFIG][Death_Form]"
+    out.append("UPDATE opdgroup SET accessright=concat(accessright, %s) WHERE groupname='พยาบาล';" % q(more))
+    out.append("UPDATE opduser SET accessright=concat(accessright, %s) WHERE loginname='nurse';" % q(more))
 
 
 ward_and_death_rows()
