@@ -9,6 +9,12 @@
 #include "clinical/PatientAllergyListU.h"
 #include "clinical/SurveillanceOnlineListU.h"
 #include "clinical/WebAppointmentRequestU.h"
+#include "clinical/ICNPConfigNewU.h"
+#include "clinical/ICNPConfigU.h"
+#include "clinical/ICNPListU.h"
+#include "clinical/ICNPPlanCodeListU.h"
+#include "clinical/IPtDiag2U.h"
+#include "clinical/PatientDeathU.h"
 #include "core/CommandTable.h"
 
 void RegisterClinicalModule()
@@ -22,4 +28,10 @@ void RegisterClinicalModule()
     RegisterFormClass<TDwReferListForm>();
     RegisterFormClass<TDWGetDatasetForm>();
     RegisterFormClass<TWebAppointmentRequestForm>();
+    RegisterFormClass<TICNPConfigForm>();
+    RegisterFormClass<TICNPConfigNewForm>();
+    RegisterFormClass<TICNPPlanCodeListForm>();
+    RegisterFormClass<TICNPListForm>();
+    RegisterFormClass<TIPtDiag2Form>();
+    RegisterFormClass<TPatientDeathForm>();
 }

@@ -202,6 +202,14 @@ CREATE TABLE patient (
   admit char(1) NULL,
   last_visit date NULL,
   inregion char(1) NULL,
+  fatherlname varchar(100) NULL,
+  motherlname varchar(100) NULL,
+  nationality varchar(3) NULL,
+  death char(1) NULL,
+  deathday date NULL,
+  death_code504 varchar(10) NULL,
+  death_diag varchar(7) NULL,
+  kev_guid varchar(38) NULL,
   PRIMARY KEY (hn),
   KEY ix_patient_cid (cid),
   KEY ix_patient_name (fname, lname),
@@ -277,8 +285,14 @@ CREATE TABLE ipt (
   dch_doctor varchar(7) NULL,
   spclty char(2) NULL,
   ivstist char(2) NULL,
+  pttype char(2) NULL,
+  admdoctor varchar(7) NULL,
+  incharge_doctor varchar(7) NULL,
+  dchtype char(2) NULL,
+  ot int NULL,
   PRIMARY KEY (an),
-  KEY ix_ipt_hn (hn)
+  KEY ix_ipt_hn (hn),
+  KEY ix_ipt_ward (ward, dchstts)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE iptdiag (
   an varchar(9) NOT NULL,
@@ -290,6 +304,12 @@ CREATE TABLE iptdiag (
 CREATE TABLE readmit (
   an_admit varchar(9) NOT NULL,
   status char(1) NULL,
+  retype varchar(150) NULL,
+  last_an varchar(9) NULL,
+  detail text NULL,
+  register_date date NULL,
+  loginname varchar(50) NULL,
+  save_date datetime NULL,
   PRIMARY KEY (an_admit)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 -- Which workstation is working on a visit; the program takes and frees these rows.
@@ -513,8 +533,12 @@ CREATE TABLE opitemrece (
   discount double NULL,
   finance_number varchar(20) NULL,
   node_id varchar(30) NULL,
+  an varchar(9) NULL,
+  order_no varchar(20) NULL,
+  drugusage varchar(10) NULL,
   PRIMARY KEY (kev_guid),
-  KEY ix_opitemrece_vn (vn)
+  KEY ix_opitemrece_vn (vn),
+  KEY ix_opitemrece_an (an, order_no)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE vn_stat (
   vn varchar(13) NOT NULL,
@@ -1380,6 +1404,10 @@ CREATE TABLE an_stat (
   dx1 varchar(9) NULL, dx2 varchar(9) NULL, dx3 varchar(9) NULL, dx4 varchar(9) NULL, dx5 varchar(9) NULL,
   admdate int NULL,
   income double NULL,
+  age_y int NULL,
+  paid_money double NULL,
+  rcpt_money double NULL,
+  remain_money double NULL,
   PRIMARY KEY (an),
   KEY ix_an_stat_hn (hn)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -1525,4 +1553,295 @@ CREATE TABLE hipdata (
   cardid varchar(20) NULL,
   subtype varchar(5) NULL,
   PRIMARY KEY (cid)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- ICNP nursing records, their code tables and the death register
+CREATE TABLE micnp_problem (
+  micnp_problem_id varchar(20) NOT NULL,
+  micnp_problem_name varchar(250) NULL,
+  micnp_problem_thainame text NULL,
+  micnp_problem_engname text NULL,
+  PRIMARY KEY (micnp_problem_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_reason (
+  micnp_problem_id varchar(20) NOT NULL,
+  micnp_reason_id varchar(20) NOT NULL,
+  micnp_reason_name varchar(250) NULL,
+  micnp_reason_topic varchar(250) NULL,
+  micnp_reason_thainame text NULL,
+  micnp_reason_engname text NULL,
+  PRIMARY KEY (micnp_problem_id, micnp_reason_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_plan (
+  micnp_problem_id varchar(20) NOT NULL,
+  micnp_reason_id varchar(20) NULL,
+  micnp_plan_id varchar(20) NOT NULL,
+  micnp_plan_name text NULL,
+  PRIMARY KEY (micnp_problem_id, micnp_plan_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_result (
+  micnp_problem_id varchar(20) NOT NULL,
+  micnp_reason_id varchar(20) NULL,
+  micnp_plan_id varchar(20) NULL,
+  micnp_result_id varchar(20) NOT NULL,
+  micnp_result_name text NULL,
+  PRIMARY KEY (micnp_problem_id, micnp_result_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_plan_list (
+  micnp_plan_id varchar(20) NOT NULL,
+  micnp_plan_name text NULL,
+  PRIMARY KEY (micnp_plan_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp (
+  an varchar(9) NOT NULL,
+  found_date date NULL,
+  found_time time NULL,
+  end_date date NULL,
+  end_time time NULL,
+  loginname varchar(50) NULL,
+  save_date datetime NULL,
+  micnp_problem_id varchar(20) NULL,
+  micnp_reason_id varchar(20) NULL,
+  micnp_plan_id varchar(20) NULL,
+  micnp_result_id varchar(20) NULL,
+  PRIMARY KEY (an)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+-- The register keeps the chosen code in the *data_id columns (repeated across admissions);
+
+-- Mini ICNP keeps a counter value there. The detail tables therefore have no primary key
+-- and are written by all their fields.
+CREATE TABLE micnp_problemdata (
+  an varchar(9) NOT NULL,
+  micnp_problemdata_id varchar(20) NOT NULL,
+  micnp_problem_id varchar(20) NULL,
+  micnp_problem_thainame text NULL,
+  PRIMARY KEY (an, micnp_problemdata_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_reasondata (
+  an varchar(9) NULL,
+  micnp_problemdata_id varchar(20) NULL,
+  micnp_reasondata_id varchar(20) NULL,
+  micnp_reason_id varchar(20) NULL,
+  micnp_reason_thainame text NULL,
+  KEY ix_micnp_reasondata_problem (micnp_problemdata_id),
+  KEY ix_micnp_reasondata_an (an)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_plandata (
+  an varchar(9) NULL,
+  micnp_problemdata_id varchar(20) NULL,
+  micnp_plandata_id varchar(20) NULL,
+  micnp_plan_id varchar(20) NULL,
+  micnp_plandata_thainame text NULL,
+  KEY ix_micnp_plandata_problem (micnp_problemdata_id),
+  KEY ix_micnp_plandata_an (an)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_resultdata (
+  an varchar(9) NULL,
+  micnp_problemdata_id varchar(20) NULL,
+  micnp_resultdata_id varchar(20) NULL,
+  micnp_result_id varchar(20) NULL,
+  KEY ix_micnp_resultdata_problem (micnp_problemdata_id),
+  KEY ix_micnp_resultdata_an (an)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE micnp_report1 (
+  fid varchar(50) NOT NULL,
+  no int NOT NULL,
+  an varchar(9) NULL,
+  found_date date NULL,
+  end_date date NULL,
+  fsort int NULL,
+  loginname varchar(50) NULL,
+  problem text NULL,
+  plan text NULL,
+  result text NULL,
+  PRIMARY KEY (fid, no)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE sex (
+  code char(1) NOT NULL,
+  name varchar(50) NULL,
+  PRIMARY KEY (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE occupation (
+  occupation varchar(4) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (occupation)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE nationality (
+  nationality varchar(3) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (nationality)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE marrystatus (
+  code char(1) NOT NULL,
+  name varchar(100) NULL,
+  PRIMARY KEY (code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE rpt_504_name (
+  id int NOT NULL,
+  name1 varchar(250) NULL,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE newborn_death_cuase (
+  newborn_death_cause_id int NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (newborn_death_cause_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- The ward's view of its admissions: beds, discharge codes, money status, re-admissions
+CREATE TABLE iptadm (
+  an varchar(9) NOT NULL,
+  bedno varchar(10) NULL,
+  bedtype char(2) NULL,
+  roomno varchar(10) NULL,
+  PRIMARY KEY (an)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE roomno (
+  roomno varchar(10) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (roomno)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dchtype (
+  dchtype char(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (dchtype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE dchstts (
+  dchstts char(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (dchstts)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE finance_status (
+  finance_status char(1) NOT NULL,
+  name varchar(100) NULL,
+  PRIMARY KEY (finance_status)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE ipt_finance_status (
+  an varchar(9) NOT NULL,
+  finance_status char(1) NULL,
+  finance_transfer char(1) NULL,
+  finance_lock char(1) NULL,
+  PRIMARY KEY (an)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE readmit_type (
+  readmit_type_id int NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (readmit_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Ward drug orders and what the pharmacy dispensed for them
+CREATE TABLE ipt_order_no (
+  order_no varchar(20) NOT NULL,
+  an varchar(9) NULL,
+  order_type varchar(5) NULL,
+  rxdate date NULL,
+  rxtime time NULL,
+  ward char(2) NULL,
+  order_locked char(1) NULL,
+  confirm_prepare char(1) NULL,
+  confirm_pay char(1) NULL,
+  item_count int NULL,
+  amount double NULL,
+  entry_staff varchar(50) NULL,
+  day_queue int NULL,
+  PRIMARY KEY (order_no),
+  KEY ix_ipt_order_no_an (an)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE ipt_medication_type (
+  ipt_medication_type_id int NOT NULL,
+  name varchar(100) NULL,
+  PRIMARY KEY (ipt_medication_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE medpay_ipd_head (
+  med_rx_number varchar(20) NOT NULL,
+  ipt_medication_type_id int NULL,
+  PRIMARY KEY (med_rx_number)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE medpay_ipd (
+  kev_guid varchar(38) NOT NULL,
+  med_real_pay_qty double NULL,
+  med_order_number varchar(20) NULL,
+  med_plan_number varchar(20) NULL,
+  PRIMARY KEY (kev_guid)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drugusage (
+  drugusage varchar(10) NOT NULL,
+  shortlist varchar(150) NULL,
+  PRIMARY KEY (drugusage)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- One death row per patient; the register number is taken once.
+CREATE TABLE death (
+  death_id int NOT NULL,
+  hn varchar(9) NULL,
+  last_update date NULL,
+  death_date date NULL,
+  death_time time NULL,
+  death_number int NULL,
+  death_diag_1 varchar(7) NULL,
+  death_diag_2 varchar(7) NULL,
+  death_diag_3 varchar(7) NULL,
+  death_diag_4 varchar(7) NULL,
+  death_diag_date_1 date NULL,
+  death_diag_date_2 date NULL,
+  death_diag_date_3 date NULL,
+  death_diag_date_4 date NULL,
+  odisease varchar(7) NULL,
+  death_cause varchar(10) NULL,
+  death_cause_text varchar(250) NULL,
+  death_place varchar(2) NULL,
+  death_source int NULL,
+  cid varchar(13) NULL,
+  an varchar(9) NULL,
+  nopreg char(1) NULL,
+  wpreg int NULL,
+  newborn_death_cause_id int NULL,
+  PRIMARY KEY (death_id),
+  UNIQUE KEY ux_death_number (death_number),
+  KEY ix_death_hn (hn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE person_death (
+  person_id int NOT NULL,
+  death_id int NULL,
+  hn varchar(9) NULL,
+  last_update date NULL,
+  death_date date NULL,
+  death_time time NULL,
+  death_diag_1 varchar(7) NULL,
+  death_diag_2 varchar(7) NULL,
+  death_diag_3 varchar(7) NULL,
+  death_diag_4 varchar(7) NULL,
+  odisease varchar(7) NULL,
+  death_cause varchar(10) NULL,
+  death_place varchar(2) NULL,
+  death_source int NULL,
+  cid varchar(13) NULL,
+  nopreg char(1) NULL,
+  wpreg int NULL,
+  PRIMARY KEY (person_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;

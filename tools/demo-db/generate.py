@@ -622,6 +622,204 @@ def demo_scripts():
 demo_scripts()
 
 
+def ward_and_death_rows():
+    """Inpatients in the wards, the ICNP code tables and records, inpatient drug orders and
+    the death register (a generator of its own, so the rows above stay as they were)."""
+    rw = random.Random(3106)
+    yy = (today.year + 543) % 100
+    insert("sex", ["code", "name"], [("1", "ชาย"), ("2", "หญิง")])
+    insert("occupation", ["occupation", "name"], [("000", "ไม่มีอาชีพ"), ("001", "เกษตรกร"), ("002", "รับราชการ"),
+                                                  ("003", "รับจ้าง"), ("004", "ค้าขาย")])
+    insert("nationality", ["nationality", "name"], [("099", "ไทย"), ("048", "พม่า"), ("056", "ลาว")])
+    insert("marrystatus", ["code", "name"], [("1", "โสด"), ("2", "คู่"), ("3", "หม้าย"), ("4", "หย่า")])
+    # Current inpatients: a few in every ward, some with a discharge within 28 days before.
+    stay, stats = [], []
+    for i in range(14):
+        p = patients[rw.randrange(len(patients))]
+        reg = today - datetime.timedelta(days=rw.randint(0, 6))
+        an = "%02d%07d" % (yy, 100 + i)
+        stay.append((an, p[0], reg.isoformat(), "%02d:%02d:00" % (rw.randint(0, 23), rw.randint(0, 59)),
+                     wards[i % len(wards)][0], rw.choice(["10", "20", "89"]), "01", rw.choice(doctors[:5])[0],
+                     rw.choice(doctors[:5])[0]))
+    insert("ipt", ["an", "hn", "regdate", "regtime", "ward", "pttype", "spclty", "admdoctor", "incharge_doctor"], stay)
+    # The admissions of the visits get their statistics with the refer report's rows.
+    for a in stay:
+        stats.append((a[0], a[1], rw.randint(500, 30000), rw.randint(1, 6), rw.randint(1, 90), 0, 0, 0))
+    insert("an_stat", ["an", "hn", "income", "admdate", "age_y", "paid_money", "rcpt_money", "remain_money"], stats)
+    out.append("UPDATE patient SET admit='Y' WHERE hn IN (%s);" % ",".join(q(a[1]) for a in stay))
+    insert("roomno", ["roomno", "name"], [("R%02d" % i, "ห้อง %d" % i) for i in range(1, 9)])
+    insert("iptadm", ["an", "bedno", "bedtype", "roomno"],
+           [(a[0], str(i + 1), "01", "R%02d" % (i % 8 + 1)) for i, a in enumerate(stay)])
+    insert("dchstts", ["dchstts", "name"], [("02", "Improved"), ("03", "Not improved"), ("09", "Dead")])
+    insert("dchtype", ["dchtype", "name"], [("01", "With approval"), ("04", "By transfer"), ("08", "Dead")])
+    insert("finance_status", ["finance_status", "name"], [("1", "ปกติ"), ("2", "รอตรวจสอบ")])
+    insert("readmit_type", ["readmit_type_id", "name"], [(1, "ภาวะแทรกซ้อนจากโรคเดิม"), (2, "กลับเป็นซ้ำ"),
+                                                        (3, "วางแผนนัดมารักษาต่อ")])
+    # An earlier admission of the first two inpatients, discharged within 28 days.
+    back = []
+    for i, a in enumerate(stay[:2]):
+        reg = datetime.date.fromisoformat(a[2]) - datetime.timedelta(days=15)
+        back.append(("%02d%07d" % (yy, 200 + i), a[1], reg.isoformat(), "09:00:00", a[4],
+                     (reg + datetime.timedelta(days=4)).isoformat(), "11:00:00", "02"))
+    insert("ipt", ["an", "hn", "regdate", "regtime", "ward", "dchdate", "dchtime", "dchstts"], back)
+    # Ward drug orders of the first inpatients: one locked (verified), one not yet.
+    drugs = [("1690001", "Paracetamol", "500 mg", "tab", "1T1"), ("1690002", "Amoxicillin", "500 mg", "cap", "1T3"),
+             ("1690003", "Omeprazole", "20 mg", "cap", "1T1"), ("1690004", "Enalapril", "5 mg", "tab", "1T1")]
+    insert("s_drugitems", ["icode", "name", "strength", "units", "istatus"], [d[:4] + ("Y",) for d in drugs])
+    insert("drugusage", ["drugusage", "shortlist"], [("1T1", "รับประทานครั้งละ 1 เม็ด วันละ 1 ครั้ง หลังอาหารเช้า"),
+                                                     ("1T3", "รับประทานครั้งละ 1 เม็ด วันละ 3 ครั้ง หลังอาหาร")])
+    insert("ipt_medication_type", ["ipt_medication_type_id", "name"], [(1, "One day"), (2, "Continue")])
+    orders, heads, lines, pays = [], [], [], []
+    for i, a in enumerate(stay[:4]):
+        for k, locked in enumerate(["Y", "N"]):
+            no = "IR%05d" % (i * 2 + k + 1)
+            orders.append((no, a[0], "IRx", a[2], "%02d:00:00" % (9 + k), a[4], locked, "Y", locked, 2, 2 * 35.0,
+                           "nurse", k + 1))
+            heads.append((no, k + 1))
+            for n, d in enumerate(drugs[k * 2:k * 2 + 2]):
+                guid = "{ICNP%04d-0000-4000-8000-%012d}" % (i, k * 10 + n)
+                lines.append((guid, a[0], a[1], d[0], a[2], no, d[4], 10))
+                pays.append((guid, 10, no, "P" + no))
+    insert("ipt_order_no", ["order_no", "an", "order_type", "rxdate", "rxtime", "ward", "order_locked",
+                            "confirm_prepare", "confirm_pay", "item_count", "amount", "entry_staff", "day_queue"], orders)
+    insert("medpay_ipd_head", ["med_rx_number", "ipt_medication_type_id"], heads)
+    insert("opitemrece", ["kev_guid", "an", "hn", "icode", "rxdate", "order_no", "drugusage", "qty"], lines)
+    insert("medpay_ipd", ["kev_guid", "med_real_pay_qty", "med_order_number", "med_plan_number"], pays)
+    # ICNP code tables: the register's names and Mini ICNP's Thai and English texts.
+    problems = [("1", "เสี่ยงต่อการพลัดตกหกล้ม", "Risk for fall"), ("2", "ปวดแผลผ่าตัด", "Acute pain"),
+                ("3", "เสี่ยงต่อภาวะน้ำตาลในเลือดต่ำ", "Risk for hypoglycaemia"),
+                ("4", "พร่องความรู้ในการดูแลตนเอง", "Knowledge deficit")]
+    insert("micnp_problem", ["micnp_problem_id", "micnp_problem_name", "micnp_problem_thainame",
+                             "micnp_problem_engname"], [(c, n, n, e) for c, n, e in problems])
+    reasons = [("1", "1", "อายุมากกว่า 65 ปี"), ("1", "2", "ได้รับยานอนหลับ"), ("2", "3", "ปวดแผล pain score 7"),
+               ("3", "4", "ได้รับอินซูลิน"), ("4", "5", "ผู้ป่วยซักถามเรื่องโรค")]
+    insert("micnp_reason", ["micnp_problem_id", "micnp_reason_id", "micnp_reason_name", "micnp_reason_topic",
+                            "micnp_reason_thainame"], [(p, r, n, n, n) for p, r, n in reasons])
+    plan_list = [("A-0001", "ประเมินความเสี่ยงต่อการพลัดตกทุกเวร"), ("A-0002", "ยกไม้กั้นเตียงขึ้นทุกครั้ง"),
+                 ("A-0003", "ประเมินความปวดทุก 4 ชั่วโมง"), ("A-0004", "ให้ยาแก้ปวดตามแผนการรักษา"),
+                 ("B-0001", "ตรวจระดับน้ำตาลก่อนอาหาร"), ("B-0002", "สอนอาการของภาวะน้ำตาลต่ำ"),
+                 ("C-0001", "ให้ความรู้เรื่องโรคและการปฏิบัติตัว")]
+    insert("micnp_plan_list", ["micnp_plan_id", "micnp_plan_name"], plan_list)
+    names = dict(plan_list)
+    plans = [("1", "1", "A-0001"), ("1", "2", "A-0002"), ("2", "3", "A-0003"), ("2", "3", "A-0004"),
+             ("3", "4", "B-0001"), ("3", "4", "B-0002"), ("4", "5", "C-0001")]
+    insert("micnp_plan", ["micnp_problem_id", "micnp_reason_id", "micnp_plan_id", "micnp_plan_name"],
+           [(p, r, c, names[c]) for p, r, c in plans])
+    results = [("1", "1", "A-0001", "1", "ไม่เกิดการพลัดตกหกล้ม"), ("2", "3", "A-0003", "2", "pain score ลดลงน้อยกว่า 4"),
+               ("3", "4", "B-0001", "3", "ไม่เกิดภาวะน้ำตาลต่ำ"), ("4", "5", "C-0001", "4", "ผู้ป่วยอธิบายการปฏิบัติตัวได้")]
+    insert("micnp_result", ["micnp_problem_id", "micnp_reason_id", "micnp_plan_id", "micnp_result_id",
+                            "micnp_result_name"], results)
+    # Mini ICNP records of the first inpatients of each ward.
+    recs, pdata, rdata, ldata, sdata = [], [], [], [], []
+    pid = did = 0
+    for a in stay[:6]:
+        recs.append((a[0], a[2], "08:00:00", "nurse", today.isoformat() + " 08:30:00"))
+        for prob in rw.sample(problems, 2):
+            pid += 1
+            pdata.append((a[0], str(pid), prob[0], prob[1]))
+            for p, r, n in [x for x in reasons if x[0] == prob[0]][:1]:
+                did += 1
+                rdata.append((str(pid), str(did), r, n))
+            for p, r, c in [x for x in plans if x[0] == prob[0]]:
+                did += 1
+                ldata.append((str(pid), str(did), c, names[c]))
+            for res in [x for x in results if x[0] == prob[0]]:
+                did += 1
+                sdata.append((str(pid), str(did), res[3]))
+    insert("micnp", ["an", "found_date", "found_time", "loginname", "save_date"], recs)
+    insert("micnp_problemdata", ["an", "micnp_problemdata_id", "micnp_problem_id", "micnp_problem_thainame"], pdata)
+    insert("micnp_reasondata", ["micnp_problemdata_id", "micnp_reasondata_id", "micnp_reason_id",
+                                "micnp_reason_thainame"], rdata)
+    insert("micnp_plandata", ["micnp_problemdata_id", "micnp_plandata_id", "micnp_plan_id",
+                              "micnp_plandata_thainame"], ldata)
+    insert("micnp_resultdata", ["micnp_problemdata_id", "micnp_resultdata_id", "micnp_result_id"], sdata)
+    # The death register: cause groups, newborn causes and two recorded deaths.
+    insert("rpt_504_name", ["id", "name1"], [
+        (1, "โรคติดเชื้อและปรสิต"), (2, "เนื้องอก (รวมมะเร็ง)"), (3, "โรคระบบไหลเวียนเลือด"),
+        (4, "โรคระบบหายใจ"), (5, "อุบัติเหตุและการเป็นพิษ"), (6, "อื่น ๆ")])
+    insert("newborn_death_cuase", ["newborn_death_cause_id", "name"], [
+        (1, "ภาวะขาดออกซิเจน"), (2, "คลอดก่อนกำหนด"), (3, "ความพิการแต่กำเนิด"), (4, "ติดเชื้อ")])
+    deaths = []
+    for n, p in enumerate(patients[-2:], 1):
+        day = today - datetime.timedelta(days=(n - 1) * 3)
+        deaths.append((n, p[0], day.isoformat(), day.isoformat(), "04:%02d:00" % (10 * n), n, "I219", 3,
+                       "โรคระบบไหลเวียนเลือด", "1", 3, p[7], "N", 0))
+        out.append("UPDATE patient SET death='Y', deathday=%s, death_code504='3', death_diag='I219' WHERE hn=%s;"
+                   % (q(day.isoformat()), q(p[0])))
+    insert("icd101", ["code", "name", "tname"], [("I219", "Acute myocardial infarction, unspecified",
+                                                   "กล้ามเนื้อหัวใจตายเฉียบพลัน")])
+    insert("death", ["death_id", "hn", "last_update", "death_date", "death_time", "death_number", "death_diag_1",
+                     "death_cause", "death_cause_text", "death_place", "death_source", "cid", "nopreg",
+                     "newborn_death_cause_id"], deaths)
+    insert("serial", ["name", "serial_no"], [("death_id", len(deaths)), ("micnp_problemdata_id", pid),
+                                             ("micnp_reasondata_id", did), ("micnp_plandata_id", did),
+                                             ("micnp_resultdata_id", did), ("micnp_reason_id", 5),
+                                             ("micnp_result_id", 4)])
+    # Prints of the ICNP record, the death register and the drug sticker.
+    micnp_sql = ('select r.an, r.no, r.problem, r.plan, r.result, concat(p.pname, p.fname, " ", p.lname) as ptname\n'
+                 'from micnp_report1 r left join ipt i on i.an = r.an left join patient p on p.hn = i.hn\n'
+                 'where "nurse" in (r.fid, r.an)\norder by r.an, r.fsort')
+    micnp_report = report(210079, 296863, [
+        band("TppHeaderBand", "ppHeaderBand1", 16000, [
+            component("TppLabel", "TitleLabel", 0, 0, 199000, 8000, 14, True, caption="แผนการพยาบาล ICNP",
+                      align="taCentered"),
+            component("TppDBText", "ANText", 0, 9000, 40000, 6000, 10, field="an"),
+            component("TppDBText", "NameText", 42000, 9000, 150000, 6000, 10, field="ptname")]),
+        band("TppDetailBand", "ppDetailBand1", 30000, [
+            component("TppDBText", "NoText", 0, 0, 8000, 6000, 10, field="no"),
+            component("TppDBMemo", "ProblemMemo", 9000, 0, 60000, 28000, 10, field="problem"),
+            component("TppDBMemo", "PlanMemo", 70000, 0, 65000, 28000, 10, field="plan"),
+            component("TppDBMemo", "ResultMemo", 136000, 0, 63000, 28000, 10, field="result")])])
+    death_sql = ('select d.death_number, p.hn, concat(p.pname, p.fname, " ", p.lname) as ptname,\n'
+                 'concat(date_format(p.deathday, "%%d/%%m/"), year(p.deathday) + 543) as deathday, r.name1, i.name as icdname\n'
+                 'from patient p left join death d on d.hn = p.hn left join rpt_504_name r on r.id = p.death_code504\n'
+                 'left join icd101 i on i.code = p.death_diag\nwhere p.hn = "%s"' % patients[-1][0])
+    death_id_sql = death_sql.replace('where p.hn = "%s"' % patients[-1][0], 'where d.death_id = "1"')
+    def death_form(title):
+        return report(210079, 148000, [band("TppDetailBand", "ppDetailBand1", 60000, [
+            component("TppLabel", "TitleLabel", 0, 0, 199000, 8000, 14, True, caption=title, align="taCentered"),
+            component("TppLabel", "NoLabel", 0, 12000, 40000, 6000, caption="เลขทะเบียน"),
+            component("TppDBText", "NoText", 42000, 12000, 40000, 6000, field="death_number"),
+            component("TppLabel", "HNLabel", 0, 19000, 40000, 6000, caption="HN"),
+            component("TppDBText", "HNText", 42000, 19000, 40000, 6000, field="hn"),
+            component("TppDBText", "NameText", 0, 26000, 199000, 6000, 12, True, field="ptname"),
+            component("TppLabel", "DayLabel", 0, 33000, 40000, 6000, caption="วันที่เสียชีวิต"),
+            component("TppDBText", "DayText", 42000, 33000, 60000, 6000, field="deathday"),
+            component("TppLabel", "CauseLabel", 0, 40000, 40000, 6000, caption="สาเหตุ"),
+            component("TppDBText", "CauseText", 42000, 40000, 150000, 6000, field="name1"),
+            component("TppDBText", "IcdText", 42000, 47000, 150000, 6000, field="icdname")])])
+    sticker_sql = ('select concat(p.pname, p.fname, " ", p.lname) as ptname, o.an, s.name as drugname, s.strength,\n'
+                   'u.shortlist, o.qty from opitemrece o left join patient p on p.hn = o.hn\n'
+                   'left join s_drugitems s on s.icode = o.icode left join drugusage u on u.drugusage = o.drugusage\n'
+                   'where o.an = "%s" and o.order_no = "%s" and o.icode = "%s"' % (lines[0][1], lines[0][5], lines[0][3]))
+    sticker = report(80000, 50000, [band("TppDetailBand", "ppDetailBand1", 40000, [
+        component("TppDBText", "NameText", 0, 0, 70000, 6000, 11, True, field="ptname"),
+        component("TppDBText", "ANText", 0, 7000, 30000, 5000, 9, field="an"),
+        component("TppDBText", "DrugText", 0, 13000, 50000, 6000, 11, True, field="drugname"),
+        component("TppDBText", "StrengthText", 51000, 13000, 19000, 6000, 9, field="strength"),
+        component("TppDBText", "UsageText", 0, 20000, 70000, 6000, 9, field="shortlist"),
+        component("TppDBText", "QtyText", 0, 27000, 20000, 6000, 9, field="qty")])], margin=3000)
+    stamp = today.isoformat() + " 08:00:00"
+    insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlparam", "script", "script_dfm",
+                              "ignore_presetvalue", "last_update", "report_version"], [
+        ("REPORT-MICNP", "ICNP", "MySQL", micnp_report, micnp_sql.replace("\n", "\r\n"),
+         param_items(micnp_sql, [("ผู้พิมพ์ หรือ AN", "nurse")]), "", "", "N", stamp, 1.0),
+        ("FORM-DEATH-1", "Death", "MySQL", death_form("ทะเบียนผู้เสียชีวิต"), death_sql.replace("\n", "\r\n"),
+         param_items(death_sql, [("HN", patients[-1][0])]), "", "", "N", stamp, 1.0),
+        ("FORM-PATIENT-DEATH-1", "Death", "MySQL", death_form("ข้อมูลการเสียชีวิต"),
+         death_id_sql.replace("\n", "\r\n"), param_items(death_id_sql, [("death_id", "1")]), "", "", "N", stamp, 1.0),
+        ("FORM-Sticker-IPD-Detail-for-Ward", "IPD", "MySQL", sticker, sticker_sql.replace("\n", "\r\n"),
+         param_items(sticker_sql, [("AN", lines[0][1]), ("order_no", lines[0][5]), ("icode", lines[0][3])]),
+         "", "", "N", stamp, 1.0)])
+    # The nurse keeps the ward's ICNP records and works the inpatient list.
+    more = "[IPT2][ICNP_DEL][DELETE_MICNP][ICNP_CONFIG][Death_Form]"
+    out.append("UPDATE opdgroup SET accessright=concat(accessright, %s) WHERE groupname='พยาบาล';" % q(more))
+    out.append("UPDATE opduser SET accessright=concat(accessright, %s) WHERE loginname='nurse';" % q(more))
+
+
+ward_and_death_rows()
+
+
 def dw_rows():
     """The DW server's rows: users with online rights, and the shared lists of the area."""
     insert("opdconfig", ["hospitalcode", "hospitalname"], [(HOSP, "โรงพยาบาลสาธิตราเวล")])

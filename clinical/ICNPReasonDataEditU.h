@@ -1,0 +1,17 @@
+#pragma once
+// Mini ICNP row dialog "ข้อมูลสนับสนุน".
+#include "clinical/ICNPDataDialogBase.h"
+
+class TICNPReasonDataEditForm : public ICNPDataDialogBase {
+    Q_OBJECT
+public:
+    explicit TICNPReasonDataEditForm(QWidget* parent = nullptr);
+    QString ProblemID;
+    int ProblemDataID = 0;
+    int ReasonDataID = 0;  // 0 = new
+
+protected:
+    std::unique_ptr<RowDialogLogic> makeLogic() override;
+    CodeChoices loadChoices() override { return MiniReasonChoices(ProblemID); }
+    QString detailsText(const QString& code, const QString& shown) override;
+};

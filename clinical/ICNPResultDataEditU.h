@@ -1,0 +1,16 @@
+#pragma once
+// Mini ICNP row dialog "การประเมิน".
+#include "clinical/ICNPDataDialogBase.h"
+
+class TICNPResultDataEditForm : public ICNPDataDialogBase {
+    Q_OBJECT
+public:
+    explicit TICNPResultDataEditForm(QWidget* parent = nullptr);
+    QString ProblemID;
+    int ProblemDataID = 0;
+    int ResultDataID = 0;  // 0 = new
+
+protected:
+    std::unique_ptr<RowDialogLogic> makeLogic() override;
+    CodeChoices loadChoices() override { return MiniResultChoices(ProblemID); }
+};
