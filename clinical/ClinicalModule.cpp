@@ -9,6 +9,10 @@
 #include "clinical/PatientAllergyListU.h"
 #include "clinical/SurveillanceOnlineListU.h"
 #include "clinical/WebAppointmentRequestU.h"
+#include "clinical/CPRCodeListU.h"
+#include "clinical/DrugCounselingList2U.h"
+#include "clinical/DrugInformationListU.h"
+#include "clinical/RiskReportU.h"
 #include "core/CommandTable.h"
 
 void RegisterClinicalModule()
@@ -22,4 +26,8 @@ void RegisterClinicalModule()
     RegisterFormClass<TDwReferListForm>();
     RegisterFormClass<TDWGetDatasetForm>();
     RegisterFormClass<TWebAppointmentRequestForm>();
+    RegisterFormClass<TRiskReportForm>();
+    RegisterFormClass<TCPRCodeListForm>();
+    RegisterFormClass<TDrugCounselingList2Form>();
+    RegisterFormClass<TDrugInformationListForm>();
 }

@@ -1,0 +1,68 @@
+#include "clinical/ClinicWidgets.h"
+
+#include "platform/data/ClientDataSet.h"
+
+#include <QComboBox>
+#include <QRegularExpression>
+
+namespace {
+const QRegularExpression kEraDate(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+}
+
+EraDateEdit::EraDateEdit(QWidget* parent) : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    setMinimumWidth(120);
+}
+
+QString EraDateEdit::textFromDateTime(const QDateTime& dateTime) const
+{
+    const QDate d = dateTime.date();
+    return d.toString(QStringLiteral("dd/MM/")) + QString::number(d.year() + 543);
+}
+
+QDateTime EraDateEdit::dateTimeFromText(const QString& text) const
+{
+    const auto m = kEraDate.match(text.trimmed());
+    if (!m.hasMatch()) return dateTime();
+    const QDate d(m.captured(3).toInt() - 543, m.captured(2).toInt(), m.captured(1).toInt());
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : dateTime();
+}
+
+QValidator::State EraDateEdit::validate(QString& input, int& pos) const
+{
+    Q_UNUSED(pos);
+    const auto m = kEraDate.match(input.trimmed());
+    if (!m.hasMatch()) return QValidator::Intermediate;
+    const QDate d(m.captured(3).toInt() - 543, m.captured(2).toInt(), m.captured(1).toInt());
+    return d.isValid() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+EraDateEdit* MakeDateEdit(const QString& objectName, const QDate& date)
+{
+    auto* edit = new EraDateEdit;
+    edit->setObjectName(objectName);
+    edit->setDate(date);
+    return edit;
+}
+
+void FillCodeCombo(QComboBox* combo, const QList<QPair<QString, QString>>& codeNames)
+{
+    combo->clear();
+    for (const auto& [code, name] : codeNames) combo->addItem(name, code);
+    combo->setCurrentIndex(-1);
+}
+
+void ShowCode(QComboBox* combo, const QVariant& code)
+{
+    combo->setCurrentIndex(code.isNull() ? -1 : combo->findData(code.toString()));
+}
+
+void WriteCode(QComboBox* combo, ClientDataSet& ds, const QString& field)
+{
+    const QVariant code = combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
+    if (ds.value(field).toString() == code.toString() && ds.value(field).isNull() == code.isNull()) return;
+    if (ds.state() != ClientDataSet::State::Edit && ds.state() != ClientDataSet::State::Insert) ds.edit();
+    ds.setValue(field, code);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Widgets the clinic registers share: a date box that shows and reads the Buddhist-era year,
+// and a read-only line for a name shown beside a code.
+#include <QDateEdit>
+#include <QList>
+#include <QPair>
+
+class EraDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit EraDateEdit(QWidget* parent = nullptr);
+
+protected:
+    QString textFromDateTime(const QDateTime& dateTime) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+};
+
+// A date box named `objectName`, set to `date`.
+EraDateEdit* MakeDateEdit(const QString& objectName, const QDate& date);
+
+class QComboBox;
+class ClientDataSet;
+
+// A box that shows names and stands for their codes (item data): filled from rows of two
+// columns (code, name), shown from a field's code, written back into it.
+void FillCodeCombo(QComboBox* combo, const QList<QPair<QString, QString>>& codeNames);
+void ShowCode(QComboBox* combo, const QVariant& code);
+void WriteCode(QComboBox* combo, ClientDataSet& ds, const QString& field);
