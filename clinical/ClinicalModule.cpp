@@ -12,7 +12,9 @@
 #include "clinical/CPRCodeListU.h"
 #include "clinical/DrugCounselingList2U.h"
 #include "clinical/DrugInformationListU.h"
+#include "clinical/HealthCheckPersonListU.h"
 #include "clinical/RiskReportU.h"
+#include "clinical/X_SCRIPT_ER1.h"
 #include "core/CommandTable.h"
 
 void RegisterClinicalModule()
@@ -30,4 +32,6 @@ void RegisterClinicalModule()
     RegisterFormClass<TCPRCodeListForm>();
     RegisterFormClass<TDrugCounselingList2Form>();
     RegisterFormClass<TDrugInformationListForm>();
+    RegisterFormClass<THealthCheckPersonListForm>();
+    RegisterFormClass<TX_SCRIPT_ER1Form>();
 }
