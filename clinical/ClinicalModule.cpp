@@ -13,7 +13,11 @@
 #include "clinical/DrugCounselingList2U.h"
 #include "clinical/DrugInformationListU.h"
 #include "clinical/HealthCheckPersonListU.h"
+#include "clinical/HealthMedServiceListU.h"
+#include "clinical/LabPrinOpdStrickerU.h"
+#include "clinical/NutriUpdateU.h"
 #include "clinical/RiskReportU.h"
+#include "clinical/SurveillanceScreenU.h"
 #include "clinical/X_SCRIPT_ER1.h"
 #include "core/CommandTable.h"
 
@@ -34,4 +38,8 @@ void RegisterClinicalModule()
     RegisterFormClass<TDrugInformationListForm>();
     RegisterFormClass<THealthCheckPersonListForm>();
     RegisterFormClass<TX_SCRIPT_ER1Form>();
+    RegisterFormClass<TSurveillanceScreenForm>();
+    RegisterFormClass<TNutriUpdateForm>();
+    RegisterFormClass<TLabPrinOpdStrickerForm>();
+    RegisterFormClass<THealthMedServiceListForm>();
 }

@@ -267,6 +267,7 @@ CREATE TABLE ipt (
   dchtime time NULL,
   dchstts char(2) NULL,
   ward char(2) NULL,
+  first_ward char(2) NULL,
   dch_doctor varchar(7) NULL,
   PRIMARY KEY (an),
   KEY ix_ipt_hn (hn)
