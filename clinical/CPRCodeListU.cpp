@@ -15,6 +15,7 @@ TCPRCodeListForm::TCPRCodeListForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("CPRCodeListForm"));
     setCaption(QStringLiteral(":: รายการส่งเสียง Online  :: "));
+    PreferSize(this, QSize(760, 480));
     RowBuilder rows(new QGridLayout(this));
     // The print range serves only the call report and starts at the window's stored default.
     const QDate start(2000, 2, 2);

@@ -3,6 +3,8 @@
 #include "platform/data/ClientDataSet.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 
 namespace {
@@ -66,3 +68,30 @@ void WriteCode(QComboBox* combo, ClientDataSet& ds, const QString& field)
     if (ds.state() != ClientDataSet::State::Edit && ds.state() != ClientDataSet::State::Insert) ds.edit();
     ds.setValue(field, code);
 }
+
+namespace {
+class FirstShowSizer : public QObject {
+public:
+    FirstShowSizer(QWidget* form, const QSize& size) : QObject(form), m_size(size) { form->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show) return false;
+        auto* form = static_cast<QWidget*>(watched);
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        QWidget* target = frame ? frame : form;
+        QSize size = m_size;
+        if (frame && frame->parentWidget()) size = size.boundedTo(frame->parentWidget()->size());
+        target->resize(size.expandedTo(target->minimumSizeHint()));
+        form->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QSize m_size;
+};
+}  // namespace
+
+void PreferSize(QWidget* form, const QSize& size) { new FirstShowSizer(form, size); }

@@ -27,3 +27,8 @@ class ClientDataSet;
 void FillCodeCombo(QComboBox* combo, const QList<QPair<QString, QString>>& codeNames);
 void ShowCode(QComboBox* combo, const QVariant& code);
 void WriteCode(QComboBox* combo, ClientDataSet& ds, const QString& field);
+
+// The size a window asks for when it first shows; inside the main window's MDI area its
+// frame takes that size (within the area), since the frame otherwise follows the window's
+// smallest layout.
+void PreferSize(QWidget* form, const QSize& size);

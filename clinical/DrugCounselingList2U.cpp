@@ -19,6 +19,7 @@ TDrugCounselingList2Form::TDrugCounselingList2Form(QWidget* parent) : FormBase(p
 {
     setObjectName(QStringLiteral("DrugCounselingList2Form"));
     setCaption(QStringLiteral(" รายชื่อผู้ป่วยส่ง Counseling"));
+    PreferSize(this, QSize(780, 520));
     auto* tabs = new QTabWidget;
     (new QVBoxLayout(this))->addWidget(tabs);
     auto* listPage = new QWidget;

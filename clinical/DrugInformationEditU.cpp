@@ -60,6 +60,7 @@ TDrugInformationEditForm::TDrugInformationEditForm(QWidget* parent) : EditFormBa
 {
     setObjectName(QStringLiteral("DrugInformationEditForm"));
     setWindowTitle(QStringLiteral(":: แบบบันทึกข้อมูลการให้บริการข้อมูลทางยา :: "));
+    resize(640, 600);
     auto* tabs = rows().addWide(new QTabWidget, QStringLiteral("PageControl1"));
     QList<RowBuilder> pages;
     for (const char* caption : {"เกี่ยวกับผู้ถาม", "เกี่ยวกับคำถาม", "การสืบค้นข้อมูล"}) {

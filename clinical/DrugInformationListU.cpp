@@ -1,6 +1,7 @@
 #include "clinical/DrugInformationListU.h"
 
 #include "clinical/ClinicGuard.h"
+#include "clinical/ClinicWidgets.h"
 #include "clinical/DrugInformationEditU.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RowBuilder.h"
@@ -13,6 +14,7 @@ TDrugInformationListForm::TDrugInformationListForm(QWidget* parent) : FormBase(p
 {
     setObjectName(QStringLiteral("DrugInformationListForm"));
     setCaption(QStringLiteral(":: แบบบันทึกข้อมูลการให้บริการข้อมูลทางยา :: "));
+    PreferSize(this, QSize(760, 480));
     RowBuilder rows(new QGridLayout(this));
     SearchEdit = rows.add(new QLineEdit, QStringLiteral("SearchEdit"), QStringLiteral("คำถาม"));
     auto* find = rows.addButtons({{"SearchButton", "ค้นหา"}}).first();

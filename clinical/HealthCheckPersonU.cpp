@@ -48,6 +48,11 @@ THealthCheckPersonForm::THealthCheckPersonForm(QWidget* parent) : EditFormBase(p
     DeleteButton = b[4];
     connect(DeleteButton, &QPushButton::clicked, this, [this] { Guarded([this] { deleteRecord(); }); });
     saveButton()->setText(QStringLiteral("บันทึกรายการ"));
+    // The questionnaire takes the window's height, not the stretch under it.
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+        outer->setStretch(0, 1);
+        outer->setStretch(1, 0);
+    }
 }
 
 QWidget* THealthCheckPersonForm::buildSections()
@@ -133,8 +138,11 @@ void THealthCheckPersonForm::showGeneral()
                                                            {"bpd", "BPD"},
                                                            {"pulse", "ชีพจร"},
                                                            {"waist", "รอบเอว"}};
-    for (const auto& [field, caption] : shown)
-        parts << QString::fromUtf8(caption) + QStringLiteral(": ") + v.value(QLatin1String(field)).toString().trimmed();
+    for (const auto& [field, caption] : shown) {
+        const QVariant value = v.value(QLatin1String(field));
+        parts << QString::fromUtf8(caption) + QStringLiteral(": ") +
+                     (value.isNull() ? QString() : value.toString().trimmed());
+    }
     GeneralLabel->setText(parts.join(QStringLiteral("   ")));
 }
 

@@ -15,6 +15,7 @@ THealthMedServiceListForm::THealthMedServiceListForm(QWidget* parent) : FormBase
 {
     setObjectName(QStringLiteral("HealthMedServiceListForm"));
     setCaption(QStringLiteral("ทะเบียนงานให้บริการแพทย์แผนไทย"));
+    PreferSize(this, QSize(780, 520));
     auto* tabs = new QTabWidget;
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(tabs);

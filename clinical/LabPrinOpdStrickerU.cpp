@@ -1,6 +1,7 @@
 #include "clinical/LabPrinOpdStrickerU.h"
 
 #include "clinical/ClinicGuard.h"
+#include "clinical/ClinicWidgets.h"
 #include "core/FindWrappers.h"
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/RowBuilder.h"
@@ -15,6 +16,7 @@ TLabPrinOpdStrickerForm::TLabPrinOpdStrickerForm(QWidget* parent) : FormBase(par
 {
     setObjectName(QStringLiteral("LabPrinOpdStrickerForm"));
     setCaption(QStringLiteral("พิมพ์ OPD CARD Sticker"));
+    PreferSize(this, QSize(520, 380));
     RowBuilder rows(new QGridLayout(this));
     HNEdit = rows.add(new QLineEdit, "HNEdit", "HN");
     const auto find = rows.addButtons({{"HNButton", "ค้นหาผู้ป่วย"}});

@@ -1,6 +1,7 @@
 #include "clinical/NutriUpdateU.h"
 
 #include "clinical/ClinicGuard.h"
+#include "clinical/ClinicWidgets.h"
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/RowBuilder.h"
@@ -13,6 +14,7 @@ TNutriUpdateForm::TNutriUpdateForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("NutriUpdateForm"));
     setCaption(QStringLiteral(":: Nutri Edit ::"));
+    PreferSize(this, QSize(600, 480));
     RowBuilder rows(new QGridLayout(this));
     CIDEdit = rows.add(new QLineEdit, "CIDEdit", "เลขบัตรประชาชน");
     HNEdit = rows.add(new QLineEdit, "HNEdit", "HN");

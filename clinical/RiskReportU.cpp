@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@ TRiskReportForm::TRiskReportForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("RiskReportForm"));
     setCaption(QStringLiteral(" Risk Management Report"));
+    PreferSize(this, QSize(780, 560));
     auto* layout = new QVBoxLayout(this);
     auto* nav = new QHBoxLayout;
     const QList<std::pair<QString, QString>> items{
@@ -43,7 +45,12 @@ TRiskReportForm::TRiskReportForm(QWidget* parent) : FormBase(parent)
     Pages->addWidget(buildListPage());
     ReportTabs = new QTabWidget;
     ReportTabs->setObjectName(QStringLiteral("ReportTabs"));
-    ReportTabs->addTab(buildReportTab(), QStringLiteral("รายงานอุบัติการณ์"));
+    // The report's fields scroll when the window is lower than they are.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(buildReportTab());
+    ReportTabs->addTab(scroll, QStringLiteral("รายงานอุบัติการณ์"));
     m_reviewTab = buildReviewTab();
     ReportTabs->addTab(m_reviewTab, QStringLiteral("ทบทวนอุบัติการณ์"));
     Pages->addWidget(ReportTabs);
@@ -125,8 +132,12 @@ QWidget* TRiskReportForm::buildReportTab()
     auto* program = rows.add(new QComboBox, "ProgramCombo", "เชื่อมโยงโปรแกรม");
     program->setEditable(true);
     new FieldBinding(program, r, "relation_program");
-    new FieldBinding(rows.add(new QPlainTextEdit, "DetailMemo", "รายละเอียด"), r, "risk_detail");
-    new FieldBinding(rows.add(new QPlainTextEdit, "PrediagMemo", "การแก้ไขเบื้องต้น"), r, "risk_prediag");
+    auto* detail = rows.add(new QPlainTextEdit, "DetailMemo", "รายละเอียด");
+    detail->setMaximumHeight(70);
+    new FieldBinding(detail, r, "risk_detail");
+    auto* prediag = rows.add(new QPlainTextEdit, "PrediagMemo", "การแก้ไขเบื้องต้น");
+    prediag->setMaximumHeight(70);
+    new FieldBinding(prediag, r, "risk_prediag");
     new FieldBinding(rows.add(new QLineEdit, "ReportByEdit", "ผู้รายงาน"), r, "report_by");
     new FieldBinding(rows.add(new QLineEdit, "FoundDateEdit", "วันที่เกิดเหตุ"), r, "found_date");
     new FieldBinding(rows.add(new QLineEdit, "FoundTimeEdit", "เวลาที่เกิดเหตุ"), r, "found_time");

@@ -14,6 +14,7 @@ TSurveillanceScreenForm::TSurveillanceScreenForm(QWidget* parent) : FormBase(par
 {
     setObjectName(QStringLiteral("SurveillanceScreenForm"));
     setCaption(QStringLiteral(":: บันทึกข้อมูล Surveillance ข้อมูลผู้ป่วยโรคเรื้อรัง :: "));
+    PreferSize(this, QSize(700, 540));
     RowBuilder rows(new QGridLayout(this));
     ClinicCombo = rows.add(new QComboBox, "ClinicCombo", "คลินิก");
     MemberGrid = rows.addWide(new DataGrid, "MemberGrid");

@@ -16,6 +16,7 @@ TX_SCRIPT_ER1Form::TX_SCRIPT_ER1Form(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("X_SCRIPT_ER1Form"));
     setCaption(QStringLiteral("ER_OPER_CODE_ARE MAP CODE"));
+    PreferSize(this, QSize(640, 480));
     RowBuilder rows(new QGridLayout(this));
     DBGrid1 = rows.addWide(new DataGrid, "DBGrid1");
     DBGrid1->setColumns({{"er_oper_code_area_id", "ID", 6},
