@@ -5,46 +5,12 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QMdiSubWindow>
-#include <QRegularExpression>
-
-namespace {
-const QRegularExpression kEraDate(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-}
-
-EraDateEdit::EraDateEdit(QWidget* parent) : QDateEdit(parent)
-{
-    setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    setMinimumWidth(120);
-}
-
-QString EraDateEdit::textFromDateTime(const QDateTime& dateTime) const
-{
-    const QDate d = dateTime.date();
-    return d.toString(QStringLiteral("dd/MM/")) + QString::number(d.year() + 543);
-}
-
-QDateTime EraDateEdit::dateTimeFromText(const QString& text) const
-{
-    const auto m = kEraDate.match(text.trimmed());
-    if (!m.hasMatch()) return dateTime();
-    const QDate d(m.captured(3).toInt() - 543, m.captured(2).toInt(), m.captured(1).toInt());
-    return d.isValid() ? QDateTime(d, QTime(0, 0)) : dateTime();
-}
-
-QValidator::State EraDateEdit::validate(QString& input, int& pos) const
-{
-    Q_UNUSED(pos);
-    const auto m = kEraDate.match(input.trimmed());
-    if (!m.hasMatch()) return QValidator::Intermediate;
-    const QDate d(m.captured(3).toInt() - 543, m.captured(2).toInt(), m.captured(1).toInt());
-    return d.isValid() ? QValidator::Acceptable : QValidator::Intermediate;
-}
 
 EraDateEdit* MakeDateEdit(const QString& objectName, const QDate& date)
 {
     auto* edit = new EraDateEdit;
     edit->setObjectName(objectName);
+    edit->setMinimumWidth(120);
     edit->setDate(date);
     return edit;
 }

@@ -1,20 +1,11 @@
 #pragma once
-// Widgets the clinic registers share: a date box that shows and reads the Buddhist-era year,
-// and a read-only line for a name shown beside a code.
+// Widgets the clinic registers share: a Buddhist-era date box made ready, the boxes that
+// choose codes by name, and the size a window asks for.
+#include "clinical/EraDateEdit.h"
+
 #include <QDateEdit>
 #include <QList>
 #include <QPair>
-
-class EraDateEdit : public QDateEdit {
-    Q_OBJECT
-public:
-    explicit EraDateEdit(QWidget* parent = nullptr);
-
-protected:
-    QString textFromDateTime(const QDateTime& dateTime) const override;
-    QDateTime dateTimeFromText(const QString& text) const override;
-    QValidator::State validate(QString& input, int& pos) const override;
-};
 
 // A date box named `objectName`, set to `date`.
 EraDateEdit* MakeDateEdit(const QString& objectName, const QDate& date);
