@@ -115,6 +115,7 @@ CREATE TABLE clinic (
   clinic char(3) NOT NULL,
   name varchar(150) NULL,
   disable_dialog char(1) NULL,
+  chronic char(1) NULL,
   PRIMARY KEY (clinic)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 CREATE TABLE doctor (
@@ -210,6 +211,9 @@ CREATE TABLE patient (
   death_code504 varchar(10) NULL,
   death_diag varchar(7) NULL,
   kev_guid varchar(38) NULL,
+  father_cid varchar(13) NULL,
+  mother_cid varchar(13) NULL,
+  bloodgrp varchar(20) NULL,
   PRIMARY KEY (hn),
   KEY ix_patient_cid (cid),
   KEY ix_patient_name (fname, lname),
@@ -290,6 +294,7 @@ CREATE TABLE ipt (
   incharge_doctor varchar(7) NULL,
   dchtype char(2) NULL,
   ot int NULL,
+  first_ward char(2) NULL,
   PRIMARY KEY (an),
   KEY ix_ipt_hn (hn),
   KEY ix_ipt_ward (ward, dchstts)
@@ -767,6 +772,16 @@ CREATE TABLE opdscreen (
   vn varchar(13) NOT NULL,
   hn varchar(9) NULL,
   fbs double NULL,
+  vstdate date NULL,
+  bw double NULL,
+  height double NULL,
+  bmi double NULL,
+  bps double NULL,
+  bpd double NULL,
+  pulse double NULL,
+  rr double NULL,
+  temperature double NULL,
+  waist double NULL,
   PRIMARY KEY (vn),
   KEY ix_opdscreen_hn (hn)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -1429,6 +1444,7 @@ CREATE TABLE health_med_doctor (
   health_med_institute_type_other varchar(200) NULL,
   health_med_institute_other varchar(200) NULL,
   cid varchar(13) NULL,
+  health_med_doctor_name varchar(150) NULL,
   PRIMARY KEY (health_med_doctor_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 
@@ -1508,6 +1524,7 @@ CREATE TABLE health_med_service (
   vn varchar(13) NULL,
   an varchar(9) NULL,
   health_med_doctor_id int NULL,
+  health_med_treatment_type_id int NULL,
   PRIMARY KEY (health_med_service_id),
   KEY ix_health_med_service_date (service_date)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -1844,4 +1861,430 @@ CREATE TABLE person_death (
   nopreg char(1) NULL,
   wpreg int NULL,
   PRIMARY KEY (person_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Clinic registers: risk reports, CPR log, health check, ER code mapping, drug counselling,
+-- drug information and the small clinic tools.
+CREATE TABLE risk_level (
+  level_name varchar(50) NOT NULL,
+  PRIMARY KEY (level_name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE risk_relation_program (
+  name varchar(150) NOT NULL,
+  PRIMARY KEY (name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE risk_report (
+  risk_id int NOT NULL,
+  report_date_time datetime NULL,
+  department_id int NULL,
+  found_department_id int NULL,
+  risk_level varchar(50) NULL,
+  subject varchar(250) NULL,
+  relation_program varchar(150) NULL,
+  risk_detail text NULL,
+  risk_prediag text NULL,
+  report_by varchar(150) NULL,
+  report_user varchar(50) NULL,
+  found_date date NULL,
+  found_time time NULL,
+  report_date date NULL,
+  report_time time NULL,
+  review_status char(1) NULL,
+  review_detail text NULL,
+  review_date_time datetime NULL,
+  review_staff varchar(50) NULL,
+  PRIMARY KEY (risk_id),
+  KEY ix_risk_report_date (report_date_time)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE cpr_log (
+  code_no int NOT NULL,
+  code_id varchar(20) NULL,
+  code_by varchar(20) NULL,
+  compname varchar(50) NULL,
+  soundname varchar(150) NULL,
+  sounddate date NULL,
+  soundtime time NULL,
+  fromip varchar(50) NULL,
+  alllog text NULL,
+  hn varchar(9) NULL,
+  dx varchar(9) NULL,
+  cpr_result_id int NULL,
+  PRIMARY KEY (code_no)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE lab_items (
+  lab_items_code int NOT NULL,
+  lab_items_name varchar(150) NULL,
+  PRIMARY KEY (lab_items_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE lab_head (
+  lab_order_number int NOT NULL,
+  vn varchar(13) NULL,
+  hn varchar(9) NULL,
+  order_date date NULL,
+  PRIMARY KEY (lab_order_number),
+  KEY ix_lab_head_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE lab_order (
+  lab_order_number int NOT NULL,
+  lab_items_code int NOT NULL,
+  lab_order_result varchar(250) NULL,
+  PRIMARY KEY (lab_order_number, lab_items_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- One health-check record per visit: the unique visit keeps two workstations from each
+-- adding one.
+CREATE TABLE healthcheck (
+  healthcheck_id int NOT NULL,
+  vn varchar(13) NOT NULL,
+  hn varchar(9) NULL,
+  save_date date NULL,
+  save_by varchar(50) NULL,
+  family_mathor_yn char(1) NULL,
+  family_mathor_nk char(1) NULL,
+  family_mathor_c1 char(1) NULL,
+  family_mathor_c2 char(1) NULL,
+  family_mathor_c3 char(1) NULL,
+  family_mathor_c4 char(1) NULL,
+  family_mathor_c5 char(1) NULL,
+  family_mathor_c6 char(1) NULL,
+  family_mathor_c7 char(1) NULL,
+  family_mathor_c8 char(1) NULL,
+  family_mathor_c9 char(1) NULL,
+  family_mathor_c10 char(1) NULL,
+  family_mathor_c11 char(1) NULL,
+  family_mathor_c12 char(1) NULL,
+  family_sistor_yn char(1) NULL,
+  family_sistor_nk char(1) NULL,
+  family_sistor_c1 char(1) NULL,
+  family_sistor_c2 char(1) NULL,
+  family_sistor_c3 char(1) NULL,
+  family_sistor_c4 char(1) NULL,
+  family_sistor_c5 char(1) NULL,
+  family_sistor_c6 char(1) NULL,
+  family_sistor_c7 char(1) NULL,
+  family_sistor_c8 char(1) NULL,
+  family_sistor_c9 char(1) NULL,
+  family_sistor_c10 char(1) NULL,
+  family_sistor_c11 char(1) NULL,
+  family_sistor_c12 char(1) NULL,
+  person_history1_1 char(1) NULL,
+  person_history1_2 char(1) NULL,
+  person_history1_3 char(1) NULL,
+  person_history1_4 char(1) NULL,
+  person_history1_5 char(1) NULL,
+  person_history1_6 char(1) NULL,
+  person_history1_7 char(1) NULL,
+  person_history1_8 char(1) NULL,
+  person_history1_9 char(1) NULL,
+  person_history1_10 char(1) NULL,
+  person_history1_11 char(1) NULL,
+  person_history2_1 char(1) NULL,
+  person_history2_2 char(1) NULL,
+  person_history2_3 char(1) NULL,
+  person_history2_4 char(1) NULL,
+  person_history2_5 char(1) NULL,
+  person_history3_1 varchar(20) NULL,
+  person_history3_2 varchar(20) NULL,
+  person_history3_3 varchar(20) NULL,
+  person_history3_4 varchar(20) NULL,
+  person_history3_5 varchar(20) NULL,
+  person_history3_6 varchar(20) NULL,
+  person_history3_7 varchar(20) NULL,
+  person_history3_8 varchar(20) NULL,
+  person_history3_9 varchar(20) NULL,
+  person_history3_10 varchar(20) NULL,
+  person_history3_11 varchar(20) NULL,
+  person_history3_12 varchar(20) NULL,
+  person_history3_13 varchar(20) NULL,
+  person_history3_14 varchar(20) NULL,
+  person_history3_15 varchar(20) NULL,
+  person_history4_1 varchar(100) NULL,
+  behaviour1 varchar(30) NULL,
+  behaviour1_1 varchar(10) NULL,
+  behaviour1_2 varchar(10) NULL,
+  behaviour1_3_1 char(1) NULL,
+  behaviour1_3_2 char(1) NULL,
+  behaviour1_3_3 char(1) NULL,
+  behaviour1_3_4 char(1) NULL,
+  behaviour2 varchar(60) NULL,
+  behaviour2_1 varchar(10) NULL,
+  behaviour3 varchar(120) NULL,
+  behaviour4 varchar(120) NULL,
+  behaviour5 varchar(120) NULL,
+  behaviour6 varchar(120) NULL,
+  behaviour7_1 varchar(30) NULL,
+  behaviour7_2 varchar(150) NULL,
+  check1 varchar(30) NULL,
+  check2 varchar(30) NULL,
+  check2_1 varchar(10) NULL,
+  check2_2 char(1) NULL,
+  check3 varchar(30) NULL,
+  check3_1 varchar(10) NULL,
+  check3_2 char(1) NULL,
+  check4 varchar(40) NULL,
+  check5 varchar(150) NULL,
+  check6 varchar(60) NULL,
+  check7_1 char(1) NULL,
+  check7_2 char(1) NULL,
+  check7_3 char(1) NULL,
+  check7_4 char(1) NULL,
+  check7_5 char(1) NULL,
+  lab1_1_1 varchar(20) NULL,
+  lab1_1_2 char(1) NULL,
+  lab1_2_1 varchar(20) NULL,
+  lab1_2_2 char(1) NULL,
+  lab1_3_1 varchar(20) NULL,
+  lab1_3_2 char(1) NULL,
+  lab1_4_1 varchar(20) NULL,
+  lab1_4_2 varchar(10) NULL,
+  lab2 varchar(40) NULL,
+  lab3 varchar(30) NULL,
+  lab3_wbc char(1) NULL,
+  lab3_rbc char(1) NULL,
+  lab3_occ char(1) NULL,
+  lab4_1 char(1) NULL,
+  lab4_2 char(1) NULL,
+  lab4_3 char(1) NULL,
+  lab4_4 char(1) NULL,
+  lab4_5 char(1) NULL,
+  lab4_6 char(1) NULL,
+  lab4_7 char(1) NULL,
+  lab4_8 char(1) NULL,
+  lab4_9 char(1) NULL,
+  PRIMARY KEY (healthcheck_id),
+  UNIQUE KEY ux_healthcheck_vn (vn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE healthcheck_dx (
+  healthcheck_field varchar(50) NOT NULL,
+  parent_type varchar(10) NOT NULL,
+  name varchar(150) NULL,
+  clinic char(3) NULL,
+  PRIMARY KEY (healthcheck_field, parent_type)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE healthcheck_lab (
+  lab_field varchar(50) NOT NULL,
+  name varchar(150) NULL,
+  lab_items_code int NULL,
+  PRIMARY KEY (lab_field)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE er_oper_code (
+  er_oper_code varchar(10) NOT NULL,
+  name varchar(250) NULL,
+  PRIMARY KEY (er_oper_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE er_oper_code_area (
+  er_oper_code_area_id int NOT NULL,
+  er_oper_code varchar(10) NULL,
+  area_name varchar(150) NULL,
+  icd10tm_operation_code varchar(10) NULL,
+  PRIMARY KEY (er_oper_code_area_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_problem (
+  counseling_problem_id int NOT NULL,
+  problem_name varchar(150) NULL,
+  PRIMARY KEY (counseling_problem_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_pttype (
+  counseling_pttype varchar(10) NOT NULL,
+  counseling_pttype_name varchar(150) NULL,
+  PRIMARY KEY (counseling_pttype)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_visit_type (
+  counseling_visit_type_code varchar(10) NOT NULL,
+  counseling_visit_type_name varchar(150) NULL,
+  PRIMARY KEY (counseling_visit_type_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_dx_group (
+  counseling_dx_group_code varchar(10) NOT NULL,
+  counseling_dx_group_name varchar(150) NULL,
+  PRIMARY KEY (counseling_dx_group_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_drp (
+  drug_counseling_drp_code varchar(10) NOT NULL,
+  drug_counseling_drp_name varchar(150) NULL,
+  PRIMARY KEY (drug_counseling_drp_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_consult (
+  drug_counseling_consult_code varchar(10) NOT NULL,
+  drug_counseling_consult_name varchar(150) NULL,
+  PRIMARY KEY (drug_counseling_consult_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_special_use (
+  drug_counseling_special_use_code varchar(10) NOT NULL,
+  drug_counseling_special_use_name varchar(150) NULL,
+  PRIMARY KEY (drug_counseling_special_use_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_free_device (
+  drug_counseling_free_device_code varchar(10) NOT NULL,
+  drug_counseling_free_device_name varchar(150) NULL,
+  PRIMARY KEY (drug_counseling_free_device_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_list (
+  drug_counseling_id int NOT NULL,
+  reg_date date NULL,
+  reg_time time NULL,
+  staff varchar(50) NULL,
+  hn varchar(9) NULL,
+  from_doctor varchar(7) NULL,
+  from_department char(3) NULL,
+  problem_id int NULL,
+  note varchar(250) NULL,
+  department char(3) NULL,
+  counseling_pttype varchar(10) NULL,
+  counseling_no int NULL,
+  counseling_visit_type_code varchar(10) NULL,
+  counseling_dx_group_code varchar(10) NULL,
+  counseling_dx_group_other_check char(1) NULL,
+  counseling_dx_group_other varchar(150) NULL,
+  counseling_drp_note text NULL,
+  counseling_date date NULL,
+  counseling_time time NULL,
+  patient_rank_scale varchar(50) NULL,
+  appointment_date date NULL,
+  appointment_time time NULL,
+  doctor varchar(7) NULL,
+  appointment char(1) NULL,
+  counseling_drp_code varchar(10) NULL,
+  counseling_consult_code varchar(10) NULL,
+  counseling_special_use_code varchar(10) NULL,
+  counseling_free_device_code varchar(10) NULL,
+  indication char(1) NULL,
+  indication_check char(1) NULL,
+  dosage char(1) NULL,
+  dosage_check char(1) NULL,
+  administration char(1) NULL,
+  administration_check char(1) NULL,
+  duration char(1) NULL,
+  duration_check char(1) NULL,
+  drug_interaction char(1) NULL,
+  drug_interaction_check char(1) NULL,
+  contra_indication char(1) NULL,
+  contra_indication_check char(1) NULL,
+  outcome_measure char(1) NULL,
+  outcome_measure_check char(1) NULL,
+  complication char(1) NULL,
+  complication_check char(1) NULL,
+  adverse_drug_reaction char(1) NULL,
+  adverse_drug_reaction_check char(1) NULL,
+  patient_care char(1) NULL,
+  patient_care_check char(1) NULL,
+  patient_problem char(1) NULL,
+  patient_problem_check char(1) NULL,
+  PRIMARY KEY (drug_counseling_id),
+  KEY ix_drug_counseling_list_date (reg_date),
+  KEY ix_drug_counseling_list_hn (hn)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_list_drp (
+  drug_counseling_id int NOT NULL,
+  drug_counseling_drp_code varchar(10) NOT NULL,
+  PRIMARY KEY (drug_counseling_id, drug_counseling_drp_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_list_consult (
+  drug_counseling_id int NOT NULL,
+  drug_counseling_consult_code varchar(10) NOT NULL,
+  PRIMARY KEY (drug_counseling_id, drug_counseling_consult_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_list_special_use (
+  drug_counseling_id int NOT NULL,
+  drug_counseling_special_use_code varchar(10) NOT NULL,
+  PRIMARY KEY (drug_counseling_id, drug_counseling_special_use_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_counseling_list_free_device (
+  drug_counseling_id int NOT NULL,
+  drug_counseling_free_device_code varchar(10) NOT NULL,
+  PRIMARY KEY (drug_counseling_id, drug_counseling_free_device_code)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE drug_information (
+  drug_information_id int NOT NULL,
+  querist_name varchar(150) NULL,
+  querist_addr varchar(250) NULL,
+  querist_tel varchar(50) NULL,
+  querist_fax varchar(50) NULL,
+  querist_email varchar(100) NULL,
+  querist_type varchar(60) NULL,
+  querist_media varchar(60) NULL,
+  purposes varchar(60) NULL,
+  question_date date NULL,
+  question_time time NULL,
+  querist_urgent varchar(30) NULL,
+  question text NULL,
+  question_type varchar(60) NULL,
+  sex varchar(10) NULL,
+  age varchar(20) NULL,
+  weight varchar(20) NULL,
+  height varchar(20) NULL,
+  lbw varchar(20) NULL,
+  other_infomation text NULL,
+  search_media varchar(60) NULL,
+  resource varchar(60) NULL,
+  answer text NULL,
+  referance text NULL,
+  answer_media varchar(60) NULL,
+  answer_date date NULL,
+  answer_time time NULL,
+  answer_usetime time NULL,
+  makedocument_usetime time NULL,
+  answer_by varchar(150) NULL,
+  inspector varchar(150) NULL,
+  follow_result text NULL,
+  save_date date NULL,
+  PRIMARY KEY (drug_information_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE clinic_visit (
+  vn varchar(13) NOT NULL,
+  clinic char(3) NOT NULL,
+  PRIMARY KEY (vn, clinic)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_service_type (
+  health_med_service_type_id int NOT NULL,
+  health_med_service_type_name varchar(150) NULL,
+  PRIMARY KEY (health_med_service_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_treatment_type (
+  health_med_treatment_type_id int NOT NULL,
+  health_med_treatment_type_name varchar(150) NULL,
+  PRIMARY KEY (health_med_treatment_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE health_med_queue (
+  health_med_queue_id int NOT NULL,
+  hn varchar(9) NULL,
+  vn varchar(13) NULL,
+  an varchar(9) NULL,
+  queue_date date NULL,
+  queue_time time NULL,
+  depcode char(3) NULL,
+  staff varchar(50) NULL,
+  service_text varchar(250) NULL,
+  health_med_service_id int NULL,
+  accept_queue char(1) NULL,
+  PRIMARY KEY (health_med_queue_id),
+  KEY ix_health_med_queue_accept (accept_queue)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -685,17 +685,17 @@ TEST(DmNewCode, MaxPlusOneGapSearchAndPrefix)
 {
     REQUIRE_TEST_SERVER();
     DmSession s;
-    s.db.exec("CREATE TABLE risk_level (code char(2) NOT NULL PRIMARY KEY, name varchar(50) NULL)");
-    EXPECT_EQ(GetNewCode("risk_level", "code", "", "01", 2), "01");  // empty table: the default
+    s.db.exec("CREATE TABLE newcode_sample (code char(2) NOT NULL PRIMARY KEY, name varchar(50) NULL)");
+    EXPECT_EQ(GetNewCode("newcode_sample", "code", "", "01", 2), "01");  // empty table: the default
     QStringList values;
     for (int i = 1; i <= 99; ++i)
         if (i != 7 && i != 40) values << QString("('%1','x')").arg(i, 2, 10, QChar('0'));
-    s.db.exec("INSERT INTO risk_level VALUES " + values.join(','));
-    EXPECT_EQ(GetNewCode("risk_level", "code", "", "01", 2), "07");  // full to 99: first gap
-    s.db.exec("INSERT INTO risk_level VALUES ('07','x'), ('40','x')");
-    EXPECT_EQ(GetNewCode("risk_level", "code", "", "01", 2), "100");  // nothing free
-    s.db.exec("DELETE FROM risk_level WHERE code > '05'");
-    EXPECT_EQ(GetNewCode("risk_level", "code", "", "01", 2), "06");
+    s.db.exec("INSERT INTO newcode_sample VALUES " + values.join(','));
+    EXPECT_EQ(GetNewCode("newcode_sample", "code", "", "01", 2), "07");  // full to 99: first gap
+    s.db.exec("INSERT INTO newcode_sample VALUES ('07','x'), ('40','x')");
+    EXPECT_EQ(GetNewCode("newcode_sample", "code", "", "01", 2), "100");  // nothing free
+    s.db.exec("DELETE FROM newcode_sample WHERE code > '05'");
+    EXPECT_EQ(GetNewCode("newcode_sample", "code", "", "01", 2), "06");
     EXPECT_EQ(GetNewCode("clinic", "clinic", "0", "001", 3), "003");
     // The prefix is typed text: "_" and "%" match only themselves.
     EXPECT_EQ(GetNewCode("clinic", "clinic", "_", "_01", 3), "_01");

@@ -1164,6 +1164,149 @@ def ttm_demo():
 ttm_demo()
 
 
+def clinic_registers():
+    """Rows of the clinic registers: risk reports, CPR calls, health checks and their
+    mappings, drug counselling and drug information, the chronic clinics' members and the
+    Thai traditional medicine queue."""
+    rc = random.Random(3107)
+    day = lambda back: (today - datetime.timedelta(days=back)).isoformat()
+    # Units 1 to 4 come with the users; the incidents need a few more.
+    # Departments 1-8 come with the user management and office register rows.
+    insert("hospital_department", ["id", "name"], [(9, "งานอุบัติเหตุฉุกเฉิน"), (10, "หอผู้ป่วยอายุรกรรม"), (11, "งานเภสัชกรรม")])
+    insert("risk_relation_program", ["name"], [("ระบบยา",), ("ระบบบริการผู้ป่วยนอก",), ("ระบบป้องกันการติดเชื้อ",)])
+    subjects = ["ผู้ป่วยพลัดตกเตียง", "จ่ายยาผิดขนาด", "เจาะเลือดผิดคน", "ระบุตัวผู้ป่วยผิดพลาด", "เครื่องมือชำรุด",
+                "รอตรวจนานเกินกำหนด", "แพ้ยาซ้ำ", "ติดเชื้อจากการให้สารน้ำ"]
+    risks = []
+    for i, subject in enumerate(subjects):
+        reviewed = i % 3 == 0
+        risks.append((i + 1, day(i % 4) + " %02d:15:00" % (8 + i), rc.randint(1, 11), rc.randint(1, 11),
+                      "ABCDEFGHI"[rc.randint(0, 5)], subject, rc.choice(["ระบบยา", "ระบบบริการผู้ป่วยนอก"]),
+                      "รายละเอียดเหตุการณ์: " + subject, "แจ้งแพทย์เวรและเฝ้าระวังอาการ", "พยาบาล มาลี ศรีสุข",
+                      rc.choice(["admin", "nurse"]), day(i % 4), "%02d:00:00" % (7 + i), day(i % 4),
+                      "%02d:10:00" % (8 + i), "Y" if reviewed else "N",
+                      "ทบทวนแนวทางปฏิบัติแล้ว" if reviewed else None,
+                      (day(i % 4) + " 16:00:00") if reviewed else None, "admin" if reviewed else None))
+    insert("risk_report", ["risk_id", "report_date_time", "department_id", "found_department_id", "risk_level",
+                           "subject", "relation_program", "risk_detail", "risk_prediag", "report_by", "report_user",
+                           "found_date", "found_time", "report_date", "report_time", "review_status",
+                           "review_detail", "review_date_time", "review_staff"], risks)
+    calls = []
+    for i in range(6):
+        p = patients[rc.randrange(len(patients))]
+        calls.append((i + 1, "CODE-%d" % rc.choice([1, 2, 99]), rc.choice(["COMPUTER", "TELEPHONE", "PHONE"]),
+                      "ER-PC%02d" % rc.randint(1, 4), "code_blue.wav", day(i * 3), "%02d:%02d:00" % (rc.randint(0, 23),
+                      rc.randint(0, 59)), "192.168.1.%d" % rc.randint(10, 99), "sent to all wards",
+                      p[0] if i < 4 else None, "I46" if i < 4 else None, rc.randint(1, 9) if i < 4 else None))
+    insert("cpr_log", ["code_no", "code_id", "code_by", "compname", "soundname", "sounddate", "soundtime", "fromip",
+                       "alllog", "hn", "dx", "cpr_result_id"], calls)
+
+    # Chronic clinics, their members and their appointment visits.
+    out.append("UPDATE clinic SET chronic = 'Y' WHERE clinic IN ('001', '002', '003', '007');")
+    members = sorted({(a[2], a[6]) for a in apps if a[6] in ("001", "002", "003", "007")})
+    insert("clinicmember", ["hn", "clinic"], members)
+    insert("clinic_visit", ["vn", "clinic"], sorted({(a[1], a[6]) for a in apps}))
+    # Weights, heights and vital signs of the screening rows.
+    out.append("UPDATE opdscreen s JOIN ovst o ON o.vn = s.vn SET s.vstdate = o.vstdate,"
+               " s.bw = 45 + CAST(RIGHT(s.vn, 2) AS UNSIGNED) % 40, s.height = 150 + CAST(RIGHT(s.vn, 3) AS UNSIGNED) % 35,"
+               " s.bps = 110 + CAST(RIGHT(s.vn, 2) AS UNSIGNED) % 40, s.bpd = 70 + CAST(RIGHT(s.vn, 2) AS UNSIGNED) % 20,"
+               " s.pulse = 72, s.rr = 20, s.temperature = 36.8, s.waist = 80;")
+    out.append("UPDATE opdscreen SET bmi = ROUND(bw / ((height / 100) * (height / 100)), 1);")
+
+    # Health check: families by citizen number, laboratory results and the mappings.
+    father, mother = patients[0], patients[1]
+    out.append("UPDATE patient SET father_cid = '%s', mother_cid = '%s', marrystatus = '1', bloodgrp = 'O'"
+               " WHERE hn IN ('%s', '%s', '%s');" % (father[7], mother[7], patients[2][0], patients[3][0],
+                                                     patients[4][0]))
+    insert("clinicmember", ["hn", "clinic"], [(h, c) for h, c in [(father[0], "001"), (mother[0], "002"),
+                                                                 (patients[3][0], "007")] if (h, c) not in members])
+    insert("healthcheck_dx", ["healthcheck_field", "parent_type", "name", "clinic"], [
+        ("family_%s_c%d" % (g, n), t, name, clinic) for g, t in (("mathor", "PARENT"), ("sistor", "SISTER"))
+        for n, name, clinic in ((1, "เบาหวาน(DM)", "001"), (2, "ความดันโลหิตสูง(HT)", "002"), (3, "โรคเกาต์(Gout)", None),
+                                (4, "โรคไตวายเรื้อรัง(CRF)", "007"), (5, "กล้ามเนื้อหัวใจตาย(MI)", "003"))])
+    insert("lab_items", ["lab_items_code", "lab_items_name"], [(1, "Hct"), (2, "Cholesterol"), (3, "FBS"),
+                                                               (4, "Blood sugar 2 hr pc")])
+    insert("healthcheck_lab", ["lab_field", "name", "lab_items_code"], [
+        ("lab1_1_1", "ความเข้มข้นของเลือด (Hct)", 1), ("lab1_2_1", "ไขมันในเลือด (Cholesterol)", 2),
+        ("lab1_3_1", "น้ำตาลในเลือด (FBS)", 3), ("lab1_4_1", "น้ำตาลหลังอาหาร", None)])
+    recent = [v for v in visits if v[2] >= day(10)]
+    heads, results, checks = [], [], []
+    for i, v in enumerate(recent[:25]):
+        heads.append((i + 1, v[0], v[1], v[2]))
+        results += [(i + 1, 1, str(rc.randint(33, 45))), (i + 1, 3, str(rc.randint(80, 140)))]
+        if i % 2 == 0:
+            checks.append((i + 1, v[0], v[1], v[2], "admin", "N", "Y", "ไม่สูบ", "ไม่ดื่ม",
+                           "ออกกำลังกายสัปดาห์ละ 3 ครั้ง ครั้งละ 30 นาที", "\rไม่ได้ตรวจ\n", "ปกติ"))
+    insert("lab_head", ["lab_order_number", "vn", "hn", "order_date"], heads)
+    insert("lab_order", ["lab_order_number", "lab_items_code", "lab_order_result"], results)
+    insert("healthcheck", ["healthcheck_id", "vn", "hn", "save_date", "save_by", "family_mathor_nk",
+                           "family_mathor_yn", "behaviour1", "behaviour2", "behaviour3", "check1", "check2"],
+           checks)
+    insert("er_oper_code", ["er_oper_code", "name"], [("9921", "Suture of skin, head"), ("9922", "Suture of skin, hand"),
+                                                      ("9923", "Suture of skin, leg"), ("9924", "Dressing of wound")])
+    insert("er_oper_code_area", ["er_oper_code_area_id", "er_oper_code", "area_name", "icd10tm_operation_code"], [
+        (1, "9921", "ศีรษะ", "8627"), (2, "9922", "มือ", "8628"), (3, "9923", "ขา", "8629"), (4, None, "ลำตัว", "8630")])
+
+    # Drug counselling and drug information.
+    insert("drug_counseling_problem", ["counseling_problem_id", "problem_name"], [
+        (1, "ยาพ่นสูด"), (2, "ยาวาร์ฟาริน"), (3, "อินซูลิน"), (4, "ยาวัณโรค")])
+    insert("drug_counseling_pttype", ["counseling_pttype", "counseling_pttype_name"], [("1", "บัตรทอง"), ("2", "ข้าราชการ")])
+    insert("drug_counseling_visit_type", ["counseling_visit_type_code", "counseling_visit_type_name"], [
+        ("1", "OPD"), ("2", "IPD"), ("3", "ห้องฉุกเฉิน")])
+    insert("drug_counseling_dx_group", ["counseling_dx_group_code", "counseling_dx_group_name"], [
+        ("1", "Asthma/COPD"), ("2", "DM"), ("3", "Heart disease"), ("4", "TB")])
+    for table, rows in (("drp", [("1", "ไม่ใช้ยาตามสั่ง"), ("2", "เทคนิคการพ่นยาไม่ถูกต้อง"), ("3", "อาการไม่พึงประสงค์")]),
+                        ("consult", [("1", "วิธีใช้ยาพ่น"), ("2", "การเก็บรักษายา"), ("3", "การฉีดอินซูลิน")]),
+                        ("special_use", [("1", "MDI"), ("2", "Turbuhaler"), ("3", "Insulin pen")]),
+                        ("free_device", [("1", "Spacer"), ("2", "กล่องใส่ยา")])):
+        insert("drug_counseling_" + table, ["drug_counseling_%s_code" % table, "drug_counseling_%s_name" % table], rows)
+    counsel, drp = [], []
+    regulars = [patients[i] for i in (5, 6, 7)]
+    for i in range(14):
+        p = regulars[i % 3] if i < 9 else patients[rc.randrange(len(patients))]
+        cid_ = i + 1
+        counsel.append((cid_, day(40 - i * 3 if i < 12 else 0), "%02d:30:00" % (8 + i % 8), "nurse", p[0],
+                        rc.choice(doctors)[0], rc.choice(deps)[0], rc.randint(1, 4), rc.choice(["", "ผู้ป่วยสูงอายุ", "มากับญาติ"]),
+                        rc.choice(["OPD", "IPD"]), "1", i // 3 + 1, "1", str(rc.randint(1, 4)), day(40 - i * 3 if i < 12 else 0)))
+        if i < 12:
+            drp.append((cid_, str(rc.randint(1, 3))))
+    insert("drug_counseling_list", ["drug_counseling_id", "reg_date", "reg_time", "staff", "hn", "from_doctor",
+                                    "from_department", "problem_id", "note", "department", "counseling_pttype",
+                                    "counseling_no", "counseling_visit_type_code", "counseling_dx_group_code",
+                                    "counseling_date"], counsel)
+    insert("drug_counseling_list_drp", ["drug_counseling_id", "drug_counseling_drp_code"], drp)
+    insert("drug_information", ["drug_information_id", "querist_name", "querist_type", "querist_media", "question_date",
+                                "question_time", "question", "question_type", "answer", "answer_by", "save_date"], [
+        (1, "พญ.สุดารัตน์ แสงทอง", "02 แพทย์เฉพาะทาง", "02 โทรศัพท์/โทรสาร", day(5), "10:00:00",
+         "ผู้ป่วยตั้งครรภ์ใช้ยา Amoxicillin ได้หรือไม่", "04 Pregnancy/Lactation", "ใช้ได้ (category B)", "ภก.ชาญ", day(5)),
+        (2, "พยาบาล มาลี ศรีสุข", "05 พยาบาล", "01 วาจา", day(2), "14:00:00",
+         "ยา Warfarin กับ Aspirin ให้ร่วมกันได้หรือไม่", "05 Interactions", "ระวังเลือดออก ติดตาม INR", "ภก.ชาญ", day(2)),
+        (3, "นายสมชาย ใจดี", "07 ประชาชนทั่วไป", "01 วาจา", day(0), "09:00:00",
+         "ลืมกินยาความดัน 1 มื้อ ต้องกินเพิ่มหรือไม่", "09 Dosage/ Administration", None, None, day(0))])
+
+    # Thai traditional medicine: the queue and the services.
+    insert("health_med_service_type", ["health_med_service_type_id", "health_med_service_type_name"], [
+        (1, "นวดไทย"), (2, "ประคบสมุนไพร"), (3, "อบไอน้ำสมุนไพร")])
+    # The Thai traditional medicine staff come with the export rows; the queue shows their names.
+    out.append("UPDATE health_med_doctor SET health_med_doctor_name=concat(pname,fname,' ',lname);")
+    insert("health_med_treatment_type", ["health_med_treatment_type_id", "health_med_treatment_type_name"], [
+        (1, "รักษา"), (2, "ส่งเสริมสุขภาพ"), (3, "ฟื้นฟูสภาพ")])
+    todays = [v for v in visits if v[2] == day(0)] or visits[-5:]
+    insert("health_med_queue", ["health_med_queue_id", "hn", "vn", "queue_date", "queue_time", "depcode", "staff",
+                                "service_text", "accept_queue"], [
+        (i + 1, v[1], v[0], v[2], v[3], v[6], "nurse", rc.choice(["นวดไทย", "ประคบสมุนไพร"]), "N" if i < 4 else "Y")
+        for i, v in enumerate(todays[:7])])
+    insert("health_med_service", ["health_med_service_id", "hn", "vn", "health_med_service_type_id", "service_date",
+                                  "service_time", "health_med_doctor_id", "health_med_treatment_type_id"], [
+        (1000 + i, v[1], v[0], rc.randint(1, 3), v[2], v[3], rc.randint(1, 2), rc.randint(1, 3))
+        for i, v in enumerate(todays[4:7] + recent[:5])])
+    insert("serial", ["name", "serial_no"], [("risk_id", len(risks)), ("code_no", len(calls)),
+                                             ("healthcheck_id", len(heads)), ("drug_counseling_id", len(counsel)),
+                                             ("drug_information_id", 3)])
+
+
+clinic_registers()
+
+
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
     out = []
     dw_rows()

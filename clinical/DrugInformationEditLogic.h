@@ -1,0 +1,24 @@
+#pragma once
+// One drug-information question: who asked, the question, the search made and the answer.
+#include "platform/data/ClientDataSet.h"
+
+#include <QStringList>
+
+class TDrugInformationEditLogic {
+public:
+    ClientDataSet& row() { return m_row; }
+
+    int DrugInformationID = 0;
+    void load();
+    bool exists() const { return m_exists; }
+
+    // The fixed texts a list box offers for a column ("" for a free-text column).
+    static QStringList choices(const QString& field);
+
+    void save();    // a new question takes the key counter "drug_information_id"
+    void remove();  // the right and the question are the window's
+
+private:
+    ClientDataSet m_row;
+    bool m_exists = false;
+};
