@@ -1,6 +1,7 @@
 #pragma once
 // The Mini ICNP code tables: problems with their supporting data, nursing plans and results
 // on tabs; each opens its code dialog to add or edit.
+#include "clinical/ICNPConfigNewLogic.h"
 #include "clinical/ICNPCodeLogic.h"
 #include "platform/ui/FormBase.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The ICNP register's code tables: problems, their supporting data, nursing plans and care
 // results in four linked grids edited in place.
+#include "clinical/ICNPConfigLogic.h"
 #include "clinical/ICNPCodeLogic.h"
 #include "platform/ui/FormBase.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Mini ICNP record of one admission: dates and times, problems and, per problem,
 // supporting data, nursing plans and evaluations, each kept through its row dialog.
+#include "clinical/ICNPDataLogic.h"
 #include "clinical/ICNPRecordLogic.h"
 #include "platform/ui/EditFormBase.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The ICNP register record of one admission: dates, problems and, per problem, supporting
 // data, nursing plans and care results chosen from the register's codes.
+#include "clinical/ICNPEditLogic.h"
 #include "clinical/ICNPRecordLogic.h"
 #include "platform/ui/EditFormBase.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 // The ICNP register: finds the record of an AN and opens it.
+#include "clinical/ICNPListLogic.h"
 #include "clinical/ICNPRecordLogic.h"
 #include "platform/ui/ListFormBase.h"
 

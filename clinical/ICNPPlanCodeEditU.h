@@ -1,5 +1,6 @@
 #pragma once
 // A code of the nursing-plan catalogue; a new one is proposed in the group's sequence.
+#include "clinical/ICNPPlanCodeEditLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QLabel;

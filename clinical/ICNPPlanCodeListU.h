@@ -1,5 +1,6 @@
 #pragma once
 // The catalogue of nursing-plan codes, one group letter at a time.
+#include "clinical/ICNPPlanCodeListLogic.h"
 #include "clinical/ICNPCodeLogic.h"
 #include "platform/ui/ListFormBase.h"
 

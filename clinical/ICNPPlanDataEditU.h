@@ -1,5 +1,6 @@
 #pragma once
 // Mini ICNP row dialog "แผนการพยาบาล".
+#include "clinical/ICNPPlanDataEditLogic.h"
 #include "clinical/ICNPDataDialogBase.h"
 
 class TICNPPlanDataEditForm : public ICNPDataDialogBase {

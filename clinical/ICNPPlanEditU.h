@@ -1,5 +1,6 @@
 #pragma once
 // A nursing plan of a Mini ICNP problem: a code of the plan catalogue, its name copied.
+#include "clinical/ICNPPlanEditLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QComboBox;

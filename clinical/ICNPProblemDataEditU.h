@@ -1,5 +1,6 @@
 #pragma once
 // Mini ICNP row dialog "ปัญหา/ความต้องการของผู้ป่วย".
+#include "clinical/ICNPProblemDataEditLogic.h"
 #include "clinical/ICNPDataDialogBase.h"
 
 class TICNPProblemDataEditForm : public ICNPDataDialogBase {

@@ -1,5 +1,6 @@
 #pragma once
 // A Mini ICNP problem code: its code (typed), Thai and English description.
+#include "clinical/ICNPProblemEditLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QLineEdit;

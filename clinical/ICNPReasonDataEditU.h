@@ -1,5 +1,6 @@
 #pragma once
 // Mini ICNP row dialog "ข้อมูลสนับสนุน".
+#include "clinical/ICNPReasonDataEditLogic.h"
 #include "clinical/ICNPDataDialogBase.h"
 
 class TICNPReasonDataEditForm : public ICNPDataDialogBase {

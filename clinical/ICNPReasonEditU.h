@@ -1,5 +1,6 @@
 #pragma once
 // Supporting data of a Mini ICNP problem: topic, Thai and English text.
+#include "clinical/ICNPReasonEditLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QLabel;

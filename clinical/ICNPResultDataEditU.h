@@ -1,5 +1,6 @@
 #pragma once
 // Mini ICNP row dialog "การประเมิน".
+#include "clinical/ICNPResultDataEditLogic.h"
 #include "clinical/ICNPDataDialogBase.h"
 
 class TICNPResultDataEditForm : public ICNPDataDialogBase {

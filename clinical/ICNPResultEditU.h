@@ -1,5 +1,6 @@
 #pragma once
 // A care result of a Mini ICNP problem.
+#include "clinical/ICNPResultEditLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QLabel;

@@ -1,6 +1,7 @@
 #pragma once
 // The restore window: lists a backup ("Check Backup") and restores all or the chosen
 // tables of it (MySQLBackupLogic).
+#include "dbtools/MySQLRestoreLogic.h"
 #include "dbtools/ToolProgressBinding.h"
 
 #include <QDialog>

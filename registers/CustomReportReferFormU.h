@@ -2,6 +2,7 @@
 // The refer report window: discharge range, diagnosis code range, doctor and ward; "Run"
 // writes the two-sheet workbook to the temporary folder and opens it in the desktop's
 // spreadsheet program. The statements run are kept on the "SQL" tab.
+#include "registers/CustomReportReferFormLogic.h"
 #include "platform/ui/FormBase.h"
 
 class QComboBox;

@@ -1,5 +1,6 @@
 #pragma once
 // The register of home care after discharge: the plans of a range of discharge dates.
+#include "registers/DcPlanLogic.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/FormBase.h"
 #include "registers/DcPlanListLogic.h"

@@ -1,5 +1,6 @@
 #pragma once
 // The goods receipts with their lines.
+#include "registers/ProductStockInListLogic.h"
 #include "registers/StockListWindow.h"
 
 class TProductStockInListForm : public StockListWindow {

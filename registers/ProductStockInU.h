@@ -1,5 +1,6 @@
 #pragma once
 // One goods receipt: each line received opens a batch of its own.
+#include "registers/ProductStockInLogic.h"
 #include "registers/StockDocumentWindow.h"
 
 class TProductStockInForm : public StockDocumentWindow {

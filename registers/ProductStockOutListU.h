@@ -1,5 +1,6 @@
 #pragma once
 // The goods issues with their lines.
+#include "registers/ProductStockOutListLogic.h"
 #include "registers/StockListWindow.h"
 
 class TProductStockOutListForm : public StockListWindow {

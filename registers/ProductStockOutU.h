@@ -1,6 +1,7 @@
 #pragma once
 // One goods issue: the batches of a product with what is left of each; the quantity typed
 // into a batch row is issued from it ("เลือกรายการนี้").
+#include "registers/ProductStockOutLogic.h"
 #include "registers/StockDocumentWindow.h"
 
 class QLineEdit;

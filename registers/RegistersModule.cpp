@@ -22,7 +22,7 @@
 #include "registers/SoundU.h"
 #include "registers/StudentU.h"
 #include "registers/TTMEntryU.h"
-#include "registers/icd101ListU.h"
+#include "registers/Icd101ListU.h"
 
 void RegisterRegistersModule()
 {

@@ -16,7 +16,7 @@ TSoundForm::TSoundForm(QWidget* parent) : ListFormBase(parent, {AddButton | Edit
                         {"sname", "ชื่อเสียง", 30},
                         {"size", "ขนาด (ไบต์)", 12, Qt::AlignRight},
                         {"stype", "stype", 6}});
-    grid()->setDataSet(&m_rows);
+    grid()->setDataSet(&m_logic.rows());
 }
 
 void TSoundForm::showEvent(QShowEvent* event)
@@ -30,10 +30,7 @@ void TSoundForm::showEvent(QShowEvent* event)
 void TSoundForm::reload()
 {
     try {
-        // The gallery lists sizes; the sounds themselves are read when one is opened.
-        m_rows.setData(Kevra_GetDataSet(
-            QStringLiteral("select sid, sname, length(sfile) as size, stype from sound order by sid")));
-        m_rows.last();
+        m_logic.load();
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The sound gallery: every stored sound; add and edit open TSoundEditForm.
 #include "platform/ui/ListFormBase.h"
-#include "platform/data/ClientDataSet.h"
+#include "registers/SoundLogic.h"
 
 class TSoundForm : public ListFormBase {
     Q_OBJECT
@@ -11,12 +11,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void addRecord() override { openEditor(QString()); }
-    void editRecord() override { openEditor(m_rows.value("sid").toString()); }
+    void editRecord() override { openEditor(m_logic.rows().value("sid").toString()); }
 
 private:
     void reload();
     void openEditor(const QString& sid);
 
-    ClientDataSet m_rows;
+    SoundLogic m_logic;
     bool m_shown = false;
 };

@@ -3,12 +3,12 @@
 TTtmEntryForm::TTtmEntryForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TtmEntryForm"));
-    setWindowTitle(QStringLiteral("บันทึกแพทย์แผนไทย"));
+    setWindowTitle(m_logic.caption());
     resize(640, 400);
 }
 
 void TTtmEntryForm::setVN(const QString& vn)
 {
-    m_vn = vn;
-    setWindowTitle(QStringLiteral("บันทึกแพทย์แผนไทย VN ") + vn);
+    m_logic.setVN(vn);
+    setWindowTitle(m_logic.caption());
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The Thai traditional medicine entry window: it receives the visit number of the visit
 // opened from the queue and carries no controls of its own yet.
+#include "registers/TtmEntryFormLogic.h"
+
 #include <QDialog>
 
 class TTtmEntryForm : public QDialog {
@@ -8,8 +10,8 @@ class TTtmEntryForm : public QDialog {
 public:
     explicit TTtmEntryForm(QWidget* parent = nullptr);
     void setVN(const QString& vn);
-    const QString& VN() const { return m_vn; }
+    const QString& VN() const { return m_logic.VN(); }
 
 private:
-    QString m_vn;
+    TtmEntryFormLogic m_logic;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // "Choose Date": a date range (from, to) without times. Callers preset the two dates, run it
 // modally and read them back on OK.
+#include "reporting/GetDateRangeInputLogic.h"
 #include <QDate>
 #include <QDialog>
 

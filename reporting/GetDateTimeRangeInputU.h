@@ -1,6 +1,7 @@
 #pragma once
 // "Choose datetime range": a start and an end, each a date and a time of day (times start at
 // 00:00). Callers preset the dates, run it modally and read the two date-times on OK.
+#include "reporting/GetDateTimeRangeInputLogic.h"
 #include <QDateTime>
 #include <QDialog>
 

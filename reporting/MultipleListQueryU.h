@@ -1,6 +1,7 @@
 #pragma once
 // "Multiple list": the lines with a check box each; "ตกลง" closes it. It has no cancel:
 // however it is closed, the ticked lines are the answer.
+#include "reporting/MultipleListQueryLogic.h"
 #include <QDialog>
 #include <QStringList>
 

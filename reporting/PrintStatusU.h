@@ -1,6 +1,7 @@
 #pragma once
 // The printing-in-progress balloon shown while a report prepares and prints on a printer:
 // modeless, on top, centred on the screen, the printer's name in large letters.
+#include "reporting/PrintStatusLogic.h"
 #include "reporting/BalloonPopupU.h"
 
 class QLabel;

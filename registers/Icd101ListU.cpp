@@ -1,4 +1,4 @@
-#include "registers/icd101ListU.h"
+#include "registers/Icd101ListU.h"
 
 #include "platform/ui/DialogService.h"
 #include "registers/ICD101EditU.h"
