@@ -4,6 +4,7 @@
 #include "platform/ui/Clock.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <cctype>
 #include <cmath>
@@ -21,6 +22,19 @@ quint32 u32(const char* p)
            quint32(quint8(p[3])) << 24;
 }
 quint16 u16(const char* p) { return quint16(quint8(p[0]) | quint8(p[1]) << 8); }
+// FoxPro memo files keep their numbers big-endian.
+quint32 be32(const char* p)
+{
+    return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8 |
+           quint32(quint8(p[3]));
+}
+void putBe32(char* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = char(quint8(v >> (8 * (3 - i))));
+}
+
+bool foxProVersion(quint8 v) { return v == 0x30 || v == 0x31 || v == 0x32 || v == 0xF5 || v == 0xFB; }
+bool binaryType(char t) { return t == 'I' || t == 'B' || t == 'Y'; }
 void put32(char* p, quint32 v)
 {
     for (int i = 0; i < 4; ++i) p[i] = char(quint8(v >> (8 * i)));
@@ -38,22 +52,25 @@ bool hasMemo(const QList<DbfField>& fields)
     return false;
 }
 
-// The memo file beside a table: same base name, extension .dbt in the case of the table's.
-QString memoPath(const QString& tablePath)
+// The memo file beside a table: same base name, extension .dbt (FoxPro: .fpt) in the case
+// of the table's.
+QString memoPath(const QString& tablePath, bool foxPro = false)
 {
     const QFileInfo fi(tablePath);
     const QString suffix = fi.suffix();
     const bool upper = !suffix.isEmpty() && suffix == suffix.toUpper();
     const QString base = suffix.isEmpty() ? tablePath : tablePath.left(tablePath.size() - suffix.size() - 1);
-    const QString exact = base + (upper ? ".DBT" : ".dbt");
+    const QString ext = foxPro ? QStringLiteral("fpt") : QStringLiteral("dbt");
+    const QString exact = base + u'.' + (upper ? ext.toUpper() : ext);
     if (QFileInfo::exists(exact)) return exact;
-    const QString other = base + (upper ? ".dbt" : ".DBT");
+    const QString other = base + u'.' + (upper ? ext : ext.toUpper());
     return QFileInfo::exists(other) ? other : exact;
 }
 
-void stampDate(char* header, const QDate& d)
+// dBase counts the year from 1900 (2026 -> 126); FoxPro writes its last two digits (26).
+void stampDate(char* header, const QDate& d, bool foxPro = false)
 {
-    header[1] = char(d.year() - 1900);
+    header[1] = char(foxPro ? d.year() % 100 : d.year() - 1900);
     header[2] = char(d.month());
     header[3] = char(d.day());
 }
@@ -187,6 +204,8 @@ void DbfTable::open(const QString& path, bool readOnly)
         f.type = char(std::toupper(quint8(d[11])));
         f.length = quint8(d[16]);
         f.decimals = quint8(d[17]);
+        // Visual FoxPro field flags: 0x02 = the field can hold NULL (a bit in _NullFlags).
+        f.nullable = version == 0x30 || version == 0x31 || version == 0x32 ? (quint8(d[18]) & 0x02) != 0 : false;
         if (f.type == 'C' && version != 0x03 && version != 0x83 &&
             offset + f.length + f.decimals * 256 <= recordLength && f.decimals > 0) {
             // Clipper/FoxPro keep widths above 255 in the decimals byte.
@@ -213,6 +232,25 @@ void DbfTable::open(const QString& path, bool readOnly)
     m_recordLength = recordLength;
     m_fields = fields;
     m_offsets = offsets;
+    // _NullFlags: one bit per variable-length field (its "not full" mark) and then one per
+    // nullable field, in field order, lowest bit of the first byte first.
+    m_nullBits = QList<int>(fields.size(), -1);
+    m_nullFlagsField = -1;
+    {
+        int bit = 0;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i].type == '0' && fields[i].name.compare(u"_NullFlags", Qt::CaseInsensitive) == 0)
+                m_nullFlagsField = i;
+            if (fields[i].type == 'V' || fields[i].type == 'Q') ++bit;
+            if (fields[i].nullable) m_nullBits[i] = bit++;
+        }
+        if (m_nullFlagsField < 0 || bit > m_fields[m_nullFlagsField].length * 8) {
+            // Without (a wide enough) _NullFlags no field can hold NULL.
+            if (bit > 0 && m_nullFlagsField >= 0) throw damaged(QStringLiteral("_NullFlags too short"));
+            m_nullBits.fill(-1);
+            for (DbfField& f : m_fields) f.nullable = false;
+        }
+    }
     // A file cut short keeps the records it still holds whole.
     const qint64 whole = (size - headerLength) / recordLength;
     m_count = int(qMin<qint64>(u32(h + 4), whole));
@@ -224,14 +262,19 @@ void DbfTable::open(const QString& path, bool readOnly)
 void DbfTable::openMemo()
 {
     m_memo.reset();
-    const QString mp = memoPath(m_path);
+    m_memoFpt = foxProVersion(m_version);
+    const QString mp = memoPath(m_path, m_memoFpt);
     if (!QFileInfo::exists(mp)) return;  // memo values read as null; writing one is an error
     auto f = std::make_unique<QFile>(mp);
     if (!f->open(m_readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite)) return;
     const QByteArray head = f->read(512);
     m_memoDb4 = (m_version == 0x8B || m_version == 0xCB || m_version == 0x7B);
     m_memoBlockSize = 512;
-    if (m_memoDb4 && head.size() >= 22) {
+    if (m_memoFpt) {
+        // FoxPro: next free block (bytes 0-3) and block size (bytes 6-7), both big-endian.
+        const int bs = head.size() >= 8 ? (quint8(head[6]) << 8 | quint8(head[7])) : 0;
+        m_memoBlockSize = bs > 0 ? bs : 64;
+    } else if (m_memoDb4 && head.size() >= 22) {
         const int bs = u16(head.constData() + 20);
         if (bs >= 64) m_memoBlockSize = bs;
     }
@@ -246,6 +289,8 @@ void DbfTable::close()
     m_memo.reset();
     m_fields.clear();
     m_offsets.clear();
+    m_nullBits.clear();
+    m_nullFlagsField = -1;
     m_count = 0;
     m_record.clear();
 }
@@ -378,6 +423,17 @@ QVariant DbfTable::decode(int i, const QByteArray& rec) const
     const DbfField& f = m_fields[i];
     const char* p = rec.constData() + m_offsets[i];
     const QByteArrayView raw(p, f.length);
+    if (const int bit = nullBit(i); bit >= 0) {
+        const char flags = rec[m_offsets[m_nullFlagsField] + bit / 8];
+        if (flags & (1 << (bit % 8))) {
+            static const QHash<char, QMetaType::Type> types = {
+                {'C', QMetaType::QString}, {'M', QMetaType::QString},  {'D', QMetaType::QDate},
+                {'L', QMetaType::Bool},    {'I', QMetaType::Int},      {'B', QMetaType::Double},
+                {'Y', QMetaType::Double},  {'T', QMetaType::QDateTime}};
+            const auto t = types.value(f.type, f.decimals == 0 ? QMetaType::LongLong : QMetaType::Double);
+            return QVariant(QMetaType(t));
+        }
+    }
     switch (f.type) {
     case 'C': {
         qsizetype n = raw.size();
@@ -453,6 +509,13 @@ QString DbfTable::readMemo(quint32 block) const
     const qint64 size = m.size();
     if (pos >= size || !m.seek(pos)) return {};
     QByteArray text;
+    if (m_memoFpt) {
+        // Block header: type (1 = text) and length, big-endian; then the bytes.
+        const QByteArray head = m.read(8);
+        if (head.size() != 8) return {};
+        const qint64 len = be32(head.constData() + 4);
+        return Cp874::decode(m.read(qMin(len, size - pos - 8)));
+    }
     if (m_memoDb4) {
         const QByteArray head = m.read(8);
         if (head.size() == 8 && quint8(head[0]) == 0xFF && quint8(head[1]) == 0xFF) {
@@ -482,11 +545,18 @@ quint32 DbfTable::writeMemo(const QString& text)
     QFile& m = *m_memo;
     if (!m.seek(0)) throw DbfError(QStringLiteral("Cannot write the memo file of %1").arg(m_path));
     QByteArray head = m.read(4);
-    quint32 next = head.size() == 4 ? u32(head.constData()) : 0;
+    quint32 next = head.size() == 4 ? (m_memoFpt ? be32(head.constData()) : u32(head.constData())) : 0;
     const qint64 minBlock = (m.size() + m_memoBlockSize - 1) / m_memoBlockSize;
-    if (next == 0 || next < minBlock) next = quint32(qMax<qint64>(1, minBlock));
+    // The FoxPro header takes 512 bytes whatever the block size.
+    const qint64 firstBlock = m_memoFpt ? (512 + m_memoBlockSize - 1) / m_memoBlockSize : 1;
+    if (next == 0 || next < minBlock) next = quint32(qMax<qint64>(firstBlock, minBlock));
     QByteArray data = Cp874::encode(text);
-    if (m_memoDb4) {
+    if (m_memoFpt) {
+        QByteArray h(8, '\0');
+        putBe32(h.data(), 1);  // text
+        putBe32(h.data() + 4, quint32(data.size()));
+        data.prepend(h);
+    } else if (m_memoDb4) {
         QByteArray h(8, '\0');
         h[0] = char(0xFF);
         h[1] = char(0xFF);
@@ -501,7 +571,10 @@ quint32 DbfTable::writeMemo(const QString& text)
     if (!m.seek(qint64(next) * m_memoBlockSize) || m.write(data) != data.size())
         throw DbfError(QStringLiteral("Cannot write the memo file of %1").arg(m_path));
     char nb[4];
-    put32(nb, quint32(next + blocks));
+    if (m_memoFpt)
+        putBe32(nb, quint32(next + blocks));
+    else
+        put32(nb, quint32(next + blocks));
     m.seek(0);
     m.write(nb, 4);
     m.flush();
@@ -513,6 +586,17 @@ void DbfTable::encode(int i, const QVariant& v, QByteArray& rec)
     const DbfField& f = m_fields[i];
     char* p = rec.data() + m_offsets[i];
     const bool null = !v.isValid() || v.isNull();
+    if (const int bit = nullBit(i); bit >= 0) {
+        setNullBit(bit, null, rec);
+        if (null) {
+            // The flag says NULL; the field's own bytes are left empty.
+            const bool zeros = binaryType(f.type) || f.type == 'T' || (f.type == 'M' && f.length == 4);
+            std::memset(p, zeros ? 0 : ' ', size_t(f.length));
+            return;
+        }
+    } else if (null && binaryType(f.type)) {
+        throw DbfError(QStringLiteral("Field %1 cannot hold NULL: the table keeps no null flag for it").arg(f.name));
+    }
     auto fill = [&](const QByteArray& bytes, bool right) {
         QByteArray b = bytes.left(f.length);
         const QByteArray pad(f.length - b.size(), ' ');
@@ -704,9 +788,20 @@ void DbfTable::writeHeaderCount()
 {
     char h[8];
     const QDate today = Clock::instance().today();
-    stampDate(h, today);
+    stampDate(h, today, isFoxPro());
     put32(h + 4, quint32(m_count));
     if (!m_file.seek(1) || m_file.write(h + 1, 7) != 7)
         throw DbfError(QStringLiteral("Cannot update the header of %1").arg(m_path));
     m_lastUpdate = today;
+}
+
+bool DbfTable::isFoxPro() const { return foxProVersion(m_version); }
+
+void DbfTable::setNullBit(int bit, bool on, QByteArray& rec) const
+{
+    char& flags = rec[m_offsets[m_nullFlagsField] + bit / 8];
+    if (on)
+        flags = char(flags | (1 << (bit % 8)));
+    else
+        flags = char(flags & ~(1 << (bit % 8)));
 }

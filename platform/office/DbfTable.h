@@ -12,9 +12,15 @@
 //   N, F number  qlonglong when the field has no decimals, else double; blanks = null
 //   D date       QDate; blanks = null
 //   L logical    bool; blank or "?" = null
-//   M memo       QString, kept in the .dbt file beside the table (dBase III and IV layouts)
+//   M memo       QString, kept in the memo file beside the table: .dbt (dBase III and IV
+//                layouts) or .fpt (FoxPro layout, for FoxPro tables)
 //   I integer, B double, Y currency, T date-time (FoxPro binary fields; read and written)
-// A null QVariant writes blanks (binary fields: zeros).
+// A null QVariant writes blanks. A Visual FoxPro table keeps nulls in its hidden
+// _NullFlags field: a field marked nullable reads and writes NULL there; a null for a
+// binary field (I, B, Y) that has no null flag is an error, never a silent 0.
+//
+// The header's last-update date is stamped as the table's own family writes it: dBase
+// counts the year from 1900, FoxPro keeps its last two digits.
 //
 // Records are read from the file when the cursor moves and written at post(); appends
 // update the record count in the header. The file stays open (shared with other programs)
@@ -45,6 +51,7 @@ struct DbfField {
     char type = 'C';   // C N F D L M (I B Y T when read from FoxPro files)
     int length = 10;   // bytes in the record
     int decimals = 0;  // N, F
+    bool nullable = false;  // Visual FoxPro: the field has a bit in _NullFlags
     bool operator==(const DbfField&) const = default;
 };
 
@@ -116,6 +123,9 @@ private:
     QByteArray blankRecord() const;
     QVariant decode(int field, const QByteArray& rec) const;
     void encode(int field, const QVariant& v, QByteArray& rec);
+    bool isFoxPro() const;
+    int nullBit(int field) const { return m_nullBits.value(field, -1); }
+    void setNullBit(int bit, bool on, QByteArray& rec) const;
     QString readMemo(quint32 block) const;
     quint32 writeMemo(const QString& text);
     void openMemo();
@@ -137,6 +147,9 @@ private:
     QList<int> m_offsets;  // byte offset of each field in the record (after the flag)
     int m_memoBlockSize = 512;
     bool m_memoDb4 = false;
+    bool m_memoFpt = false;  // FoxPro memo file: big-endian header and block headers
+    QList<int> m_nullBits;   // per field: its bit in _NullFlags, -1 when none
+    int m_nullFlagsField = -1;
     int m_rec = 0;  // 0-based
     bool m_bof = true, m_eof = true;
     QByteArray m_record;  // current record as read (or the edit buffer)

@@ -353,3 +353,168 @@ TEST(DbfTable, FoxProTablesWithBinaryFieldsTakeAppends)
     EXPECT_TRUE(t.value("STAMP").isNull());
     EXPECT_EQ(t.value("CODE").toString(), "");
 }
+
+namespace {
+
+struct FoxField {
+    QByteArray name;
+    char type;
+    int length;
+    quint8 flags = 0;  // 0x01 system, 0x02 nullable, 0x04 binary
+};
+
+// A Visual FoxPro table (version 0x30) as FoxPro writes it: field offsets and flags in the
+// descriptors, a 263-byte back-link after the field list, byte 28 bit 0x02 when it has memos.
+int writeFoxTable(const QString& path, const QList<FoxField>& defs, quint8 tableFlags = 0)
+{
+    QByteArray h(32, '\0');
+    h[0] = 0x30;
+    h[1] = 24;
+    h[2] = 5;
+    h[3] = 6;
+    const int headerLength = 32 + 32 * int(defs.size()) + 1 + 263;
+    h[8] = char(headerLength & 0xFF);
+    h[9] = char(headerLength >> 8);
+    int recordLength = 1;
+    for (const auto& d : defs) recordLength += d.length;
+    h[10] = char(recordLength);
+    h[28] = char(tableFlags);
+    int offset = 1;
+    for (const auto& d : defs) {
+        QByteArray f(32, '\0');
+        f.replace(0, d.name.size(), d.name);
+        f[11] = d.type;
+        f[12] = char(offset);
+        f[16] = char(d.length);
+        f[18] = char(d.flags);
+        h += f;
+        offset += d.length;
+    }
+    h += '\x0D' + QByteArray(263, '\0');
+    writeBytes(path, h);
+    return headerLength;
+}
+
+}  // namespace
+
+TEST(DbfTable, FoxProHeaderYearIsTwoDigitsDBaseCountsFrom1900)
+{
+    FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    Clock::setInstance(&clock);
+    QTemporaryDir dir;
+    const QString fox = dir.filePath("fox.dbf"), db3 = dir.filePath("db3.dbf");
+    writeFoxTable(fox, {{"CODE", 'C', 5}});
+    DbfTable::create(db3, {{"CODE", 'C', 5, 0}});
+    for (const QString& path : {fox, db3}) {
+        DbfTable t;
+        t.open(path);
+        t.append();
+        t.setValue("CODE", "A1");
+        t.post();
+        t.close();
+        t.open(path);
+        EXPECT_EQ(t.lastUpdate(), QDate(2026, 12, 15)) << path.toStdString();
+    }
+    const QByteArray f = fileBytes(fox), d = fileBytes(db3);
+    EXPECT_EQ(QByteArray(f.mid(1, 3)), QByteArray::fromHex("1A0C0F"));  // 26, 12, 15
+    EXPECT_EQ(QByteArray(d.mid(1, 3)), QByteArray::fromHex("7E0C0F"));  // 126, 12, 15
+    Clock::setInstance(nullptr);
+}
+
+TEST(DbfTable, FoxProMemoFileRoundTrip)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("notes.dbf");
+    writeFoxTable(path, {{"ID", 'I', 4}, {"NOTE", 'M', 4, 0x04}}, 0x02);
+    // An .fpt as FoxPro makes it: next free block 8 and block size 64, big-endian, in a
+    // 512-byte header; one memo already stored in block 8.
+    QByteArray fpt(512, '\0');
+    fpt[3] = 9;
+    fpt[7] = 64;
+    QByteArray block(8, '\0');
+    block[3] = 1;
+    block[7] = 5;
+    block += "hello" + QByteArray(64 - 8 - 5, '\0');
+    fpt += block;
+    writeBytes(dir.filePath("notes.FPT"), fpt);  // FoxPro writes the extension in capitals too
+    {
+        QByteArray rec = QByteArray::fromHex("20") + QByteArray::fromHex("01000000") + QByteArray::fromHex("08000000");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray all = f.readAll();
+        all += rec + '\x1A';
+        all[4] = 1;
+        f.seek(0);
+        f.write(all);
+    }
+    const QString longText = QString(QStringLiteral("บันทึกยาว ")).repeated(20) + QStringLiteral("\r\nจบ");
+    DbfTable t;
+    t.open(path);
+    EXPECT_EQ(t.value("NOTE").toString(), "hello");
+    t.append();
+    t.setValue("ID", 2);
+    t.setValue("NOTE", longText);
+    t.post();
+    t.close();
+
+    const QByteArray memo = fileBytes(dir.filePath("notes.FPT"));
+    // The new memo starts at the old next free block, with a big-endian text header.
+    const int len = int(Cp874::encode(longText).size());
+    const QByteArray blockHead = QByteArray::fromHex("00000001") + char(len >> 24) + char(len >> 16) + char(len >> 8) +
+                                 char(len);
+    EXPECT_EQ(QByteArray(memo.mid(9 * 64, 8)), blockHead);
+    const quint32 next = quint32(quint8(memo[2])) << 8 | quint8(memo[3]);
+    EXPECT_EQ(qint64(next) * 64, memo.size());
+    t.open(path);
+    t.last();
+    EXPECT_EQ(t.value("NOTE").toString(), longText);
+    EXPECT_EQ(t.value("ID").toInt(), 2);
+}
+
+TEST(DbfTable, FoxProNullFlagsHoldNullsAndBinaryFieldsWithoutThemRefuseNull)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nulls.dbf");
+    const int headerLength = writeFoxTable(path, {{"QTY", 'I', 4, 0x02},
+                                                  {"PRICE", 'Y', 8, 0x02},
+                                                  {"AMOUNT", 'B', 8},
+                                                  {"NAME", 'C', 6, 0x02},
+                                                  {"_NullFlags", '0', 1, 0x05}});
+    DbfTable t;
+    t.open(path);
+    t.append();
+    t.setValue("QTY", QVariant());
+    t.setValue("PRICE", 2.5);
+    t.setValue("AMOUNT", 7.0);
+    t.setValue("NAME", QVariant());
+    EXPECT_THROW(t.setValue("AMOUNT", QVariant()), DbfError);
+    t.post();
+    t.append();
+    t.setValue("QTY", QVariant());
+    t.setValue("QTY", 0);  // set again: the flag is cleared
+    t.post();
+    t.close();
+
+    const QByteArray raw = fileBytes(path);
+    const int rec = 1 + 4 + 8 + 8 + 6 + 1;
+    EXPECT_EQ(int(raw[headerLength + rec - 1]), 0b101);  // QTY and NAME
+    EXPECT_EQ(int(raw[headerLength + 2 * rec - 1]), 0);
+    t.open(path);
+    EXPECT_TRUE(t.value("QTY").isNull());
+    EXPECT_DOUBLE_EQ(t.value("PRICE").toDouble(), 2.5);
+    EXPECT_TRUE(t.value("NAME").isNull());
+    EXPECT_TRUE(t.fields()[0].nullable);
+    EXPECT_FALSE(t.fields()[2].nullable);
+    t.next();
+    EXPECT_FALSE(t.value("QTY").isNull());
+    EXPECT_EQ(t.value("QTY").toInt(), 0);
+    t.close();
+
+    // A FoxPro table without _NullFlags: a null for a binary field is an error.
+    const QString plain = dir.filePath("plain.dbf");
+    writeFoxTable(plain, {{"QTY", 'I', 4}});
+    t.open(plain);
+    t.append();
+    EXPECT_THROW(t.setValue("QTY", QVariant()), DbfError);
+    t.cancel();
+}
