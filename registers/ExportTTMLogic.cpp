@@ -187,14 +187,23 @@ void ExportTTMLogic::run(const QString& folder, const QDate& first, const QDate&
             log(QStringLiteral(" Output File : %1 : %2 Records ")
                     .arg(QDir::toNativeSeparators(path))
                     .arg(packet.rowCount()));
-        QString out;
+        // Written as it is made, a few hundred lines at a time; the file appears whole at the
+        // end or not at all.
+        QSaveFile file(path);
+        const auto failed = [&] { return DataError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())); };
+        if (!file.open(QIODevice::WriteOnly)) throw failed();
+        QString chunk;
+        const auto flush = [&] {
+            if (file.write(Cp874::encode(chunk)) < 0) throw failed();
+            chunk.clear();
+        };
         for (int r = 0; r < packet.rowCount(); ++r) {
             if (progress && (r % 256 == 0 || r + 1 == packet.rowCount())) progress(r + 1, packet.rowCount());
-            out += csvLine(packet, r);
-            out += QStringLiteral("\r\n");
+            chunk += csvLine(packet, r);
+            chunk += QStringLiteral("\r\n");
+            if (chunk.size() >= 256 * 1024) flush();
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(Cp874::encode(out)) < 0 || !file.commit())
-            throw DataError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        flush();
+        if (!file.commit()) throw failed();
     }
 }

@@ -4,7 +4,7 @@
 // 13-character citizen number is stored in `hipdata` (inserted, or the stored row
 // updated); other lines are passed over. A line with too few fields is logged with its
 // number and skipped. A whole file is one transaction: a cancelled or failed import leaves
-// the table as it was.
+// the table as it was. The file is read twice (count, then import) and never held whole.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -12,6 +12,7 @@
 #include <optional>
 
 class Connection;
+class QFile;
 
 class ImportMoiLogic {
 public:
@@ -29,9 +30,15 @@ public:
     // `log` gets lines to add at the top of the log; `progress` gets (line, line count)
     // and returns false to cancel.
     explicit ImportMoiLogic(Connection& connection);
+    // On MariaDB the lines go through the server's bulk load; off (or when the server
+    // refuses local loads) they go as multi-row INSERTs. Both store the same rows.
+    void setUseBulkLoad(bool on) { m_bulk = on; }
     Result importFile(const QString& path, const std::function<void(const QString&)>& log = {},
                       const std::function<bool(int, int)>& progress = {});
 
 private:
+    bool bulkImport(QFile& file, Result& result, const std::function<void(const QString&)>& say,
+                    const std::function<bool(int, int)>& progress);
     Connection& m_db;
+    bool m_bulk = true;
 };

@@ -1,6 +1,8 @@
 #include "registers/ImportMoiU.h"
 
 #include "core/KevraDMU.h"
+#include "core/MainU.h"
+#include "platform/ui/MdiArea.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/RowBuilder.h"
 #include "registers/ImportMoiLogic.h"
@@ -13,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextCursor>
 
 namespace {
 QString statusText(int finish)
@@ -20,6 +23,57 @@ QString statusText(int finish)
     return finish == 2 ? QStringLiteral("เสร็จ") : finish == 1 ? QStringLiteral("กำลังนำเข้า") : QStringLiteral("รอ");
 }
 }  // namespace
+
+void ImportOnePopulationFile()
+{
+    static bool running = false;  // the import pumps events: a second click must not start another
+    if (running) return;
+    const QString path =
+        DialogService::instance().openFileName(QStringLiteral("Open"), {}, QStringLiteral("Text (*.txt)"));
+    if (path.isEmpty()) return;
+    running = true;
+    QWidget* area = MainForm ? static_cast<QWidget*>(MainForm->MdiClient) : nullptr;
+    QPlainTextEdit memo(area);
+    memo.setObjectName(QStringLiteral("ImportLogMemo"));
+    memo.setReadOnly(true);
+    if (area) memo.setGeometry(area->rect());
+    memo.show();
+    memo.raise();
+    QProgressBar* bar = MainForm ? MainForm->mpg : nullptr;
+    if (bar) bar->setVisible(true);
+    QStringList lines;
+    ImportMoiLogic::Result r;
+    bool ok = true;
+    try {
+        r = ImportMoiLogic(GetMainConnection())
+                .importFile(
+                    path,
+                    [&](const QString& line) {
+                        lines << line;
+                        memo.moveCursor(QTextCursor::Start);
+                        memo.insertPlainText(line + u'\n');
+                        QApplication::processEvents();
+                    },
+                    [&](int line, int count) {
+                        if (bar) {
+                            bar->setMaximum(count);
+                            bar->setValue(line);
+                        }
+                        if (line % 500 == 0) QApplication::processEvents();
+                        return true;
+                    });
+    } catch (const std::exception& e) {
+        ok = false;
+        lines << QStringLiteral("Error : ") + QString::fromUtf8(e.what());
+        DialogService::instance().showException(e);
+    }
+    if (MainForm && MainForm->cxMemo1)
+        for (const QString& line : lines) MainForm->cxMemo1->appendPlainText(line);
+    running = false;
+    if (ok)
+        DialogService::instance().showMessage(
+            QStringLiteral("Import success !! %1 stored, %2 skipped").arg(r.stored).arg(r.skipped));
+}
 
 TImportMOIForm::TImportMOIForm(QWidget* parent) : FormBase(parent)
 {

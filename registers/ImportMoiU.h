@@ -9,6 +9,11 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
+// The main menu's one-file import: the open-file dialog ("txt" files), then the import of
+// the chosen file with its log over the main window's work area and the ribbon's progress
+// bar. The log lines stay in the main window's message memo afterwards.
+void ImportOnePopulationFile();
+
 class TImportMOIForm : public FormBase {
     Q_OBJECT
 public:

@@ -23,6 +23,7 @@
 #include "registers/StudentU.h"
 #include "registers/TTMEntryU.h"
 #include "registers/Icd101ListU.h"
+#include "registers/TTMImportU.h"
 
 void RegisterRegistersModule()
 {
@@ -48,4 +49,6 @@ void RegisterRegistersModule()
     RegisterFormClass<TCustomReportReferForm>();
     RegisterFormClass<TFinancePatientOPDListForm>();
     RegisterFormClass<TImportMOIForm>();
+    RegisterFormClass<TTMImportForm>();
+    RegisterCommandAction(QStringLiteral("dxBarButton117Click"), [] { ImportOnePopulationFile(); });
 }

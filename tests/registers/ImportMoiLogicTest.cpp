@@ -22,7 +22,8 @@ TEST(ImportMoiParse, FieldsAndDates)
     for (const auto& [text, expected] : dates) EXPECT_EQ(ImportMoiLogic::eraDate(text), expected) << text.toStdString();
 }
 
-class ImportMoi : public ::testing::Test {
+// Every case runs through the server's bulk load and through multi-row INSERTs.
+class ImportMoi : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -42,12 +43,18 @@ protected:
         return path;
     }
     QString scalar(const QString& sql) { return QString::fromUtf8(db->scalar(sql)); }
+    ImportMoiLogic logic()
+    {
+        ImportMoiLogic l(*conn);
+        l.setUseBulkLoad(GetParam());
+        return l;
+    }
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<Connection> conn;
     QTemporaryDir dir;
 };
 
-TEST_F(ImportMoi, GoodLinesAreStoredBadOnesLoggedWithTheirNumberAndSkipped)
+TEST_P(ImportMoi, GoodLinesAreStoredBadOnesLoggedWithTheirNumberAndSkipped)
 {
     const QString path = write({
         "HEADER;line",
@@ -56,7 +63,7 @@ TEST_F(ImportMoi, GoodLinesAreStoredBadOnesLoggedWithTheirNumberAndSkipped)
         "3333333333333;นาง;สมศรี;ดีงาม;25201301;2;100102;1;;;10999;10998;89;;;",
     });
     QStringList log;
-    const auto r = ImportMoiLogic(*conn).importFile(path, [&](const QString& l) { log << l; });
+    const auto r = logic().importFile(path, [&](const QString& l) { log << l; });
     EXPECT_EQ(r.lines, 4);
     EXPECT_EQ(r.stored, 2);
     EXPECT_EQ(r.skipped, 1);
@@ -73,16 +80,35 @@ TEST_F(ImportMoi, GoodLinesAreStoredBadOnesLoggedWithTheirNumberAndSkipped)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM hipdata"), "2");
 }
 
-TEST_F(ImportMoi, ACancelledImportLeavesTheTableAsItWas)
+TEST_P(ImportMoi, ACancelledImportLeavesTheTableAsItWas)
 {
     QStringList lines;
     for (int i = 0; i < 1200; ++i) lines << QStringLiteral("%1;;ชื่อ;;;;;;;;;;;;;").arg(4000000000000LL + i);
     const QString path = write(lines);
-    const auto r = ImportMoiLogic(*conn).importFile(path, {}, [](int line, int) { return line < 1100; });
+    const auto r = logic().importFile(path, {}, [](int line, int) { return line < 1100; });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM hipdata"), "1");
-    EXPECT_EQ(ImportMoiLogic(*conn).importFile(path).stored, 1200);
+    EXPECT_EQ(logic().importFile(path).stored, 1200);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM hipdata"), "1201");
 }
+
+TEST_P(ImportMoi, ValuesArriveAsWrittenTheLastLineNeedsNoEndAndALaterLineWins)
+{
+    const QString path = dir.path() + "/raw.txt";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Cp874::encode(QStringLiteral("6666666666666;นาย;แรก;;;;;;;;;;;;;\n"
+                          "6666666666666;นาย;\"ชื่อ;ยาว\";a\tb\\c 'q' \\N;;;;;;;;;;;;\n"
+                          "7777777777777;นาง;ท้าย;;25300115;;;;;;;;;;;")));
+    f.close();
+    const auto r = logic().importFile(path);
+    EXPECT_EQ(r.lines, 3);
+    EXPECT_EQ(r.stored, 3);
+    EXPECT_EQ(scalar("SELECT CONCAT(fname,'|',lname) FROM hipdata WHERE cid='6666666666666'"), "ชื่อ;ยาว|a\tb\\c 'q' \\N");
+    EXPECT_EQ(scalar("SELECT CONCAT(fname,'|',birthdate) FROM hipdata WHERE cid='7777777777777'"), "ท้าย|1987-01-15");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ImportMoi, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "BulkLoad" : "Inserts"; });
 
 }  // namespace

@@ -1,0 +1,185 @@
+#include "registers/TTMImportLogic.h"
+
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/office/DbfTable.h"
+#include "registers/BatchUpsert.h"
+
+#include <QDir>
+#include <QTime>
+
+namespace {
+
+FieldType packetType(const DbfField& f)
+{
+    switch (f.type) {
+    case 'N':
+    case 'F':
+        return f.decimals == 0 ? FieldType::LargeInt : FieldType::Float;
+    case 'I':
+        return FieldType::Integer;
+    case 'B':
+    case 'Y':
+        return FieldType::Float;
+    case 'D':
+        return FieldType::Date;
+    case 'T':
+        return FieldType::DateTime;
+    case 'L':
+        return FieldType::Boolean;
+    case 'M':
+        return FieldType::Memo;
+    default:
+        return FieldType::String;
+    }
+}
+
+// An integer column: null stays null; anything else must be a whole number.
+bool toInteger(const QVariant& v, QVariant& out)
+{
+    if (v.isNull()) {
+        out = QVariant(QMetaType(QMetaType::Int));
+        return true;
+    }
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || d != double(qint32(d))) return false;
+    out = qint32(d);
+    return true;
+}
+
+QVariant toDate(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate) return v;
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    const QString t = v.toString().trimmed();
+    for (const char* f : {"yyyyMMdd", "yyyy-MM-dd", "d/M/yyyy"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid()) return d;
+    }
+    return QVariant(QMetaType(QMetaType::QDate));
+}
+
+// The visit time as the program writes it ("13:05", "13:05:20", "13.05", "1305"); null
+// when it is none of these, which leaves a stored time as it was.
+QVariant toTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().time();
+    const QString t = v.toString().trimmed();
+    for (const char* f : {"H:mm:ss", "H:mm", "H.mm", "HHmm", "HH:mm:ss.zzz"}) {
+        const QTime time = QTime::fromString(t, QString::fromLatin1(f));
+        if (time.isValid()) return time;
+    }
+    return QVariant(QMetaType(QMetaType::QTime));
+}
+
+}  // namespace
+
+QString TTMImportLogic::sourcePath(const QString& folder)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) return {};
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.compare(QStringLiteral("OPDVISIT.DBF"), Qt::CaseInsensitive) == 0) return dir.filePath(name);
+    return {};
+}
+
+TTMImportLogic::TTMImportLogic(Connection& connection) : m_db(connection) {}
+
+void TTMImportLogic::connectSource(const QString& folder)
+{
+    m_source = DataPacket();
+    m_pos = 0;
+    if (folder.trimmed().isEmpty())
+        throw DataError(QStringLiteral("The TTM database folder is not set (setting %1)").arg(folderSetting()));
+    const QString path = sourcePath(folder);
+    if (path.isEmpty()) throw DataError(QStringLiteral("Table OPDVISIT not found in %1").arg(folder));
+    DataPacket p;
+    try {
+        DbfTable t;
+        t.open(path, true);
+        for (const DbfField& f : t.fields()) {
+            if (f.type == '0') continue;  // FoxPro's hidden null flags
+            FieldDef def;
+            def.name = f.name.toUpper();
+            def.type = packetType(f);
+            def.size = f.length;
+            p.addField(def);
+        }
+        QList<int> columns;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            if (t.fields()[i].type != '0') columns << i;
+        for (t.first(); !t.eof(); t.next()) {
+            Row row;
+            row.reserve(columns.size());
+            for (int i : columns) row << t.value(i);
+            p.rows.append(row);
+        }
+    } catch (const DbfError& e) {
+        throw DataError(e.message());
+    }
+    for (const char* need : {"VID", "HN", "DOV", "DTIME", "DOCCODE", "SERVICE"})
+        if (p.indexOf(QString::fromLatin1(need)) < 0)
+            throw DataError(QStringLiteral("Table %1 has no column %2").arg(path, QString::fromLatin1(need)));
+    m_source = std::move(p);
+}
+
+TTMImportLogic::Result TTMImportLogic::transfer(const std::function<void(const QString&)>& log,
+                                                const std::function<bool(int, int)>& progress)
+{
+    Result result;
+    const int count = m_source.rowCount();
+    if (m_source.isNull() || m_pos >= count) return result;
+    const auto say = [&](const QString& l) {
+        if (log) log(l);
+    };
+    const int cVid = m_source.indexOf("VID"), cHn = m_source.indexOf("HN"), cDov = m_source.indexOf("DOV"),
+              cTime = m_source.indexOf("DTIME"), cDoc = m_source.indexOf("DOCCODE"),
+              cService = m_source.indexOf("SERVICE");
+    BatchUpsert out(m_db, QStringLiteral("health_med_service"),
+                    {"health_med_service_id", "hn", "health_med_service_type_id", "service_date", "service_time",
+                     "health_med_doctor_id", "health_med_treatment_type_id"},
+                    {"service_time"});
+    m_db.begin();
+    try {
+        for (int r = m_pos; r < count; ++r) {
+            if (progress && !progress(r - m_pos + 1, count - m_pos)) {
+                m_db.rollback();
+                result.cancelled = true;
+                result.stored = 0;
+                say(QStringLiteral("Cancelled: nothing was stored"));
+                return result;
+            }
+            ++result.rows;
+            QVariant vid, doctor, service;
+            const auto bad = [&](const char* column, const QVariant& v) {
+                ++result.skipped;
+                say(QStringLiteral("Row %1: %2 \"%3\" is not a whole number; skipped")
+                        .arg(r + 1)
+                        .arg(QLatin1String(column), v.isNull() ? QString() : v.toString()));
+            };
+            if (!toInteger(m_source.value(r, cVid), vid) || vid.isNull()) {
+                bad("VID", m_source.value(r, cVid));
+                continue;
+            }
+            if (!toInteger(m_source.value(r, cDoc), doctor)) {
+                bad("DOCCODE", m_source.value(r, cDoc));
+                continue;
+            }
+            if (!toInteger(m_source.value(r, cService), service)) {
+                bad("SERVICE", m_source.value(r, cService));
+                continue;
+            }
+            out.add({vid, m_source.value(r, cHn).toString().trimmed(), 1, toDate(m_source.value(r, cDov)),
+                     toTime(m_source.value(r, cTime)), doctor, service});
+            ++result.stored;
+        }
+        out.flush();
+        m_db.commit();
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    m_pos = count;
+    return result;
+}
