@@ -313,6 +313,11 @@ void LayoutCanvas::paintSelection(QPainter& painter)
         painter.setBrush(i == 0 ? QBrush(kSelection) : QBrush(Qt::white));
         for (const QRect& h : handles(r)) painter.drawRect(h);
     }
+    if (m_drag == Drag::Rubber) {
+        painter.setPen(QPen(kSelection, 1, Qt::DotLine));
+        painter.setBrush(QColor(0x1E, 0x5A, 0xC8, 0x20));
+        painter.drawRect(QRect(m_pressAt, m_pressAt + m_dragDelta).normalized());
+    }
     if (m_drag == Drag::BandHeight) {
         const QRect bar = bandBar(m_dragTarget).translated(0, m_dragDelta.y());
         painter.setPen(QPen(kSelection, 2, Qt::DashLine));
@@ -371,7 +376,9 @@ void LayoutCanvas::mousePressEvent(QMouseEvent* event)
         m_dragTarget = bar->name;
         m_currentOther = bar->name;
     } else if (const BandPlace* b = bandAt(p)) {
+        // Empty band: shown in the property grid, and a frame dragged from here selects.
         m_currentOther = b->name;
+        m_drag = Drag::Rubber;
     } else {
         m_currentOther.clear();
     }
@@ -410,6 +417,17 @@ void LayoutCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_dragDelta = QPoint();
     if (drag == Drag::None || (d.manhattanLength() < 2 && drag != Drag::BandHeight)) {
         update();
+        return;
+    }
+    if (drag == Drag::Rubber) {
+        const QRect frame = QRect(m_pressAt, event->position().toPoint()).normalized();
+        QStringList hit;
+        for (const BandPlace& b : m_bands)
+            if (const ReportBand* band = m_editor.band(b.name))
+                for (const ReportComponent* c : componentsOf(*band))
+                    if (frame.intersects(componentRect(c->name))) hit << c->name;
+        if (!hit.isEmpty()) m_currentOther.clear();
+        setSelection(hit);
         return;
     }
     if (drag == Drag::Move) {
@@ -499,16 +517,20 @@ void LayoutCanvas::dragMoveEvent(QDragMoveEvent* event)
 
 void LayoutCanvas::dropEvent(QDropEvent* event)
 {
-    const QPoint p = event->position().toPoint();
-    const BandPlace* b = bandAt(p);
     const QStringList parts =
         QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(FieldMimeType))).split(u'\n');
-    if (!b || parts.size() != 2) return;
+    if (parts.size() == 2 && !dropField(event->position().toPoint(), parts[0], parts[1]).isEmpty())
+        event->acceptProposedAction();
+}
+
+QString LayoutCanvas::dropField(const QPoint& p, const QString& pipeline, const QString& field)
+{
+    const BandPlace* b = bandAt(p);
+    if (!b) return {};
     const QString name =
-        m_editor.addField(parts[0], parts[1], b->name, QPoint(toMicron(p.x() - kGutter), toMicron(p.y() - b->top)));
-    if (name.isEmpty()) return;
-    event->acceptProposedAction();
-    setSelection({name});
+        m_editor.addField(pipeline, field, b->name, QPoint(toMicron(p.x() - kGutter), toMicron(p.y() - b->top)));
+    if (!name.isEmpty()) setSelection({name});
+    return name;
 }
 
 }  // namespace report

@@ -34,6 +34,10 @@ public:
     void setPlacing(const QString& className);
     const QString& placing() const { return m_placing; }
 
+    // A field of the field list dropped at a point: a DB text of it on the band there,
+    // selected. Empty when the point is on no band.
+    QString dropField(const QPoint& at, const QString& pipeline, const QString& field);
+
     // After the layout changed: forgets objects that are gone, resizes and redraws.
     void refresh();
 
@@ -67,7 +71,7 @@ private:
         int top = 0;     // body top, pixels
         int height = 0;  // body height, pixels
     };
-    enum class Drag { None, Move, Resize, BandHeight };
+    enum class Drag { None, Move, Resize, BandHeight, Rubber };
 
     void layoutBands();
     double scale() const;  // pixels per thousandth of a millimetre

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -269,6 +268,13 @@ TEST_F(Designer, MouseAndKeysEditTheLayoutThatIsKept)
          QPoint(now.left() + now.width() + tenMm / 2, now.center().y()));
     EXPECT_EQ(geometry(ed, "ppDBText1").width(), 25000);
 
+    // A frame dragged over the column captions selects both; the first is the reference.
+    const QRect h1 = canvas->componentRect("ppLabel3"), h2 = canvas->componentRect("ppLabel4");
+    drag(canvas, h1.topLeft() - QPoint(5, 5), QPoint(h2.left() + h2.width() + 5, h2.bottom() - 2));
+    EXPECT_EQ(canvas->selection(), (QStringList{"ppLabel3", "ppLabel4"}));
+    action(form.ToolBar, "Same Width")->trigger();
+    EXPECT_EQ(geometry(ed, "ppLabel4").width(), 20000);
+
     // A label from the palette, placed on the footer with a click, captioned in the grid.
     QAction* labelTool = action(form.Palette, "Label");
     ASSERT_NE(labelTool, nullptr);
@@ -287,11 +293,9 @@ TEST_F(Designer, MouseAndKeysEditTheLayoutThatIsKept)
     EXPECT_EQ(dynamic_cast<report::ReportLabel*>(ed.component("ppLabel5"))->caption, QStringLiteral("พิมพ์โดย Ravelle"));
 
     // A field dropped on the detail band becomes a DB text of that field; undo takes it away.
-    QMimeData field;
-    field.setData(report::LayoutCanvas::FieldMimeType, QByteArray("ppDBPipeline\nclinicname"));
     const QPoint at = canvas->bandRect("ppDetailBand1").topLeft() + QPoint(400, 4);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &field, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(canvas, &drop);
+    EXPECT_EQ(canvas->dropField(at, "ppDBPipeline", "clinicname"), "ppDBText3");
+    EXPECT_EQ(canvas->selection(), QStringList{"ppDBText3"});
     auto* dropped = dynamic_cast<report::ReportDBText*>(ed.component("ppDBText3"));
     ASSERT_NE(dropped, nullptr);
     EXPECT_EQ(dropped->dataField, "clinicname");
