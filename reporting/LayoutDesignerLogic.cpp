@@ -94,6 +94,14 @@ void TLayoutDesignerLogic::preview()
     m_dm.preview();
 }
 
+bool TLayoutDesignerLogic::removeGroupOf(const QString& bandName)
+{
+    for (const auto& g : m_editor.definition().groups)
+        if ((g->header && g->header->name == bandName) || (g->footer && g->footer->name == bandName))
+            return m_editor.removeGroup(g->name);
+    return false;
+}
+
 bool TLayoutDesignerLogic::loadPicture(const QString& component, const QString& fileName, QString* error)
 {
     QImageReader reader(fileName);

@@ -44,6 +44,9 @@ public:
     // while printing is not kept in the design. Throws what the preview throws.
     void preview();
 
+    // Removes the group whose header or footer band that is; false when it is no group's.
+    bool removeGroupOf(const QString& bandName);
+
     // Reads a picture file into an image component; false and the reason when it cannot.
     bool loadPicture(const QString& component, const QString& fileName, QString* error);
 

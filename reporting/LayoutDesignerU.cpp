@@ -67,6 +67,9 @@ TLayoutDesignerForm::TLayoutDesignerForm(TRBuilderDM& dm, QWidget* parent) : QDi
     auto* left = new QWidget;
     auto* leftBox = new QVBoxLayout(left);
     leftBox->setContentsMargins(0, 0, 0, 0);
+    auto* paletteTitle = new QLabel(QStringLiteral("Components"));
+    paletteTitle->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px;"));
+    leftBox->addWidget(paletteTitle);
     leftBox->addWidget(Palette);
     leftBox->addWidget(FieldList, 1);
     auto* right = new QWidget;
@@ -159,13 +162,8 @@ void TLayoutDesignerForm::buildToolBar()
     });
     bands->addAction(QStringLiteral("Add Group..."), [this] { AddGroupClick(); });
     bands->addAction(QStringLiteral("Delete Group"), [this] {
-        const report::ReportDefinition& def = m_logic.editor().definition();
-        for (const auto& g : def.groups)
-            if ((g->header && g->header->name == Canvas->current()) || (g->footer && g->footer->name == Canvas->current())) {
-                m_logic.editor().removeGroup(g->name);
-                return;
-            }
-        DialogService::instance().showWarning(QStringLiteral("Choose a group's header or footer band first."));
+        if (!m_logic.removeGroupOf(Canvas->current()))
+            DialogService::instance().showWarning(QStringLiteral("Choose a group's header or footer band first."));
     });
     auto* bandButton = new QToolButton;
     bandButton->setText(QStringLiteral("Bands"));

@@ -344,8 +344,8 @@ QString LayoutEditor::addComponent(const QString& className, const QString& band
             n.setProp(QStringLiteral("DataPipeline"), StreamValue::ident(QStringLiteral("ppDBPipeline")));
             n.setProp(QStringLiteral("DataPipelineName"), StreamValue::string(QStringLiteral("ppDBPipeline")));
         }
-        if (auto* sub = dynamic_cast<ReportSubReport*>(probe.get())) {
-            (void)sub;
+        if (dynamic_cast<ReportSubReport*>(probe.get())) {
+            // A subreport prints its own report: it starts with a detail band.
             StreamObject& child = n.addChild(QStringLiteral("TppChildReport"), uniqueName(QStringLiteral("TppChildReport")));
             child.setProp(QStringLiteral("PrinterSetup.PaperSize"), StreamValue::integer(9));
             StreamObject& detail = child.addChild(QStringLiteral("TppDetailBand"), uniqueName(QStringLiteral("TppDetailBand")));
@@ -776,13 +776,24 @@ bool LayoutEditor::setProperty(const QString& name, const QString& property, con
                 m->lines = v.typeId() == QMetaType::QStringList ? v.toStringList() : v.toString().split(u'\n');
                 return true;
             }
+            QString* pipeline = nullptr;
+            QString* field = nullptr;
             if (auto* d = dynamic_cast<ReportDBText*>(c)) {
-                if (property == u"DataPipeline") return d->dataPipelineName = v.toString(), true;
-                if (property == u"DataField") return d->dataField = v.toString(), true;
+                pipeline = &d->dataPipelineName;
+                field = &d->dataField;
+            } else if (auto* d = dynamic_cast<ReportDBCalc*>(c)) {
+                pipeline = &d->dataPipelineName;
+                field = &d->dataField;
+            }
+            if (pipeline && property == u"DataPipeline") {
+                *pipeline = v.toString();
+                return true;
+            }
+            if (field && property == u"DataField") {
+                *field = v.toString();
+                return true;
             }
             if (auto* d = dynamic_cast<ReportDBCalc*>(c)) {
-                if (property == u"DataPipeline") return d->dataPipelineName = v.toString(), true;
-                if (property == u"DataField") return d->dataField = v.toString(), true;
                 if (property == u"DBCalcType") {
                     const int i = choice(v, kCalcTypes);
                     if (i < 0) return false;

@@ -355,3 +355,36 @@ TEST_F(Designer, CancelPutsTheReportBackAsItWas)
     EXPECT_FALSE(ShowLayoutDesigner(nullptr, dm));
     EXPECT_EQ(dm.ppReport.saveToBytes(true), original);
 }
+
+TEST_F(Designer, ControllerLoadsPicturesAndRemovesGroupsByTheirBands)
+{
+    TLayoutDesignerLogic logic(dm);
+    report::LayoutEditor& ed = logic.editor();
+    const QString image = ed.addComponent("TppImage", "ppHeaderBand1", QRect(170000, 0, 20000, 20000));
+    QString error;
+    const QString missing = QDir(dataFolder.path()).filePath("logo.png");
+    EXPECT_FALSE(logic.loadPicture(image, missing, &error));
+    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+    QImage logo(16, 8, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(missing));
+    EXPECT_TRUE(logic.loadPicture(image, missing, &error));
+    EXPECT_EQ(dynamic_cast<report::ReportImage*>(ed.component(image))->picture.size(), QSize(16, 8));
+    EXPECT_FALSE(logic.loadPicture("ppLabel1", missing, &error));  // not an image
+
+    EXPECT_FALSE(logic.removeGroupOf("ppDetailBand1"));
+    const QString group = ed.addGroup("hn");
+    ASSERT_NE(ed.group(group), nullptr);
+    EXPECT_TRUE(logic.removeGroupOf(ed.group(group)->footer->name));
+    EXPECT_EQ(ed.group(group), nullptr);
+
+    EXPECT_TRUE(logic.isModified());
+    logic.keep();
+    EXPECT_FALSE(logic.isModified());
+    // Kept: the picture is in the stream the caller saves.
+    report::Report back;
+    ASSERT_TRUE(back.loadFromBytes(dm.ppReport.saveToBytes()));
+    auto* kept = dynamic_cast<report::ReportImage*>(back.definition().findComponent(image));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->picture.pixelColor(0, 0), QColor(Qt::darkGreen));
+}
