@@ -1,9 +1,9 @@
 #include "reporting/LayoutDesigner.h"
 
-#include "platform/ui/DialogService.h"
+#include "reporting/LayoutDesignerU.h"
 
-bool ShowLayoutDesigner(QWidget*, TRBuilderDM&)
+bool ShowLayoutDesigner(QWidget* parent, TRBuilderDM& dm)
 {
-    DialogService::instance().showWarning(QStringLiteral("The layout designer is not available."));
-    return false;
+    TLayoutDesignerForm form(dm, parent);
+    return form.exec() == QDialog::Accepted;
 }

@@ -31,6 +31,14 @@ void TRBuilderDM::loadTemplate(const QString& fileName)
     if (m_code->hasCode()) ppReport.eventHandler = m_code.get();
 }
 
+void TRBuilderDM::refreshCode()
+{
+    if (ppReport.eventHandler && ppReport.eventHandler != m_code.get()) return;
+    ppReport.eventHandler = nullptr;
+    m_code = std::make_unique<ReportCode>(ppReport);
+    if (m_code->hasCode()) ppReport.eventHandler = m_code.get();
+}
+
 void TRBuilderDM::bindMain(ClientDataSet* dataSet)
 {
     ppReport.bindDataSet(QStringLiteral("ppDBPipeline"), dataSet).userName = QStringLiteral("DBPipeline");

@@ -34,6 +34,9 @@ public:
     void loadTemplate(const QString& fileName);
     // The template's code (null before loadTemplate).
     ReportCode* code() { return m_code.get(); }
+    // Binds the template's code to the report's layout again after the layout was rebuilt (the
+    // layout designer edits it); a handler someone else set stays.
+    void refreshCode();
     // Binds the main pipeline to another dataset than ReportCDS (the dialog's reportcds).
     void bindMain(ClientDataSet* dataSet);
 

@@ -50,6 +50,8 @@ void TSimpleGrid::save(StreamObject& n) const
         n.setProp(QStringLiteral("RowCount"), StreamValue::integer(m_rowCount));
     if (n.boolProp(u"Transparent", false) != Transparent)
         n.setProp(QStringLiteral("Transparent"), StreamValue::boolean(Transparent));
+    writeBrush(n, Brush);
+    writePen(n, Pen);
 }
 
 void TSimpleGrid::generate(GenerateContext&, const QPoint& origin, int h, QList<DrawCommand>& out)

@@ -246,6 +246,30 @@ ReportPen readPen(const StreamObject& node, const QString& prefix)
     return p;
 }
 
+namespace {
+const char* const kPenStyles[] = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear"};
+}  // namespace
+
+void writePen(StreamObject& node, const ReportPen& pen, const QString& prefix)
+{
+    const ReportPen old = readPen(node, prefix);
+    if (old.color != pen.color) node.setProp(prefix + QStringLiteral("Color"), colorValue(pen.color));
+    if (old.width != pen.width) node.setProp(prefix + QStringLiteral("Width"), StreamValue::integer(pen.width));
+    if (old.style != pen.style)
+        node.setProp(prefix + QStringLiteral("Style"),
+                     StreamValue::ident(QString::fromLatin1(kPenStyles[int(pen.style)])));
+}
+
+void writeBrush(StreamObject& node, const ReportBrush& brush, const QString& prefix)
+{
+    const ReportBrush old = readBrush(node, prefix);
+    if (old.color != brush.color) node.setProp(prefix + QStringLiteral("Color"), colorValue(brush.color));
+    if (old.style != brush.style)
+        node.setProp(prefix + QStringLiteral("Style"), StreamValue::ident(brush.style == BrushStyle::Clear
+                                                                              ? QStringLiteral("bsClear")
+                                                                              : QStringLiteral("bsSolid")));
+}
+
 ReportBrush readBrush(const StreamObject& node, const QString& prefix)
 {
     ReportBrush b;
@@ -260,6 +284,16 @@ QString readPipelineName(const StreamObject& node)
     if (n.isEmpty()) n = identOrString(node, u"DataPipeline");
     if (n.compare(u"nil", Qt::CaseInsensitive) == 0) n.clear();
     return n;
+}
+
+void writePipelineName(StreamObject& node, const QString& pipelineName)
+{
+    if (readPipelineName(node) == pipelineName) return;
+    node.setProp(QStringLiteral("DataPipelineName"), StreamValue::string(pipelineName));
+    // The reference names the same pipeline, so both readers of the template agree.
+    if (node.has(u"DataPipeline"))
+        node.setProp(QStringLiteral("DataPipeline"),
+                     pipelineName.isEmpty() ? StreamValue::nil() : StreamValue::ident(pipelineName));
 }
 
 // ---------------------------------------------------------------- base
@@ -388,6 +422,7 @@ void ReportTextComponent::save(StreamObject& n) const
     if (wordWrap != m_loadedWordWrap) n.setProp(QStringLiteral("WordWrap"), StreamValue::boolean(wordWrap));
     setBoolIfChanged(n, QStringLiteral("AutoSize"), autoSize, false);
     setBoolIfChanged(n, QStringLiteral("Transparent"), transparent, true);
+    if (readColor(n.prop(u"Color"), Qt::white) != color) n.setProp(QStringLiteral("Color"), colorValue(color));
     if (n.stringProp(u"DisplayFormat") != displayFormat)
         n.setProp(QStringLiteral("DisplayFormat"), StreamValue::string(displayFormat));
 }
@@ -467,8 +502,7 @@ void ReportDBText::save(StreamObject& n) const
 {
     ReportTextComponent::save(n);
     setStringIfChanged(n, QStringLiteral("DataField"), dataField);
-    if (readPipelineName(n) != dataPipelineName)
-        n.setProp(QStringLiteral("DataPipelineName"), StreamValue::string(dataPipelineName));
+    writePipelineName(n, dataPipelineName);
 }
 
 QVariant ReportDBText::value(GenerateContext& ctx) const
@@ -692,6 +726,15 @@ void ReportVariable::load(const StreamObject& n)
     reset();
 }
 
+void ReportVariable::save(StreamObject& n) const
+{
+    ReportTextComponent::save(n);
+    if (n.identProp(u"DataType", QStringLiteral("dtString")) != dataType)
+        n.setProp(QStringLiteral("DataType"), StreamValue::ident(dataType));
+    if (n.identProp(u"ResetType") != resetType)
+        n.setProp(QStringLiteral("ResetType"), StreamValue::ident(resetType));
+}
+
 void ReportVariable::reset()
 {
     const QString t = dataType.toLower();
@@ -706,6 +749,18 @@ QString ReportVariable::text(GenerateContext&) { return formatValue(value, displ
 
 // ---------------------------------------------------------------- DB calc
 
+namespace {
+ReportDBCalc::Calc readCalc(const StreamObject& n)
+{
+    const QString t = n.identProp(u"DBCalcType", QStringLiteral("dcSum")).toLower();
+    return t == u"dccount"     ? ReportDBCalc::Calc::Count
+           : t == u"dcminimum" ? ReportDBCalc::Calc::Min
+           : t == u"dcmaximum" ? ReportDBCalc::Calc::Max
+           : t == u"dcaverage" ? ReportDBCalc::Calc::Average
+                               : ReportDBCalc::Calc::Sum;
+}
+}  // namespace
+
 ReportDBCalc::ReportDBCalc() { setClassName(QStringLiteral("TppDBCalc")); }
 
 void ReportDBCalc::load(const StreamObject& n)
@@ -715,18 +770,19 @@ void ReportDBCalc::load(const StreamObject& n)
     dataField = n.stringProp(u"DataField");
     resetGroup = identOrString(n, u"ResetGroup");
     if (resetGroup.compare(u"nil", Qt::CaseInsensitive) == 0) resetGroup.clear();
-    const QString t = n.identProp(u"DBCalcType", QStringLiteral("dcSum")).toLower();
-    calc = t == u"dccount"     ? Calc::Count
-           : t == u"dcminimum" ? Calc::Min
-           : t == u"dcmaximum" ? Calc::Max
-           : t == u"dcaverage" ? Calc::Average
-                               : Calc::Sum;
+    calc = readCalc(n);
 }
+
 
 void ReportDBCalc::save(StreamObject& n) const
 {
     ReportTextComponent::save(n);
     setStringIfChanged(n, QStringLiteral("DataField"), dataField);
+    writePipelineName(n, dataPipelineName);
+    if (readCalc(n) != calc) {
+        static const char* const names[] = {"dcSum", "dcCount", "dcMinimum", "dcMaximum", "dcAverage"};
+        n.setProp(QStringLiteral("DBCalcType"), StreamValue::ident(QString::fromLatin1(names[int(calc)])));
+    }
 }
 
 void ReportDBCalc::reset()
@@ -812,6 +868,41 @@ void ReportImage::load(const StreamObject& n)
     if (!dbImage) picture = decodePicture(n.binaryProp(u"Picture.Data"));
 }
 
+QByteArray ReportImage::encodePicture(const QImage& image)
+{
+    if (image.isNull()) return {};
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    QByteArray out;
+    const QByteArray cls = QByteArrayLiteral("TBitmap");
+    out.append(char(cls.size())).append(cls);
+    const quint32 size = quint32(bmp.size());
+    for (int i = 0; i < 4; ++i) out.append(char((size >> (8 * i)) & 0xff));
+    return out + bmp;
+}
+
+void ReportImage::save(StreamObject& n) const
+{
+    ReportComponent::save(n);
+    setBoolIfChanged(n, QStringLiteral("Stretch"), stretchImage, false);
+    setBoolIfChanged(n, QStringLiteral("MaintainAspectRatio"), maintainAspectRatio, true);
+    setBoolIfChanged(n, QStringLiteral("Center"), center, false);
+    if (dbImage) {
+        setStringIfChanged(n, QStringLiteral("DataField"), dataField);
+        writePipelineName(n, dataPipelineName);
+        return;
+    }
+    // Compared as pictures: an unchanged picture keeps its stored bytes (and graphic class).
+    if (decodePicture(n.binaryProp(u"Picture.Data")) != picture) {
+        if (picture.isNull())
+            n.removeProp(u"Picture.Data");
+        else
+            n.setProp(QStringLiteral("Picture.Data"), StreamValue::binary(encodePicture(picture)));
+    }
+}
+
 void ReportImage::generate(GenerateContext& ctx, const QPoint& origin, int h, QList<DrawCommand>& out)
 {
     DrawCommand c = commandFor(DrawKind::Image, origin, h);
@@ -832,18 +923,40 @@ void ReportImage::generate(GenerateContext& ctx, const QPoint& origin, int h, QL
 
 ReportShape::ReportShape() { setClassName(QStringLiteral("TppShape")); }
 
+namespace {
+const char* const kShapes[] = {"stRectangle", "stSquare", "stRoundRect", "stRoundSquare", "stEllipse", "stCircle"};
+ShapeKind readShape(const StreamObject& n)
+{
+    const QString s = n.identProp(u"Shape", QStringLiteral("stRectangle"));
+    for (int i = 0; i < int(std::size(kShapes)); ++i)
+        if (s.compare(QLatin1String(kShapes[i]), Qt::CaseInsensitive) == 0) return ShapeKind(i);
+    return ShapeKind::Rectangle;
+}
+const char* const kLinePositions[] = {"lpTop", "lpBottom", "lpLeft", "lpRight"};
+ReportLine::Position readLinePosition(const StreamObject& n)
+{
+    const QString p = n.identProp(u"Position", QStringLiteral("lpTop"));
+    for (int i = 0; i < int(std::size(kLinePositions)); ++i)
+        if (p.compare(QLatin1String(kLinePositions[i]), Qt::CaseInsensitive) == 0) return ReportLine::Position(i);
+    return ReportLine::Position::Top;
+}
+}  // namespace
+
 void ReportShape::load(const StreamObject& n)
 {
     ReportComponent::load(n);
-    const QString s = n.identProp(u"Shape", QStringLiteral("stRectangle")).toLower();
-    shape = s == u"stsquare"        ? ShapeKind::Square
-            : s == u"stroundrect"   ? ShapeKind::RoundRect
-            : s == u"stroundsquare" ? ShapeKind::RoundSquare
-            : s == u"stellipse"     ? ShapeKind::Ellipse
-            : s == u"stcircle"      ? ShapeKind::Circle
-                                    : ShapeKind::Rectangle;
+    shape = readShape(n);
     pen = readPen(n);
     brush = readBrush(n);
+}
+
+void ReportShape::save(StreamObject& n) const
+{
+    ReportComponent::save(n);
+    if (readShape(n) != shape)
+        n.setProp(QStringLiteral("Shape"), StreamValue::ident(QString::fromLatin1(kShapes[int(shape)])));
+    writePen(n, pen);
+    writeBrush(n, brush);
 }
 
 void ReportShape::generate(GenerateContext&, const QPoint& origin, int h, QList<DrawCommand>& out)
@@ -860,14 +973,23 @@ ReportLine::ReportLine() { setClassName(QStringLiteral("TppLine")); }
 void ReportLine::load(const StreamObject& n)
 {
     ReportComponent::load(n);
-    const QString p = n.identProp(u"Position", QStringLiteral("lpTop")).toLower();
-    position = p == u"lpbottom"  ? Position::Bottom
-               : p == u"lpleft"  ? Position::Left
-               : p == u"lpright" ? Position::Right
-                                 : Position::Top;
+    position = readLinePosition(n);
     weight = n.floatProp(u"Weight", 0.75);
     doubleLine = n.identProp(u"Style") == u"lsDouble";
     pen = readPen(n);
+}
+
+void ReportLine::save(StreamObject& n) const
+{
+    ReportComponent::save(n);
+    if (readLinePosition(n) != position)
+        n.setProp(QStringLiteral("Position"),
+                  StreamValue::ident(QString::fromLatin1(kLinePositions[int(position)])));
+    if (n.floatProp(u"Weight", 0.75) != weight) n.setProp(QStringLiteral("Weight"), StreamValue::extended(weight));
+    if ((n.identProp(u"Style") == u"lsDouble") != doubleLine)
+        n.setProp(QStringLiteral("Style"),
+                  StreamValue::ident(doubleLine ? QStringLiteral("lsDouble") : QStringLiteral("lsSingle")));
+    writePen(n, pen);
 }
 
 void ReportLine::generate(GenerateContext&, const QPoint& origin, int h, QList<DrawCommand>& out)
@@ -1103,7 +1225,12 @@ void ReportRegion::load(const StreamObject& n)
     brush = readBrush(n);
 }
 
-void ReportRegion::save(StreamObject& n) const { ReportComponent::save(n); }
+void ReportRegion::save(StreamObject& n) const
+{
+    ReportComponent::save(n);
+    writePen(n, pen);
+    writeBrush(n, brush);
+}
 
 void ReportRegion::generate(GenerateContext& ctx, const QPoint& origin, int h, QList<DrawCommand>& out)
 {

@@ -191,6 +191,7 @@ public:
     QString resetComponent;  // group name for group resets
     QVariant value;
     void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
     QString text(GenerateContext& ctx) override;
     void reset();
 };
@@ -225,9 +226,12 @@ public:
     QImage picture;                       // image
     bool stretchImage = false, maintainAspectRatio = true, center = false;
     void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
     void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
     // The picture inside a stored picture property (class name, then the graphic).
     static QImage decodePicture(const QByteArray& data);
+    // A picture as the property stores it: a bitmap ("TBitmap", its size, the BMP file).
+    static QByteArray encodePicture(const QImage& image);
 };
 
 class ReportShape : public ReportComponent {
@@ -237,6 +241,7 @@ public:
     ReportPen pen;
     ReportBrush brush;
     void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
     void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
 };
 
@@ -249,6 +254,7 @@ public:
     bool doubleLine = false;
     ReportPen pen;
     void load(const StreamObject& node) override;
+    void save(StreamObject& node) const override;
     void generate(GenerateContext& ctx, const QPoint& origin, int printHeight, QList<DrawCommand>& out) override;
 };
 
@@ -306,8 +312,13 @@ QColor readColor(const StreamValue& v, const QColor& def);
 StreamValue colorValue(const QColor& c);
 ReportPen readPen(const StreamObject& node, const QString& prefix = QStringLiteral("Pen."));
 ReportBrush readBrush(const StreamObject& node, const QString& prefix = QStringLiteral("Brush."));
+// Write a pen or brush back where it differs from what the node holds.
+void writePen(StreamObject& node, const ReportPen& pen, const QString& prefix = QStringLiteral("Pen."));
+void writeBrush(StreamObject& node, const ReportBrush& brush, const QString& prefix = QStringLiteral("Brush."));
 // Pipeline name of a component: DataPipelineName, else the DataPipeline reference.
 QString readPipelineName(const StreamObject& node);
+// Writes it back (DataPipelineName, and the DataPipeline reference when the node has one).
+void writePipelineName(StreamObject& node, const QString& pipelineName);
 // Logs a class or property the engine does not know, once per name.
 void logUnknownOnce(const QString& what);
 // Logs a property the engine knows but does not apply when printing, once per name.
