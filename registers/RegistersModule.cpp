@@ -23,6 +23,7 @@
 #include "registers/StudentU.h"
 #include "registers/TTMEntryU.h"
 #include "registers/Icd101ListU.h"
+#include "registers/SurveillanceImportU.h"
 
 void RegisterRegistersModule()
 {
@@ -48,4 +49,5 @@ void RegisterRegistersModule()
     RegisterFormClass<TCustomReportReferForm>();
     RegisterFormClass<TFinancePatientOPDListForm>();
     RegisterFormClass<TImportMOIForm>();
+    RegisterFormClass<TSurveillanceImportForm>();
 }
