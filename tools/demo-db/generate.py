@@ -1317,7 +1317,8 @@ def surveillance_rows():
                " WHEN '002' THEN 5 END WHERE occupation IN ('001', '002');")
     out.append("UPDATE lab_items SET surveillance_lab = 'FBS' WHERE lab_items_code = 3;")
     out.append("UPDATE pttype SET nhso_code = CASE WHEN pttype < '20' THEN 'OFC' ELSE 'UCS' END;")
-    out.append("UPDATE clinicmember m SET m.regdate = (SELECT MIN(a.vstdate) FROM oapp a WHERE a.hn = m.hn),"
+    out.append("UPDATE clinicmember m SET m.regdate = COALESCE((SELECT MIN(a.vstdate) FROM oapp a WHERE a.hn = m.hn),"
+               " '%s')," % (today - datetime.timedelta(days=400)).isoformat() +
                " m.next_app_date = (SELECT MAX(a.nextdate) FROM oapp a WHERE a.hn = m.hn AND a.clinic = m.clinic);")
     insert("clinic_cormobidity", ["clinic", "cormobidity", "name", "idcode"], [
         ("001", 1, "เบาหวานมีภาวะแทรกซ้อนทางไต", 3), ("001", 2, "เบาหวานมีภาวะแทรกซ้อนทางตา", 4),
