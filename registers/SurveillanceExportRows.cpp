@@ -52,6 +52,11 @@ const QString kVisitWhere = QStringLiteral(
 
 }  // namespace
 
+QVariant FirstValue(const DataPacket& packet)
+{
+    return packet.rowCount() > 0 && packet.fieldCount() > 0 ? packet.value(0, 0) : QVariant();
+}
+
 SurveillanceExportRows::SurveillanceExportRows(Connection& db, QStringList visitColumns,
                                                QMap<int, QString> chronicNames)
     : m_db(db)
@@ -118,7 +123,7 @@ SurveillanceRows SurveillanceExportRows::build(const SurveillanceOptions& option
 {
     SurveillanceRows rows;
     m_idKeys.clear();
-    m_hospitalCode = text(m_db.query(QStringLiteral("select hospitalcode from opdconfig limit 1")).value(0, 0));
+    m_hospitalCode = text(FirstValue(m_db.query(QStringLiteral("select hospitalcode from opdconfig limit 1"))));
     keyPatients(options, today, rows);
     enrolments(options, rows);
     visits(options, rows);
@@ -260,10 +265,9 @@ void SurveillanceExportRows::visits(const SurveillanceOptions& o, SurveillanceRo
         for (int d = 0; d < drugs.rowCount(); ++d) row[kDrugColumns[d]] = drugs.value(d, 0);
         if (!v("lab_order_number").isNull()) {
             for (const auto& [code, column] : labs) {
-                const QVariant result = m_db.query(QStringLiteral("select lab_order_result from lab_order"
+                const QVariant result = FirstValue(m_db.query(QStringLiteral("select lab_order_result from lab_order"
                                                                   " where lab_order_number=? and lab_items_code=?"),
-                                                   {v("lab_order_number"), code})
-                                            .value(0, 0);
+                                                   {v("lab_order_number"), code}));
                 bool ok = false;
                 const double number = text(result).trimmed().toDouble(&ok);
                 if (ok) row[column] = number;  // a result that is not a number is skipped

@@ -23,6 +23,10 @@
 #include <functional>
 
 class Connection;
+class DataPacket;
+
+// The first cell of a result; null when it has no row.
+QVariant FirstValue(const DataPacket& packet);
 
 struct SurveillanceOptions {
     QString hn;              // only this HN when not empty

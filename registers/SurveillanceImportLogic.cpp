@@ -90,7 +90,8 @@ QString SurveillanceImportLogic::backup(const SurveillanceFiles& files, const QD
                                 .arg(dir));
         if (!QDir().mkpath(dir)) throw DataError(QStringLiteral("Could not create ") + dir);
     }
-    const QString hospital = text(m_dm.GetMainConnection().query(QStringLiteral("select hospitalcode from opdconfig limit 1")).value(0, 0));
+    const QString hospital =
+        text(FirstValue(m_dm.GetMainConnection().query(QStringLiteral("select hospitalcode from opdconfig limit 1"))));
     const QString target = backupFileName(files.exportFolder, hospital, day);
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
@@ -242,7 +243,7 @@ int SurveillanceImportLogic::sendToDW(const QString& clinicName, int recnum)
     if (log) log(QStringLiteral(" Export Patient ..."));
     Connection& db = m_dm.GetMainConnection();
     Connection& dw = m_dm.DWConnection();
-    const QString hospital = text(db.query(QStringLiteral("select hospitalcode from opdconfig limit 1")).value(0, 0));
+    const QString hospital = text(FirstValue(db.query(QStringLiteral("select hospitalcode from opdconfig limit 1"))));
     const DataPacket p = db.query(
         QStringLiteral("select p.cid,m.hn,m.clinic,"
                        "concat(coalesce(p.pname,''),' ',coalesce(p.fname,''),' ',left(coalesce(p.lname,''),3),"
@@ -256,10 +257,9 @@ int SurveillanceImportLogic::sendToDW(const QString& clinicName, int recnum)
     for (int r = 0; r < p.rowCount(); ++r) {
         const auto v = [&](const char* f) { return p.value(r, QLatin1String(f)); };
         // A member without a citizen number or mapping still finds its own row again.
-        const QVariant id = dw.query(QStringLiteral("select id from surveillance_patient where Chornic<=>? and cid<=>?"
+        const QVariant id = FirstValue(dw.query(QStringLiteral("select id from surveillance_patient where Chornic<=>? and cid<=>?"
                                                     " and mainhospcode<=>? order by id limit 1"),
-                                     {v("surveillance_chornic_id"), v("cid"), hospital})
-                                .value(0, 0);
+                                     {v("surveillance_chornic_id"), v("cid"), hospital}));
         QVariantMap values{{"Chornic", v("surveillance_chornic_id")},
                            {"cid", v("cid")},
                            {"DateDiag", v("DateDiag")},

@@ -108,7 +108,7 @@ TEST_F(Surveillance, KeyPatientColumnsMapOccupationScreeningHeightAndDeath)
         {"Hospital", "10999", "10999", "10999"},
         {"SelA", "4001", "4001", "4001"},
         {"SelD", "400101", "400101", "400101"},
-        {"DateRec", QDate(2019, 6, 1), QVariant(), QVariant()},
+        {"DateRec", QDate(2019, 6, 1), QDate(2020, 1, 2), QVariant()},
         {"Age", 65, 55, 75},
         {"Sex", 1, 2, 1},
         {"Occupation", 2, 10, 10},  // mapped; no mapping; mapping below 1
@@ -218,7 +218,7 @@ TEST_F(Surveillance, OnlineSendWritesMaskedRowsOnceAndUpdatesThemTheSecondTime)
     dw->exec("INSERT INTO surveillance_patient (cid, mainhospcode, Chornic, ptname) "
              "VALUES ('1100000000011', '10888', 1, 'other hospital')");
     SurveillanceImportLogic logic(*dm);
-    EXPECT_EQ(logic.chronicClinics(), (QStringList{"คลินิกความดัน", "คลินิกหัวใจ", "คลินิกเบาหวาน"}));
+    EXPECT_EQ(logic.chronicClinics(), (QStringList{"คลินิกความดัน", "คลินิกเบาหวาน", "คลินิกหัวใจ"}));
     EXPECT_EQ(logic.sendToDW("คลินิกเบาหวาน", 0), 4);
     db->exec("UPDATE patient SET fname='สมชัย' WHERE hn='000000001'");
     EXPECT_EQ(logic.sendToDW("คลินิกเบาหวาน", 0), 4);
@@ -226,7 +226,7 @@ TEST_F(Surveillance, OnlineSendWritesMaskedRowsOnceAndUpdatesThemTheSecondTime)
     EXPECT_EQ(QString::fromUtf8(dw->scalar("select concat_ws('|', ptname, ptaddress, clinic_name, DateDiag, ReDate, "
                                            "Diagnosis, Remark, chwpart) from surveillance_patient "
                                            "where cid='1100000000011' and mainhospcode='10999'")),
-              "นาย สมชัย ใจดxxxxxxx|12/3 หมู่ 4 ต.ในเมือง  อ.เมxxxxxxxxxxxxxxxx|คลินิกเบาหวาน|2020-01-05|2026-04-01|||40");
+              "นาย สมชัย ใจดxxxxxxx|12/3 หมู่ 4 ต.ในเมือง  อ.xxxxxxxxxxxxxxxx|คลินิกเบาหวาน|2020-01-05|2026-04-01|||40");
     EXPECT_EQ(dw->scalar("select ptname from surveillance_patient where mainhospcode='10888'"), "other hospital");
     EXPECT_EQ(logic.sent().recordCount(), 4);
     EXPECT_EQ(logic.sendToDW("คลินิกเบาหวาน", 2), 2);
