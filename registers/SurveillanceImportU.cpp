@@ -168,6 +168,16 @@ QWidget* TSurveillanceImportForm::buildOnlinePage()
     PatientGrid = rows.addWide(new DataGrid, QStringLiteral("PatientGrid"));
     pg2 = rows.addWide(new QProgressBar, QStringLiteral("pg2"), 0);
     StatusLabel2 = rows.addWide(new QLabel, QStringLiteral("StatusLabel2"), 0);
+    PatientGrid->setColumns({{"cid", "เลขบัตรประชาชน", 18},
+                             {"hn", "HN", 12},
+                             {"ptname", "ชื่อ (ปิดบัง)", 26},
+                             {"clinic_name", "คลินิก", 18},
+                             {"surveillance_chornic_id", "Chornic", 9, Qt::AlignRight | Qt::AlignVCenter},
+                             {"chwpart", "จ.", 3},
+                             {"amppart", "อ.", 3},
+                             {"tmbpart", "ต.", 3},
+                             {"DateDiag", "วันลงทะเบียน", 14},
+                             {"next_app_date", "นัดครั้งต่อไป", 14}});
     PatientGrid->setDataSet(&m_logic.sent());
     connect(SendKeyPatientButton, &QPushButton::clicked, this, &TSurveillanceImportForm::SendKeyPatientClick);
     return page;
