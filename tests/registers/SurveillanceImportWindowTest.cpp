@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,17 +12,7 @@
 
 namespace {
 
-class SurveillanceWindow : public WindowTest {
-protected:
-    // With RAVELLE_SCREENSHOT_DIR set, the window as drawn goes there as <name>.png.
-    static void screenshot(QWidget* w, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QDir().mkpath(dir);
-        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
-};
+class SurveillanceWindow : public WindowTest {};
 
 TEST_F(SurveillanceWindow, ShowsMappingsSendsOnlineAndSaysWritingAccessFilesIsNotAvailable)
 {
@@ -45,14 +34,14 @@ TEST_F(SurveillanceWindow, ShowsMappingsSendsOnlineAndSaysWritingAccessFilesIsNo
     form->cxButton6->click();
     ASSERT_EQ(dialogs.texts(ScriptedDialogService::Error).size(), 1);
     EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error)[0].contains(QStringLiteral("DBGeneral.mdb")));
-    screenshot(form, QStringLiteral("SurveillanceImport-export"));
+    saveScreenshot(form, QStringLiteral("SurveillanceImport-export"));
 
     form->PageControl->setCurrentIndex(1);
     settle();
     EXPECT_EQ(form->ClinicGrid->model()->rowCount(), 4);
     form->findChild<QPushButton*>(QStringLiteral("RefreshButton0"))->click();
     EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message), QStringList{QStringLiteral("ต้องกดเชื่อมต่อก่อน")});
-    screenshot(form, QStringLiteral("SurveillanceImport-mapping"));
+    saveScreenshot(form, QStringLiteral("SurveillanceImport-mapping"));
 
     form->PageControl->setCurrentIndex(2);
     form->ClinicCombo->setCurrentText(QStringLiteral("คลินิกเบาหวาน"));
@@ -61,7 +50,7 @@ TEST_F(SurveillanceWindow, ShowsMappingsSendsOnlineAndSaysWritingAccessFilesIsNo
     EXPECT_EQ(form->PatientGrid->model()->rowCount(), 4);
     EXPECT_EQ(dw->scalar("select count(*) from surveillance_patient"), "4");
     EXPECT_EQ(form->StatusLabel2->text(), QStringLiteral("Processing ... 4/4"));
-    screenshot(form, QStringLiteral("SurveillanceImport-online"));
+    saveScreenshot(form, QStringLiteral("SurveillanceImport-online"));
     form->close();
 }
 
