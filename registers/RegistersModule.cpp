@@ -24,6 +24,7 @@
 #include "registers/TTMEntryU.h"
 #include "registers/Icd101ListU.h"
 #include "registers/TTMImportU.h"
+#include "registers/SurveillanceImportU.h"
 
 void RegisterRegistersModule()
 {
@@ -51,4 +52,5 @@ void RegisterRegistersModule()
     RegisterFormClass<TImportMOIForm>();
     RegisterFormClass<TTMImportForm>();
     RegisterCommandAction(QStringLiteral("dxBarButton117Click"), [] { ImportOnePopulationFile(); });
+    RegisterFormClass<TSurveillanceImportForm>();
 }

@@ -2288,3 +2288,32 @@ CREATE TABLE health_med_queue (
   PRIMARY KEY (health_med_queue_id),
   KEY ix_health_med_queue_accept (accept_queue)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Surveillance export: co-morbidities of the chronic clinics (idcode: the surveillance
+-- program's code), the patients' co-morbidities, and the columns the export reads or maps.
+-- The mapping columns (surveillance_*, idcode) are also added by the export itself where an
+-- older database lacks them; IF NOT EXISTS keeps a column another part adds as well.
+CREATE TABLE clinic_cormobidity (
+  clinic char(3) NOT NULL,
+  cormobidity int NOT NULL,
+  name varchar(150) NULL,
+  idcode int NULL,
+  PRIMARY KEY (clinic, cormobidity)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE clinic_cormobidity_list (
+  hn varchar(9) NOT NULL,
+  clinic char(3) NOT NULL,
+  cormobidity int NOT NULL,
+  begin_date date NULL,
+  PRIMARY KEY (hn, clinic, cormobidity)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+ALTER TABLE clinic ADD COLUMN IF NOT EXISTS surveillance_chornic_id int NULL;
+ALTER TABLE occupation ADD COLUMN IF NOT EXISTS surveillance_occupation_id int NULL;
+ALTER TABLE lab_items ADD COLUMN IF NOT EXISTS surveillance_lab varchar(80) NULL;
+ALTER TABLE clinicmember ADD COLUMN IF NOT EXISTS regdate date NULL,
+  ADD COLUMN IF NOT EXISTS next_app_date date NULL, ADD COLUMN IF NOT EXISTS note varchar(250) NULL;
+ALTER TABLE patient ADD COLUMN IF NOT EXISTS firstday date NULL, ADD COLUMN IF NOT EXISTS height double NULL;
+ALTER TABLE ovst ADD COLUMN IF NOT EXISTS visit_type char(1) NULL;
+ALTER TABLE pttype ADD COLUMN IF NOT EXISTS nhso_code varchar(3) NULL;

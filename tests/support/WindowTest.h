@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -113,6 +114,15 @@ protected:
             settle();
         }
         return failures;
+    }
+
+    // With RAVELLE_SCREENSHOT_DIR set, the window as drawn goes there as <name>.png.
+    static void saveScreenshot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
 
     DataFolderScope dataFolder;

@@ -1307,6 +1307,29 @@ def clinic_registers():
 clinic_registers()
 
 
+def surveillance_rows():
+    """The surveillance export's mappings: chronic clinics and occupations to the
+    surveillance program's codes, the FBS result to its Visit column, co-morbidities of the
+    chronic clinics, and the registration dates of the members."""
+    out.append("UPDATE clinic SET surveillance_chornic_id = CASE clinic WHEN '001' THEN 1 WHEN '002' THEN 2"
+               " WHEN '003' THEN 3 WHEN '007' THEN 4 END WHERE clinic IN ('001', '002', '003', '007');")
+    out.append("UPDATE occupation SET surveillance_occupation_id = CASE occupation WHEN '001' THEN 2"
+               " WHEN '002' THEN 5 END WHERE occupation IN ('001', '002');")
+    out.append("UPDATE lab_items SET surveillance_lab = 'FBS' WHERE lab_items_code = 3;")
+    out.append("UPDATE pttype SET nhso_code = CASE WHEN pttype < '20' THEN 'OFC' ELSE 'UCS' END;")
+    out.append("UPDATE clinicmember m SET m.regdate = COALESCE((SELECT MIN(a.vstdate) FROM oapp a WHERE a.hn = m.hn),"
+               " '%s')," % (today - datetime.timedelta(days=400)).isoformat() +
+               " m.next_app_date = (SELECT MAX(a.nextdate) FROM oapp a WHERE a.hn = m.hn AND a.clinic = m.clinic);")
+    insert("clinic_cormobidity", ["clinic", "cormobidity", "name", "idcode"], [
+        ("001", 1, "เบาหวานมีภาวะแทรกซ้อนทางไต", 3), ("001", 2, "เบาหวานมีภาวะแทรกซ้อนทางตา", 4),
+        ("002", 1, "ความดันโลหิตสูงมีภาวะแทรกซ้อนทางหัวใจ", 11), ("003", 1, "หัวใจขาดเลือด", None)])
+    out.append("INSERT INTO clinic_cormobidity_list (hn, clinic, cormobidity, begin_date)"
+               " SELECT hn, clinic, 1, regdate FROM clinicmember WHERE clinic = '001' ORDER BY hn LIMIT 3;")
+
+
+surveillance_rows()
+
+
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
     out = []
     dw_rows()
