@@ -72,6 +72,7 @@ struct TDesignerScriptHost::Table {
     {
         add("zquery", [](TDesignerScriptHost& h, Args&, Value& r) { r = Value(h.scriptQuery()); });
         add("execsql", [](TDesignerScriptHost& h, Args&, Value&) {
+            h.confirmWrite(QStringLiteral("execsql"));
             auto q = h.scriptQuery();
             q->setSqlText(singleQuoted(q->sqlText()));
             Args none;

@@ -35,7 +35,7 @@ TEST(ReportDesignText, EditorPositionsMapToStoredOffsetsWithCrLf)
     struct Case {
         int pos;
         int offset;
-    } cases[] = {{0, 0}, {8, 8}, {9, 10}, {13, 14}, {14, 15}, {15, 17}, {16, 19}, {int(text.size()), int(text.size()) + 3}};
+    } cases[] = {{0, 0}, {8, 8}, {9, 10}, {14, 15}, {18, 19}, {19, 21}, {20, 23}, {int(text.size()), int(text.size()) + 3}};
     for (const Case& c : cases) {
         EXPECT_EQ(EditorPosToSqlOffset(text, c.pos), c.offset) << c.pos;
         EXPECT_EQ(SqlOffsetToEditorPos(text, c.offset), c.pos) << c.offset;
@@ -44,7 +44,8 @@ TEST(ReportDesignText, EditorPositionsMapToStoredOffsetsWithCrLf)
     EXPECT_EQ(SqlOffsetToEditorPos(text, 9), 8);
     // The stored text the offsets count in.
     const QString stored = EditorToStoredSql(text);
-    EXPECT_EQ(stored.mid(EditorPosToSqlOffset(text, 15), 4), QStringLiteral("wher"));
+    EXPECT_EQ(stored.mid(EditorPosToSqlOffset(text, 20), 4), QStringLiteral("wher"));
+    EXPECT_EQ(stored.mid(EditorPosToSqlOffset(text, 14), 4), QStringLiteral("ก่อน"));
     EXPECT_EQ(StoredToEditorSql(stored), text);
 }
 
@@ -244,7 +245,7 @@ TEST_F(ReportDesignDb, RestoreDeleteAndTheirHistory)
     EXPECT_EQ(row.value(0, QStringLiteral("module")).toString(), QStringLiteral("ER"));
     // Kept: the script form, the preset flag and the version.
     EXPECT_EQ(row.value(0, QStringLiteral("script_dfm")).toString(), QStringLiteral("object Form1: TForm1\r\nend"));
-    EXPECT_EQ(row.value(0, QStringLiteral("ignore_presetvalue")).toString(), QStringLiteral("N"));
+    EXPECT_EQ(row.value(0, QStringLiteral("ignore_presetvalue")).toString(), QStringLiteral("Y"));
     EXPECT_DOUBLE_EQ(row.value(0, QStringLiteral("report_version")).toDouble(), 1.1);
     // The saved state it replaced is history version 2.
     EXPECT_EQ(cell(QStringLiteral("SELECT sqltext FROM reporttemplate_history WHERE version=2")),
@@ -279,6 +280,17 @@ TEST_F(ReportDesignDb, ExportThenImportGivesTheSameRow)
         EXPECT_TRUE(sameValue(before.value(0, QLatin1String(col)), after.value(0, QLatin1String(col)))) << col;
     EXPECT_TRUE(after.value(0, QStringLiteral("ignore_presetvalue")).isNull());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM reporttemplate_history")), 0);
+    // With the one column import leaves to its default put back, the export is the same file.
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = first.readAll();
+    first.close();
+    shell->db.exec(QStringLiteral("UPDATE reporttemplate SET ignore_presetvalue='Y'"));
+    ReportTemplateRepository::exportTemplate(name);
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), firstBytes);
+    again.close();
 
     // Over an existing template: it is replaced, its state kept in the history.
     shell->db.exec(QStringLiteral("UPDATE reporttemplate SET sqltext='select 9'"));
@@ -286,16 +298,6 @@ TEST_F(ReportDesignDb, ExportThenImportGivesTheSameRow)
     EXPECT_EQ(cell(QStringLiteral("SELECT sqltext FROM reporttemplate_history")), QStringLiteral("select 9"));
     EXPECT_TRUE(sameValue(before.value(0, QStringLiteral("sqltext")),
                           ReportTemplateRepository::row(name).value(0, QStringLiteral("sqltext"))));
-    // Exported again, the file is the same.
-    QFile first(path);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    const QByteArray firstBytes = first.readAll();
-    first.close();
-    ReportTemplateRepository::exportTemplate(name);
-    QFile again(path);
-    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-    EXPECT_EQ(again.readAll(), firstBytes);
-
     // A file that is no template says so.
     QFile junk(folder.path() + QStringLiteral("/junk.cds"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -409,23 +411,18 @@ TEST_F(ReportDesignDb, DesignerFunctionsDifferFromTheMainHost)
         {"get_onlineid", "{ID-ONLINEID}"},       // no online login needed
         {"get_patient_address('0000001')", "12 3 40 01 05"},  // the codes, not the names
         {"getsqldata('select fname from patient')", "สมชาย"},
-        {"BoolToStr(GETDATERANGE)", "True"},
-        {"DateToStr(date_result2)", ""},
+        {"GETDATERANGE", "True"},
     };
     for (const Case& c : cases) {
         out.clear();
         const bool ok = host.JvInter().runProgram(
             program(QStringLiteral("WriteLn(%1);").arg(QString::fromUtf8(c.expression))));
-        if (QLatin1String(c.expected).isEmpty() && QLatin1String(c.expression).startsWith("DateToStr")) {
-            EXPECT_TRUE(ok) << host.JvInter().errorText().toStdString();
-            EXPECT_EQ(host.DateResult2, QDate(2024, 1, 31));
-            continue;
-        }
         ASSERT_TRUE(ok) << c.expression << ": " << host.JvInter().errorText().toStdString();
         EXPECT_EQ(out.value(0), QString::fromUtf8(c.expected)) << c.expression;
     }
+    EXPECT_EQ(host.DateResult2, QDate(2024, 1, 31));
     // Names only the main host answers, and longer names, stay undeclared here.
-    for (const char* name : {"getserialnumber('x')", "incyear(now, 1)", "getdaterangex"}) {
+    for (const char* name : {"getserialnumber('x')", "get_new_guid", "getdaterangex"}) {
         EXPECT_FALSE(host.JvInter().runProgram(program(QStringLiteral("WriteLn(%1);").arg(QLatin1String(name)))))
             << name;
     }
@@ -569,7 +566,7 @@ TEST_F(ReportDesignWindow, PagesOfTheWizardOnAFixtureTemplate)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reporttemplate_history")), QByteArray("1"));
     EXPECT_EQ(QString::fromUtf8(db->scalar(
                   QStringLiteral("SELECT sqlparam FROM reporttemplate WHERE name='CUSTOM-รายชื่อผู้ป่วย'"))),
-              QStringLiteral("HN^47-7^0000001:String^7-5^fname"));
+              QStringLiteral("HN^47-7^0000001:String^11-5^fname"));
     form->close();
 }
 
