@@ -90,6 +90,7 @@ QWidget* TReportDesignForm::buildPage1()
     SystemGrid->setObjectName(QStringLiteral("SystemGrid"));
     SystemGrid->setColumns(columns);
     SystemGrid->setDataSet(&m_logic.RBCds);
+    SystemGrid->horizontalHeader()->setStretchLastSection(true);
     ListTabs->addTab(SystemGrid, QStringLiteral("System Report"));
 
     auto* custom = new QWidget;
@@ -108,6 +109,7 @@ QWidget* TReportDesignForm::buildPage1()
     CustomGrid->setObjectName(QStringLiteral("CustomGrid"));
     CustomGrid->setColumns(columns);
     CustomGrid->setDataSet(&m_logic.CRBCds);
+    CustomGrid->horizontalHeader()->setStretchLastSection(true);
     cl->addWidget(CustomGrid, 1);
     ListTabs->addTab(custom, QStringLiteral("Custom Report"));
     split->addWidget(ListTabs);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 
@@ -513,7 +514,7 @@ TEST_F(ReportDesignWindow, PagesOfTheWizardOnAFixtureTemplate)
     db->exec(QStringLiteral(
         "INSERT INTO reporttemplate (name, module, template, sqltext, sqlparam, script, script_dfm, report_version) "
         "VALUES ('CUSTOM-รายชื่อผู้ป่วย', 'OPD', '', 'select hn, fname, lname\\r\\nfrom patient\\r\\nwhere hn = \"0000001\"', "
-        "'HN^47-7^0000001', '', '', 1), ('APPOINTMENT_LIST', 'Appointment', '', 'select 1', '', '', '', 1)"));
+        "'HN^51-7^0000001', '', '', 1), ('APPOINTMENT_LIST', 'Appointment', '', 'select 1', '', '', '', 1)"));
     db->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('0000001', 'นาย', 'สมชาย', 'ใจดี')"));
     auto* form = new TReportDesignForm;
     form->resize(1100, 700);
@@ -534,7 +535,7 @@ TEST_F(ReportDesignWindow, PagesOfTheWizardOnAFixtureTemplate)
     form->NextButtonClick();
     ASSERT_EQ(form->page(), 2);
     EXPECT_EQ(form->ParamView->rowCount(), 1);
-    EXPECT_EQ(form->ParamView->item(0, 1)->text(), QStringLiteral("47-7"));
+    EXPECT_EQ(form->ParamView->item(0, 1)->text(), QStringLiteral("51-7"));
     // Marking a place: the selection becomes a row of the list.
     QTextCursor c = form->Editor->textCursor();
     const int at = int(form->Editor->toPlainText().indexOf(QStringLiteral("fname")));
@@ -547,6 +548,9 @@ TEST_F(ReportDesignWindow, PagesOfTheWizardOnAFixtureTemplate)
     EXPECT_TRUE(form->CaretPanel->text().startsWith(QStringLiteral("Line:   1   Col:")))
         << form->CaretPanel->text().toStdString();
     screenshot(form, QStringLiteral("ReportDesignForm-2"));
+    form->EditorTabs->setCurrentIndex(1);
+    screenshot(form, QStringLiteral("ReportDesignForm-2-script"));
+    form->EditorTabs->setCurrentIndex(0);
 
     form->NextButtonClick();
     ASSERT_EQ(form->page(), 3);
@@ -566,7 +570,7 @@ TEST_F(ReportDesignWindow, PagesOfTheWizardOnAFixtureTemplate)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM reporttemplate_history")), QByteArray("1"));
     EXPECT_EQ(QString::fromUtf8(db->scalar(
                   QStringLiteral("SELECT sqlparam FROM reporttemplate WHERE name='CUSTOM-รายชื่อผู้ป่วย'"))),
-              QStringLiteral("HN^47-7^0000001:String^11-5^fname"));
+              QStringLiteral("HN^51-7^0000001:String^11-5^fname"));
     form->close();
 }
 
