@@ -48,6 +48,7 @@ TSQLPreviewForm::TSQLPreviewForm(QWidget* parent) : QDialog(parent)
     SynEdit1->setReadOnly(true);
     SynEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     SynEdit1->setFont(QFont(QStringLiteral("Monospace")));
+    HighlightSql(SynEdit1->document());
     l->addWidget(SynEdit1, 1);
     Button1 = new QPushButton(QStringLiteral("ตกลง"));
     l->addWidget(Button1, 0, Qt::AlignRight);

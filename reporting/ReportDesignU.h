@@ -20,8 +20,12 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
+class QTextDocument;
 class QTextEdit;
 class QToolButton;
+
+// SQL keywords and quoted texts set off in a read-only SQL view.
+void HighlightSql(QTextDocument* document);
 
 class TSQLPreviewForm : public QDialog {
     Q_OBJECT

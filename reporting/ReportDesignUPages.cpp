@@ -12,7 +12,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -59,7 +62,39 @@ QLabel* bigLabel(const QString& text, double scale)
 const QString kSample = QStringLiteral(
     "unit HelloWorldFromJvInterpreter;\n\nprocedure Main;\nbegin\n  ShowMessage('Hello world!');\nend;\n\nend.");
 
+// Keywords bold and blue, quoted texts dark red: enough to read a template's SQL at a glance.
+class SqlHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        static const QRegularExpression keyword(
+            QStringLiteral("\\b(select|from|where|and|or|not|in|is|null|like|between|join|left|right|inner|outer|on|"
+                           "group|order|by|having|as|union|all|distinct|limit|insert|into|values|update|set|delete|"
+                           "create|drop|alter|table|case|when|then|else|end)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+        QTextCharFormat kw;
+        kw.setForeground(Qt::darkBlue);
+        kw.setFontWeight(QFont::Bold);
+        QTextCharFormat str;
+        str.setForeground(Qt::darkRed);
+        for (auto it = keyword.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            setFormat(int(m.capturedStart()), int(m.capturedLength()), kw);
+        }
+        for (auto it = quoted.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            setFormat(int(m.capturedStart()), int(m.capturedLength()), str);
+        }
+    }
+};
+
 }  // namespace
+
+void HighlightSql(QTextDocument* document) { new SqlHighlighter(document); }
 
 QWidget* TReportDesignForm::buildPage0()
 {
@@ -118,6 +153,7 @@ QWidget* TReportDesignForm::buildPage1()
     auto* rl = new QVBoxLayout(right);
     rl->addWidget(bigLabel(QStringLiteral("T-SQL"), 1.1));
     SQLView = codeEditor("SQLView", true);
+    HighlightSql(SQLView->document());
     rl->addWidget(SQLView, 1);
     split->addWidget(right);
     split->setStretchFactor(0, 2);
