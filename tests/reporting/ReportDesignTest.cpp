@@ -599,3 +599,30 @@ TEST_F(ReportDesignWindow, PriorFromTheResultAsksBeforeDroppingADesignedLayout)
     EXPECT_TRUE(dialogs.texts(ScriptedDialogService::YesNo)[0].contains(QStringLiteral("CUSTOM-A")));
     form->close();
 }
+
+TEST_F(ReportDesignWindow, ImportOverAnExistingTemplateAsksNamingIt)
+{
+    db->exec(QStringLiteral("INSERT INTO reporttemplate (name, module, sqltext) VALUES ('CUSTOM-นำเข้า', 'OPD', 'select 1')"));
+    const QString path = ReportTemplateRepository::exportTemplate(QStringLiteral("CUSTOM-นำเข้า"));
+    db->exec(QStringLiteral("UPDATE reporttemplate SET sqltext='select 2'"));
+    auto* form = new TReportDesignForm;
+    form->show();
+    // Refused at the second question: nothing changes.
+    dialogs.answerText(path);
+    dialogs.answerYes();
+    dialogs.answerNo();
+    form->ImportButtonClick();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT sqltext FROM reporttemplate")), QByteArray("select 2"));
+    const QStringList asked = dialogs.texts(ScriptedDialogService::YesNo);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0], QStringLiteral("Are you sure import report name CUSTOM-นำเข้า"));
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("CUSTOM-นำเข้า already exists"))) << asked[1].toStdString();
+    dialogs.answerText(path);
+    dialogs.answerYes();
+    dialogs.answerYes();
+    form->ImportButtonClick();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT sqltext FROM reporttemplate")), QByteArray("select 1"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT sqltext FROM reporttemplate_history")), QByteArray("select 2"));
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info), QStringList{QStringLiteral("Import Done.")});
+    form->close();
+}
