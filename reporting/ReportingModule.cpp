@@ -2,6 +2,7 @@
 
 #include "core/CommandTable.h"
 #include "platform/ui/DialogService.h"
+#include "reporting/ReportDesignU.h"
 #include "reporting/ReportPrintLogic.h"
 #include "reporting/ReportPrintU.h"
 #include "reporting/ScriptCenterListU.h"
@@ -11,6 +12,7 @@ void RegisterReportingModule()
 {
     RegisterFormClass<TReportPrintForm>();
     RegisterFormClass<TScriptCenterListForm>();
+    RegisterFormClass<TReportDesignForm>();
 
     // Template scripts run on the main window's script host.
     ReportScriptRunner = [](const QString& script, const QString& dfm) { ScriptHost().RunTemplateScript(script, dfm); };

@@ -1328,6 +1328,66 @@ def surveillance_rows():
 
 
 surveillance_rows()
+def report_designer_demo():
+    """The hospital's own templates ("CUSTOM-") of a few modules for the report designer's
+    lists, and an earlier version of one of them in the history."""
+    def day(back):
+        return (today - datetime.timedelta(days=back)).isoformat()
+
+    visit_sql = ('select v.vn, v.hn, concat(p.pname, p.fname, " ", p.lname) as ptname,\n'
+                 'concat(date_format(v.vstdate, "%%d/%%m/"), year(v.vstdate) + 543) as vstdate\n'
+                 'from ovst v left join patient p on p.hn = v.hn\n'
+                 'where v.vstdate between "%s" and "%s"\norder by v.vstdate, v.vn'
+                 % (day(30), day(0)))
+    visit_layout = report(210079, 296863, [
+        band("TppHeaderBand", "ppHeaderBand1", 16000, [
+            component("TppLabel", "TitleLabel", 0, 0, 199000, 8000, 14, True, caption="รายชื่อผู้มารับบริการ",
+                      align="taCentered"),
+            component("TppLabel", "H1", 0, 9000, 30000, 6000, 10, True, caption="VN"),
+            component("TppLabel", "H2", 31000, 9000, 22000, 6000, 10, True, caption="HN"),
+            component("TppLabel", "H3", 54000, 9000, 90000, 6000, 10, True, caption="ชื่อ-สกุล"),
+            component("TppLabel", "H4", 145000, 9000, 50000, 6000, 10, True, caption="วันที่")]),
+        band("TppDetailBand", "ppDetailBand1", 6000, [
+            component("TppDBText", "VNText", 0, 0, 30000, 5500, 10, field="vn"),
+            component("TppDBText", "HNText", 31000, 0, 22000, 5500, 10, field="hn"),
+            component("TppDBText", "NameText", 54000, 0, 90000, 5500, 10, field="ptname"),
+            component("TppDBText", "DateText", 145000, 0, 50000, 5500, 10, field="vstdate")]),
+    ], margin=6350)
+    count_sql = ('select count(*) as visits, count(distinct v.hn) as patients\nfrom ovst v\n'
+                 'where v.vstdate between "%s" and "%s"' % (day(30), day(0)))
+    count_layout = report(210079, 296863, [band("TppDetailBand", "ppDetailBand1", 20000, [
+        component("TppLabel", "TitleLabel", 0, 0, 199000, 8000, 14, True, caption="สรุปจำนวนผู้มารับบริการ",
+                  align="taCentered"),
+        component("TppLabel", "L1", 0, 10000, 40000, 6000, caption="จำนวนครั้ง"),
+        component("TppDBText", "VisitsText", 41000, 10000, 30000, 6000, field="visits"),
+        component("TppLabel", "L2", 80000, 10000, 40000, 6000, caption="จำนวนคน"),
+        component("TppDBText", "PatientsText", 121000, 10000, 30000, 6000, field="patients")])])
+    count_script = ("unit SummaryCheck;\r\n\r\nprocedure main;\r\nbegin\r\n"
+                    "  setstatuslabel('ช่วงวันที่ ' + report_value(1) + ' - ' + report_value(2));\r\n"
+                    "end;\r\n\r\nend.")
+    clinic_sql = ('select o.nextdate, o.hn, concat(p.pname, p.fname, " ", p.lname) as ptname\n'
+                  'from oapp o left join patient p on p.hn = o.hn\nwhere o.nextdate >= "%s"\norder by o.nextdate'
+                  % day(0))
+    stamp = day(0) + " 09:00:00"
+    dates = [("ตั้งแต่วันที่", day(30)), ("ถึงวันที่", day(0))]
+    insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlparam", "script", "script_dfm",
+                              "ignore_presetvalue", "last_update", "report_version"], [
+        ("CUSTOM-รายชื่อผู้มารับบริการ", "OPD", "MySQL", visit_layout, visit_sql.replace("\n", "\r\n"),
+         param_items(visit_sql, dates), "", "", "N", stamp, 1.1),
+        ("CUSTOM-สรุปจำนวนผู้มารับบริการ", "Summary", "MySQL", count_layout, count_sql.replace("\n", "\r\n"),
+         param_items(count_sql, dates), count_script, "", "N", stamp, 1.0),
+        ("CUSTOM-นัดตั้งแต่วันนี้", "Appointment", "MySQL", list_template, clinic_sql.replace("\n", "\r\n"),
+         param_items(clinic_sql, [("ตั้งแต่วันที่", day(0))]), "", "", "Y", stamp, 1.0),
+    ])
+    # The version before the last save of the visit list (its SQL without the ordering).
+    old_sql = visit_sql.split("\norder by")[0]
+    insert("reporttemplate_history", ["name", "template", "sqltext", "sqlparam", "db", "script", "version",
+                                      "create_date_time", "hcode", "module"], [
+        ("CUSTOM-รายชื่อผู้มารับบริการ", visit_layout, old_sql.replace("\n", "\r\n"), param_items(old_sql, dates),
+         "MySQL", "", 1, day(3) + " 15:30:00", "99999", "OPD")])
+
+
+report_designer_demo()
 
 
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
