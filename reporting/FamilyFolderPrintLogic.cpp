@@ -22,11 +22,6 @@ struct BusyFlag {
 
 }  // namespace
 
-TFamilyFolderPrintLogic::TFamilyFolderPrintLogic()
-{
-    HouseCDS.setMaster(&VillageCDS, QStringLiteral("village_id"), QStringLiteral("village_id"));
-    PersonCDS.setMaster(&HouseCDS, QStringLiteral("house_id"), QStringLiteral("house_id"));
-}
 
 void TFamilyFolderPrintLogic::loadTemplates()
 {
@@ -36,6 +31,9 @@ void TFamilyFolderPrintLogic::loadTemplates()
 
 void TFamilyFolderPrintLogic::load()
 {
+    // The details follow their masters once all three hold rows.
+    PersonCDS.clearMaster();
+    HouseCDS.clearMaster();
     VillageCDS.setData(Kevra_GetDataSet(QStringLiteral(
         "select v.village_moo,v.village_id,v.village_name,v.latitude,v.longitude,"
         " count(distinct h.house_id) as house_count,"
@@ -74,12 +72,22 @@ void TFamilyFolderPrintLogic::load()
         " left outer join family f on f.family_id=p.family_id"
         " left outer join person_house_position hp on hp.person_house_position_id=p.person_house_position_id"
         " where p.death=\"N\" order by h.address+0, p.person_id")));
+    HouseCDS.setMaster(&VillageCDS, QStringLiteral("village_id"), QStringLiteral("village_id"));
+    PersonCDS.setMaster(&HouseCDS, QStringLiteral("house_id"), QStringLiteral("house_id"));
+    VillageCDS.first();
     loadSettings();
 }
 
 void TFamilyFolderPrintLogic::loadSettings()
 {
     FFPrintCDS.setData(Kevra_GetDataSet(kSettingsSql));
+    // A new row takes its key from the counter when it is posted (the key is required).
+    FFPrintCDS.beforePost = [](ClientDataSet& ds) {
+        const QVariant id = ds.value(QStringLiteral("pcu_family_folder_print_id"));
+        if (id.isNull() || id.toInt() == 0)
+            ds.setValue(QStringLiteral("pcu_family_folder_print_id"),
+                        GetSerialNumber(QStringLiteral("pcu_family_folder_print_id")));
+    };
     if (!FFPrintCDS.isEmpty()) FFPrintCDS.edit();
 }
 
@@ -230,15 +238,6 @@ void TFamilyFolderPrintLogic::saveSettings()
             FFPrintCDS.post();
         else
             FFPrintCDS.cancel();
-    }
-    const int key = FFPrintCDS.fieldIndex(QStringLiteral("pcu_family_folder_print_id"));
-    for (int r = 1; r <= FFPrintCDS.recordCount(); ++r) {
-        FFPrintCDS.setRecNo(r);
-        const QVariant id = FFPrintCDS.value(key);
-        if (!id.isNull() && id.toInt() != 0) continue;
-        FFPrintCDS.edit();
-        FFPrintCDS.setValue(key, GetSerialNumber(QStringLiteral("pcu_family_folder_print_id")));
-        FFPrintCDS.post();
     }
     if (FFPrintCDS.changeCount() > 0) {
         const int failed = Kevra_UpdateDelta(FFPrintCDS, kSettingsSql);

@@ -26,8 +26,6 @@ public:
     std::function<void(int pos, int max)> Progress;  // the village print's bar (0, 0 resets it)
     std::function<void()> Pump;                  // lets window events run between houses
 
-    TFamilyFolderPrintLogic();
-
     void loadTemplates();  // the report names offered by the settings grid
     void load();           // villages, houses, persons and settings
 
@@ -43,9 +41,10 @@ public:
     void printVillage();  // every house of the current village
     bool printing() const { return m_busy; }
 
-    // "บันทึก": posts a pending edit (an appended row nobody typed into is dropped), gives
-    // new rows their key, applies, reloads and returns to editing. DataError when a row
-    // fails; the changes then stay.
+    // "บันทึก": posts a pending edit (an appended row nobody typed into is dropped), applies,
+    // reloads and returns to editing. A new row takes its key from the counter
+    // 'pcu_family_folder_print_id' when it is posted. DataError when a row fails; the changes
+    // then stay.
     void saveSettings();
     // A new settings row at the end (the grid appends one when entered empty).
     void appendSetting();
