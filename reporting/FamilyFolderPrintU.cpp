@@ -142,13 +142,13 @@ QWidget* TFamilyFolderPrintForm::buildAreaPanel()
     VillageGrid->setObjectName(QStringLiteral("VillageGrid"));
     VillageGrid->dataModel()->setRowNumberColumn(true);
     VillageGrid->verticalHeader()->hide();
-    VillageGrid->setColumns({col("village_moo", QStringLiteral("หมู่ที่"), 6),
+    VillageGrid->setColumns({col("village_moo", QStringLiteral("หมู่ที่"), 7),
                              col("village_name", QStringLiteral("ชื่อหมู่บ้าน"), 24),
-                             col("house_count", QStringLiteral("จำนวนบ้าน"), 10),
-                             col("family_count", QStringLiteral("จำนวนครอบครัว"), 12),
-                             col("person_count", QStringLiteral("จำนวนประชากร"), 12),
+                             col("house_count", QStringLiteral("จำนวนบ้าน"), 12),
+                             col("family_count", QStringLiteral("จำนวนครอบครัว"), 16),
+                             col("person_count", QStringLiteral("จำนวนประชากร"), 16),
                              col("male_count", QStringLiteral("ชาย"), 6), col("female_count", QStringLiteral("หญิง"), 6),
-                             col("death_count", QStringLiteral("เสียชีวิต"), 8)});
+                             col("death_count", QStringLiteral("เสียชีวิต"), 10)});
     VillageGrid->setDataSet(&m_logic.VillageCDS);
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
@@ -166,21 +166,21 @@ QWidget* TFamilyFolderPrintForm::buildHousePage()
     HouseGrid->setObjectName(QStringLiteral("HouseGrid"));
     HouseGrid->dataModel()->setRowNumberColumn(true);
     HouseGrid->verticalHeader()->hide();
-    HouseGrid->setColumns({col("address", QStringLiteral("ที่อยู่"), 12), col("house_type_id", QStringLiteral("ประเภท"), 6),
-                           col("house_id", QStringLiteral("บ้านเลขที่"), 8),
-                           col("census_id", QStringLiteral("เลขทะเบียนบ้าน"), 12), col("road", QStringLiteral("ถนน"), 12),
-                           col("latitude", QStringLiteral("latitude"), 9), col("longitude", QStringLiteral("longitude"), 9),
-                           col("person_count", QStringLiteral("จำนวนบุคคลในบ้าน"), 12)});
+    HouseGrid->setColumns({col("address", QStringLiteral("ที่อยู่"), 12), col("house_type_id", QStringLiteral("ประเภท"), 8),
+                           col("house_id", QStringLiteral("บ้านเลขที่"), 11),
+                           col("census_id", QStringLiteral("เลขทะเบียนบ้าน"), 16), col("road", QStringLiteral("ถนน"), 12),
+                           col("latitude", QStringLiteral("latitude"), 11), col("longitude", QStringLiteral("longitude"), 11),
+                           col("person_count", QStringLiteral("จำนวนบุคคลในบ้าน"), 18)});
     HouseGrid->setDataSet(&m_logic.HouseCDS);
 
     PersonGrid = new DataGrid;
     PersonGrid->setObjectName(QStringLiteral("PersonGrid"));
     PersonGrid->dataModel()->setRowNumberColumn(true);
     PersonGrid->verticalHeader()->hide();
-    PersonGrid->setColumns({col("person_id", QStringLiteral("person_id"), 7), col("cid", QStringLiteral("เลขบัตรประชาชน"), 14),
-                            col("pname", QStringLiteral("คำนำหน้า"), 6), col("fname", QStringLiteral("ชื่อ"), 12),
+    PersonGrid->setColumns({col("person_id", QStringLiteral("person_id"), 10), col("cid", QStringLiteral("เลขบัตรประชาชน"), 16),
+                            col("pname", QStringLiteral("คำนำหน้า"), 9), col("fname", QStringLiteral("ชื่อ"), 12),
                             col("lname", QStringLiteral("นามสกุล"), 12), col("sex_name", QStringLiteral("เพศ"), 5),
-                            col("birthdate", QStringLiteral("วันเกิด"), 10), col("age_y", QStringLiteral("อายุ"), 4),
+                            col("birthdate", QStringLiteral("วันเกิด"), 13), col("age_y", QStringLiteral("อายุ"), 6),
                             col("pttype_name", QStringLiteral("สิทธิ"), 14),
                             col("person_house_position_name", QStringLiteral("สถานะในบ้าน"), 10),
                             col("family_no", QStringLiteral("ครอบครัวที่"), 7),
@@ -220,8 +220,8 @@ QWidget* TFamilyFolderPrintForm::buildSettingsPage()
 {
     SettingsGrid = new DataGrid;
     SettingsGrid->setObjectName(QStringLiteral("SettingsGrid"));
-    SettingsGrid->setColumns({col("print_sort", QStringLiteral("ลำดับการพิมพ์"), 10),
-                              col("ffgroup", QStringLiteral("ประเภทการพิมพ์"), 12),
+    SettingsGrid->setColumns({col("print_sort", QStringLiteral("ลำดับการพิมพ์"), 15),
+                              col("ffgroup", QStringLiteral("ประเภทการพิมพ์"), 15),
                               col("report_name", QStringLiteral("ชื่อรายงานที่ใช้ในแบบสอมถาม"), 40),
                               col("forsex", QStringLiteral("ใช้กับเพศ"), 10), col("fage", QStringLiteral("จากอายุ"), 8),
                               col("tage", QStringLiteral("ถึงอายุ"), 8), col("printyn", QStringLiteral("พิมพ์"), 6)});

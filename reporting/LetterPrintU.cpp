@@ -54,18 +54,18 @@ TLetterPrintForm::TLetterPrintForm(QWidget* parent) : FormBase(parent)
 
     Grid = new DataGrid;
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setColumns({{QStringLiteral("chwpart"), QStringLiteral("chwpart"), 4},
-                      {QStringLiteral("amppart"), QStringLiteral("amppart"), 4},
-                      {QStringLiteral("tmbpart"), QStringLiteral("tmbpart"), 4},
-                      {QStringLiteral("hospcode"), QStringLiteral("hospcode"), 7},
+    Grid->setColumns({{QStringLiteral("chwpart"), QStringLiteral("chwpart"), 9},
+                      {QStringLiteral("amppart"), QStringLiteral("amppart"), 9},
+                      {QStringLiteral("tmbpart"), QStringLiteral("tmbpart"), 9},
+                      {QStringLiteral("hospcode"), QStringLiteral("hospcode"), 10},
                       {QStringLiteral("hosptype"), QStringLiteral("hosptype"), 16},
                       {QStringLiteral("name"), QStringLiteral("name"), 22},
-                      {QStringLiteral("full_name"), QStringLiteral("full_name"), 30},
-                      {QStringLiteral("addressid"), QStringLiteral("addressid"), 7},
+                      {QStringLiteral("full_name"), QStringLiteral("full_name"), 40},
+                      {QStringLiteral("addressid"), QStringLiteral("addressid"), 10},
                       {QStringLiteral("chwname"), QStringLiteral("chwname"), 14},
                       {QStringLiteral("ampname"), QStringLiteral("ampname"), 14},
                       {QStringLiteral("tmbname"), QStringLiteral("tmbname"), 14},
-                      {QStringLiteral("post"), QStringLiteral("post"), 6}});
+                      {QStringLiteral("post"), QStringLiteral("post"), 8}});
     Grid->setDataSet(&m_logic.hospcodeCDS);
     layout->addWidget(Grid, 1);
 
