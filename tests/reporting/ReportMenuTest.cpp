@@ -216,6 +216,10 @@ TEST_F(ReportMenuDb, SendingTemplatesNumbersThemFromTheServiceCounterFromTheFirs
     // A template that is not there is an error, and nothing is sent.
     EXPECT_THROW(menu.sendToDatacenter(QStringLiteral("nothing")), DataError);
     EXPECT_EQ(QString::fromUtf8(central.scalar("select count(*) from pcu_report")), "2");
+    // A row the service refuses (its key is taken) is an error, never "Done.".
+    central.exec(QStringLiteral("INSERT INTO pcu_report (pcu_report_id, name) VALUES (3, 'elsewhere')"));
+    EXPECT_THROW(menu.sendToDatacenter(QStringLiteral("CUSTOM-500 รายชื่อ")), DataError);
+    EXPECT_EQ(QString::fromUtf8(central.scalar("select count(*) from pcu_report where name like 'CUSTOM-500%'")), "0");
 }
 
 // ---- the letter print
