@@ -7,6 +7,9 @@
 #include "reporting/ReportPrintU.h"
 #include "reporting/ScriptCenterListU.h"
 #include "reporting/ScriptHost.h"
+#include "reporting/ReportMainU.h"
+#include "reporting/LetterPrintU.h"
+#include "reporting/FamilyFolderPrintU.h"
 
 void RegisterReportingModule()
 {
@@ -27,4 +30,9 @@ void RegisterReportingModule()
             DialogService::instance().showException(e);
         }
     });
+
+    // The report menu and the special prints.
+    RegisterFormClass<TReportMainForm>();
+    RegisterFormClass<TLetterPrintForm>();
+    RegisterFormClass<TFamilyFolderPrintForm>();
 }

@@ -287,3 +287,24 @@ CREATE TABLE www_oapp (
   PRIMARY KEY (mainhospcode, vn, oapp_id),
   KEY ix_www_oapp_cid (cid, nextdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Report templates sent from the hospitals' report menus to the central store.
+CREATE TABLE pcu_report (
+  pcu_report_id int NOT NULL,
+  name varchar(250) NOT NULL,
+  module varchar(50) NULL,
+  db varchar(10) NULL,
+  template longblob NULL,
+  sqltext longtext NULL,
+  sqlparam longtext NULL,
+  script longtext NULL,
+  script_dfm longtext NULL,
+  ignore_presetvalue char(1) NULL,
+  last_update datetime NULL,
+  report_version double NULL,
+  template_preview longblob NULL,
+  preview_pdf longblob NULL,
+  preview_jpg longblob NULL,
+  PRIMARY KEY (pcu_report_id),
+  UNIQUE KEY ux_pcu_report_name (name)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

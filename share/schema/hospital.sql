@@ -2317,3 +2317,66 @@ ALTER TABLE clinicmember ADD COLUMN IF NOT EXISTS regdate date NULL,
 ALTER TABLE patient ADD COLUMN IF NOT EXISTS firstday date NULL, ADD COLUMN IF NOT EXISTS height double NULL;
 ALTER TABLE ovst ADD COLUMN IF NOT EXISTS visit_type char(1) NULL;
 ALTER TABLE pttype ADD COLUMN IF NOT EXISTS nhso_code varchar(3) NULL;
+-- Report menu and special prints: the full address text of a sub-district and the postal
+-- codes (envelopes to health offices); villages, houses and persons with what the family
+-- folder survey prints, the families of a house and the code tables of the person grid; the
+-- family folder's print settings.
+ALTER TABLE thaiaddress ADD COLUMN IF NOT EXISTS full_name varchar(250) NULL;
+CREATE TABLE post_location (
+  lid varchar(6) NOT NULL,
+  chwname varchar(200) NULL,
+  ampname varchar(200) NULL,
+  tmbname varchar(200) NULL,
+  post varchar(5) NULL,
+  PRIMARY KEY (lid),
+  KEY ix_post_location_chwname (chwname)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+ALTER TABLE village ADD COLUMN IF NOT EXISTS latitude double NULL, ADD COLUMN IF NOT EXISTS longitude double NULL;
+ALTER TABLE house ADD COLUMN IF NOT EXISTS house_type_id int NULL, ADD COLUMN IF NOT EXISTS census_id varchar(11) NULL,
+  ADD COLUMN IF NOT EXISTS road varchar(150) NULL, ADD COLUMN IF NOT EXISTS latitude double NULL,
+  ADD COLUMN IF NOT EXISTS longitude double NULL;
+ALTER TABLE person ADD COLUMN IF NOT EXISTS sex char(1) NULL, ADD COLUMN IF NOT EXISTS nationality varchar(3) NULL,
+  ADD COLUMN IF NOT EXISTS education varchar(2) NULL, ADD COLUMN IF NOT EXISTS occupation varchar(4) NULL,
+  ADD COLUMN IF NOT EXISTS religion varchar(2) NULL, ADD COLUMN IF NOT EXISTS marrystatus char(1) NULL,
+  ADD COLUMN IF NOT EXISTS father_person_id int NULL, ADD COLUMN IF NOT EXISTS mother_person_id int NULL,
+  ADD COLUMN IF NOT EXISTS sp_person_id int NULL, ADD COLUMN IF NOT EXISTS house_regist_type_id int NULL,
+  ADD COLUMN IF NOT EXISTS family_id int NULL, ADD COLUMN IF NOT EXISTS person_house_position_id int NULL;
+CREATE TABLE family (
+  family_id int NOT NULL,
+  house_id int NULL,
+  family_no int NULL,
+  PRIMARY KEY (family_id),
+  KEY ix_family_house_id (house_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE education (
+  education varchar(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (education)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE religion (
+  religion varchar(2) NOT NULL,
+  name varchar(150) NULL,
+  PRIMARY KEY (religion)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE house_regist_type (
+  house_regist_type_id int NOT NULL,
+  house_regist_type_name varchar(150) NULL,
+  PRIMARY KEY (house_regist_type_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE person_house_position (
+  person_house_position_id int NOT NULL,
+  person_house_position_name varchar(150) NULL,
+  PRIMARY KEY (person_house_position_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+CREATE TABLE pcu_family_folder_print (
+  pcu_family_folder_print_id int NOT NULL,
+  print_sort int NULL,
+  ffgroup varchar(10) NULL,
+  report_name varchar(250) NULL,
+  forsex varchar(20) NULL,
+  fage int NULL,
+  tage int NULL,
+  printyn int NULL,
+  PRIMARY KEY (pcu_family_folder_print_id),
+  KEY ix_pcu_family_folder_print_sort (print_sort)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

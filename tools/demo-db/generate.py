@@ -1390,6 +1390,126 @@ def report_designer_demo():
 report_designer_demo()
 
 
+def report_menu_rows():
+    """The report menu's and the special prints' rows: full sub-district texts and postal
+    codes for the envelopes, the four letter templates, a village survey (houses, families,
+    persons with their code tables), the family-folder templates and their print settings."""
+    rf = random.Random(2105)
+    out.append("UPDATE thaiaddress t JOIN thaiaddress a ON a.chwpart=t.chwpart AND a.amppart=t.amppart "
+               "AND a.codetype='2' JOIN thaiaddress c ON c.chwpart=t.chwpart AND c.codetype='1' "
+               "SET t.full_name=concat('ต.', t.name, ' อ.', a.name, ' จ.', c.name) WHERE t.codetype='3';")
+    posts = {"10": "10200", "50": "50000", "40": "40000"}
+    insert("post_location", ["lid", "chwname", "ampname", "tmbname", "post"], [
+        (c + a + t, provinces[c], districts[(c, a)], n, posts[c])
+        for (c, a, t), n in subdistricts.items()])
+
+    def record_report(title, fields, sql, marks, height=60000):
+        rows = [component("TppLabel", "TitleLabel", 0, 0, 130000, 8000, 14, True, caption=title)]
+        for i, (caption, field) in enumerate(fields):
+            rows.append(component("TppLabel", "L%d" % i, 0, 10000 + i * 7000, 40000, 6000, caption=caption))
+            rows.append(component("TppDBText", "D%d" % i, 42000, 10000 + i * 7000, 100000, 6000, field=field))
+        layout = report(148000, max(height, 20000 + len(fields) * 7000),
+                        [band("TppDetailBand", "ppDetailBand1", 14000 + len(fields) * 7000, rows)])
+        return layout, sql.replace("\n", "\r\n"), param_items(sql, marks)
+
+    office_sql = ('select h.hospcode, concat(h.hosptype, " ", h.name) as office, t.full_name, p.post\n'
+                  'from hospcode h left join thaiaddress t on t.chwpart=h.chwpart and t.amppart=h.amppart\n'
+                  'and t.tmbpart=h.tmbpart and t.codetype="3" left join post_location p on p.lid=t.addressid\n')
+    one = office_sql + 'where h.hospcode = "03001"'
+    every = office_sql + 'where h.hosptype = "สถานีอนามัย" and h.chwpart = "40"\norder by h.name'
+    office_fields = [("เรียน", "office"), ("ที่อยู่", "full_name"), ("รหัสไปรษณีย์", "post")]
+    letters = [("CUSTOM- พิมพ์ซองจดหมาย", "ซองจดหมาย", one, [("รหัสหน่วยงาน", "03001")]),
+               ("CUSTOM- พิมพ์ซองจดหมายใส้ในไม้เท้า", "หนังสือ (ใส้ใน)", one, [("รหัสหน่วยงาน", "03001")]),
+               ("CUSTOM- พิมพ์ซองจดหมายทั้งหมด", "ซองจดหมาย", every,
+                [("ประเภทหน่วยงาน", "สถานีอนามัย"), ("จังหวัด", "40")]),
+               ("CUSTOM- พิมพ์ซองจดหมายใส้ในไม้เท้าทั้งหมด", "หนังสือ (ใส้ใน)", every,
+                [("ประเภทหน่วยงาน", "สถานีอนามัย"), ("จังหวัด", "40")])]
+    rows = []
+    for name, title, sql, marks in letters:
+        layout, text, items = record_report(title, office_fields, sql, marks)
+        rows.append((name, "CUSTOM", "MySQL", layout, text, items, "", "", "N", stamp, 1.0))
+
+    # The survey: houses of the two villages, families and persons.
+    out.append("UPDATE village SET latitude=16.4419+village_id/100, longitude=102.8360+village_id/100;")
+    out.append("UPDATE house SET house_type_id=1, census_id=concat('4001', lpad(house_id, 7, '0')), road='' "
+               "WHERE house_id <= 3;")
+    out.append("UPDATE person SET death='N', sex=if(pname in ('นาย', 'ด.ช.'), '1', '2') WHERE death IS NULL "
+               "OR sex IS NULL;")
+    insert("education", ["education", "name"], [("01", "ไม่ได้ศึกษา"), ("02", "ประถมศึกษา"), ("03", "มัธยมศึกษา"),
+                                               ("04", "ปริญญาตรี")])
+    insert("religion", ["religion", "name"], [("01", "พุทธ"), ("02", "อิสลาม"), ("03", "คริสต์")])
+    insert("house_regist_type", ["house_regist_type_id", "house_regist_type_name"],
+           [(1, "มีชื่ออยู่ตามทะเบียนบ้านและอยู่จริง"), (2, "มีชื่อแต่ตัวไม่อยู่"), (3, "มาอาศัยอยู่ แต่ทะเบียนอยู่ที่อื่น")])
+    insert("person_house_position", ["person_house_position_id", "person_house_position_name"],
+           [(1, "เจ้าบ้าน"), (2, "ผู้อาศัย")])
+    houses, families, persons = [], [], []
+    pid = 100
+    for hid in range(4, 12):
+        village = 1 if hid < 8 else 2
+        houses.append((hid, village, str(hid * 3 + 1), 1, "4001%07d" % hid, rf.choice(roads),
+                       16.44 + hid / 1000, 102.83 + hid / 1000))
+        families.append((hid, hid, 1))
+        family_name = rf.choice(last)
+        head = pid + 1
+        members = [("1", rf.randint(30, 70)), ("2", rf.randint(28, 65))]
+        members += [(rf.choice("12"), rf.randint(0, 17)) for _ in range(rf.randint(1, 3))]
+        for i, (sex, age) in enumerate(members):
+            pid += 1
+            child = age < 15
+            pname = ("ด.ช." if child else "นาย") if sex == "1" else ("ด.ญ." if child else "นาง")
+            birth = today - datetime.timedelta(days=age * 365 + rf.randint(0, 300))
+            persons.append((pid, hid, cid(), pname, rf.choice(male if sex == "1" else female), family_name, sex,
+                            birth.isoformat(), "30", "N" if i < 4 or rf.random() < 0.8 else "Y", "099",
+                            rf.choice(["02", "03", "04"]), rf.choice(["000", "001"]), "01",
+                            "2" if i < 2 else "1", head if i >= 2 else None, head + 1 if i >= 2 else None,
+                            head + 1 if i == 0 else (head if i == 1 else None), 1, hid, 1 if i == 0 else 2))
+    insert("house", ["house_id", "village_id", "address", "house_type_id", "census_id", "road", "latitude",
+                     "longitude"], houses)
+    insert("family", ["family_id", "house_id", "family_no"], families)
+    insert("person", ["person_id", "house_id", "cid", "pname", "fname", "lname", "sex", "birthdate", "pttype",
+                      "death", "nationality", "education", "occupation", "religion", "marrystatus",
+                      "father_person_id", "mother_person_id", "sp_person_id", "house_regist_type_id", "family_id",
+                      "person_house_position_id"], persons)
+
+    # Family-folder templates: each takes P1 village, P2 house, P3 person.
+    house_sql = ('select concat(v.village_name, " หมู่ ", v.village_moo) as village, h.address, h.census_id,\n'
+                 '(select count(*) from person p where p.house_id = h.house_id and p.death = "N") as persons\n'
+                 'from house h left join village v on v.village_id = h.village_id\n'
+                 'where h.village_id = "1" and h.house_id = "4"')
+    person_sql = ('select concat(p.pname, p.fname, " ", p.lname) as ptname, p.cid,\n'
+                  'concat(date_format(p.birthdate, "%d/%m/"), year(p.birthdate) + 543) as birth,\n'
+                  'concat(timestampdiff(year, p.birthdate, curdate()), " ปี") as age, h.address\n'
+                  'from person p left join house h on h.house_id = p.house_id\n'
+                  'where h.village_id = "1" and p.house_id = "4" and p.person_id = "101"')
+    ff_marks = [("หมู่บ้าน", "1"), ("บ้าน", "4")]
+    forms = [("FF-แบบสำรวจบ้าน", "แบบสำรวจบ้าน", [("หมู่บ้าน", "village"), ("บ้านเลขที่", "address"),
+                                                 ("เลขทะเบียนบ้าน", "census_id"), ("จำนวนผู้อาศัย", "persons")],
+              house_sql, ff_marks + [("บุคคล", "")]),
+             ("FF-แบบสำรวจบุคคล", "แบบสำรวจบุคคล", [("ชื่อ-สกุล", "ptname"), ("เลขบัตรประชาชน", "cid"),
+                                                    ("วันเกิด", "birth"), ("อายุ", "age"), ("บ้านเลขที่", "address")],
+              person_sql, ff_marks + [("บุคคล", "101")]),
+             ("FF-แบบสำรวจเด็ก 0-5 ปี", "แบบสำรวจเด็ก 0-5 ปี", [("ชื่อ-สกุล", "ptname"), ("วันเกิด", "birth"),
+                                                               ("อายุ", "age")],
+              person_sql, ff_marks + [("บุคคล", "101")])]
+    for name, title, fields, sql, marks in forms:
+        if marks[-1][1] == "":
+            # The house form names no person; its third value is taken but not used.
+            marks = marks[:-1]
+        layout, text, items = record_report(title, fields, sql, marks)
+        rows.append((name, "FAMILY-FOLDER", "MySQL", layout, text, items, "", "", "N", stamp, 1.0))
+    insert("reporttemplate", ["name", "module", "db", "template", "sqltext", "sqlparam", "script", "script_dfm",
+                              "ignore_presetvalue", "last_update", "report_version"], rows)
+    insert("pcu_family_folder_print", ["pcu_family_folder_print_id", "print_sort", "ffgroup", "report_name", "forsex",
+                                       "fage", "tage", "printyn"], [
+        (1, 1, "HOUSE", "FF-แบบสำรวจบ้าน", "ทั้งหมด", 0, 150, 1),
+        (2, 2, "PERSON", "FF-แบบสำรวจเด็ก 0-5 ปี", "ทั้งหมด", 0, 5, 1),
+        (3, 3, "PERSON", "FF-แบบสำรวจบุคคล", "ทั้งหมด", 6, 150, 1),
+        (4, 4, "PERSON", "FF-แบบสำรวจบุคคล", "หญิง", 15, 49, 0)])
+    insert("serial", ["name", "serial_no"], [("pcu_family_folder_print_id", 4)])
+
+
+report_menu_rows()
+
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
     out = []
     dw_rows()

@@ -1,0 +1,116 @@
+// The report menu, the letter print and the family folder print as windows, opened through
+// their commands on the fixture's rows (screenshots with RAVELLE_SCREENSHOT_DIR).
+#include "core/CommandTable.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/PrinterList.h"
+#include "reporting/FamilyFolderPrintU.h"
+#include "reporting/LetterPrintU.h"
+#include "reporting/PrinterChoice.h"
+#include "reporting/ReportMainU.h"
+#include "reporting/ReportingModule.h"
+#include "tests/support/WindowTest.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+class ReportMenuWindows : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db->load(QStringLiteral("report_menu.sql"));
+        CommandRegistry::instance().unregisterAll();
+        RegisterReportingModule();
+    }
+    template <class T>
+    T* open(const QString& command)
+    {
+        QWidget* w = nullptr;
+        EXPECT_EQ(RunCommand(command, &w), CommandResult::Opened);
+        settle();
+        return qobject_cast<T*>(w);
+    }
+    static void screenshot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        w->resize(1280, 760);
+        settle();
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+};
+
+TEST_F(ReportMenuWindows, ReportMenuListsModulesAndSaysWhenTheDesignerIsMissing)
+{
+    auto* form = open<TReportMainForm>(QStringLiteral("dxBarButton53Click"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->logic().ReportModuleCDS.recordCount(), 2);
+    EXPECT_EQ(form->logic().ReportCDS.recordCount(), 1);  // the first module's templates
+    form->logic().ReportModuleCDS.last();
+    EXPECT_EQ(form->logic().ReportCDS.recordCount(), 4);
+    form->SearchEdit->setText(QStringLiteral("50%"));
+    form->SearchButtonClick();
+    EXPECT_EQ(form->logic().currentName(), QStringLiteral("CUSTOM-50% ส่วนลด"));
+    screenshot(form, QStringLiteral("ReportMainForm"));
+
+    form->DesignButtonClick();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), QStringList{"Report Designer is not available."});
+    // With a designer registered, it runs modally and is freed afterwards.
+    QPointer<QWidget> designer;
+    RegisterFormClass(QStringLiteral("TReportDesignForm"), QWidget::staticMetaObject, [&designer] {
+        auto* w = new QWidget;
+        designer = w;
+        QTimer::singleShot(20, w, &QWidget::close);
+        return w;
+    });
+    form->DesignButtonClick();
+    settle();
+    EXPECT_TRUE(designer.isNull());
+    form->close();
+}
+
+TEST_F(ReportMenuWindows, LetterPrintFillsItsChoicesAndShowsTheOffices)
+{
+    FixedPrinterList printers({QStringLiteral("Envelope-1"), QStringLiteral("Laser")});
+    auto* form = open<TLetterPrintForm>(QStringLiteral("dxBarButton157Click"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->hosptypelist->count(), 2);
+    form->hosptypelist->setCurrentText(QStringLiteral("สถานีอนามัย"));
+    form->listchw->setCurrentIndex(0);
+    EXPECT_EQ(form->hosptypeid->text(), QStringLiteral("สถานีอนามัย"));
+    EXPECT_EQ(form->chwid->text(), QStringLiteral("40"));
+    form->ShowButtonClick();
+    EXPECT_EQ(form->CountLabel->text(), QStringLiteral("2"));
+    EXPECT_EQ(form->ChartCoverSpinEdit->value(), 1);
+    EXPECT_EQ(form->PrinterText2->printer(), QStringLiteral("Default"));
+    form->PrinterText2->change();
+    form->PrinterText2->choose(1);
+    EXPECT_EQ(form->PrinterText2->printer(), QStringLiteral("Laser"));
+    EXPECT_FALSE(form->PrinterText2->list()->isVisible());
+    screenshot(form, QStringLiteral("LetterPrintForm"));
+    form->close();
+}
+
+TEST_F(ReportMenuWindows, FamilyFolderShowsTheAreaAndItsSettings)
+{
+    auto* form = open<TFamilyFolderPrintForm>(QStringLiteral("dxBarButton155Click"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->logic().VillageCDS.recordCount(), 2);
+    EXPECT_EQ(form->logic().HouseCDS.recordCount(), 2);
+    EXPECT_EQ(form->logic().PersonCDS.recordCount(), 3);
+    EXPECT_FALSE(form->PrintAllVillagesButton->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Family Folder Print"));
+    form->LogMemo->appendPlainText(QStringLiteral("line"));
+    screenshot(form, QStringLiteral("FamilyFolderPrintForm"));
+    form->PageControl->setCurrentIndex(1);
+    EXPECT_EQ(form->logic().FFPrintCDS.recordCount(), 6);
+    screenshot(form, QStringLiteral("FamilyFolderPrintForm-settings"));
+    form->PageControl->setCurrentIndex(2);
+    screenshot(form, QStringLiteral("FamilyFolderPrintForm-printer"));
+    form->close();
+}
