@@ -5,12 +5,18 @@
 #include "reporting/ReportPrintLogic.h"
 #include "reporting/ReportPrintU.h"
 #include "reporting/ScriptCenterListU.h"
+#include "reporting/ReportCenterAddListU.h"
+#include "reporting/ReportCenterReceiveListU.h"
+#include "reporting/ReportCenterSendListU.h"
 #include "reporting/ScriptHost.h"
 
 void RegisterReportingModule()
 {
     RegisterFormClass<TReportPrintForm>();
     RegisterFormClass<TScriptCenterListForm>();
+    RegisterFormClass<TReportCenterAddListForm>();
+    RegisterFormClass<TReportCenterSendListForm>();
+    RegisterFormClass<TReportCenterReceiveListForm>();
 
     // Template scripts run on the main window's script host.
     ReportScriptRunner = [](const QString& script, const QString& dfm) { ScriptHost().RunTemplateScript(script, dfm); };
