@@ -64,7 +64,7 @@ TReportCenterAddEditLogic::Outcome TReportCenterAddEditLogic::upload(const std::
     for (const char* column :
          {"sqlparam", "sqltext", "template", "db", "script", "script_dfm", "ignore_presetvalue", "last_update"}) {
         const QString c = QString::fromLatin1(column);
-        if (local.fieldIndex(c) >= 0 && shared.fieldIndex(c) >= 0) shared.setValue(c, local.value(0, c));
+        if (local.indexOf(c) >= 0 && shared.fieldIndex(c) >= 0) shared.setValue(c, local.value(0, c));
     }
     shared.setValue(QStringLiteral("name"), name);
     shared.setValue(QStringLiteral("staff"), CurrentLoginName);

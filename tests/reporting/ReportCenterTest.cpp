@@ -388,8 +388,8 @@ TEST_F(ReportCenterDb, ReceivedTemplateCodeRunsOnlyAfterTheUserAgreed)
 {
     shell->db.exec("INSERT INTO sys_var (sys_name, sys_value) VALUES ('centre', '')");
     dw("UPDATE www_reporttemplate SET sqltext=? WHERE id=5",
-       {Cp874::encode("update sys_var set sys_value=concat(sys_value, \"x\") where sys_name=\"centre\";\r\n"
-                      "select \"0000001\" as hn, \"สมชาย\" as fname")});
+       {Cp874::encode(QStringLiteral("update sys_var set sys_value=concat(sys_value, \"x\") where "
+                                     "sys_name=\"centre\";\r\nselect \"0000001\" as hn, \"สมชาย\" as fname"))});
     auto ran = [&] { return QString::fromUtf8(shell->db.scalar("select sys_value from sys_var where sys_name='centre'")); };
     int previews = 0;
     TRBuilderDM::PreviewHook = [&](report::Report&, const QList<report::ReportPage>&) { ++previews; };
@@ -421,6 +421,13 @@ TEST_F(ReportCenterDb, ReceivedTemplateCodeRunsOnlyAfterTheUserAgreed)
     form.PrintButtonClick();
     EXPECT_EQ(dialogs.count(ScriptedDialogService::YesNo), questions + 1);
     EXPECT_EQ(ran(), "xx");
+
+    // This hospital's own template runs its statement lines without asking.
+    dw("UPDATE www_reporttemplate SET sqltext='set @a := 1;\r\nselect \"1\" as hn' WHERE id=6");
+    TReportCenterSendListLogic own;
+    own.LoadWebReport(6);
+    EXPECT_FALSE(own.codeToShow().isEmpty());
+    EXPECT_FALSE(own.needsConsent());
 
     // Sending answers the chosen request (after agreeing to the changed code).
     ASSERT_TRUE(form.logic().List.locate("report_mail_id", 12));
