@@ -29,9 +29,9 @@ TReportCenterAddListForm::TReportCenterAddListForm(QWidget* parent)
     Grid->setColumns({{QStringLiteral("id"), QStringLiteral("ID"), 6},
                       {QStringLiteral("name"), QStringLiteral("ชื่อรายงาน"), 36},
                       {QStringLiteral("module"), QStringLiteral("Module"), 14},
-                      {QStringLiteral("version"), QStringLiteral("Version"), 7},
+                      {QStringLiteral("version"), QStringLiteral("Version"), 9},
                       {QStringLiteral("hospname"), QStringLiteral("หน่วยงานที่ส่ง"), 28},
-                      {QStringLiteral("create_date"), QStringLiteral("วันที่"), 18},
+                      {QStringLiteral("create_date"), QStringLiteral("วันที่"), 22},
                       {QStringLiteral("comment"), QStringLiteral("หมายเหตุ"), 30}});
     Grid->setDataSet(&m_logic.List);
     Grid->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -25,8 +25,8 @@ TReportCenterReceiveListForm::TReportCenterReceiveListForm(QWidget* parent)
                       {QStringLiteral("sender_status"), QStringLiteral("ส่งแล้ว"), 6},
                       {QStringLiteral("name"), QStringLiteral("ชื่อรายงาน"), 34},
                       {QStringLiteral("hospname"), QStringLiteral("หน่วยงานที่ต้องส่ง"), 26},
-                      {QStringLiteral("sender_datetime"), QStringLiteral("วันที่ขอ"), 18},
-                      {QStringLiteral("receive_datetime"), QStringLiteral("วันที่ส่ง"), 18},
+                      {QStringLiteral("sender_datetime"), QStringLiteral("วันที่ขอ"), 22},
+                      {QStringLiteral("receive_datetime"), QStringLiteral("วันที่ส่ง"), 22},
                       {QStringLiteral("receive_login"), QStringLiteral("ผู้ส่ง"), 12}});
     Grid->setDataSet(&m_logic.List);
     Grid->setContextMenuPolicy(Qt::ActionsContextMenu);

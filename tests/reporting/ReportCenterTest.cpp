@@ -438,6 +438,8 @@ TEST_F(ReportCenterDb, ReceivedTemplateCodeRunsOnlyAfterTheUserAgreed)
     EXPECT_EQ(form.logic().List.recordCount(), 2);
     form.resize(1100, 420);
     form.show();
+    screenshot(&form, "ReportCenterSendListForm-code");
+    form.PageControl->setCurrentIndex(0);
     screenshot(&form, "ReportCenterSendListForm");
     form.close();
 }
