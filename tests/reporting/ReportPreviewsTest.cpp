@@ -70,12 +70,6 @@ QImage gradient(int w, int h)
     return img;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 TEST(ResampleBitmap, MatchesTheFixedPointRuleExactly)
