@@ -504,3 +504,49 @@ TEST_F(ReportCenterDb, ListWindowsOnFixtureRows)
         EXPECT_EQ(dwScalar("select assign_to from www_report_mail where report_mail_id=14"), "คุณมาลี");
     }
 }
+
+// One template's whole trip: shared by this hospital, asked of 03001, run and sent back
+// there, and its files opened here.
+TEST_F(ReportCenterDb, ATemplateTravelsToAnotherHospitalAndItsResultsComeBack)
+{
+    localTemplate(QStringLiteral("ผู้ป่วยรายวัน"), QStringLiteral("select \"0000009\" as hn, \"มานี\" as fname"));
+    TReportCenterAddEditLogic upload;
+    upload.name = QStringLiteral("ผู้ป่วยรายวัน");
+    ASSERT_EQ(upload.upload([] { return false; }), TReportCenterAddEditLogic::Outcome::Uploaded);
+    const int id = dwScalar("select id from www_reporttemplate where name='ผู้ป่วยรายวัน'").toInt();
+    TSelectReceiveMailLogic receivers;
+    receivers.ReportID = id;
+    receivers.loadAvailable("---");
+    ASSERT_TRUE(receivers.Receive1CDS.locate(QStringLiteral("hospcode"), QStringLiteral("03001")));
+    ASSERT_TRUE(receivers.choose());
+
+    // At 03001.
+    HospitalCode = QStringLiteral("03001");
+    CurrentLoginName = QStringLiteral("somchai");
+    TReportCenterSendListLogic there;
+    there.resetDates();
+    there.show();
+    ASSERT_TRUE(there.List.locate(QStringLiteral("id"), id));
+    there.LoadWebReport(id);
+    EXPECT_TRUE(there.needsConsent());  // another hospital's script
+    there.approve();
+    ASSERT_EQ(there.prepareData(), 1);
+    there.send(there.List.value(QStringLiteral("report_mail_id")).toInt(), {});
+
+    // Back here: answered, and the PDF opens.
+    HospitalCode = QStringLiteral("10999");
+    CurrentLoginName = QStringLiteral("admin");
+    TReportCenterReceiveListLogic here;
+    here.resetDates();
+    here.notYetSent = false;
+    here.show();
+    ASSERT_TRUE(here.List.locate(QStringLiteral("id"), id));
+    EXPECT_EQ(here.List.value(QStringLiteral("sender_status")).toInt(), 1);
+    EXPECT_EQ(here.List.value(QStringLiteral("receive_login")).toString(), "somchai");
+    const auto pdf = here.storedPreviewFile(here.List.value(QStringLiteral("report_mail_id")).toInt(), "pdf");
+    ASSERT_TRUE(pdf && !pdf->isEmpty());
+    EXPECT_TRUE(fileBytes(*pdf).startsWith("%PDF"));
+    const auto jpg = here.storedPreviewFile(here.List.value(QStringLiteral("report_mail_id")).toInt(), "jpg");
+    ASSERT_TRUE(jpg && !jpg->isEmpty());
+    EXPECT_EQ(QImage(*jpg).width(), 650);
+}
