@@ -24,8 +24,9 @@ QString ReportCenterRequestListSql(bool toThisHospital, const QDate& from, const
         "if(m.receive_login is not null,1,0) As sender_status,  m.receive_datetime,m.receive_login,"
         "m.sender_datetime  from  www_reporttemplate w  ");
     if (toThisHospital)
-        sql += QStringLiteral("  left outer join hospcode h on(w.hcode=h.hospcode)  left outer join www_report_mail m "
-                              "on(w.id=m.report_id )  where m.receive_hospcode=");
+        // The unit shown is the one that asked (the template's own unit may be another).
+        sql += QStringLiteral("  left outer join www_report_mail m on(w.id=m.report_id )  left outer join hospcode h "
+                              "on(m.sender_hospcode=h.hospcode)  where m.receive_hospcode=");
     else
         sql += QStringLiteral("  left outer join www_report_mail m on(w.id=m.report_id )  left outer join hospcode h "
                               "on(m.receive_hospcode=h.hospcode)  where m.sender_hospcode=");

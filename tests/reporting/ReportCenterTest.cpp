@@ -278,6 +278,8 @@ TEST_F(ReportCenterDb, SendingAnswersTheChosenRequestWithItsFiles)
     send.resetDates();
     send.show();
     EXPECT_EQ(send.List.recordCount(), 2);
+    ASSERT_TRUE(send.List.locate("report_mail_id", 12));
+    EXPECT_EQ(send.List.value("hospname").toString(), "สถานีอนามัย บ้านฝาง");  // the unit that asked
     send.LoadWebReport(5);
     EXPECT_FALSE(send.needsConsent());  // nothing but a query
     ASSERT_EQ(send.prepareData(), 1);
