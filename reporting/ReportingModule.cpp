@@ -6,6 +6,9 @@
 #include "reporting/ReportPrintLogic.h"
 #include "reporting/ReportPrintU.h"
 #include "reporting/ScriptCenterListU.h"
+#include "reporting/ReportCenterAddListU.h"
+#include "reporting/ReportCenterReceiveListU.h"
+#include "reporting/ReportCenterSendListU.h"
 #include "reporting/ScriptHost.h"
 #include "reporting/ReportMainU.h"
 #include "reporting/LetterPrintU.h"
@@ -16,6 +19,9 @@ void RegisterReportingModule()
     RegisterFormClass<TReportPrintForm>();
     RegisterFormClass<TScriptCenterListForm>();
     RegisterFormClass<TReportDesignForm>();
+    RegisterFormClass<TReportCenterAddListForm>();
+    RegisterFormClass<TReportCenterSendListForm>();
+    RegisterFormClass<TReportCenterReceiveListForm>();
 
     // Template scripts run on the main window's script host.
     ReportScriptRunner = [](const QString& script, const QString& dfm) { ScriptHost().RunTemplateScript(script, dfm); };

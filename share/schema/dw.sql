@@ -308,3 +308,50 @@ CREATE TABLE pcu_report (
   PRIMARY KEY (pcu_report_id),
   UNIQUE KEY ux_pcu_report_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+-- Report centre: what a shared template carries besides its layout and texts, the requests
+-- to run it ("report_mail_id", counter "report_mail_id") and the results sent back
+-- ("report_preview_id", counter "report_preview_id"). Template keys come from the counter
+-- "www_reporttemplate_id".
+ALTER TABLE www_reporttemplate
+  ADD COLUMN db varchar(10) NULL,
+  ADD COLUMN version int NULL,
+  ADD COLUMN create_date datetime NULL,
+  ADD COLUMN hcode varchar(5) NULL,
+  ADD COLUMN staff varchar(25) NULL,
+  ADD COLUMN comment text NULL,
+  ADD COLUMN download_count int NULL,
+  ADD COLUMN approve char(1) NULL,
+  ADD COLUMN ignore_presetvalue char(1) NULL,
+  ADD KEY ix_www_reporttemplate_name (name),
+  ADD KEY ix_www_reporttemplate_hcode (hcode);
+
+CREATE TABLE www_report_mail (
+  report_mail_id int NOT NULL,
+  report_id int NULL,
+  sender_login varchar(25) NULL,
+  sender_hospcode varchar(5) NULL,
+  sender_datetime datetime NULL,
+  receive_hospcode varchar(5) NULL,
+  receive_login varchar(25) NULL,
+  receive_datetime datetime NULL,
+  assign_to varchar(150) NULL,
+  assign_tel varchar(50) NULL,
+  remark text NULL,
+  PRIMARY KEY (report_mail_id),
+  KEY ix_www_report_mail_report (report_id, sender_hospcode),
+  KEY ix_www_report_mail_receive (receive_hospcode, sender_datetime),
+  KEY ix_www_report_mail_sender (sender_hospcode, sender_datetime)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;
+
+CREATE TABLE www_report_preview (
+  report_preview_id int NOT NULL,
+  report_mail_id int NULL,
+  report_id int NULL,
+  preview_pdf longblob NULL,
+  preview_xls longblob NULL,
+  preview_jpg longblob NULL,
+  PRIMARY KEY (report_preview_id),
+  UNIQUE KEY ux_www_report_preview_mail (report_mail_id),
+  KEY ix_www_report_preview_report (report_id)
+) ENGINE=InnoDB DEFAULT CHARSET=tis620;

@@ -1510,9 +1510,47 @@ def report_menu_rows():
 
 report_menu_rows()
 
+def report_centre_dw_rows():
+    """The report centre between two hospitals of the demo: a template the health station 03001
+    shared and asked this hospital to run, and one this hospital shared and asked 03001 and 03002
+    to run (log in with the hospital code 03001 to answer it)."""
+    d1, d2 = (today - datetime.timedelta(days=30)).isoformat(), today.isoformat()
+    visits_sql = ('select concat(date_format(v.vstdate, "%d/%m/"), year(v.vstdate) + 543) as vdate,\n'
+                  'count(*) as visits, count(distinct v.hn) as patients\nfrom ovst v\n'
+                  'where v.vstdate between "' + d1 + '" and "' + d2 + '"\ngroup by v.vstdate order by v.vstdate')
+    cols = [("วันที่", "vdate", 0, 40000, None), ("ครั้ง", "visits", 45000, 30000, "taRightJustified"),
+            ("คน", "patients", 80000, 30000, "taRightJustified")]
+    layout = report(210079, 296863, [
+        band("TppHeaderBand", "ppHeaderBand1", 20000, [
+            component("TppLabel", "TitleLabel", 0, 0, 199000, 8000, 14, True, caption="จำนวนผู้รับบริการรายวัน",
+                      align="taCentered")]
+            + [component("TppLabel", "H%d" % i, left, 12000, width, 6000, 10, True, caption=cap)
+               for i, (cap, _, left, width, _) in enumerate(cols)]),
+        band("TppDetailBand", "ppDetailBand1", 6000, [
+            component("TppDBText", "D%d" % i, left, 0, width, 5500, 10, field=field, align=align)
+            for i, (_, field, left, width, align) in enumerate(cols)]),
+    ], margin=6350)
+    params = param_items(visits_sql, [("ตั้งแต่วันที่", d1), ("ถึงวันที่", d2)])
+    sent = (today - datetime.timedelta(days=2)).isoformat() + " 10:00:00"
+    insert("www_reporttemplate", ["id", "name", "module", "template", "sqltext", "sqlparam", "script", "script_dfm",
+                                  "db", "version", "create_date", "hcode", "staff", "comment", "download_count",
+                                  "approve", "ignore_presetvalue", "last_update"],
+           [(1, "ผู้รับบริการรายวัน", "OPD", layout, visits_sql.replace("\n", "\r\n"), params, "", "", "MySQL", 1,
+             sent, "03001", "somchai", "ขอข้อมูลผู้รับบริการย้อนหลัง 30 วัน", 0, "Y", "N", sent),
+            (2, "ผู้รับบริการรายวัน ประจำเดือน", "OPD", layout, visits_sql.replace("\n", "\r\n"), params, "", "",
+             "MySQL", 1, sent, HOSP, "admin", "รายงานประจำเดือน", 0, "Y", "N", sent)])
+    insert("www_report_mail", ["report_mail_id", "report_id", "sender_login", "sender_hospcode", "sender_datetime",
+                               "receive_hospcode", "assign_to", "assign_tel"],
+           [(1, 1, "somchai", "03001", sent, HOSP, "ผู้ดูแลระบบ สาธิต", "043000000"),
+            (2, 2, "admin", HOSP, sent, "03001", "สมชาย", "043111111"),
+            (3, 2, "admin", HOSP, sent, "03002", None, None)])
+    insert("serial", ["name", "serial_no"], [("www_reporttemplate_id", 2), ("report_mail_id", 3)])
+
+
 if len(sys.argv) > 2 and sys.argv[2] == "dw":
     out = []
     dw_rows()
+    report_centre_dw_rows()
 
 print("SET NAMES utf8mb4;")
 print("\n".join(out))
