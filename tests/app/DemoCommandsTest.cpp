@@ -207,8 +207,10 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
         ran << c.name;
         currentCommand = c.name;
         dialogs.clear();
-        // "Run script" asks for a script file first: the user changes their mind.
-        if (c.name == QLatin1String("dxBarButton67Click")) dialogs.answerCancel();
+        // "Run script" and the one-file population import ask for a file first: the user changes
+        // their mind.
+        if (c.name == QLatin1String("dxBarButton67Click") || c.name == QLatin1String("dxBarButton117Click"))
+            dialogs.answerCancel();
         QStringList windows;  // what the command opened, closed again below
         {
             ModalWindowWatch closer([&](QWidget* w) { closeModal(w, windows); });

@@ -8,6 +8,8 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "reporting/ReportDesignLogic.h"
 #include "reporting/ReportDesignU.h"
+#include "reporting/LayoutDesignerU.h"
+#include "reporting/LayoutDesignerLogic.h"
 #include "reporting/ReportPrintLogic.h"
 #include "reporting/ReportTemplateRepository.h"
 #include "tests/support/DataFolderScope.h"
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -558,8 +562,25 @@ TEST_F(ReportDesignWindow, PagesOfTheWizardOnAFixtureTemplate)
     EXPECT_FALSE(form->SaveButton->isVisible());
     screenshot(form, QStringLiteral("ReportDesignForm-3"));
 
-    // Design: the layout designer (the stub says it is not there), then save with history.
+    // Design: the layout designer opens modally on the template; a label placed there and kept
+    // is what the save stores.
+    QString placed;
+    QTimer poll;  // the designer may pump events while it opens: wait until it is shown
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TLayoutDesignerForm* designer = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TLayoutDesignerForm*>(w); d && d->isVisible()) designer = d;
+        if (!designer) return;
+        poll.stop();
+        auto& editor = designer->logic().editor();
+        const auto bands = editor.report().definition().bands();
+        if (!bands.isEmpty())
+            placed = editor.addComponent(QStringLiteral("TppLabel"), bands.first()->name, QRect(0, 0, 30000, 5000));
+        designer->accept();
+    });
+    poll.start(20);
     form->DesignButtonClick();
+    ASSERT_FALSE(placed.isEmpty()) << "the layout designer did not open";
     EXPECT_TRUE(form->SaveButton->isVisible());
     dialogs.answerYes();  // "Please Confirm Overwrite Old Report !"
     QString previewed;
@@ -571,6 +592,8 @@ TEST_F(ReportDesignWindow, PagesOfTheWizardOnAFixtureTemplate)
     EXPECT_EQ(QString::fromUtf8(db->scalar(
                   QStringLiteral("SELECT sqlparam FROM reporttemplate WHERE name='CUSTOM-รายชื่อผู้ป่วย'"))),
               QStringLiteral("HN^51-7^0000001:String^11-5^fname"));
+    EXPECT_TRUE(db->scalar(QStringLiteral("SELECT template FROM reporttemplate WHERE name='CUSTOM-รายชื่อผู้ป่วย'"))
+                    .contains(placed.toLatin1()));
     form->close();
 }
 

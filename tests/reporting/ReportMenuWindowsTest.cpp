@@ -10,11 +10,13 @@
 #include "reporting/ReportingModule.h"
 #include "tests/support/WindowTest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 
 class ReportMenuWindows : public WindowTest {
 protected:
@@ -58,19 +60,27 @@ TEST_F(ReportMenuWindows, ReportMenuListsModulesAndSaysWhenTheDesignerIsMissing)
     EXPECT_EQ(form->logic().currentName(), QStringLiteral("CUSTOM-50% ส่วนลด"));
     screenshot(form, QStringLiteral("ReportMainForm"));
 
-    form->DesignButtonClick();
-    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), QStringList{"Report Designer is not available."});
-    // With a designer registered, it runs modally and is freed afterwards.
+    // The report designer runs modally as a window of its own and is freed when it closes.
+    QString opened;
     QPointer<QWidget> designer;
-    RegisterFormClass(QStringLiteral("TReportDesignForm"), QWidget::staticMetaObject, [&designer] {
-        auto* w = new QWidget;
-        designer = w;
-        QTimer::singleShot(20, w, &QWidget::close);
-        return w;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("TReportDesignForm")) designer = w;
+        if (!designer) return;
+        poll.stop();
+        opened = QString::fromLatin1(designer->metaObject()->className());
+        designer->close();
     });
+    poll.start(20);
     form->DesignButtonClick();
     settle();
+    EXPECT_EQ(opened, QStringLiteral("TReportDesignForm"));
     EXPECT_TRUE(designer.isNull());
+    // A build without the designer says so.
+    CommandRegistry::instance().unregisterAll();
+    form->DesignButtonClick();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), QStringList{"Report Designer is not available."});
     form->close();
 }
 
