@@ -7,6 +7,7 @@
 #include "registers/BatchUpsert.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QLocale>
 
 #include <algorithm>
@@ -315,31 +316,40 @@ bool ImportMoiLogic::bulkImport(QFile& file, Result& result, const std::function
     Connection db(m_db.params());
     auto* mysql = static_cast<MYSQL*>(db.nativeHandle());
     const QString cols = kColumns.join(u',');
-    db.execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS moi_import_stage"));
-    db.execute(QStringLiteral("CREATE TEMPORARY TABLE moi_import_stage ENGINE=MyISAM SELECT %1 FROM hipdata WHERE 1=0")
-                     .arg(cols));
     Feed feed;
-    feed.file = &file;
-    feed.lines = result.lines;
-    feed.result = &result;
-    feed.say = say;
-    feed.progress = progress;
-    mysql_set_local_infile_handler(mysql, feedInit, feedRead, feedEnd, feedError, &feed);
-    const QByteArray load = QStringLiteral("LOAD DATA LOCAL INFILE 'population' INTO TABLE moi_import_stage "
-                                           "CHARACTER SET tis620 FIELDS TERMINATED BY '\\t' ESCAPED BY '\\\\' "
-                                           "LINES TERMINATED BY '\\n' (%1)")
-                                .arg(cols)
-                                .toLatin1();
-    const int rc = mysql_real_query(mysql, load.constData(), (unsigned long)load.size());
-    const QString error = rc != 0 ? QString::fromUtf8(mysql_error(mysql)) : QString();
-    const int code = rc != 0 ? int(mysql_errno(mysql)) : 0;
-    mysql_set_local_infile_default(mysql);
+    QString error;
+    int code = 0;
+    // One pass of the file into `into` ("INTO TABLE x", "IGNORE INTO TABLE x"); false when
+    // the server did not take it (error and code set, the feed says whether it was cancelled).
+    const auto load = [&](const QString& into, bool quiet) {
+        if (!file.seek(0)) throw DataError(QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        feed = Feed{};
+        feed.file = &file;
+        feed.lines = result.lines;
+        feed.result = &result;
+        feed.say = quiet ? std::function<void(const QString&)>([](const QString&) {}) : say;
+        feed.progress = progress;
+        result.stored = result.skipped = 0;
+        mysql_set_local_infile_handler(mysql, feedInit, feedRead, feedEnd, feedError, &feed);
+        const QByteArray sql = QStringLiteral("LOAD DATA LOCAL INFILE 'population' %1 "
+                                              "CHARACTER SET tis620 FIELDS TERMINATED BY '\\t' ESCAPED BY '\\\\' "
+                                              "LINES TERMINATED BY '\\n' (%2)")
+                                   .arg(into, cols)
+                                   .toLatin1();
+        const int rc = mysql_real_query(mysql, sql.constData(), (unsigned long)sql.size());
+        error = rc != 0 ? QString::fromUtf8(mysql_error(mysql)) : QString();
+        code = rc != 0 ? int(mysql_errno(mysql)) : 0;
+        mysql_set_local_infile_default(mysql);
+        return rc == 0;
+    };
     const auto dropStage = [&] {
         try {
             db.execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS moi_import_stage"));
         } catch (...) {}
     };
-    if (rc != 0) {
+    // A load the server refused: nothing is kept.
+    const auto failed = [&]() -> bool {
+        db.rollback();
         dropStage();
         if (feed.cancelled) {
             result.cancelled = true;
@@ -349,14 +359,35 @@ bool ImportMoiLogic::bulkImport(QFile& file, Result& result, const std::function
         }
         if (!feed.started) return false;  // local loads refused: nothing was read
         throw DatabaseError(feed.error.isEmpty() ? error : feed.error, code);
-    }
+    };
+
     db.begin();
+    bool quiet = false;
     try {
+        // A first import (the table is empty) takes the lines straight in. Only when the file
+        // repeats a citizen number (the server skipped lines) does it go again through the
+        // staging table below, in the same transaction, whose upsert then gives each number
+        // its last line exactly as it does for a table that had rows.
+        if (db.query(QStringLiteral("SELECT 1 FROM hipdata LIMIT 1")).rowCount() == 0) {
+            if (!load(QStringLiteral("IGNORE INTO TABLE hipdata"), false)) return failed();
+            const char* info = mysql_info(mysql);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("Skipped: (\\d+)")).match(QString::fromLatin1(info ? info : ""));
+            if (m.hasMatch() && m.captured(1).toLongLong() == 0) {
+                db.commit();
+                return true;
+            }
+            quiet = true;  // the lines' problems were told in the first pass
+        }
+        db.execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS moi_import_stage"));
+        db.execute(QStringLiteral("CREATE TEMPORARY TABLE moi_import_stage ENGINE=MyISAM SELECT %1 FROM hipdata WHERE 1=0")
+                       .arg(cols));
+        if (!load(QStringLiteral("INTO TABLE moi_import_stage"), quiet)) return failed();
         db.execute(QStringLiteral("INSERT INTO hipdata (%1) SELECT %1 FROM moi_import_stage").arg(cols) +
-                     BatchUpsert::updateClause(QStringLiteral("hipdata"), kColumns, kDates));
+                   BatchUpsert::updateClause(QStringLiteral("hipdata"), kColumns, kDates));
         db.commit();
     } catch (...) {
-        db.rollback();
+        if (db.inTransaction()) db.rollback();
         dropStage();
         throw;
     }

@@ -108,6 +108,31 @@ TEST_P(ImportMoi, ValuesArriveAsWrittenTheLastLineNeedsNoEndAndALaterLineWins)
     EXPECT_EQ(scalar("SELECT CONCAT(fname,'|',birthdate) FROM hipdata WHERE cid='7777777777777'"), "ท้าย|1987-01-15");
 }
 
+TEST_P(ImportMoi, AFirstImportIntoAnEmptyTableStoresWhatAnUpdateWould)
+{
+    // Unique numbers: taken straight in. A repeated number: the later line wins and keeps the
+    // earlier line's date where it has none, as for a table that had rows; problems told once.
+    db->exec("DELETE FROM hipdata");
+    const QString unique = write({"5000000000001;นาย;หนึ่ง;;25300115;;;;;;;;;;;",
+                                  "5000000000002;นาง;สอง;;;;;;;;;;;;;", "5000000000009;นาย;สั้น"});
+    QStringList log;
+    auto r = logic().importFile(unique, [&](const QString& l) { log << l; });
+    EXPECT_EQ(r.stored, 2);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(CONCAT(cid,fname,IFNULL(birthdate,'-')) ORDER BY cid) FROM hipdata"),
+              "5000000000001หนึ่ง1987-01-15,5000000000002สอง-");
+    db->exec("DELETE FROM hipdata");
+    log.clear();
+    const QString repeated = write({"5000000000001;นาย;แรก;;25300115;;;;;;;;;;;", "5000000000009;นาย;สั้น",
+                                    "5000000000002;นาง;สอง;;;;;;;;;;;;;", "5000000000001;นาย;หลัง;;;;;;;;;;;;;"});
+    r = logic().importFile(repeated, [&](const QString& l) { log << l; });
+    EXPECT_EQ(r.stored, 3);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(log.filter(QStringLiteral("Line 2:")).size(), 1) << log.join("|").toStdString();
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(CONCAT(cid,fname,IFNULL(birthdate,'-')) ORDER BY cid) FROM hipdata"),
+              "5000000000001หลัง1987-01-15,5000000000002สอง-");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ImportMoi, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "BulkLoad" : "Inserts"; });
 
