@@ -7,6 +7,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 #include "reporting/ReportFunctions.h"
+#include "reporting/ScriptGuard.h"
 #include "reporting/ReportPrintLogic.h"
 #include "reporting/ScriptHost.h"
 
@@ -105,17 +106,15 @@ struct TDesignerScriptHost::Table {
                 guard([&] { Kevra_GetDataSet(sql.mid(4)); });
                 return;
             }
-            const DataPacket p = guardValue([&] { return Kevra_GetDataSet(sql); });
+            const DataPacket p = GuardScriptData([&] { return Kevra_GetDataSet(sql); });
             h.scriptcds1.setData(p);
             h.m_requestSQL = sql;
         });
-        add("update_delta", [](TDesignerScriptHost& h, Args& a, Value&) {
+        add("update_delta", [](TDesignerScriptHost& h, Args& a, Value& r) {
             h.confirmWrite(QStringLiteral("update_delta"));
-            try {
-                Kevra_UpdateDelta(script::deltaOf(arg(a, 0)), arg(a, 1).toString());
-            } catch (...) {
-                // The designer's own function goes on whatever happened.
-            }
+            // The script goes on whatever happened; the main host's function logs a failure
+            // and gives the count of rows that were not saved.
+            ScriptHost().JvInterGetValue(QStringLiteral("update_delta"), a, r);
         });
         add("kevra_updatedelta", [](TDesignerScriptHost& h, Args& a, Value& r) {
             h.confirmWrite(QStringLiteral("Kevra_UpdateDelta"));
@@ -136,7 +135,7 @@ struct TDesignerScriptHost::Table {
             pumpMessages();
         });
         add("get_patient_address", [](TDesignerScriptHost&, Args& a, Value& r) {
-            const QVariant v = guardValue([&] {
+            const QVariant v = GuardScriptData([&] {
                 return GetSQLData(QStringLiteral("select concat(addrpart,' ',moopart,' ',chwpart,' ',amppart,' ',"
                                                  "tmbpart) from patient where hn=?"),
                                   QVariantList{arg(a, 0).toString()});
@@ -160,21 +159,10 @@ struct TDesignerScriptHost::Table {
     template <class F>
     static void guard(F&& f)
     {
-        guardValue([&] {
+        GuardScriptData([&] {
             f();
             return 0;
         });
-    }
-    template <class F>
-    static auto guardValue(F&& f) -> decltype(f())
-    {
-        try {
-            return f();
-        } catch (const script::Error&) {
-            throw;
-        } catch (const std::exception& e) {
-            script::raise(QString::fromUtf8(e.what()));
-        }
     }
 };
 

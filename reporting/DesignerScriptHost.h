@@ -11,7 +11,8 @@
 // - "fcds".."fcds3" are the designer's own datasets; "datarequest" loads "fcds" (a text
 //   beginning "EXEC" runs the rest as a statement); "applyupdate_fcds2"/"3" only merge their
 //   changes (they never reach the database);
-// - "update_delta" swallows every error; "get_patient_address" gives the address codes;
+// - "update_delta" never stops the script (a failure is logged and its count returned, as
+//   the main host does); "get_patient_address" gives the address codes;
 // - "setstatuslabel" / "setprogressbar" drive the designer's status line and progress bar;
 // - no other name of the main host is answered ("getserialnumber", "incyear", ... stay
 //   undeclared); "getsqldata", "Kevra_GetDataSet", "Kevra_UpdateDelta",

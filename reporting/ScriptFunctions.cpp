@@ -21,6 +21,7 @@
 #include "reporting/ReportFunctions.h"
 #include "reporting/ReportPrint.h"
 #include "reporting/ReportPrintLogic.h"
+#include "reporting/ScriptGuard.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -166,7 +167,7 @@ struct ScriptFunctionTable {
         });
         add("datarequest", [](TScriptHost& h, Args& a, Value&) {
             const QString sql = arg(a, 0).toString();
-            scratch(1).setData(guardData([&] { return Kevra_GetDataSet(sql); }));
+            scratch(1).setData(GuardScriptData([&] { return Kevra_GetDataSet(sql); }));
             h.ScriptRequestSQL = sql;
             h.setRequestSQL(1, sql);
         });
@@ -203,20 +204,20 @@ struct ScriptFunctionTable {
         add("fcds2", [=](TScriptHost& h, Args&, Value& r) { r = object(h.dataSetObject(2)); });
         add("fcds3", [=](TScriptHost& h, Args&, Value& r) { r = object(h.dataSetObject(3)); });
         add("getsqldata", [](TScriptHost&, Args& a, Value& r) {
-            const QVariant v = guardData([&] { return GetSQLData(arg(a, 0).toString()); });
+            const QVariant v = GuardScriptData([&] { return GetSQLData(arg(a, 0).toString()); });
             r = v.isNull() ? Value::null() : script::variantToValue(v);
         });
         add("kevra_getdataset", [](TScriptHost&, Args& a, Value& r) {
             const QString sql = arg(a, 0).toString();
             r = Value(std::static_pointer_cast<script::ScriptObject>(
-                std::make_shared<RequestPacketObject>(guardData([&] { return Kevra_GetDataSet(sql); }), sql)));
+                std::make_shared<RequestPacketObject>(GuardScriptData([&] { return Kevra_GetDataSet(sql); }), sql)));
         });
         add("kevra_updatedelta", [](TScriptHost&, Args& a, Value& r) {
             const Delta& delta = script::deltaOf(arg(a, 0));
-            r = Value(guardData([&] { return Kevra_UpdateDelta(delta, arg(a, 1).toString()); }));
+            r = Value(GuardScriptData([&] { return Kevra_UpdateDelta(delta, arg(a, 1).toString()); }));
         });
         add("getsqlsubquerydata", [](TScriptHost&, Args& a, Value& r) {
-            r = Value(guardData([&] { return GetSQLSubQueryData(arg(a, 0).toString()); }));
+            r = Value(GuardScriptData([&] { return GetSQLSubQueryData(arg(a, 0).toString()); }));
         });
         add("report_value",
             [](TScriptHost&, Args& a, Value& r) { r = Value(ReportValue(index1to10(arg(a, 0), "report_value"))); });
@@ -225,12 +226,12 @@ struct ScriptFunctionTable {
         add("setstatuslabel", [](TScriptHost&, Args&, Value&) { pumpMessages(); });
         add("setprogressbar", [](TScriptHost&, Args&, Value&) { pumpMessages(); });
         add("get_patient_address", [](TScriptHost&, Args& a, Value& r) {
-            r = Value(guardData([&] { return GetPatientAddress(arg(a, 0).toString()); }));
+            r = Value(GuardScriptData([&] { return GetPatientAddress(arg(a, 0).toString()); }));
             pumpMessages();
         });
         add("getpickuplist", [](TScriptHost&, Args& a, Value& r) {
             const QString sql = arg(a, 0).toString();
-            r = Value(guardData(
+            r = Value(GuardScriptData(
                 [&] { return ReportDialogs.pickupList ? ReportDialogs.pickupList(sql) : GetPickupList(sql); }));
         });
         add("applyupdate_fcds", [](TScriptHost& h, Args&, Value&) { applyScratch(h, 1); });
@@ -243,12 +244,12 @@ struct ScriptFunctionTable {
             r = Value::date(script::dateTimeToDouble(QDateTime(dt.date().addYears(int(arg(a, 1).toInt())), dt.time())));
         });
         add("getserialnumber", [](TScriptHost&, Args& a, Value& r) {
-            r = Value(guardData([&] { return GetSerialNumber(arg(a, 0).toString()); }));
+            r = Value(GuardScriptData([&] { return GetSerialNumber(arg(a, 0).toString()); }));
         });
         add("resyncvn", [](TScriptHost&, Args& a, Value&) {
             if (!ResyncVNHook) script::raise(QStringLiteral("The visit resync is not available"));
             const QString vn = arg(a, 0).toString();
-            guardData([&] {
+            GuardScriptData([&] {
                 ResyncVNHook(vn);
                 return 0;
             });
@@ -277,7 +278,7 @@ struct ScriptFunctionTable {
             ClientDataSet& ds = scratch(1);
             if (!ds.active()) return;
             const QString path = dataFolderFile(text(arg(a, 0)));
-            guardData([&] {
+            GuardScriptData([&] {
                 XlsxExport::write(path, ds);
                 return 0;
             });
@@ -291,7 +292,7 @@ struct ScriptFunctionTable {
         });
         add("runkevra_scriptprogram", [](TScriptHost& h, Args& a, Value&) {
             const QString name = arg(a, 0).toString();
-            guardData([&] {
+            GuardScriptData([&] {
                 h.RunScriptProgram(name);
                 return 0;
             });
@@ -320,12 +321,12 @@ struct ScriptFunctionTable {
             if (KevraDMSink.showDebugText) KevraDMSink.showDebugText(text(arg(a, 0)));
         });
         add("encrypt_password", [](TScriptHost&, Args& a, Value& r) {
-            r = Value(guardData([&] { return KevraDMU::EncryptString(arg(a, 0).toString()); }));
+            r = Value(GuardScriptData([&] { return KevraDMU::EncryptString(arg(a, 0).toString()); }));
         });
         add("printreportwithparam", [](TScriptHost&, Args& a, Value&) {
             const QString name = arg(a, 0).toString();
             const QStringList p = params(a, 1, 10);
-            guardData([&] {
+            GuardScriptData([&] {
                 PrintReportWithValues(name, p);
                 return 0;
             });
@@ -334,7 +335,7 @@ struct ScriptFunctionTable {
             const QString name = arg(a, 0).toString();
             const QStringList p = params(a, 1, 10);
             const QString printer = arg(a, 11).toString();
-            guardData([&] {
+            GuardScriptData([&] {
                 PrintReportToPrinterWithValues(name, p, printer);
                 return 0;
             });
@@ -345,19 +346,6 @@ struct ScriptFunctionTable {
 
     void add(const char* name, Fn fn) { fns.insert(QString::fromLatin1(name), std::move(fn)); }
 
-    // Errors of the data layer become script errors (the script can catch them, and the
-    // interpreter adds where the call stood).
-    template <class F>
-    static auto guardData(F&& f) -> decltype(f())
-    {
-        try {
-            return f();
-        } catch (const script::Error&) {
-            throw;
-        } catch (const std::exception& e) {
-            script::raise(QString::fromUtf8(e.what()));
-        }
-    }
 };
 
 bool TScriptHost::JvInterGetValue(const QString& Identifier, Args& Args, Value& Result)
