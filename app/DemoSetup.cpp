@@ -3,6 +3,7 @@
 #include "core/KevraDMUText.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "platform/office/DbfTable.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/SiteSettings.h"
@@ -187,6 +188,44 @@ QString randomText(int length)
     return out;
 }
 
+// The outside Thai traditional medicine program's visit table, as that program keeps it (a
+// dBase file in its folder), so the demo's TTM import has visits to take. Made once; the
+// folder setting is set only where none is.
+static void writeTtmVisits()
+{
+    const QString folder = AppPaths::dataDir() + QStringLiteral("/demo-ttm");
+    const QString path = folder + QStringLiteral("/OPDVISIT.DBF");
+    if (!QFile::exists(path)) {
+        QDir().mkpath(folder);
+        DbfTable::create(path, {{"VID", 'N', 10, 0},
+                                {"HN", 'C', 9, 0},
+                                {"DOV", 'D', 8, 0},
+                                {"DTIME", 'C', 8, 0},
+                                {"DOCCODE", 'N', 5, 0},
+                                {"SERVICE", 'N', 3, 0},
+                                {"DX1", 'C', 7, 0},
+                                {"NURSE_NOTE", 'C', 40, 0}});
+        DbfTable t;
+        t.open(path);
+        const QDate today = Clock::instance().now().date();
+        const char* notes[] = {"นวดไทย", "ประคบสมุนไพร", "อบไอน้ำสมุนไพร"};
+        for (int i = 0; i < 6; ++i) {
+            t.append();
+            t.setValue(0, 9001 + i);
+            t.setValue(1, QStringLiteral("%1").arg(i + 1, 7, 10, QLatin1Char('0')));
+            t.setValue(2, today.addDays(-i));
+            t.setValue(3, QStringLiteral("%1:30").arg(9 + i, 2, 10, QLatin1Char('0')));
+            t.setValue(4, 1 + i % 2);
+            t.setValue(5, 1 + i % 3);
+            t.setValue(6, QStringLiteral("U5710"));
+            t.setValue(7, QString::fromUtf8(notes[i % 3]));
+            t.post();
+        }
+    }
+    if (SiteSettings::value(QStringLiteral("TTM_FOLDER")).isEmpty())
+        SiteSettings::setValue(QStringLiteral("TTM_FOLDER"), folder);
+}
+
 DemoSetupResult run(const DemoSetupOptions& o)
 {
     checkName(QStringLiteral("database name"), o.database, 61);
@@ -221,6 +260,8 @@ DemoSetupResult run(const DemoSetupOptions& o)
     }
     if (o.reset) admin.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dwDatabase(o)));
     if (!databaseExists(admin, dwDatabase(o))) loadDatabase(o, dir, admin, dwDatabase(o), true);
+
+    writeTtmVisits();
 
     const QString password = accountPassword(r.settingsFile, o.account, passPhrase, r.passPhraseCreated);
     setUpAccount(admin, o, password);

@@ -4,6 +4,7 @@
 #include "core/KevraDMU.h"
 #include "core/Session.h"
 #include "platform/data/Connection.h"
+#include "platform/office/DbfTable.h"
 #include "platform/text/IniFile.h"
 #include "platform/text/SiteSettings.h"
 #include "tests/app/DemoTestSupport.h"
@@ -80,6 +81,12 @@ TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser)
     // The demo's DW server: a second database, reached by an account of its own.
     EXPECT_EQ(SiteSettings::value("DW_DATABASE"), o.database + "_dw");
     EXPECT_EQ(SiteSettings::value("DW_USER"), o.account + "_dw");
+    // The TTM import has the outside program's visit file to read.
+    {
+        DbfTable visits;
+        visits.open(SiteSettings::value("TTM_FOLDER") + "/OPDVISIT.DBF");
+        EXPECT_EQ(visits.recordCount(), 6);
+    }
     EXPECT_EQ(SiteSettings::value("DW_PASSWORD").size(), 24);
     IniFile ini(first.settingsFile);
     EXPECT_EQ(ini.readString("SECURITY", "DB_SERVER"), "127.0.0.1");
