@@ -80,7 +80,7 @@ void TAppointmentViewForm::ExcelExport1Click()
 void TAppointmentViewForm::choosePrinter(QComboBox* box, QLineEdit* printer)
 {
     box->clear();
-    box->addItems(MainForm ? MainForm->PrinterNames : PrinterList::instance().names());
+    box->addItems(MainForm ? MainForm->PrinterNames : PrinterList::instance().choices());
     box->setCurrentIndex(box->findText(printer->text()));
     printer->hide();
     box->show();

@@ -101,7 +101,7 @@ void TIPTDrugPrintStickerForm::showEvent(QShowEvent* event)
 void TIPTDrugPrintStickerForm::choosePrinter()
 {
     TPickupDialog pick(this);
-    pick.dxPickEdit1->addItems(PrinterList::instance().names());
+    pick.dxPickEdit1->addItems(PrinterList::instance().choices());
     pick.dxPickEdit1->setCurrentText(PrinterEdit->text());
     if (pick.exec() != QDialog::Accepted || pick.dxPickEdit1->currentText().trimmed().isEmpty()) return;
     PrinterEdit->setText(pick.dxPickEdit1->currentText().trimmed());

@@ -37,7 +37,7 @@ TLabPrinOpdStrickerForm::TLabPrinOpdStrickerForm(QWidget* parent) : FormBase(par
     connect(HNEdit, &QLineEdit::returnPressed, this, [this] { Guarded([this] { LoadPatient(); }); });
     connect(b[0], &QPushButton::clicked, this, [this] {
         PrinterList->clear();
-        PrinterList->addItems(PrinterList::instance().names());
+        PrinterList->addItems(PrinterList::instance().choices());
         const auto current = PrinterList->findItems(PrinterEdit->text(), Qt::MatchExactly);
         if (!current.isEmpty()) PrinterList->setCurrentItem(current.first());
         PrinterList->show();

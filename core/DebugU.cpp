@@ -27,6 +27,11 @@ QStringList TDebugForm::Lines() const { return DebugMemo->toPlainText().split(QL
 
 void TDebugForm::closeEvent(QCloseEvent* event)
 {
+    // The trace shows the statements of whoever used the program: it goes with the session.
+    if (FormRegistry::sessionClosing()) {
+        FormBase::closeEvent(event);
+        return;
+    }
     event->ignore();
     if (QMdiSubWindow* sub = FormRegistry::subWindowOf(this))
         sub->showMinimized();

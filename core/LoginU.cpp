@@ -149,6 +149,8 @@ void TLoginForm::OKButtonClick()
     case LoginOutcome::UnknownUser:
     case LoginOutcome::WrongPassword: {
         if (LoginSink.agentSpeak) LoginSink.agentSpeak(QStringLiteral("ลองดูใหม่ซิ"), QStringLiteral("Suggest"), false);
+        // The password typed for a name that does not exist is never left in its box.
+        PasswordEdit->clear();
         QLineEdit* edit = outcome == LoginOutcome::UnknownUser ? UserNameEdit : PasswordEdit;
         edit->clear();
         edit->setFocus();

@@ -20,12 +20,14 @@
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/MdiArea.h"
 #include "platform/ui/PrinterList.h"
+#include "platform/ui/StatusNotice.h"
 #include "platform/ui/Ribbon.h"
 
 #include "platform/office/XlsxExport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QIcon>
 #include <QCloseEvent>
 #include <QDir>
@@ -112,6 +114,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     pirotagent = new AssistantBalloon(this);
     pirotagent->setObjectName(QStringLiteral("pirotagent"));
+    pirotagent->setObstacles([this] { return assistantObstacles(); });
+    pirotagent->setOverflow([this](const QString& text) { statusBar()->showMessage(text, 15000); });
+    connect(MdiClient, &QMdiArea::subWindowActivated, pirotagent, [this] { pirotagent->recheck(); });
 
     LoginTimer = new QTimer(this);
     LoginTimer->setInterval(100);
@@ -150,6 +155,7 @@ TMainForm::~TMainForm()
         RegisterCommandAction(QString::fromLatin1(name), nullptr);
     if (FormRegistry::mdiArea() == MdiClient) FormRegistry::setMdiArea(nullptr);
     KevraDMSink = KevraDMSinkT{};
+    StatusNotice::setSink(nullptr);
     OnlineStateHook = nullptr;
     ExitProgramHook = nullptr;
     SetOnlineLoginNameHook = nullptr;
@@ -171,6 +177,7 @@ void TMainForm::connectSinks()
         online_bar->setText(caption);
     };
     KevraDMSink.setStatusPanelText = [this](int panel, const QString& text) { SetStatusPanelText(panel, text); };
+    StatusNotice::setSink([this](const QString& text) { statusBar()->showMessage(text, 15000); });
     KevraDMSink.setRemoteServer = [this](const QString& host, const QString& port) {
         m_remoteHost = host;
         m_remotePort = port;
@@ -454,7 +461,7 @@ void TMainForm::FormShow()
     }
     GlobalDataset.createDataSet(fields);
     GlobalDataset.setIndexFieldNames(QStringLiteral("Name"));
-    PrinterNames = PrinterList::instance().names();
+    PrinterNames = PrinterList::instance().choices();
     HNDigit = 8;
     AppVersion.clear();
 
@@ -478,6 +485,38 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     placeAssistant();
+}
+
+bool TMainForm::ownedWindow(const QWidget* top) const
+{
+    // A window of this program's session: one of the main window's, or one of the form list.
+    for (const QWidget* w = top; w; w = w->parentWidget())
+        if (w == this) return true;
+    const std::vector<QWidget*> forms = FormRegistry::openForms();
+    return std::find(forms.begin(), forms.end(), top) != forms.end();
+}
+
+AssistantBalloon::Obstacles TMainForm::assistantObstacles() const
+{
+    AssistantBalloon::Obstacles o;
+    auto inMain = [this](const QWidget* w) {
+        const QRect g = w->frameGeometry();
+        const QPoint at = w->isWindow() ? mapFromGlobal(g.topLeft()) : w->parentWidget()->mapTo(this, g.topLeft());
+        return QRect(at, g.size());
+    };
+    for (QMdiSubWindow* sub : MdiClient->subWindowList())
+        if (sub->isVisible() && !sub->isMinimized()) o.windows << inMain(sub);
+    if (m_systemSetting && m_systemSetting->isVisible()) o.windows << inMain(m_systemSetting);
+    if (cxMemo1->isVisible()) o.windows << inMain(cxMemo1);
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == this || !top->isVisible() || top == modal || top->windowType() == Qt::ToolTip ||
+            top->windowType() == Qt::Popup || !ownedWindow(top))
+            continue;
+        o.windows << inMain(top);
+    }
+    if (modal && modal != this) o.dialog = inMain(modal);
+    return o;
 }
 
 void TMainForm::placeAssistant()
@@ -520,11 +559,40 @@ void TMainForm::LoginTimerTimer()
 
 void TMainForm::Logout1Click()
 {
+    // A change of user: what the previous user left open (patient lists, a script centre
+    // opened under rights the next user may not have) closes first. A window that will not
+    // close (it asked about unsaved changes and the user kept it) keeps the old user logged in.
+    if (!CurrentLoginName.isEmpty() && !CloseSessionWindows()) {
+        DialogService::instance().showMessage(
+            QStringLiteral("ยังมีหน้าต่างที่ยังไม่ได้ปิด กรุณาปิดหน้าต่างก่อนเปลี่ยนผู้ใช้งาน\r\nผู้ใช้งาน %1 ยังคงอยู่ในระบบ")
+                .arg(CurrentLoginName));
+        return;
+    }
     if (LoginSequenceHook) {
         LoginSequenceHook(*this);
         return;
     }
     RunLoginSequence(this);
+}
+
+bool TMainForm::CloseSessionWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QMdiSubWindow* sub : MdiClient->subWindowList()) windows << sub;
+    for (QWidget* form : FormRegistry::openForms())
+        if (!FormRegistry::subWindowOf(form)) windows << form;
+    if (m_systemSetting) windows << m_systemSetting.data();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != this && top->isVisible() && top->windowType() != Qt::ToolTip && top->windowType() != Qt::Popup)
+            windows << top;
+    FormRegistry::setSessionClosing(true);
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible()) w->close();
+    FormRegistry::setSessionClosing(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible()) return false;
+    return true;
 }
 
 void TMainForm::Exit1Click() { close(); }

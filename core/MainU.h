@@ -9,6 +9,7 @@
 // it through `LoginSequenceHook`.
 #include "core/Hooks.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/AssistantBalloon.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -18,7 +19,6 @@
 #include <functional>
 #include <memory>
 
-class AssistantBalloon;
 class ClientDataSet;
 class MdiArea;
 class QAction;
@@ -116,6 +116,9 @@ public:
     void FormShow();
     void LoginTimerTimer();
     void Logout1Click();
+    // Closes every window of the session (child windows, tool windows, the settings panel);
+    // false when one refused to close.
+    bool CloseSessionWindows();
     void Exit1Click();
     void CloseTimerTimer();
     void CheckMailTimerTimerTimer();
@@ -142,6 +145,8 @@ private:
     void placeCommands();
     QAction* commandAction(const QString& name);
     void placeAssistant();
+    AssistantBalloon::Obstacles assistantObstacles() const;
+    bool ownedWindow(const QWidget* top) const;
     void connectSinks();
 
     std::unique_ptr<TKevraDM> m_dm;

@@ -141,7 +141,7 @@ void TProductOrderListForm::PrintOrder(int form)
 void TProductOrderListForm::ChangePrinter()
 {
     PrinterBox2->clear();
-    PrinterBox2->addItems(MainForm ? MainForm->PrinterNames : PrinterList::instance().names());
+    PrinterBox2->addItems(MainForm ? MainForm->PrinterNames : PrinterList::instance().choices());
     PrinterBox2->show();
     PrinterBox2->setCurrentIndex(PrinterBox2->findText(PrinterText2->text()));
 }

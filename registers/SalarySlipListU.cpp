@@ -52,9 +52,7 @@ TSalarySlipListForm::TSalarySlipListForm(QWidget* parent) : FormBase(parent)
     connect(showButton.first(), &QPushButton::clicked, this, &TSalarySlipListForm::showDepartment);
     connect(buttons[0], &QPushButton::clicked, this, [this] {
         PrinterList->clear();
-        QStringList names = PrinterList::instance().names();
-        if (!names.contains(PdfPrinterName)) names << PdfPrinterName;
-        PrinterList->addItems(names);
+        PrinterList->addItems(PrinterList::instance().choices());
         const auto found = PrinterList->findItems(PrinterEdit->text(), Qt::MatchExactly);
         if (!found.isEmpty()) PrinterList->setCurrentItem(found.first());
         PrinterList->show();

@@ -1,5 +1,7 @@
 #include "reporting/BalloonPopupU.h"
 
+#include "platform/ui/BalloonGuard.h"
+
 #include <QApplication>
 #include <QBitmap>
 #include <QMouseEvent>
@@ -21,6 +23,7 @@ TBalloonPopup::TBalloonPopup(QWidget* parent) : QDialog(parent)
     setAutoFillBackground(false);
     m_effectTimer.setInterval(EffectInterval);
     connect(&m_effectTimer, &QTimer::timeout, this, &TBalloonPopup::effectTick);
+    BalloonGuard::track(this);
 }
 
 void TBalloonPopup::setBalloonPosition(TOffBalnPosition p)

@@ -31,7 +31,7 @@ QString PrinterChoice::printer() const { return m_text->text(); }
 void PrinterChoice::change()
 {
     m_list->clear();
-    m_list->addItems(MainForm ? MainForm->PrinterNames : PrinterList::instance().names());
+    m_list->addItems(MainForm ? MainForm->PrinterNames : PrinterList::instance().choices());
     m_list->setCurrentIndex(m_list->findText(m_text->text()));
     m_list->show();
     m_list->showPopup();

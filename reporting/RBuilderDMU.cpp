@@ -2,10 +2,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/report/ReportPreview.h"
-#include "platform/text/AppPaths.h"
-#include "platform/ui/Clock.h"
 
-#include <QDir>
 
 std::function<std::unique_ptr<report::ReportDevice>(const QString&)> TRBuilderDM::DeviceFactory;
 std::function<void(report::Report&, const QList<report::ReportPage>&)> TRBuilderDM::PreviewHook;
@@ -76,11 +73,12 @@ void TRBuilderDM::printToPrinter(const QString& printerName)
     ppReport.deviceType = QStringLiteral("Printer");
     std::unique_ptr<report::ReportDevice> device;
     if (DeviceFactory) device = DeviceFactory(printerName);
-    if (!device && printerName.compare(PdfPrinterName, Qt::CaseInsensitive) == 0) {
-        LastPdfPrint = PdfPrinterFileName(ppReport.printerSetup().documentName);
-        device = std::make_unique<report::PdfDevice>(LastPdfPrint);
+    if (!device) {
+        QString pdfFile;
+        device = report::makePrinterDevice(printerName, ppReport.printerSetup().copies,
+                                           ppReport.printerSetup().documentName, &pdfFile);
+        if (!pdfFile.isEmpty()) LastPdfPrint = pdfFile;
     }
-    if (!device) device = std::make_unique<report::PrinterDevice>(printerName, ppReport.printerSetup().copies);
     send(*device);
 }
 
@@ -107,19 +105,4 @@ void AddReportCodeNote(QList<report::ReportPage>& pages, const QStringList& prob
     const QSize paper = pages.first().paperSize;
     note.rect = QRect(3000, 1000, paper.width() - 6000, 4000 * int(qMin<qsizetype>(problems.size(), 10)));
     pages.first().commands.append(note);
-}
-
-QString PdfPrinterFileName(const QString& documentName)
-{
-    QDir dir(AppPaths::dataDir());
-    dir.mkpath(QStringLiteral("prints"));
-    QString base = documentName;
-    for (QChar& c : base)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_')) c = QLatin1Char('_');
-    if (base.isEmpty()) base = QStringLiteral("Report");
-    const QString stamp = Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-    QString name = dir.filePath(QStringLiteral("prints/%1-%2.pdf").arg(base, stamp));
-    for (int n = 2; QFile::exists(name); ++n)
-        name = dir.filePath(QStringLiteral("prints/%1-%2-%3.pdf").arg(base, stamp).arg(n));
-    return name;
 }

@@ -6,6 +6,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDevice.h"
+#include "platform/ui/PrinterList.h"
 #include "reporting/ReportCode.h"
 
 #include <QString>
@@ -15,7 +16,7 @@
 
 // The printer name that prints into a PDF file in the data folder's "prints" folder, for
 // workstations without a printer.
-inline const QString PdfPrinterName = QStringLiteral("Ravelle PDF");
+inline const QString PdfPrinterName = QStringLiteral("Ravelle PDF");  // PrinterList::PdfPrinter
 
 class TRBuilderDM {
 public:
@@ -64,5 +65,4 @@ private:
 // output: never silent where the user looks).
 void AddReportCodeNote(QList<report::ReportPage>& pages, const QStringList& problems);
 
-// Where a print on the PDF printer goes: "prints/<document>-<time>.pdf" in the data folder.
-QString PdfPrinterFileName(const QString& documentName);
+using report::PdfPrinterFileName;

@@ -103,6 +103,7 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
     try {
         prepareFromCode(logic, ten);
     } catch (const std::exception& e) {
+        ClosePrintStatus();
         dialogs.showError(QStringLiteral("Error While Prepare Printing...!\n") + QString::fromUtf8(e.what()));
         return;
     }
@@ -119,8 +120,12 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
                 continue;
             }
             failures = 0;
+            // The status balloon stays on top: it must not cover the questions (and a No
+            // ends the job, so it goes for good).
+            ClosePrintStatus();
             dialogs.showError(QStringLiteral("Error While Prepare Printing...!\n") + QString::fromUtf8(e.what()));
             if (!dialogs.askYesNo(QStringLiteral("Reprint ?"))) return;
+            ShowPrintStatus(PrinterName);
         }
     }
 }

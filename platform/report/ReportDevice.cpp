@@ -11,7 +11,10 @@
 
 #include "platform/report/PageRenderer.h"
 #include "platform/report/TextLayerPdfWriter.h"
+#include "platform/text/AppPaths.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/PrinterList.h"
+#include "platform/ui/StatusNotice.h"
 
 namespace report {
 
@@ -197,20 +200,14 @@ bool PrinterDevice::startJob(const PrinterSetup& setup)
         m_own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer = m_own.get();
         const QString name = m_name.trimmed();
-        if (!name.isEmpty() && name.compare(u"Default", Qt::CaseInsensitive) != 0) {
-            if (!PrinterList::instance().names().contains(name, Qt::CaseInsensitive)) {
-                m_error = QStringLiteral("Printer not found: ") + name;
-                return false;
-            }
-            m_printer->setPrinterName(name);
-        } else {
-            const QString def = PrinterList::instance().defaultName();
-            if (def.isEmpty()) {
-                m_error = QStringLiteral("No default printer");
-                return false;
-            }
-            m_printer->setPrinterName(def);
+        const QString resolved = PrinterList::instance().resolve(name);
+        if (PrinterList::isPdfPrinter(resolved) ||
+            !PrinterList::instance().names().contains(resolved, Qt::CaseInsensitive)) {
+            // The PDF printer is no system printer: makePrinterDevice gives its own device.
+            m_error = QStringLiteral("Printer not found: ") + resolved;
+            return false;
         }
+        m_printer->setPrinterName(resolved);
     }
     m_printer->setCopyCount(m_copies);
     m_printer->setDocName(setup.documentName);
@@ -322,5 +319,51 @@ bool ArchiveDevice::drawPage(const ReportPage& page)
 }
 
 bool ArchiveDevice::endJob() { return PageArchive::write(m_fileName, m_pages, &m_error); }
+
+// ---------------------------------------------------------------- printer by name
+
+namespace {
+// The PDF printer's device: says in the status bar where the file went.
+class PdfPrinterDevice : public PdfDevice {
+public:
+    explicit PdfPrinterDevice(QString fileName) : PdfDevice(fileName), m_file(std::move(fileName)) {}
+    bool endJob() override
+    {
+        const bool ok = PdfDevice::endJob();
+        if (ok) StatusNotice::show(QStringLiteral("พิมพ์ลง %1 แล้ว: %2").arg(PrinterList::PdfPrinter, m_file));
+        return ok;
+    }
+
+private:
+    QString m_file;
+};
+}  // namespace
+
+QString PdfPrinterFileName(const QString& documentName)
+{
+    QDir dir(AppPaths::dataDir());
+    dir.mkpath(QStringLiteral("prints"));
+    QString base = documentName;
+    for (QChar& c : base)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_')) c = QLatin1Char('_');
+    if (base.isEmpty()) base = QStringLiteral("Report");
+    const QString stamp = Clock::instance().now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QString name = dir.filePath(QStringLiteral("prints/%1-%2.pdf").arg(base, stamp));
+    for (int n = 2; QFile::exists(name); ++n)
+        name = dir.filePath(QStringLiteral("prints/%1-%2-%3.pdf").arg(base, stamp).arg(n));
+    return name;
+}
+
+std::unique_ptr<ReportDevice> makePrinterDevice(const QString& printerName, int copies, const QString& documentName,
+                                                QString* pdfFile)
+{
+    const QString resolved = PrinterList::instance().resolve(printerName);
+    if (PrinterList::isPdfPrinter(resolved)) {
+        const QString file = PdfPrinterFileName(documentName);
+        if (pdfFile) *pdfFile = file;
+        return std::make_unique<PdfPrinterDevice>(file);
+    }
+    return std::make_unique<PrinterDevice>(resolved, copies);
+}
 
 }  // namespace report

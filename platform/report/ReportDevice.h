@@ -51,6 +51,16 @@ public:
     QList<const DrawCommand*> findAll(const QString& component, int page = 0) const;
 };
 
+// Where a print on the PDF printer goes: "prints/<document>-<time>.pdf" in the data folder
+// (a number is added when that name is taken).
+QString PdfPrinterFileName(const QString& documentName);
+
+// The device that prints on a printer by name. "Default" is resolved through PrinterList; the
+// PDF printer writes PdfPrinterFileName(documentName), names the file in the status bar when
+// the job ends, and puts it in `pdfFile`.
+std::unique_ptr<ReportDevice> makePrinterDevice(const QString& printerName, int copies, const QString& documentName,
+                                                QString* pdfFile = nullptr);
+
 // PDF whose text layer reads back exactly as drawn (Thai marks included).
 class PdfDevice : public ReportDevice {
 public:

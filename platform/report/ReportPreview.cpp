@@ -142,9 +142,9 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
 
 bool ReportPreview::printPages(const QString& printerName, int copies)
 {
-    PrinterDevice device(printerName, copies);
-    if (!device.print(m_pages, m_setup)) {
-        DialogService::instance().showError(device.errorString());
+    const std::unique_ptr<ReportDevice> device = makePrinterDevice(printerName, copies, m_setup.documentName);
+    if (!device->print(m_pages, m_setup)) {
+        DialogService::instance().showError(device->errorString());
         return false;
     }
     return true;
@@ -177,12 +177,13 @@ bool ReportPreview::defaultChoosePrinter(QString& printerName, int& copies)
     dlg.setWindowTitle(QStringLiteral("Print"));
     auto* form = new QFormLayout(&dlg);
     auto* printers = new QComboBox(&dlg);
-    const QStringList names = PrinterList::instance().names();
+    const QStringList names = PrinterList::instance().choices();
     printers->addItems(names);
-    const QString preferred = printerName.compare(u"Default", Qt::CaseInsensitive) == 0 || printerName.isEmpty()
-                                  ? PrinterList::instance().defaultName()
-                                  : printerName;
-    printers->setCurrentIndex(qMax(0, int(names.indexOf(preferred))));
+    const QString preferred = PrinterList::instance().resolve(printerName);
+    int at = 0;
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(preferred, Qt::CaseInsensitive) == 0) at = i;
+    printers->setCurrentIndex(at);
     auto* count = new QSpinBox(&dlg);
     count->setRange(1, 999);
     count->setValue(qMax(1, copies));
@@ -192,10 +193,6 @@ bool ReportPreview::defaultChoosePrinter(QString& printerName, int& copies)
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     form->addRow(buttons);
-    if (names.isEmpty()) {
-        DialogService::instance().showError(QStringLiteral("No printer is installed"));
-        return false;
-    }
     if (dlg.exec() != QDialog::Accepted) return false;
     printerName = printers->currentText();
     copies = count->value();

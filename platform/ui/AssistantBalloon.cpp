@@ -53,7 +53,13 @@ void AssistantBalloon::speak(const QString& text)
     m_text = text;
     m_label->setText(text);
     adjustSize();
-    place();
+    if (!place()) {
+        // Nowhere to stand without covering a window: say it in the status bar instead.
+        hide();
+        if (m_overflow) m_overflow(text);
+        Q_EMIT spoken(text);
+        return;
+    }
     show();
     raise();
     m_hideTimer->start(4000 + 60 * int(text.size()));
@@ -65,17 +71,61 @@ void AssistantBalloon::setBalloonFont(const QFont& font) { m_label->setFont(font
 void AssistantBalloon::setAnchor(const QPoint& anchorInParent)
 {
     m_anchor = anchorInParent;
-    place();
+    if (!place() && isVisible()) hide();
 }
 
-void AssistantBalloon::place()
+void AssistantBalloon::setObstacles(std::function<Obstacles()> provider) { m_obstacles = std::move(provider); }
+
+void AssistantBalloon::setOverflow(std::function<void(const QString&)> sink) { m_overflow = std::move(sink); }
+
+void AssistantBalloon::recheck()
 {
-    if (m_anchor.isNull()) return;
-    QPoint topLeft(m_anchor.x() - width() + 24, m_anchor.y() - height());
-    if (parentWidget()) topLeft.setX(qMin(topLeft.x(), parentWidget()->width() - width()));
-    if (topLeft.x() < 0) topLeft.setX(0);
-    if (topLeft.y() < 0) topLeft.setY(0);
-    move(topLeft);
+    if (!isVisible() || !m_obstacles) return;
+    const Obstacles o = m_obstacles();
+    for (const QRect& w : o.windows)
+        if (w.intersects(geometry())) {
+            m_hideTimer->stop();
+            hide();
+            return;
+        }
+}
+
+bool AssistantBalloon::place()
+{
+    const QRect room = parentWidget() ? parentWidget()->rect() : QRect(QPoint(0, 0), size());
+    const Obstacles o = m_obstacles ? m_obstacles() : Obstacles{};
+    auto fits = [&](const QRect& r) {
+        if (!room.contains(r)) return false;
+        for (const QRect& w : o.windows)
+            if (w.intersects(r)) return false;
+        return !o.dialog.intersects(r);
+    };
+    QList<QRect> candidates;
+    if (!o.dialog.isEmpty()) {
+        // Beside the dialog being answered: right of it, else left, else above or below.
+        const int gap = 8;
+        candidates << QRect(QPoint(o.dialog.right() + gap, o.dialog.top()), size())
+                   << QRect(QPoint(o.dialog.left() - gap - width(), o.dialog.top()), size())
+                   << QRect(QPoint(o.dialog.left(), o.dialog.top() - gap - height()), size())
+                   << QRect(QPoint(o.dialog.left(), o.dialog.bottom() + gap), size());
+    }
+    if (!m_anchor.isNull()) {
+        QPoint topLeft(m_anchor.x() - width() + 24, m_anchor.y() - height());
+        topLeft.setX(qMax(0, qMin(topLeft.x(), room.width() - width())));
+        topLeft.setY(qMax(0, topLeft.y()));
+        candidates << QRect(topLeft, size());
+    }
+    for (const QRect& r : candidates)
+        if (fits(r)) {
+            move(r.topLeft());
+            return true;
+        }
+    // Without a parent's view of its windows, the anchor's place is taken as it is.
+    if (!m_obstacles) {
+        if (!candidates.isEmpty()) move(candidates.last().topLeft());
+        return true;
+    }
+    return false;
 }
 
 void AssistantBalloon::paintEvent(QPaintEvent*)

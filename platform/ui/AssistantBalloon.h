@@ -4,7 +4,10 @@
 // animation is kept as a named state ("Greet", "Suggest", ...) that tests can read; it is
 // never shown as text. There is no character file to load.
 #include <QString>
+#include <QList>
+#include <QRect>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -35,6 +38,20 @@ public:
     // above the status bar's right end); the balloon sits above and left of it.
     void setAnchor(const QPoint& anchorInParent);
 
+    // The balloon never covers a window the user works in. The parent says where its windows
+    // are (rectangles in the parent's coordinates) and which of them is the dialog the user
+    // answers now (empty when none): the balloon then stands beside that dialog. When no place
+    // is free the text goes to `overflow` instead (the status bar), and a window that opens
+    // over a shown balloon hides it (`recheck`).
+    struct Obstacles {
+        QList<QRect> windows;
+        QRect dialog;
+    };
+    void setObstacles(std::function<Obstacles()> provider);
+    void setOverflow(std::function<void(const QString&)> sink);
+    // Hides the balloon when a window now covers its place.
+    void recheck();
+
 Q_SIGNALS:
     void stateChanged(const QString& state);
     void spoken(const QString& text);
@@ -44,11 +61,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void place();
+    bool place();
     QString m_character;
     QString m_state;
     QString m_text;
     QPoint m_anchor;
     QLabel* m_label = nullptr;
     QTimer* m_hideTimer = nullptr;
+    std::function<Obstacles()> m_obstacles;
+    std::function<void(const QString&)> m_overflow;
 };

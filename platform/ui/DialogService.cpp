@@ -1,6 +1,7 @@
 #include "platform/ui/DialogService.h"
 
 #include "platform/data/DataError.h"
+#include "platform/ui/BalloonGuard.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -13,13 +14,20 @@ DialogService* g_installed = nullptr;
 
 QString titleOr(const QString& caption) { return caption.isEmpty() ? QApplication::applicationName() : caption; }
 
-QWidget* parentWidget() { return QApplication::activeWindow(); }
+// The active window, never a balloon (it is hidden while the dialog is open).
+QWidget* parentWidget()
+{
+    QWidget* w = QApplication::activeWindow();
+    return BalloonGuard::isBalloon(w) ? nullptr : w;
+}
 
 QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                 QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
-    QMessageBox mb(icon, titleOr(caption), text, buttons, parentWidget());
+    QWidget* parent = parentWidget();
+    BalloonGuard::Suspend noBalloons;
+    QMessageBox mb(icon, titleOr(caption), text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton) mb.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(mb.exec());
 }
@@ -73,7 +81,9 @@ void WidgetDialogService::showError(const QString& text, const QString& caption)
 void WidgetDialogService::showException(const std::exception& e, const QString& caption)
 {
     const ExceptionText t = describe(e);
-    QMessageBox mb(QMessageBox::Critical, titleOr(caption), t.message, QMessageBox::Ok, parentWidget());
+    QWidget* parent = parentWidget();
+    BalloonGuard::Suspend noBalloons;
+    QMessageBox mb(QMessageBox::Critical, titleOr(caption), t.message, QMessageBox::Ok, parent);
     if (!t.details.isEmpty()) mb.setDetailedText(t.details);
     mb.exec();
 }
@@ -106,6 +116,7 @@ bool WidgetDialogService::askOkCancel(const QString& text, const QString& captio
 std::optional<QString> WidgetDialogService::inputBox(const QString& caption, const QString& prompt, const QString& def)
 {
     bool ok = false;
+    BalloonGuard::Suspend noBalloons;
     const QString text = QInputDialog::getText(parentWidget(), titleOr(caption), prompt, QLineEdit::Normal, def, &ok);
     if (!ok) return std::nullopt;
     return text;
@@ -114,6 +125,7 @@ std::optional<QString> WidgetDialogService::inputBox(const QString& caption, con
 std::optional<QString> WidgetDialogService::inputPassword(const QString& caption, const QString& prompt)
 {
     bool ok = false;
+    BalloonGuard::Suspend noBalloons;
     const QString text = QInputDialog::getText(parentWidget(), titleOr(caption), prompt, QLineEdit::Password, {}, &ok);
     if (!ok) return std::nullopt;
     return text;
@@ -121,15 +133,18 @@ std::optional<QString> WidgetDialogService::inputPassword(const QString& caption
 
 QString WidgetDialogService::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    BalloonGuard::Suspend noBalloons;
     return QFileDialog::getOpenFileName(parentWidget(), titleOr(caption), dir, filter);
 }
 
 QString WidgetDialogService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
+    BalloonGuard::Suspend noBalloons;
     return QFileDialog::getSaveFileName(parentWidget(), titleOr(caption), dir, filter);
 }
 
 QString WidgetDialogService::directory(const QString& caption, const QString& dir)
 {
+    BalloonGuard::Suspend noBalloons;
     return QFileDialog::getExistingDirectory(parentWidget(), titleOr(caption), dir);
 }

@@ -107,6 +107,13 @@ void bringToFront(QWidget* form, bool restore)
     form->activateWindow();
 }
 
+namespace {
+bool g_sessionClosing = false;
+}
+
+bool sessionClosing() { return g_sessionClosing; }
+void setSessionClosing(bool on) { g_sessionClosing = on; }
+
 }  // namespace FormRegistry
 
 QWidget* FindOpenForm(const QMetaObject& formClass)

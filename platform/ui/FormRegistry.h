@@ -42,6 +42,11 @@ QMdiSubWindow* subWindowOf(const QWidget* form);
 // Brings an open form to the front; restores it first when `restore` and it is minimised.
 void bringToFront(QWidget* form, bool restore = true);
 
+// True while the windows of a session close for a change of user: a window that normally
+// only hides or minimises on close (the SQL trace) closes for good then.
+bool sessionClosing();
+void setSessionClosing(bool on);
+
 }  // namespace FormRegistry
 
 // The first open form of the class or of a class derived from it; none when there is none.

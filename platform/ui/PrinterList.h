@@ -1,13 +1,29 @@
 #pragma once
-// The printers the system knows.
+// The printers the system knows, and the program's own PDF printer.
+//
+// Every printer box and print dialog offers `choices()`: the installed printers, then the
+// PDF printer, so a workstation without a printer can still print (into a file). "Default"
+// (or an empty name) means the system's default printer, or the PDF printer when the system
+// has none; `resolve()` says which, and tells the status bar once when it falls back.
 #include <QString>
 #include <QStringList>
 
 class PrinterList {
 public:
     virtual ~PrinterList() = default;
-    virtual QStringList names() const = 0;
+    virtual QStringList names() const = 0;    // installed printers
     virtual QString defaultName() const = 0;  // "" when there is none
+
+    // The printer that writes each print as a PDF file in the data folder's "prints".
+    static const QString PdfPrinter;
+    static bool isPdfPrinter(const QString& name);
+    static bool isDefault(const QString& name);  // "", "Default" (any case)
+
+    // What a printer box offers: the installed printers, then the PDF printer.
+    QStringList choices() const;
+    // The printer a name stands for: "Default" becomes the system default, or the PDF
+    // printer when there is none (said once in the status bar); other names stay.
+    QString resolve(const QString& name) const;
 
     static PrinterList& instance();
     static void setInstance(PrinterList* list);  // not owned; nullptr restores the real one

@@ -57,6 +57,7 @@ void ScriptedDialogService::note(Kind kind, const QString& caption, const QStrin
                                  const QString& detail)
 {
     calls_.push_back({kind, caption, text, answer, detail});
+    if (onCall) onCall(calls_.back());
 }
 
 void ScriptedDialogService::showMessage(const QString& text) { note(Message, {}, text, {}); }

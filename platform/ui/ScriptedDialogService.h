@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 #include "platform/ui/DialogService.h"
 
@@ -55,6 +56,9 @@ public:
     void answerCancel();                   // also cancels an input box or a file prompt
     void answerOk() { answerYes(); }       // OK of askOkCancel
     void answerText(const QString& text);  // input boxes, passwords, file and folder prompts
+
+    // Called as each call is made, before it returns (a test looks at the screen then).
+    std::function<void(const Call&)> onCall;
 
     const QList<Call>& calls() const { return calls_; }
     QStringList texts(Kind kind) const;  // the texts of the calls of one kind, in order

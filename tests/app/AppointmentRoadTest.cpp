@@ -24,6 +24,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -57,7 +60,7 @@ TEST(AppointmentRoad, ANursePrintsAnAppointmentCardFromTheQueue)
     KevraDM = nullptr;
     ScriptedDialogService dialogs;
     FixedClock clock{QDateTime(o.today, QTime(8, 30))};
-    FixedPrinterList printers{{PdfPrinterName}, PdfPrinterName};
+    FixedPrinterList printers{{}, {}};  // a machine without a printer, as CI is
     ScriptedKeyboardLayout keyboard;
     KeyboardLayout::setInstance(&keyboard);
     RecordingProcessLauncher launcher;
@@ -105,25 +108,54 @@ TEST(AppointmentRoad, ANursePrintsAnAppointmentCardFromTheQueue)
         const QString oappId = list.value("oapp_id").toString();
         const QString hn = list.value("hn").toString();
 
-        // The card straight to the PDF printer, as the pop-up menu prints it.
-        queue->dxEdit3->setText(PdfPrinterName);
+        // The window's own printer boxes offer the PDF printer, and "Default" (as the window
+        // opens) means it on a machine without a printer.
+        queue->cxButton3->click();
+        QStringList offered;
+        for (int i = 0; i < queue->dxPickEdit4->count(); ++i) offered << queue->dxPickEdit4->itemText(i);
+        queue->dxPickEdit4->hidePopup();
+        EXPECT_EQ(offered, QStringList{PdfPrinterName});
+        Q_EMIT queue->dxPickEdit4->activated(-1);  // dismissed without a choice
+        EXPECT_EQ(queue->dxEdit3->text(), "Default");
         TRBuilderDM::LastPdfPrint.clear();
-        queue->N1->trigger();
+        queue->N1->trigger();  // the appointment card, as the pop-up menu prints it
         EXPECT_TRUE(dialogs.problems().isEmpty()) << dialogs.problems().join('\n').toStdString();
+        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty()) << dialogs.lastText().toStdString();
         ASSERT_FALSE(TRBuilderDM::LastPdfPrint.isEmpty()) << dialogs.lastText().toStdString();
+        EXPECT_TRUE(QFileInfo(TRBuilderDM::LastPdfPrint).absolutePath().endsWith("/prints"));
+        EXPECT_TRUE(form.statusBar()->currentMessage().contains(TRBuilderDM::LastPdfPrint))
+            << form.statusBar()->currentMessage().toStdString();
+        const QString cardPdf = TRBuilderDM::LastPdfPrint;
 
         Connection check(DemoSetup::adminParams(o, o.database));
         const DataPacket p =
             check.query(QStringLiteral("select p.fname, p.lname from patient p where p.hn=?"), QVariantList{hn});
-        QProcess pdf;
-        pdf.start("pdftotext", {"-layout", TRBuilderDM::LastPdfPrint, "-"});
-        ASSERT_TRUE(pdf.waitForFinished(60000));
-        const QString text = QString::fromUtf8(pdf.readAllStandardOutput());
+        auto pdfText = [](const QString& file) {
+            QProcess pdf;
+            pdf.start("pdftotext", {"-layout", file, "-"});
+            pdf.waitForFinished(60000);
+            return QString::fromUtf8(pdf.readAllStandardOutput());
+        };
+        const QString text = pdfText(cardPdf);
         EXPECT_TRUE(text.contains(p.value(0, 0).toString())) << text.toStdString();
         EXPECT_TRUE(text.contains(p.value(0, 1).toString())) << text.toStdString();
         const QString eraDate = o.today.toString(QStringLiteral("dd/MM/")) + QString::number(o.today.year() + 543);
         EXPECT_TRUE(text.contains(eraDate)) << text.toStdString();
         EXPECT_FALSE(oappId.isEmpty());
+
+        // The queue card: "Ravelle PDF" chosen in the queue printer's own box.
+        queue->cxButton5->click();
+        queue->PrinterBox3->hidePopup();
+        const int pdfRow = queue->PrinterBox3->findText(PdfPrinterName);
+        ASSERT_GE(pdfRow, 0);
+        Q_EMIT queue->PrinterBox3->activated(pdfRow);
+        EXPECT_EQ(queue->PrinterText3->text(), PdfPrinterName);
+        list.first();
+        queue->N8->trigger();
+        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty()) << dialogs.lastText().toStdString();
+        ASSERT_NE(TRBuilderDM::LastPdfPrint, cardPdf);
+        const QString queueText = pdfText(TRBuilderDM::LastPdfPrint);
+        EXPECT_TRUE(queueText.contains(p.value(0, 0).toString())) << queueText.toStdString();
 
         // The list print and the card in the screen preview; with RAVELLE_SCREENSHOT_DIR set,
         // the window's two lists and the card's preview are kept as pictures.

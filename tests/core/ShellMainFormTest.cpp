@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QDialog>
+#include <QAction>
+#include <QCloseEvent>
+#include <QPointer>
 #include "platform/ui/AssistantBalloon.h"
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -51,6 +55,20 @@ class TShellSettingPanel : public QWidget {
     Q_OBJECT
 };
 
+// A window with unsaved changes: closing asks, and No keeps it open.
+class TShellUnsavedForm : public FormBase {
+    Q_OBJECT
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!DialogService::instance().askYesNo("ทิ้งการแก้ไข ?")) {
+            event->ignore();
+            return;
+        }
+        FormBase::closeEvent(event);
+    }
+};
+
 namespace {
 
 struct LoginAs {
@@ -77,7 +95,7 @@ TEST(ShellMainForm, FirstShowWritesSettingsAndPreparesSession)
     EXPECT_FALSE(f.valueExists("SECURITY", "USERNAME"));
     EXPECT_FALSE(f.valueExists("SECURITY", "PASSWORD"));
     EXPECT_EQ(int(QFile::permissions(ini) & 0x0077), 0) << "the password goes into this file later";
-    EXPECT_EQ(s.form->PrinterNames, (QStringList{"Lexmark E120", "PDF"}));
+    EXPECT_EQ(s.form->PrinterNames, (QStringList{"Lexmark E120", "PDF", "Ravelle PDF"}));
     EXPECT_EQ(HNDigit, 8);
     EXPECT_TRUE(s.form->GlobalDataset.active());
     EXPECT_EQ(s.keyboard.requests, QStringList{"ENGLISH"});
@@ -320,6 +338,83 @@ TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)
         EXPECT_TRUE(s.form->OnlineLoginName.isEmpty());
         EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{" User Logout "});
     }
+}
+
+TEST(ShellMainForm, ChangeOfUserClosesThePreviousSessionsWindows)
+{
+    MainWindowSession s;
+    s.show();
+    LoginAs as("admin");
+    QPointer<QWidget> list = ShowForm<TShellICNPListForm>();
+    s.form->ShowDebugText("select * from patient where hn='0000001'");  // the trace only minimises on close
+    QPointer<QWidget> trace = FindOpenForm<TDebugForm>();
+    QPointer<QWidget> unsaved = ShowForm<TShellUnsavedForm>();
+    ASSERT_TRUE(list && trace && unsaved);
+    QAction* changeUser = s.form->findChild<QAction*>("ChangeUser");
+    ASSERT_TRUE(changeUser);
+    const int logins = s.logins;
+
+    // The user keeps the window with unsaved changes: the old user stays logged in.
+    s.dialogs.answerNo();
+    changeUser->trigger();
+    settle();
+    EXPECT_EQ(s.logins, logins);
+    EXPECT_TRUE(unsaved && unsaved->isVisible());
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::YesNo), QStringList{"ทิ้งการแก้ไข ?"});
+    EXPECT_TRUE(s.dialogs.texts(ScriptedDialogService::Message).value(0).contains("admin"));
+
+    // Given up: every window of the session is gone before the next user logs in.
+    s.dialogs.clear();
+    s.dialogs.answerYes();
+    changeUser->trigger();
+    settle();
+    EXPECT_EQ(s.logins, logins + 1);
+    EXPECT_TRUE(list.isNull());
+    EXPECT_TRUE(trace.isNull());
+    EXPECT_TRUE(unsaved.isNull());
+    EXPECT_TRUE(s.form->MdiClient->subWindowList().isEmpty());
+    EXPECT_TRUE(s.dialogs.problems().isEmpty()) << s.dialogs.problems().join('\n').toStdString();
+}
+
+TEST(ShellMainForm, AssistantStandsBesideTheLoginAndNeverOverAWindow)
+{
+    MainWindowSession s;
+    s.show();
+    AssistantBalloon* balloon = s.form->pirotagent;
+    auto inMain = [&](const QWidget* w) {
+        return QRect(s.form->mapFromGlobal(w->frameGeometry().topLeft()), w->frameGeometry().size());
+    };
+
+    // A failed login: beside the dialog, not in a far corner, covering none of it.
+    QDialog login(s.form.get());
+    login.resize(360, 220);
+    login.setModal(true);
+    login.show();
+    login.move(s.form->geometry().center() - login.rect().center());
+    QCoreApplication::processEvents();
+    s.form->AgentSpeak("ลองดูใหม่ซิ", "Suggest", false);
+    ASSERT_TRUE(balloon->isVisible());
+    const QRect dialog = inMain(&login);
+    EXPECT_FALSE(balloon->geometry().intersects(dialog));
+    const int gap = qMin(qAbs(balloon->geometry().left() - dialog.right()), qAbs(dialog.left() - balloon->geometry().right()));
+    EXPECT_LE(gap, 20) << balloon->geometry().left() << " " << dialog.right();
+    login.close();
+    balloon->stopAll();
+
+    // The greeting over the work area; a window opened over it hides it.
+    s.form->AgentSpeak("สวัสดีตอนเช้า", "getartsy", true);
+    ASSERT_TRUE(balloon->isVisible());
+    auto* window = ShowForm<TShellICNPListForm>();
+    FormRegistry::subWindowOf(window)->showMaximized();
+    QCoreApplication::processEvents();
+    balloon->recheck();
+    EXPECT_FALSE(balloon->isVisible());
+    // Said while the window fills the work area: the status bar says it instead.
+    s.form->AgentSpeak("มีนัดวันนี้ 12 ราย", "getartsy", true);
+    EXPECT_FALSE(balloon->isVisible());
+    EXPECT_EQ(s.form->statusBar()->currentMessage(), "มีนัดวันนี้ 12 ราย");
+    window->close();
+    settle();
 }
 
 TEST(ShellMainForm, ChronicClinicMessageAndThemes)

@@ -8,8 +8,10 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/Cp874.h"
+#include "platform/ui/BalloonGuard.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrint.h"
 #include "reporting/ReportPrintLogic.h"
@@ -449,7 +451,16 @@ TEST_F(ReportPrintDb, PrinterRetriesOnlyTheOutputThenAsksToReprint)
     TRBuilderDM::DeviceFactory = [&](const QString&) { return std::make_unique<FailingDevice>(&calls); };
     dialogs.answerYes();  // Reprint ? -> four more attempts
     dialogs.answerNo();   // then stop
+    // No balloon stays over the error and the question (the user must be able to answer).
+    QStringList balloonOver;
+    dialogs.onCall = [&](const ScriptedDialogService::Call& c) {
+        if (BalloonGuard::anyVisible() || (PrintStatusForm() && PrintStatusForm()->isVisible())) balloonOver << c.text;
+    };
     PrintReportToPrinterWithParam("ins", "", "", "", "", "", "", "", "", "", "", "Office");
+    dialogs.onCall = nullptr;
+    EXPECT_TRUE(balloonOver.isEmpty()) << balloonOver.join('|').toStdString();
+    EXPECT_EQ(PrintStatusForm(), nullptr);  // gone after No
+    EXPECT_FALSE(BalloonGuard::anyVisible());
     EXPECT_EQ(calls, 8);
     EXPECT_EQ(dialogs.texts(ScriptedDialogService::YesNo), (QStringList{"Reprint ?", "Reprint ?"}));
     EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).value(0).contains("printer offline"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -10,6 +11,9 @@
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/HttpClient.h"
 #include "platform/ui/PrinterList.h"
+#include "platform/ui/BalloonGuard.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/StatusNotice.h"
 #include "platform/ui/ProcessLauncher.h"
 #include "platform/data/DataError.h"
 #include "platform/ui/BusyCursor.h"
@@ -138,6 +142,57 @@ TEST(Services, FixedClockAndRecordingDoubles)
         EXPECT_EQ(PrinterList::instance().names(), (QStringList{"Laser", "Sticker"}));
         EXPECT_EQ(PrinterList::instance().defaultName(), "Laser");
     }
+}
+
+TEST(Services, PrinterChoicesEndWithThePdfPrinterAndDefaultFallsBackToIt)
+{
+    struct Case {
+        QStringList installed;
+        QString systemDefault;
+        QStringList choices;
+        QString defaultIs;
+        bool saysSo;
+    };
+    const QList<Case> cases = {
+        {{"Laser", "Sticker"}, "Sticker", {"Laser", "Sticker", "Ravelle PDF"}, "Sticker", false},
+        {{}, "", {"Ravelle PDF"}, "Ravelle PDF", true},
+        {{"Laser"}, "", {"Laser", "Ravelle PDF"}, "Ravelle PDF", true},
+        {{"Ravelle PDF", "Laser"}, "Laser", {"Laser", "Ravelle PDF"}, "Laser", false},
+    };
+    for (const Case& c : cases) {
+        FixedPrinterList printers(c.installed, c.systemDefault);
+        QStringList notices;
+        StatusNotice::setSink([&](const QString& t) { notices << t; });
+        EXPECT_EQ(PrinterList::instance().choices(), c.choices);
+        EXPECT_EQ(PrinterList::instance().resolve("Default"), c.defaultIs);
+        EXPECT_EQ(PrinterList::instance().resolve(""), c.defaultIs);
+        EXPECT_EQ(PrinterList::instance().resolve(" Sticker "), "Sticker");
+        EXPECT_EQ(notices.size(), c.saysSo ? 1 : 0) << notices.join('|').toStdString();  // once, not per print
+        if (c.saysSo) EXPECT_TRUE(notices.value(0).contains("Ravelle PDF"));
+        StatusNotice::setSink(nullptr);
+    }
+}
+
+TEST(Services, NoBalloonStaysOverAMessageBox)
+{
+    QWidget balloon(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    balloon.resize(200, 80);
+    BalloonGuard::track(&balloon);
+    balloon.show();
+    QWidget closedMeanwhile(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    BalloonGuard::track(&closedMeanwhile);
+    closedMeanwhile.show();
+    bool visibleDuring = true;
+    QTimer::singleShot(50, [&] {
+        visibleDuring = balloon.isVisible() || closedMeanwhile.isVisible();
+        closedMeanwhile.close();  // its owner ends it while the question is open
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    WidgetDialogService real;
+    real.askYesNo("Reprint ?");
+    EXPECT_FALSE(visibleDuring);
+    EXPECT_TRUE(balloon.isVisible());  // back once the question is answered
+    EXPECT_FALSE(closedMeanwhile.isVisible());
 }
 
 TEST(Services, RealLauncherStartsProgramsWithoutAShell)
