@@ -9,6 +9,8 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/RowBuilder.h"
 
+#include "platform/ui/EraDateEdit.h"
+
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
@@ -34,7 +36,7 @@ TAppointmentCheckOnlineForm::TAppointmentCheckOnlineForm(QWidget* parent)
     auto* dates = new QHBoxLayout;
     const QDate today = Clock::instance().today();
     for (QDateEdit** edit : {&FromDate, &ToDate}) {
-        *edit = new QDateEdit(today);
+        *edit = new EraDateEdit(today);
         (*edit)->setCalendarPopup(true);
         (*edit)->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     }

@@ -4,6 +4,7 @@
 #include "core/FormStorage.h"
 #include "core/KevraDMUHelpers.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/CaptionWrap.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
@@ -156,9 +157,10 @@ QWidget* TAppointmentViewForm::buildViewTab()
     cxButton4 = button("cxButton4", QStringLiteral("ส่งรายชื่อผู้ป่วยไม่มาตามนัด\nให้ สอ./สสอ./สสจ"), page);
     cxButton6 = button("cxButton6", QStringLiteral("ส่งรายการนัดเพื่อให้บริการ\nตรวจสอบข้อมูลทางเว็บ"), page);
     SeSkinButton3 = button("SeSkinButton3", QStringLiteral("ปิด"), page);
-    // Two-line captions; a style sheet, since the skins' style sheets set the buttons' height.
+    // Two-line captions with the Thai marks stacked above and below both lines; a style sheet,
+    // since the skins' style sheets set the buttons' height.
     for (QPushButton* b : {cxButton4, cxButton6})
-        b->setStyleSheet(QStringLiteral("min-height: %1px;").arg(b->fontMetrics().lineSpacing() * 2 + 6));
+        b->setStyleSheet(QStringLiteral("min-height: %1px;").arg(CaptionWrap::inkHeight(b->text(), b->fontMetrics()) + 8));
     // The list's commands, then the sends and "ปิด", so the window fits a small screen.
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {SeSkinButton1, SeSkinButton6, SeSkinButton2, cxButton2}) buttons->addWidget(b);

@@ -8,6 +8,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
+#include "platform/ui/EraDateEdit.h"
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -24,8 +26,8 @@ TDwReferListForm::TDwReferListForm(QWidget* parent)
     AddOnlineHeader(v, QStringLiteral("ทะเบียนส่งต่อผู้ป่วย"));
     auto* dates = new QHBoxLayout;
     const QDate today = Clock::instance().today();
-    FromDate = new QDateEdit(today);
-    ToDate = new QDateEdit(today);
+    FromDate = new EraDateEdit(today);
+    ToDate = new EraDateEdit(today);
     for (QDateEdit* e : {FromDate, ToDate}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

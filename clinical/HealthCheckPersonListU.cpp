@@ -20,6 +20,7 @@ THealthCheckPersonListForm::THealthCheckPersonListForm(QWidget* parent) : FormBa
 {
     setObjectName(QStringLiteral("HealthCheckPersonListForm"));
     setCaption(QStringLiteral(":: ทะเบียนการตรวจสุขภาพประชาชนทั่วไป :: "));
+    setWindowState(Qt::WindowMaximized);
     PreferSize(this, QSize(780, 540));
     auto* tabs = new QTabWidget;
     (new QVBoxLayout(this))->addWidget(tabs);

@@ -7,6 +7,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/RowBuilder.h"
+#include "platform/ui/WaitStatusForm.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -89,6 +90,7 @@ void TIPTDrugPrintStickerForm::showEvent(QShowEvent* event)
     if (m_opened) return;
     try {
         BusyCursor busy;
+        WaitStatus wait;
         m_logic.open(AN);
         m_patient->setText(QStringLiteral("AN %1   HN %2   %3").arg(AN, m_logic.hn, m_logic.patientName));
         PrinterEdit->setText(m_logic.printerName());

@@ -32,7 +32,7 @@ constexpr auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("IPtDiag2Form"));
-    setCaption(QStringLiteral("IPtDiag2Form"));
+    setCaption(QStringLiteral("รายชื่อผู้ป่วยใน"));
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     outer->addLayout(bar);

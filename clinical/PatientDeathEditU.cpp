@@ -141,10 +141,10 @@ void TPatientDeathEditForm::loadPatient()
     m_father->setText(p.father + QLatin1Char(' ') + p.fatherLast);
     m_mother->setText(p.mother + QLatin1Char(' ') + p.motherLast);
     PregnantCheck->setEnabled(m_logic.pregnancyAllowed());
-    dxPickEdit1->setCurrentText(m_logic.causeGroup);
-    PlaceCombo->setCurrentText(m_logic.placeText);
+    ShowChoice(dxPickEdit1, m_logic.causeGroup);
+    ShowChoice(PlaceCombo, m_logic.placeText);
     SourceCombo->setCurrentIndex(SourceCombo->findText(m_logic.sourceText));
-    NewbornCombo->setCurrentText(m_logic.newbornCause);
+    ShowChoice(NewbornCombo, m_logic.newbornCause);
     showNames();
 }
 

@@ -84,7 +84,7 @@ void TReAdmitEditForm::showEvent(QShowEvent* event)
     try {
         TypeCombo->addItems(m_logic.types());
         m_logic.open(AnEdit->text().trimmed(), HnEdit->text().trimmed());
-        TypeCombo->setCurrentText(m_logic.record().value(QStringLiteral("retype")).toString());
+        ShowChoice(TypeCombo, m_logic.record().value(QStringLiteral("retype")).toString());
         emit m_logic.record().currentChanged(0);
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);

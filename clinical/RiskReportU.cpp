@@ -205,8 +205,8 @@ void TRiskReportForm::ReviewReport()
         return;
     }
     m_logic.openReview(m_logic.list().value("risk_id").toInt());
-    DepartmentCombo->setCurrentText(m_logic.departmentName(m_logic.report().value("department_id")));
-    FoundDepartmentCombo->setCurrentText(m_logic.departmentName(m_logic.report().value("found_department_id")));
+    ShowChoice(DepartmentCombo, m_logic.departmentName(m_logic.report().value("department_id")));
+    ShowChoice(FoundDepartmentCombo, m_logic.departmentName(m_logic.report().value("found_department_id")));
     m_reviewAllowed = CheckAccessRight(QStringLiteral("RISK_REPORT_REVIEW"));
     ReportTabs->setTabVisible(1, true);
     ReportTabs->setCurrentIndex(1);

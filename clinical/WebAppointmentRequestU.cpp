@@ -8,6 +8,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 
+#include "platform/ui/EraDateEdit.h"
+
 #include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,8 +29,8 @@ TWebAppointmentRequestForm::TWebAppointmentRequestForm(QWidget* parent)
     AddOnlineHeader(v, QStringLiteral("รายการขอนัดผ่านเว็บ"));
     auto* dates = new QHBoxLayout;
     const QDate today = Clock::instance().today();
-    FromDate = new QDateEdit(today);
-    ToDate = new QDateEdit(today);
+    FromDate = new EraDateEdit(today);
+    ToDate = new EraDateEdit(today);
     for (QDateEdit* e : {FromDate, ToDate}) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -130,6 +130,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     CheckMailTimerTimer->start();
 
     connect(KeyboardLayout::instance(), &KeyboardLayout::languageChanged, this, &TMainForm::AppEvents1Message);
+    // A session that cannot switch layouts (not X11, or no Thai group) says so where the
+    // language shows.
+    connect(KeyboardLayout::instance(), &KeyboardLayout::switchRefused, this, [this](const QString& layout) {
+        if (statusBar())
+            statusBar()->showMessage(
+                QStringLiteral("สลับแป้นพิมพ์เป็น %1 ไม่ได้: เครื่องนี้ไม่มีแป้นพิมพ์ภาษานั้น").arg(layout), 5000);
+    });
     connect(&CommandRegistry::instance(), &CommandRegistry::changed, this, [this] {
         if (m_placePending) return;
         m_placePending = true;

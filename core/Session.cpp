@@ -17,8 +17,9 @@
 QString ProgramFileVersion()
 {
     QString v = QCoreApplication::applicationVersion();
-    // The program sets its version from the build; anything else running this code has none.
-    if (v.isEmpty()) v = QStringLiteral("0.0.0.0");
+    // The program sets its version from the build; anything else running this code (tests,
+    // the demo's pictures) shows the build's version too.
+    if (v.isEmpty()) v = QStringLiteral(RAVELLE_VERSION);
     // Always four fields, as a version resource gives them.
     QStringList parts = v.split('.');
     while (parts.size() < 4) parts << QStringLiteral("0");

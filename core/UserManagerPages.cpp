@@ -2,6 +2,7 @@
 
 #include "core/FindWrappers.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FieldBinding.h"
 #include "platform/ui/RowBuilder.h"
 
 #include <QCheckBox>
@@ -167,7 +168,7 @@ void TUserPage::fillLookups()
     GroupCombo->clear();
     GroupCombo->addItem(QString());
     GroupCombo->addItems(m_logic.groupNames());
-    GroupCombo->setCurrentText(keepGroup);
+    ShowChoice(GroupCombo, keepGroup);
     DepartmentCombo->clear();
     DepartmentCombo->addItem(QString(), QVariant());
     for (const auto& [id, name] : m_logic.departments()) DepartmentCombo->addItem(name, id);
@@ -188,7 +189,7 @@ void TUserPage::setRecord(const UserRecord& u)
     PositionEdit->setText(u.entryPosition);
     PasswordEdit->clear();
     DrugLevel->setValue(u.drugAccessLevel);
-    GroupCombo->setCurrentText(u.groupName);
+    ShowChoice(GroupCombo, u.groupName);
     DepartmentCombo->setCurrentIndex(qMax(0, DepartmentCombo->findData(u.departmentId)));
     const int doctor = DoctorCombo->findData(u.doctorCode);
     if (doctor >= 0)

@@ -12,6 +12,7 @@
 #include "dbtools/UpgradeStructureLogic.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/WaitStatusForm.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -126,6 +127,7 @@ bool TUpgradeStructureForm::runJob(const std::function<void(const ToolProgress&)
 void TUpgradeStructureForm::UpgradeButtonClick()
 {
     if (runJob([this](const ToolProgress& p) {
+            WaitStatus wait;
             UpgradeStructureLogic logic(GetMainConnection());
             logic.setEngine(MariaRadio->isChecked() ? QStringLiteral("Aria") : QStringLiteral("InnoDB"));
             logic.upgrade(UpgradeStructureLogic::DefinitionFolder(), p);

@@ -65,9 +65,9 @@ QList<ColumnSpec> TDcPlanForm::columns() const
 {
     return {{"hhc", "เลขทะเบียน HHC", 8},
             {"hhcrefer", "เลขส่งต่อ HHC", 10},
-            {"hn", "hn", 9},
-            {"ptname", "ptname", 22},
-            {"an", "an", 9},
+            {"hn", "หมายเลข HN", 9},
+            {"ptname", "ชื่อ-สกุล", 22},
+            {"an", "หมายเลข AN", 9},
             {"ward", "หน่วยงาน", 16},
             {"dx", "การวินิจฉัย", 20},
             {"disc", "วันที่จำหน่าย", 12},

@@ -23,6 +23,7 @@ TDevToolForm::TDevToolForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("DevToolForm"));
     setCaption(QStringLiteral("DevTool"));
+    setWindowState(Qt::WindowMaximized);
     RowBuilder rows(new QGridLayout(this));
     rows.addWide(new QLabel(QStringLiteral("ข้อมูลการพัฒนาบุคลากร จากโปรแกรมบุคลากร")), QStringLiteral("HeaderLabel"), 0);
     StatusLabel = rows.addWide(new QLabel, QStringLiteral("StatusLabel"), 0);

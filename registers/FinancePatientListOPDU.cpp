@@ -9,6 +9,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/ProcessLauncher.h"
 #include "platform/ui/RowBuilder.h"
+#include "platform/ui/WaitStatusForm.h"
 #include "registers/FinancePatientListOPDLogic.h"
 #include "reporting/ReportDialogParts.h"
 
@@ -161,7 +162,11 @@ void TFinancePatientOPDListForm::reindexClick()
         DialogService::instance().showMessage(QStringLiteral("Not found ") + tool);
         return;
     }
-    // Started directly with the table as its one argument: no shell reads the path.
-    if (!ProcessLauncher::instance().startDetached(tool, {tablePath()}))
+    // Started directly with the table as its one argument: no shell reads the path. The start
+    // does not wait for the tool, so the wait window only flashes.
+    WaitStatus wait;
+    const bool started = ProcessLauncher::instance().startDetached(tool, {tablePath()});
+    wait.release();
+    if (!started)
         DialogService::instance().showError(QStringLiteral("Cannot start ") + tool);
 }

@@ -16,13 +16,13 @@
 TFormPlaySound::TFormPlaySound(QWidget* parent) : FormBase(parent), m_output(new SoundOutput(this))
 {
     setObjectName(QStringLiteral("FormPlaySound"));
-    setCaption(QStringLiteral("FormPlaySound"));
+    setCaption(QStringLiteral("เปิดระบบควบคุมเสียง"));
     RowBuilder rows(new QGridLayout(this));
     ScheduleGrid = rows.addWide(new DataGrid, QStringLiteral("ScheduleGrid"));
     const auto close = rows.addButtons({{QStringLiteral("CloseButton"), QStringLiteral("Close")}});
-    ScheduleGrid->setColumns({{"ward", "ward", 4},
-                              {"sname", "sname", 24},
-                              {"day", "day", 4},
+    ScheduleGrid->setColumns({{"ward", "ตึก", 4},
+                              {"sname", "ชื่อเสียง", 24},
+                              {"day", "วันที่", 4},
                               {"time_now", "เวลาปัจจุบัน", 9},
                               {"start_time", "เวลาที่กำหนด", 9},
                               {"lefttime", "เหลือเวลา", 10},

@@ -5,7 +5,7 @@
 TProductStockOutListForm::TProductStockOutListForm(QWidget* parent) : StockListWindow(StockKind::Issue, parent)
 {
     setObjectName(QStringLiteral("ProductStockOutListForm"));
-    setCaption(QStringLiteral("TProductStockOutListForm"));
+    setCaption(QStringLiteral("เบิกสินค้า"));
 }
 
 void TProductStockOutListForm::openDocument(const QString& id)

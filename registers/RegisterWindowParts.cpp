@@ -5,6 +5,7 @@
 #include "platform/text/AppPaths.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -21,10 +22,8 @@ QLabel* RegisterHeader(const QString& text, QWidget* parent)
 
 QDateEdit* RegisterDateEdit(const QString& objectName, const QDate& date, QWidget* parent)
 {
-    auto* e = new QDateEdit(date, parent);
+    auto* e = new EraDateEdit(date, parent);
     e->setObjectName(objectName);
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     e->setMinimumWidth(120);
     return e;
 }

@@ -10,12 +10,13 @@ TSoundForm::TSoundForm(QWidget* parent) : ListFormBase(parent, {AddButton | Edit
 {
     setObjectName(QStringLiteral("SoundForm"));
     setCaption(QStringLiteral("Sound Gallery :: คลังเสียง"));
+    setWindowState(Qt::WindowMaximized);
     button(AddButton)->setText(QStringLiteral("เพิ่มรายการ"));
     button(EditButton)->setText(QStringLiteral("แก้ไขรายการ"));
     grid()->setColumns({{"sid", "รหัสเสียง", 6},
                         {"sname", "ชื่อเสียง", 30},
                         {"size", "ขนาด (ไบต์)", 12, Qt::AlignRight},
-                        {"stype", "stype", 6}});
+                        {"stype", "ชนิดไฟล์", 6}});
     grid()->setDataSet(&m_logic.rows());
 }
 

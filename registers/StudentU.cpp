@@ -12,6 +12,7 @@ TStudentForm::TStudentForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("StudentForm"));
     setCaption(QStringLiteral("นักศึกษา"));
+    setWindowState(Qt::WindowMaximized);
     RowBuilder rows(new QGridLayout(this));
     StudentGrid = rows.addWide(new DataGrid, QStringLiteral("StudentGrid"));
     const auto b = rows.addButtons({{QStringLiteral("AddButton"), QStringLiteral("เพิ่มรายการ")},
@@ -23,17 +24,17 @@ TStudentForm::TStudentForm(QWidget* parent) : FormBase(parent)
     // Students have no editor of their own; the list is edited in place.
     EditButton = b[1];
     EditButton->setEnabled(false);
-    StudentGrid->setColumns({{"student_id", "student_id", 8, Qt::AlignLeft | Qt::AlignVCenter, true, true},
-                             {"pid", "pid", 13},
-                             {"sex", "sex", 4},
-                             {"birthday", "birthday", 10},
-                             {"school_id", "school_id", 8},
-                             {"school_class_id", "school_class_id", 8},
-                             {"school_type_id", "school_type_id", 8},
-                             {"fname", "fname", 16},
-                             {"lname", "lname", 16},
-                             {"weigth", "weigth", 6},
-                             {"heigth", "heigth", 6}});
+    StudentGrid->setColumns({{"student_id", "รหัสนักเรียน", 8, Qt::AlignLeft | Qt::AlignVCenter, true, true},
+                             {"pid", "เลขบัตรประชาชน", 13},
+                             {"sex", "เพศ", 4},
+                             {"birthday", "วันเกิด", 10},
+                             {"school_id", "โรงเรียน", 8},
+                             {"school_class_id", "ชั้น", 8},
+                             {"school_type_id", "ประเภทโรงเรียน", 8},
+                             {"fname", "ชื่อ", 16},
+                             {"lname", "นามสกุล", 16},
+                             {"weigth", "น้ำหนัก", 6},
+                             {"heigth", "ส่วนสูง", 6}});
     StudentGrid->setDataSet(&m_logic.rows());
     StudentGrid->dataModel()->setEditable(true);
     StudentGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

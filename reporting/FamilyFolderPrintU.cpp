@@ -177,7 +177,7 @@ QWidget* TFamilyFolderPrintForm::buildHousePage()
     PersonGrid->setObjectName(QStringLiteral("PersonGrid"));
     PersonGrid->dataModel()->setRowNumberColumn(true);
     PersonGrid->verticalHeader()->hide();
-    PersonGrid->setColumns({col("person_id", QStringLiteral("person_id"), 10), col("cid", QStringLiteral("เลขบัตรประชาชน"), 16),
+    PersonGrid->setColumns({col("person_id", QStringLiteral("รหัสบุคคล"), 10), col("cid", QStringLiteral("เลขบัตรประชาชน"), 16),
                             col("pname", QStringLiteral("คำนำหน้า"), 9), col("fname", QStringLiteral("ชื่อ"), 12),
                             col("lname", QStringLiteral("นามสกุล"), 12), col("sex_name", QStringLiteral("เพศ"), 5),
                             col("birthdate", QStringLiteral("วันเกิด"), 13), col("age_y", QStringLiteral("อายุ"), 6),

@@ -3,6 +3,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/FieldBinding.h"
 #include "reporting/ReportDialogParts.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ TReportCenterAddEditForm::TReportCenterAddEditForm(QWidget* parent) : QDialog(pa
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }
-    ModuleBox->setCurrentText(QString());
+    ShowChoice(ModuleBox, QString());
     connect(SearchButton, &QPushButton::clicked, this, &TReportCenterAddEditForm::SearchButtonClick);
     connect(ShowAllButton, &QPushButton::clicked, this, &TReportCenterAddEditForm::loadLocal);
     connect(UploadButton, &QPushButton::clicked, this, &TReportCenterAddEditForm::UploadButtonClick);
@@ -76,7 +77,7 @@ void TReportCenterAddEditForm::setInitial(const QString& name, const QString& mo
 {
     NameEdit->setText(name);
     SearchEdit->setText(name);
-    ModuleBox->setCurrentText(module);
+    ShowChoice(ModuleBox, module);
 }
 
 void TReportCenterAddEditForm::showEvent(QShowEvent* event)
@@ -102,7 +103,7 @@ void TReportCenterAddEditForm::rowChanged()
 {
     if (!m_logic.Local.active() || m_logic.Local.isEmpty()) return;
     NameEdit->setText(m_logic.Local.value(QStringLiteral("name")).toString());
-    ModuleBox->setCurrentText(m_logic.Local.value(QStringLiteral("module")).toString());
+    ShowChoice(ModuleBox, m_logic.Local.value(QStringLiteral("module")).toString());
 }
 
 void TReportCenterAddEditForm::SearchButtonClick() { m_logic.search(SearchEdit->text()); }

@@ -4,6 +4,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/WaitStatusForm.h"
 #include "reporting/GetDateRangeInputU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrintLogic.h"
@@ -151,7 +152,9 @@ void TReportCenterSendListForm::printbtnClick()
             return;
         }
         QStringList warnings;
+        WaitStatus wait;
         m_logic.send(mailId, [&](const QString& w) { warnings << w; });
+        wait.release();
         working.release();
         for (const QString& w : warnings) dialogs.showWarning(w);
         dialogs.showInfo(QStringLiteral(" ส่งรายงานสำเร็จ "));

@@ -1,5 +1,7 @@
 #include "reporting/ReportDialogParts.h"
 
+#include "platform/ui/EraDateEdit.h"
+
 #include <QBoxLayout>
 #include <QDateEdit>
 #include <QDialog>
@@ -24,10 +26,8 @@ QLabel* ReportDialogHeader(const QString& text, QWidget* parent)
 
 QDateEdit* ReportDateEdit(const QString& objectName, QWidget* parent)
 {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new EraDateEdit(parent);
     edit->setObjectName(objectName);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     edit->setMinimumWidth(120);
     return edit;
 }

@@ -49,7 +49,7 @@ TReportMainForm::TReportMainForm(QWidget* parent) : FormBase(parent)
     ReportGrid = new DataGrid;
     ReportGrid->setObjectName(QStringLiteral("ReportGrid"));
     ReportGrid->setColumns({{QStringLiteral("name"), QStringLiteral("ชื่อรายงาน"), 60},
-                            {QStringLiteral("last_update"), QStringLiteral("last_update"), 26}});
+                            {QStringLiteral("last_update"), QStringLiteral("ปรับปรุงล่าสุด"), 26}});
     ReportGrid->setDataSet(&m_logic.ReportCDS);
     ReportGrid->setContextMenuPolicy(Qt::CustomContextMenu);
 

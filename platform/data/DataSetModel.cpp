@@ -10,6 +10,21 @@ QString eraDate(const QDate& d)
         .arg(d.month(), 2, 10, QLatin1Char('0'))
         .arg(d.year() + 543, 4, 10, QLatin1Char('0'));
 }
+
+// Amounts as people read them: thousands grouped, the column's decimals, but no zeros
+// past the second decimal ("48.2300" is 48.23, "1234.5" is 1,234.50).
+QString amount(double value, int scale)
+{
+    QLocale grouped = QLocale::c();
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString t = grouped.toString(value, 'f', scale);
+    if (scale > 2) {
+        int keep = int(t.size());
+        while (keep > 0 && t[keep - 1] == QLatin1Char('0') && t.size() - keep < scale - 2) --keep;
+        t.truncate(keep);
+    }
+    return t;
+}
 }  // namespace
 
 DataSetModel::DataSetModel(ClientDataSet* dataSet, QObject* parent) : QAbstractTableModel(parent)
@@ -76,7 +91,15 @@ void DataSetModel::rebuildColumns()
 {
     m_shownFields.clear();
     m_shownSpecs.clear();
-    if (!m_ds) return;
+    if (!m_ds || m_ds->fieldCount() == 0) {
+        // Not opened yet: the declared columns still show their headers.
+        for (int s = 0; s < m_columns.size(); ++s)
+            if (m_columns[s].visible) {
+                m_shownFields.append(-1);
+                m_shownSpecs.append(s);
+            }
+        return;
+    }
     if (m_columns.isEmpty()) {
         for (int i = 0; i < m_ds->fieldCount(); ++i) {
             m_shownFields.append(i);
@@ -129,7 +152,7 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
 
 int DataSetModel::columnCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_ds) return 0;
+    if (parent.isValid()) return 0;
     return int(m_shownFields.size()) + (m_rowNumbers ? 1 : 0);
 }
 
@@ -146,7 +169,7 @@ QString DataSetModel::displayText(const QVariant& v, const FieldDef& f)
         return eraDate(dt.date()) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
     }
     case FieldType::Decimal:
-        return QString::number(v.toDouble(), 'f', f.scale);
+        return amount(v.toDouble(), f.scale);
     case FieldType::Float:
         return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case FieldType::Blob:
@@ -192,12 +215,13 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
-    if (role != Qt::DisplayRole || !m_ds) return {};
+    if (role != Qt::DisplayRole) return {};
     if (m_rowNumbers && section == 0) return QString::fromUtf8(RowNumberCaption);
     const int c = section - (m_rowNumbers ? 1 : 0);
     if (c < 0 || c >= m_shownFields.size()) return {};
     if (m_shownSpecs[c] >= 0 && !m_columns[m_shownSpecs[c]].caption.isEmpty())
         return m_columns[m_shownSpecs[c]].caption;
+    if (m_shownFields[c] < 0) return m_columns[m_shownSpecs[c]].field;
     return m_ds->fields()[m_shownFields[c]].name;
 }
 

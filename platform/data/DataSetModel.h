@@ -4,8 +4,9 @@
 // shows under its own name. An optional first column "ลำดับ" shows the row number.
 //
 // Display: dates as dd/mm/yyyy with the Buddhist-era year, times hh:nn:ss, date-times
-// both, numbers plain (Decimal with its scale), booleans as a check state, blobs as
-// "(BLOB)". The model follows the dataset's signals; selecting a row of the view is the
+// both, numbers plain but Decimal amounts with thousands grouped and the column's scale
+// (zeros past the second decimal dropped), booleans as a check state, blobs as "(BLOB)".
+// Declared columns show their headers before the dataset is opened. The model follows the dataset's signals; selecting a row of the view is the
 // caller's business (setRecNo(row + 1)).
 #include "platform/data/ClientDataSet.h"
 

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(nullptr, this))
 {
@@ -11,7 +12,10 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    verticalHeader()->setDefaultSectionSize(20);
+    // Thai marks above and below the line need the room.
+    verticalHeader()->setDefaultSectionSize(qMax(22, fontMetrics().height() + 6));
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         ClientDataSet* ds = dataSet();
         if (m_moving || !ds || !current.isValid() || ds->recNo() == current.row() + 1) return;
@@ -53,9 +57,30 @@ void DataGrid::showCursor()
 
 void DataGrid::applyWidths()
 {
-    const int perChar = fontMetrics().averageCharWidth();
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (const int chars = m_model->widthChars(c); chars > 0) setColumnWidth(c, chars * perChar + 8);
+    // Each column as wide as its declared width, its header (never cut) and the texts of the
+    // first rows (up to a limit, so one long remark does not push the others away); the last
+    // column takes what is left.
+    const QFontMetrics fm = fontMetrics();
+    const int perChar = fm.averageCharWidth();
+    const int rows = std::min(m_model->rowCount(), 200);
+    const int widest = std::max(perChar * 40, 320);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int w = horizontalHeader()->sectionSizeHint(c) + 4;
+        if (const int chars = m_model->widthChars(c); chars > 0) w = std::max(w, chars * perChar + 8);
+        int content = 0;
+        for (int r = 0; r < rows; ++r)
+            content = std::max(content, fm.horizontalAdvance(m_model->index(r, c).data().toString()) + 14);
+        setColumnWidth(c, std::max(w, std::min(content, widest)));
+    }
+}
+
+QSize DataGrid::sizeHint() const
+{
+    int width = 2 * frameWidth() + verticalHeader()->sizeHint().width() + 20;
+    for (int c = 0; c < m_model->columnCount(); ++c) width += columnWidth(c);
+    const int height = 2 * frameWidth() + horizontalHeader()->sizeHint().height() +
+                       10 * verticalHeader()->defaultSectionSize() + horizontalScrollBar()->sizeHint().height();
+    return {std::clamp(width, 240, 1000), height};
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* event)

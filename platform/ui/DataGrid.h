@@ -2,7 +2,8 @@
 // A read-only grid over a client dataset, for lists and finders. The selected row and the
 // dataset's cursor move together (both ways; when the dataset refuses to leave a record
 // whose edit it cannot post, the error shows and the row goes back); column widths come from the ColumnSpecs (in
-// characters of the grid's font); Enter or a double-click on a row signals rowActivated with
+// characters of the grid's font, widened to the header and the rows' texts, the last column
+// stretching); Enter or a double-click on a row signals rowActivated with
 // the cursor on that row.
 #include "platform/data/DataSetModel.h"
 
@@ -18,6 +19,8 @@ public:
     // The columns shown; none declared: every field under its own name.
     void setColumns(const QList<ColumnSpec>& columns);
     DataSetModel* dataModel() const { return m_model; }
+    // Room for the header and ten rows, and for the columns as far as they go.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void rowActivated();

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,11 @@ FieldBinding::FieldBinding(QWidget* control, ClientDataSet* dataSet, const QStri
         connect(b, &QCheckBox::toggled, this, &FieldBinding::userChanged);
     else if (auto* c = qobject_cast<QComboBox*>(control))
         connect(c, &QComboBox::currentTextChanged, this, &FieldBinding::userChanged);
+    else if (auto* d = qobject_cast<QDateTimeEdit*>(control)) {
+        connect(d, &QDateTimeEdit::dateTimeChanged, this, &FieldBinding::userChanged);
+        // An empty field shows as an empty box: the lowest date stands for "no date".
+        if (d->specialValueText().isEmpty()) d->setSpecialValueText(QStringLiteral(" "));
+    }
     setDataSet(dataSet);
 }
 
@@ -158,6 +164,13 @@ bool FieldBinding::isChecked(const QVariant& v) const
 QVariant FieldBinding::controlValue(FieldType type) const
 {
     QString text;
+    if (auto* d = qobject_cast<QDateTimeEdit*>(m_control.data())) {
+        if (!d->specialValueText().isEmpty() && d->dateTime() == d->minimumDateTime()) return QVariant();
+        if (type == FieldType::Date) return d->date();
+        if (type == FieldType::DateTime) return d->dateTime();
+        if (type == FieldType::Time) return d->time();
+        return d->text();
+    }
     if (auto* b = qobject_cast<QCheckBox*>(m_control.data())) {
         if (type == FieldType::Boolean) return b->isChecked();
         return (b->isChecked() ? m_checked : m_unchecked).section(QLatin1Char(';'), 0, 0).trimmed();
@@ -166,8 +179,14 @@ QVariant FieldBinding::controlValue(FieldType type) const
         text = e->text();
     else if (auto* m = qobject_cast<QPlainTextEdit*>(m_control.data()))
         text = m->toPlainText();
-    else if (auto* c = qobject_cast<QComboBox*>(m_control.data()))
+    else if (auto* c = qobject_cast<QComboBox*>(m_control.data())) {
+        // Nothing chosen is no value: NULL, or "" where the column takes no NULL.
+        if (c->currentIndex() < 0 && !c->isEditable())
+            return type == FieldType::String && m_ds && m_ds->fields()[m_ds->fieldIndex(m_field)].required
+                       ? QVariant(QString())
+                       : QVariant();
         text = c->currentText();
+    }
     const bool textual = type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
     if (text.isEmpty() && !textual) return QVariant();
     if (type == FieldType::Date) {
@@ -207,18 +226,34 @@ void FieldBinding::refresh()
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->isEditable())
             c->setEditText(t);
-        else {
-            int k = c->findText(t);
-            if (k < 0 && !t.isEmpty()) {
-                c->addItem(t);
-                k = c->count() - 1;
-            }
-            c->setCurrentIndex(k);
-        }
+        else
+            ShowChoice(c, t);
+    } else if (auto* d = qobject_cast<QDateTimeEdit*>(w)) {
+        if (v.isNull() || !v.isValid())
+            d->setDateTime(d->minimumDateTime());
+        else if (v.typeId() == QMetaType::QDate)
+            d->setDate(v.toDate());
+        else if (v.typeId() == QMetaType::QDateTime)
+            d->setDateTime(v.toDateTime());
+        else if (v.typeId() == QMetaType::QTime)
+            d->setTime(v.toTime());
+        else if (const auto parsed = DateFormat::parseIsoDateTime(v.toString()))
+            d->setDateTime(*parsed);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(t);
     }
     m_showing = false;
+}
+
+void ShowChoice(QComboBox* combo, const QString& text)
+{
+    if (combo->isEditable()) {
+        combo->setEditText(text);
+        return;
+    }
+    // A value the list does not hold (or none) shows as nothing chosen, never as the item that
+    // happened to be selected before.
+    combo->setCurrentIndex(combo->findText(text));
 }
 
 bool FieldBinding::eventFilter(QObject* watched, QEvent* event)

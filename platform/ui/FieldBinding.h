@@ -7,9 +7,14 @@
 //   new FieldBinding(NameEdit, &logic.rows(), "name");   // owned by the control
 //
 // Controls: QLineEdit, QPlainTextEdit and QComboBox (text), QCheckBox (a Boolean field, or
-// the checked/unchecked texts of a text field), QLabel (shows only). Dates show and are read
-// as dd/mm/yyyy with the Buddhist-era year. An empty control writes NULL into a field that
-// is not text.
+// the checked/unchecked texts of a text field), date boxes (EraDateEdit, EraDateTimeEdit;
+// an empty field shows an empty box), QLabel (shows only). Dates show and are read as
+// dd/mm/yyyy with the Buddhist-era year. An empty control writes NULL into a field that is
+// not text.
+//
+// A choice box (a QComboBox the user cannot type into) shows a value its list does not hold,
+// or no value, as nothing chosen (index -1), and nothing chosen writes NULL, or "" into a
+// text column that takes no NULL; a window's own "nothing chosen" check then sees it.
 //
 // A value the field refuses (too long, not a date) goes to the error handler once; the
 // control keeps what the user typed, and a post of the record fails with the same error, so
@@ -27,7 +32,12 @@
 
 #include "platform/data/ClientDataSet.h"
 
+class QComboBox;
 class QWidget;
+
+// Shows `text` in a choice box the way FieldBinding does: an item of the list, or nothing
+// chosen. For windows that fill a choice box from a value themselves.
+void ShowChoice(QComboBox* combo, const QString& text);
 
 class FieldBinding : public QObject {
     Q_OBJECT

@@ -1,9 +1,14 @@
 #include "platform/ui/FormRegistry.h"
 
+#include "platform/text/AppPaths.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSettings>
 
 namespace {
 
@@ -52,6 +57,59 @@ bool isFormOpen(const QWidget* w)
     return !closed(frame) && (!closed(w) || frame->isMinimized());
 }
 
+QSettings sizeStore()
+{
+    return QSettings(QDir(AppPaths::dataDir()).filePath(QStringLiteral("form-storage.ini")), QSettings::IniFormat);
+}
+
+QString sizeKey(const QWidget* form)
+{
+    return QStringLiteral("WindowSizes/") + QString::fromLatin1(form->metaObject()->className());
+}
+
+// Keeps the size the user gave a child window for the next time it opens.
+class SizeKeeper : public QObject {
+public:
+    SizeKeeper(QMdiSubWindow* frame, QWidget* form) : QObject(frame), m_key(sizeKey(form))
+    {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            auto* frame = static_cast<QWidget*>(watched);
+            if (!(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) sizeStore().setValue(m_key, frame->size());
+        }
+        return false;
+    }
+
+private:
+    QString m_key;
+};
+
+// A child window opens maximised when the window asks for it; otherwise at the size it was
+// left at, or else large enough for every control and its own preferred size (lists show
+// ten rows or more), within the work area.
+void fitFrame(QMdiArea* area, QMdiSubWindow* frame, QWidget* form)
+{
+    new SizeKeeper(frame, form);
+    if (form->windowState() & Qt::WindowMaximized) {
+        frame->setProperty("openMaximized", true);  // bringToFront shows it so
+        return;
+    }
+    QSize inner = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
+    inner = inner.expandedTo(form->sizeHint()).expandedTo(form->minimumSizeHint());
+    const QSize border = frame->sizeHint() - form->sizeHint();
+    QSize want = inner + border.expandedTo(QSize(0, 0));
+    const QVariant kept = sizeStore().value(sizeKey(form));
+    if (kept.canConvert<QSize>() && kept.toSize().isValid())
+        want = kept.toSize().expandedTo(frame->minimumSizeHint());
+    if (area->viewport()->width() > 0) want = want.boundedTo(area->viewport()->size());
+    frame->resize(want);
+}
+
 }  // namespace
 
 namespace FormRegistry {
@@ -95,7 +153,12 @@ void bringToFront(QWidget* form, bool restore)
     if (!form) return;
     if (auto* sub = subWindowOf(form)) {
         if (restore && sub->isMinimized()) sub->showNormal();
-        sub->show();
+        if (sub->property("openMaximized").toBool()) {
+            sub->setProperty("openMaximized", false);
+            sub->showMaximized();
+        } else {
+            sub->show();
+        }
         form->show();
         if (auto* area = sub->mdiArea()) area->setActiveSubWindow(sub);
         sub->raise();
@@ -143,6 +206,7 @@ QWidget* ShowFormEx(const QMetaObject& formClass, const FormRegistry::FormFactor
         if (area && !form->parentWidget() && wantsMdi(form)) {
             QMdiSubWindow* sub = area->addSubWindow(form);
             sub->setAttribute(Qt::WA_DeleteOnClose);
+            fitFrame(area, sub, form);
             // A form that closes itself takes its frame with it. When the frame itself is
             // being destroyed (it deletes the form as its child) it is no longer a frame to
             // close: the cast finds it only while it still is one.

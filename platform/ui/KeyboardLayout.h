@@ -1,9 +1,9 @@
 #pragma once
 // The keyboard-layout layer. The program wants to switch the workstation's layout between
-// Thai and English before some fields and to show the active input language. Qt cannot
-// switch the system's layout, so switching only records the wish; the language shown is
-// what the input method reports (QInputMethod::locale) where the platform tells it, and
-// empty otherwise.
+// Thai and English before some fields and to show the active input language. On an X11
+// session the layouts are the keyboard's XKB groups and switching locks the group by name;
+// elsewhere switching only records the wish and says so (switchRefused), and the language
+// shown is what the input method reports (QInputMethod::locale), or empty.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,6 +26,8 @@ public:
 
 Q_SIGNALS:
     void languageChanged(const QString& languageName);
+    // A switch the session cannot make (no X11, or no group of that layout).
+    void switchRefused(const QString& layoutName);
 
 protected:
     QString m_requested;

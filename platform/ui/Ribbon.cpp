@@ -1,6 +1,7 @@
 #include "platform/ui/Ribbon.h"
 
 #include "platform/text/AppPaths.h"
+#include "platform/ui/CaptionWrap.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolBar>
@@ -23,7 +25,8 @@ namespace {
 constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
 constexpr int kLargestIcon = 48;
-constexpr int kGroupHeight = 92;
+constexpr int kGroupHeight = 104;  // a picture, two label lines with Thai marks, the group caption
+constexpr int kLabelWidth = 84;    // a large button's label wider than this takes two lines
 
 // The ribbon's shape, whatever the skin.
 const char* kShape = R"(
@@ -190,6 +193,9 @@ QToolButton* RibbonGroup::newButton(bool large)
 QToolButton* RibbonGroup::addLargeAction(QAction* action)
 {
     ensureIcon(action);
+    // The button shows the icon text; the command keeps its one-line name.
+    if (action->iconText() == action->text())
+        action->setIconText(CaptionWrap::twoLines(action->text(), fontMetrics(), kLabelWidth));
     auto* b = newButton(true);
     b->setDefaultAction(action);
     return b;
@@ -206,7 +212,7 @@ QToolButton* RibbonGroup::addSmallAction(QAction* action)
 QToolButton* RibbonGroup::addLargeMenu(const QString& caption, QMenu* menu, const QString& iconName)
 {
     auto* b = newButton(true);
-    b->setText(caption.trimmed());
+    b->setText(CaptionWrap::twoLines(caption.trimmed(), fontMetrics(), kLabelWidth));
     const QString name = iconName.isEmpty() ? QString::fromLatin1(RibbonIcon::GenericName) : iconName;
     b->setIcon(RibbonIcon::themed(name));
     b->setProperty(kIconProperty, name);
@@ -244,6 +250,34 @@ RibbonTab::RibbonTab(const QString& caption, QWidget* parent) : QWidget(parent),
     m_row->setContentsMargins(2, 2, 2, 2);
     m_row->setSpacing(2);
     m_row->addStretch();
+}
+
+void RibbonTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void RibbonTab::fit()
+{
+    const auto apply = [this](int level) {
+        m_compact = level;
+        for (RibbonGroup* g : m_groups)
+            for (QToolButton* b : g->buttons()) {
+                const bool large = b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
+                if (large) {
+                    const int icon = level > 0 ? 24 : kLargeIcon;
+                    b->setIconSize(QSize(icon, icon));
+                } else if (b->toolButtonStyle() != Qt::ToolButtonTextUnderIcon) {
+                    b->setToolButtonStyle(level > 1 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+                    if (b->toolTip().isEmpty() && b->defaultAction()) b->setToolTip(b->defaultAction()->text());
+                }
+            }
+        m_row->invalidate();
+    };
+    // Back to the designed look when there is room, then as compact as needed.
+    if (m_compact > 0) apply(0);
+    for (int level = 1; level <= 2 && m_row->minimumSize().width() > width(); ++level) apply(level);
 }
 
 RibbonGroup* RibbonTab::addGroup(const QString& caption)
@@ -322,9 +356,9 @@ RibbonTab* Ribbon::addTab(const QString& caption)
     m_tabs.append(t);
     m_pages->addWidget(t);
     m_tabBar->addTab(caption);
-    // In collapsed mode the groups fold away again once a command has been chosen.
+    // Folded by the user, the groups fold away again once a command has been chosen.
     connect(t, &RibbonTab::commandChosen, this, [this] {
-        if (m_groupsHidden) showGroups(false);
+        if (m_groupsHidden && m_foldedByUser) showGroups(false);
     });
     return t;
 }
@@ -380,7 +414,12 @@ void Ribbon::showGroups(bool on)
 void Ribbon::headerClicked(int index)
 {
     if (!m_groupsHidden || index < 0) return;
-    // Collapsed: a click drops the groups down, a second click on the same header folds them.
+    if (!m_foldedByUser) {
+        setGroupsHidden(false);  // the program's start-up fold ends with the first click
+        return;
+    }
+    // Folded by the user: a click drops the groups down, a second click on the same header
+    // folds them.
     if (groupsShown() && index == m_tabBar->currentIndex())
         showGroups(false);
     else
@@ -405,6 +444,7 @@ void Ribbon::changeEvent(QEvent* event)
 bool Ribbon::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_tabBar && event->type() == QEvent::MouseButtonDblClick) {
+        m_foldedByUser = !m_groupsHidden;
         setGroupsHidden(!m_groupsHidden);
         return true;
     }

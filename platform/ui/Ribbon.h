@@ -88,8 +88,15 @@ public:
 Q_SIGNALS:
     void commandChosen();
 
+protected:
+    // A tab wider than the window takes smaller pictures, then drops the small buttons'
+    // labels (they keep them as tool tips), before anything is cut.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fit();
     QString m_caption;
+    int m_compact = 0;  // 0 as designed, 1 smaller pictures, 2 also small buttons without labels
     QHBoxLayout* m_row = nullptr;
     QList<RibbonGroup*> m_groups;
 };
@@ -112,7 +119,9 @@ public:
     QToolBar* quickAccessBar() const { return m_quickBar; }
     void addQuickAccessAction(QAction* action);
 
-    // Collapsed mode: only tab headers until one is clicked.
+    // Collapsed mode: only tab headers until one is clicked. Collapsed by the program (at
+    // start), the first click on a header opens the groups for good; collapsed by the user
+    // (a double-click on the headers), a click drops them down until a command is chosen.
     void setGroupsHidden(bool hidden);
     bool groupsHidden() const { return m_groupsHidden; }
     // Whether the current tab's groups are on screen now.
@@ -141,4 +150,5 @@ private:
     QStackedWidget* m_pages = nullptr;
     QList<RibbonTab*> m_tabs;
     bool m_groupsHidden = false;
+    bool m_foldedByUser = false;
 };

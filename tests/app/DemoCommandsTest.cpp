@@ -9,6 +9,7 @@
 #include "core/LoginU.h"
 #include "core/MainU.h"
 #include "platform/data/Connection.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/KeyboardLayout.h"
@@ -142,6 +143,24 @@ private:
     QStringList m_failed;
 };
 
+// The demo's day with the time running: the demo's visits and appointments lie around that
+// day, so the date-driven lists show them on whatever day the test runs.
+class DemoDayClock : public Clock {
+public:
+    explicit DemoDayClock(QDate day) : m_day(day)
+    {
+        m_timer.start();
+        Clock::setInstance(this);
+    }
+    ~DemoDayClock() override { Clock::setInstance(nullptr); }
+    QDateTime now() const override { return QDateTime(m_day, QTime::currentTime()); }
+    qint64 msecsSinceStart() const override { return m_timer.elapsed(); }
+
+private:
+    QDate m_day;
+    QElapsedTimer m_timer;
+};
+
 }  // namespace
 
 TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
@@ -153,6 +172,7 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
     DemoSetup::run(o);
 
     GlobalsScope globals;
+    DemoDayClock demoDay{o.today};
     ScriptedDialogService dialogs;
     FixedPrinterList printers{{"PDF"}, "PDF"};
     ScriptedKeyboardLayout keyboard;

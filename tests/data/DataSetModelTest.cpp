@@ -64,6 +64,36 @@ TEST(DataSetModel, ShowsFieldsWithEraDatesAndRowNumbers)
     EXPECT_EQ(m.columnOfField("id"), -1);
 }
 
+TEST(DataSetModel, AmountsGroupThousandsWithTheColumnsScale)
+{
+    struct Case {
+        double value;
+        int scale;
+        const char* shown;
+    };
+    const Case cases[] = {{48.23, 4, "48.23"},       {1234.5, 2, "1,234.50"}, {0.125, 4, "0.125"},
+                          {-9876543.2, 2, "-9,876,543.20"}, {1500, 0, "1,500"},  {2.5, 3, "2.50"}};
+    for (const Case& c : cases) {
+        FieldDef f;
+        f.type = FieldType::Decimal;
+        f.scale = c.scale;
+        EXPECT_EQ(DataSetModel::displayText(c.value, f), QString::fromLatin1(c.shown)) << c.value;
+    }
+}
+
+TEST(DataSetModel, DeclaredColumnsShowTheirHeadersBeforeTheDataSetOpens)
+{
+    ClientDataSet ds;  // never opened
+    DataSetModel m(&ds);
+    m.setColumns({{"hn", "HN", 8}, {"hidden", "x", 0, Qt::AlignLeft, false}, {"fname", "", 0}});
+    EXPECT_EQ(m.rowCount(), 0);
+    ASSERT_EQ(m.columnCount(), 2);
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "HN");
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "fname");
+    ds.setData(rows());  // opened: the columns the dataset has
+    EXPECT_EQ(m.columnCount(), 0);
+}
+
 TEST(DataSetModel, FollowsTheDataSetAndEdits)
 {
     ClientDataSet ds;

@@ -11,7 +11,10 @@
 //   }
 #include "core/CommandTable.h"
 #include "core/KevraDMU.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/FieldBinding.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/MdiArea.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/support/DataFolderScope.h"
 #include "tests/support/TestConnection.h"
@@ -20,7 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTimeEdit>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -69,14 +77,53 @@ protected:
         }
     }
 
+    // What a hospital user would see wrong in an open window: a date box that is not in the
+    // Buddhist era, a declared grid column headed by its raw field name, a window narrower
+    // than its controls need, a caption that is a class name.
+    static QStringList windowFaults(QWidget* w)
+    {
+        QStringList out;
+        const QString cls = QString::fromLatin1(w->metaObject()->className());
+        const QString title = w->windowTitle().trimmed();
+        static const QRegularExpression classLike(QStringLiteral("^T?[A-Z][A-Za-z0-9]*(Form|Dialog|Frm|Dlg)\\d*$"));
+        if (title == cls || classLike.match(title).hasMatch()) out << QStringLiteral("caption is a class name: ") + title;
+        for (QDateTimeEdit* d : w->findChildren<QDateTimeEdit*>())
+            if (!qobject_cast<QTimeEdit*>(d) && !d->inherits("EraDateEdit") && !d->inherits("EraDateTimeEdit"))
+                out << QStringLiteral("date box not in the era: ") + d->objectName();
+        static const QRegularExpression fieldLike(QStringLiteral("^[a-z][a-z0-9]*_[a-z0-9_]*$"));
+        for (QTableView* t : w->findChildren<QTableView*>()) {
+            auto* m = qobject_cast<DataSetModel*>(t->model());
+            if (!m) continue;
+            for (const ColumnSpec& c : m->columns())
+                if (c.visible && (c.caption.isEmpty() || fieldLike.match(c.caption).hasMatch()))
+                    out << QStringLiteral("grid %1 headed by the field name %2").arg(t->objectName(), c.field);
+        }
+        // A child window in the work area (a top-level one is held at its controls' size by
+        // the window system).
+        if (FormRegistry::subWindowOf(w) && w->width() < w->minimumSizeHint().width())
+            out << QStringLiteral("window %1 px wide, narrower than its controls (%2 px)")
+                       .arg(w->width())
+                       .arg(w->minimumSizeHint().width());
+        return out;
+    }
+
     // Registers a folder's windows, then opens each through every command of the command
     // table that opens it, and closes it again (a modal one is closed as soon as it runs).
-    // Returns what went wrong: "command: reason" lines, empty when every window opened.
+    // Child windows open in a work area of a 1366 px screen, as in the main window.
+    // Returns what went wrong: "command: reason" lines, empty when every window opened and
+    // windowFaults found nothing.
     QStringList openEveryWindow(const std::function<void()>& registerModule)
     {
         CommandRegistry::instance().unregisterAll();
         registerModule();
         QStringList failures;
+        MdiArea area;
+        area.resize(1270, 620);
+        area.show();
+        FormRegistry::setMdiArea(&area);
+        struct AreaReset {
+            ~AreaReset() { FormRegistry::setMdiArea(nullptr); }
+        } areaReset;
         for (const CommandInfo& c : CommandTable()) {
             if (c.formClass.isEmpty() || !CommandRegistry::instance().formClass(c.formClass)) continue;
             if (c.how != CommandOpen::Show && c.how != CommandOpen::ShowHourglass && c.how != CommandOpen::Modal &&
@@ -87,6 +134,8 @@ protected:
             QObject::connect(&closer, &QTimer::timeout, [&] {
                 if (QWidget* modal = QApplication::activeModalWidget()) {
                     modalSeen = true;
+                    for (const QString& f : windowFaults(modal)) failures << c.name + QStringLiteral(": ") + f;
+                    saveScreenshot(modal, c.name + QLatin1Char('-') + QString::fromLatin1(modal->metaObject()->className()));
                     modal->close();
                 }
             });
@@ -101,10 +150,15 @@ protected:
             }
             closer.stop();
             if (result == CommandResult::Opened) {
-                if (!opened || !opened->isVisible())
+                if (!opened || !opened->isVisible()) {
                     failures << c.name + QStringLiteral(": window not shown");
-                else
+                } else {
+                    settle();
+                    for (const QString& f : windowFaults(opened)) failures << c.name + QStringLiteral(": ") + f;
+                    saveScreenshot(FormRegistry::subWindowOf(opened) ? static_cast<QWidget*>(&area) : opened,
+                                   c.name + QLatin1Char('-') + QString::fromLatin1(opened->metaObject()->className()));
                     opened->close();
+                }
                 if (c.how == CommandOpen::Embedded && opened) opened->deleteLater();
             } else if (result == CommandResult::Ran && c.how == CommandOpen::Modal) {
                 if (!modalSeen) failures << c.name + QStringLiteral(": modal window never ran");

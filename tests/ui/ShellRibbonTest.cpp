@@ -87,7 +87,7 @@ TEST(ShellRibbon, PlainLookGivesWayToASkin)
     EXPECT_TRUE(ribbon.styleSheet().contains("#2b579a"));
 }
 
-TEST(ShellRibbon, CollapsedGroupsDropDownOnClickAndFoldAfterCommand)
+TEST(ShellRibbon, StartFoldedOpensForGoodOnClickAndFoldsAfterCommandsOnlyWhenTheUserFoldedIt)
 {
     Ribbon ribbon;
     auto* act = new QAction(QStringLiteral("Run"), &ribbon);
@@ -109,7 +109,17 @@ TEST(ShellRibbon, CollapsedGroupsDropDownOnClickAndFoldAfterCommand)
     EXPECT_TRUE(ribbon.groupsShown());
     EXPECT_GT(ribbon.sizeHint().height(), collapsedHeight);
     run->click();
-    EXPECT_FALSE(ribbon.groupsShown());  // a chosen command folds the groups away
+    EXPECT_TRUE(ribbon.groupsShown()) << "one click per command once the groups are open";
+
+    // The user folds the ribbon: a header click drops the groups down, a command folds them.
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(bar, &dbl);
+    EXPECT_FALSE(ribbon.groupsShown());
+    QApplication::sendEvent(bar, &press);
+    QApplication::sendEvent(bar, &release);
+    EXPECT_TRUE(ribbon.groupsShown());
+    run->click();
+    EXPECT_FALSE(ribbon.groupsShown());
 
     ribbon.setGroupsHidden(false);
     EXPECT_TRUE(ribbon.groupsShown());

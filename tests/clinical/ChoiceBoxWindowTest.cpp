@@ -1,0 +1,124 @@
+// Windows filled through their widgets and saved with their own buttons: a choice box left
+// empty stays empty (the window's own "nothing chosen" check fires, NULL is stored), and a
+// date typed with its Buddhist-era year is stored as the ordinary date.
+#include "clinical/PatientDeathEditU.h"
+#include "clinical/ReAdmitEditU.h"
+#include "clinical/RiskReportU.h"
+#include "platform/ui/DataGrid.h"
+#include "tests/clinical/ClinicTestBase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+class ChoiceBoxes : public ClinicTest {
+protected:
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+    static void click(QWidget* w, const char* name)
+    {
+        auto* b = w->findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+        settle();
+    }
+    static void type(QWidget* w, const char* name, const QString& text)
+    {
+        auto* e = w->findChild<QLineEdit*>(QLatin1String(name));
+        ASSERT_NE(e, nullptr) << name;
+        e->setText(text);
+    }
+};
+
+TEST_F(ChoiceBoxes, AReAdmissionWithoutAChosenTypeIsRefusedThenStoredWithTheChosenOne)
+{
+    db->exec("INSERT INTO patient (hn, fname) VALUES ('0000001','หนึ่ง');"
+             "INSERT INTO ipt (an, hn, regdate, dchdate) VALUES ('670000001','0000001','2024-11-20','2024-12-01'),"
+             " ('670000002','0000001','2024-12-20',NULL);"
+             "INSERT INTO readmit_type (readmit_type_id, name) VALUES (1,'ภาวะแทรกซ้อน'), (2,'วางแผนไว้')");
+    TReAdmitEditForm d;
+    d.AnEdit->setText("670000002");
+    d.HnEdit->setText("0000001");
+    d.show();
+    settle();
+    EXPECT_EQ(d.TypeCombo->currentIndex(), -1) << "no type was ever chosen";
+    click(&d, "StatusRadio3");
+    type(&d, "LastANEdit", "670000001");
+    d.saveButton()->click();
+    settle();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), QStringList{" Invalid Readmit Type AN"});
+    EXPECT_EQ(scalar("SELECT count(*) FROM readmit"), "0");
+
+    d.TypeCombo->setCurrentIndex(d.TypeCombo->findText("วางแผนไว้"));
+    d.saveButton()->click();
+    settle();
+    EXPECT_EQ(scalar("SELECT concat(status,'|',retype,'|',last_an) FROM readmit"), "3|วางแผนไว้|670000001");
+}
+
+TEST_F(ChoiceBoxes, AReviewedReportKeepsItsOwnUnitsNotThoseOfTheReportBefore)
+{
+    db->exec("INSERT INTO hospital_department (id, name) VALUES (1,'ER'), (2,'OPD');"
+             "INSERT INTO risk_report (risk_id, report_date_time, department_id, found_department_id, subject,"
+             " review_status, report_user) VALUES (1,'2024-12-25 08:00:00',1,2,'fall','N','nurse'),"
+             " (2,'2024-12-25 08:30:00',NULL,NULL,'burn','N','nurse')");
+    TRiskReportForm form;
+    form.show();
+    settle();
+    click(&form, "ListItem");
+    ASSERT_EQ(form.logic().list().recordCount(), 2);
+    form.logic().list().setRecNo(1);
+    click(&form, "ReviewButton");
+    EXPECT_EQ(form.DepartmentCombo->currentText(), "ER");
+    EXPECT_EQ(form.FoundDepartmentCombo->currentText(), "OPD");
+
+    click(&form, "ListItem");
+    form.logic().list().setRecNo(2);
+    click(&form, "ReviewButton");
+    EXPECT_EQ(form.DepartmentCombo->currentIndex(), -1);
+    EXPECT_EQ(form.FoundDepartmentCombo->currentIndex(), -1);
+    type(&form, "SubjectEdit", "burn in kitchen");
+    dialogs.answerNo();  // "Close form ?"
+    click(&form, "SaveReportButton");
+    EXPECT_EQ(scalar("SELECT concat(subject,'|',ifnull(department_id,'-'),'|',ifnull(found_department_id,'-')) "
+                     "FROM risk_report WHERE risk_id=2"),
+              "burn in kitchen|-|-");
+    EXPECT_EQ(scalar("SELECT concat(department_id,'|',found_department_id) FROM risk_report WHERE risk_id=1"), "1|2");
+    form.close();
+}
+
+TEST_F(ChoiceBoxes, TheDeathRegisterNeedsItsSourceAndTakesTheEraDateAsTyped)
+{
+    db->exec("INSERT INTO patient (hn, pname, fname, lname, sex, birthday) VALUES "
+             " ('0000001','นาย','สมชาย','ใจดี','1','1950-01-01');"
+             "INSERT INTO ptcardno (hn, cardtype, cardno) VALUES ('0000001','01','1-1014-00012-34-9');"
+             "INSERT INTO icd101 (code, name) VALUES ('I219','Acute myocardial infarction');"
+             "INSERT INTO rpt_504_name (id, name1) VALUES (1,'โรคติดเชื้อ'), (2,'โรคระบบไหลเวียนเลือด')");
+    TPatientDeathEditForm d;
+    d.HNEdit->setText("0000001");
+    d.show();
+    settle();
+    EXPECT_EQ(d.SourceCombo->currentIndex(), -1);
+    type(&d, "DeathDateEdit", "20/12/2567");
+    type(&d, "death_diag_1", "I219");
+    d.dxPickEdit1->setCurrentIndex(d.dxPickEdit1->findText("โรคระบบไหลเวียนเลือด"));
+    d.PlaceCombo->setCurrentIndex(1);
+    d.saveButton()->click();
+    settle();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), QStringList{"Invalid source"});
+    EXPECT_EQ(scalar("SELECT count(*) FROM death"), "0");
+
+    d.SourceCombo->setCurrentIndex(0);
+    dialogs.answerYes();  // "Please confirm save ?"
+    d.saveButton()->click();
+    settle();
+    EXPECT_EQ(scalar("SELECT concat(death_date,'|',death_place,'|',death_source,'|',death_cause) FROM death"),
+              "2024-12-20|1|1|2");
+}
+
+}  // namespace
