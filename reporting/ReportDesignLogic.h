@@ -24,7 +24,7 @@ struct TDesignParam {
     // A stored item whose position could not be read (a ":" in a default splits an item in
     // two): listed so that the user can delete it, never marked and never saved.
     bool valid = true;
-    QString storedText;  // such an item as stored ("^" turned into ":")
+    QString storedText{};  // such an item as stored ("^" turned into ":")
     QString position() const
     {
         return valid ? QStringLiteral("%1-%2").arg(start).arg(length) : QStringLiteral("?");
