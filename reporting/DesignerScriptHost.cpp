@@ -82,13 +82,7 @@ struct TDesignerScriptHost::Table {
         });
         add("getdaterange", [](TDesignerScriptHost& h, Args&, Value& r) {
             QDate from = Clock::instance().today().addDays(-30), to = Clock::instance().today();
-            bool ok = false;
-            if (h.askDateRange)
-                ok = h.askDateRange(from, to);
-            else if (ReportDialogs.dateRange)
-                ok = ReportDialogs.dateRange(from, to);
-            else
-                script::raise(QStringLiteral("getdaterange: no date dialog"));
+            const bool ok = h.askDateRange ? h.askDateRange(from, to) : AskReportDateRange(from, to);
             if (ok) {
                 h.DateResult1 = from;
                 h.DateResult2 = to;

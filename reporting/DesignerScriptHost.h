@@ -51,8 +51,8 @@ public:
     // The designer's status label and progress bar (nothing when unset).
     std::function<void(const QString&)> setStatus;
     std::function<void(int position, int maximum)> setProgress;
-    // The date-range dialog (preset dates in, chosen dates out); unset: the report
-    // functions' dialog.
+    // The date-range dialog (preset dates in, chosen dates out); the designer window sets it
+    // to "Choose Date" over itself. Unset: the report functions' "Choose Date".
     std::function<bool(QDate& from, QDate& to)> askDateRange;
 
     // The value callback of both interpreters; false for names the designer does not answer.

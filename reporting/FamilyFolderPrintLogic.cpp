@@ -118,10 +118,12 @@ void TFamilyFolderPrintLogic::log(const QString& line) const
 void TFamilyFolderPrintLogic::print(const QString& report, const QString& village, const QString& house,
                                     const QString& person)
 {
+    // Paper templates take the house and the person as their first two values; the preview
+    // gives the village first. Both are what stored templates of each kind expect.
     if (Preview)
         PrintReportWithValues(report, {village, house, person});
     else
-        PrintReportToPrinterWithValues(report, {village, house, person}, Printer);
+        PrintReportToPrinterWithValues(report, {house, person}, Printer);
 }
 
 TFamilyFolderPrintLogic::Person TFamilyFolderPrintLogic::currentPerson() const

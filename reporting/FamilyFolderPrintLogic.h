@@ -4,8 +4,9 @@
 // (`pcu_family_folder_print`) and the rules that pick which of them print for a house or a
 // person.
 //
-// Every family-folder template receives the same three values, in preview and on paper:
-// P1 = village_id, P2 = house_id, P3 = person_id (empty for a house without persons).
+// In preview a family-folder template receives P1 = village_id, P2 = house_id,
+// P3 = person_id (empty for a house without persons); on paper P1 = house_id and
+// P2 = person_id, as the stored paper templates read them.
 #include "platform/data/ClientDataSet.h"
 
 #include <QString>

@@ -56,8 +56,9 @@ QLabel* outlinedLabel(const QString& name, const QString& text, const QFont& fon
     return label;
 }
 
-// The small printer picture beside the notice.
-QPixmap printerPicture()
+}  // namespace
+
+QPixmap PrinterPicture()
 {
     QPixmap pm(42, 35);
     pm.fill(Qt::transparent);
@@ -79,8 +80,6 @@ QPixmap printerPicture()
     return pm;
 }
 
-}  // namespace
-
 TPrintStatusForm::TPrintStatusForm(QWidget* parent) : TBalloonPopup(parent)
 {
     setObjectName(QStringLiteral("PrintStatusForm"));
@@ -89,7 +88,7 @@ TPrintStatusForm::TPrintStatusForm(QWidget* parent) : TBalloonPopup(parent)
     setFixedSize(443, 241);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(printerPicture());
+    Image1->setPixmap(PrinterPicture());
     Image1->setGeometry(27, 54, 42, 35);
     fcLabel1 = outlinedLabel(QStringLiteral("fcLabel1"), QStringLiteral("กำลังเตรียมการพิมพ์ กรุณารอ"),
                              thaiFont(QStringLiteral("IrisUPC"), 37), QColor(0x80, 0xFF, 0x80), this);

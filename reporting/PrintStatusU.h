@@ -5,6 +5,10 @@
 #include "reporting/BalloonPopupU.h"
 
 class QLabel;
+class QPixmap;
+
+// The small printer picture of the print windows (42 x 35).
+QPixmap PrinterPicture();
 
 class TPrintStatusForm : public TBalloonPopup {
     Q_OBJECT

@@ -38,6 +38,7 @@ void TRBuilderDM::refreshCode()
 
 void TRBuilderDM::bindMain(ClientDataSet* dataSet)
 {
+    m_main = dataSet ? dataSet : &ReportCDS;
     ppReport.bindDataSet(QStringLiteral("ppDBPipeline"), dataSet).userName = QStringLiteral("DBPipeline");
 }
 

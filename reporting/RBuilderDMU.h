@@ -40,6 +40,9 @@ public:
     void refreshCode();
     // Binds the main pipeline to another dataset than ReportCDS (the dialog's reportcds).
     void bindMain(ClientDataSet* dataSet);
+    // The dataset the main pipeline reads (ReportCDS unless bindMain chose another):
+    // ChangeReportSQL reloads it.
+    ClientDataSet& mainDataSet() { return *m_main; }
 
     // The modal screen preview (or the preview hook).
     void preview();
@@ -59,6 +62,7 @@ public:
 private:
     void send(report::ReportDevice& device);
     std::unique_ptr<ReportCode> m_code;
+    ClientDataSet* m_main = &ReportCDS;
 };
 
 // What the template's code could not run, as a red note on top of the first page (screen

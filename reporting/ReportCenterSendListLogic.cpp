@@ -5,7 +5,9 @@
 #include "platform/office/XlsxExport.h"
 #include "platform/text/Cp874.h"
 #include "platform/ui/Clock.h"
+#include "platform/report/Report.h"
 #include "reporting/ReportCenterData.h"
+#include "reporting/ReportCode.h"
 #include "reporting/ReportPrintLogic.h"
 
 #include <QFile>
@@ -67,6 +69,12 @@ void TReportCenterSendListLogic::LoadWebReport(int id)
     m_script = text(row.value(0, QStringLiteral("script")));
     m_dfm = text(GetSQLDataDW(QStringLiteral("select script_dfm from www_reporttemplate where ID = ") +
                               QString::number(id)));
+    // The layout's own code runs on this database too (its report functions read and change
+    // data), so it is shown and agreed to with the rest.
+    m_layoutCode.clear();
+    report::Report layout;
+    if (layout.loadFromFile(ReportTempFile(QStringLiteral("ZNB-Report.RTM"))))
+        m_layoutCode = ReportCode::codeModuleSource(layout.fileRoot());
     const QString sql = storedSql();
     const ReportSqlParts parts = SplitReportSql(sql, sql);
     m_statements = parts.statements.join(QStringLiteral(";\r\n"));
@@ -85,6 +93,8 @@ QString TReportCenterSendListLogic::codeToShow() const
     if (!m_statements.trimmed().isEmpty()) out += QStringLiteral("-- SQL\r\n") + m_statements + QStringLiteral("\r\n");
     if (!m_script.trimmed().isEmpty()) out += QStringLiteral("-- Script\r\n") + m_script + QStringLiteral("\r\n");
     if (!m_dfm.trimmed().isEmpty()) out += QStringLiteral("-- Form\r\n") + m_dfm + QStringLiteral("\r\n");
+    if (!m_layoutCode.trimmed().isEmpty())
+        out += QStringLiteral("-- Report code\r\n") + m_layoutCode + QStringLiteral("\r\n");
     return out;
 }
 
@@ -93,12 +103,20 @@ bool TReportCenterSendListLogic::needsConsent() const
     if (m_id == 0) return false;
     if (m_hcode == HospitalCode && !m_hcode.isEmpty()) return false;
     if (codeToShow().isEmpty()) return false;
-    return !ReportCodeApproved(m_statements + QStringLiteral("\r\n") + m_script, m_dfm);
+    return !ReportCodeApproved(consentText(), m_dfm);
 }
 
 void TReportCenterSendListLogic::approve()
 {
-    if (m_id != 0) ApproveReportCode(m_statements + QStringLiteral("\r\n") + m_script, m_dfm);
+    if (m_id != 0) ApproveReportCode(consentText(), m_dfm);
+}
+
+QString TReportCenterSendListLogic::consentText() const
+{
+    QString text = m_statements + QStringLiteral("\r\n") + m_script;
+    // Templates without layout code keep the agreement given before their code was shown.
+    if (!m_layoutCode.trimmed().isEmpty()) text += QStringLiteral("\r\n") + m_layoutCode;
+    return text;
 }
 
 int TReportCenterSendListLogic::prepareData()

@@ -3,8 +3,8 @@
 // print it here, or send its results (PDF, Excel workbook, first-page picture) back to the
 // requesting unit, answering exactly the request chosen.
 //
-// A template from another hospital may carry ";" statement lines and a script that would
-// run on this hospital's database. They run only after the user has seen them and agreed;
+// A template from another hospital may carry ";" statement lines, a script and code in its
+// layout that would run on this hospital's database. They run only after the user has seen them and agreed;
 // the agreement is kept by their content, so a changed template asks again.
 #include "platform/data/ClientDataSet.h"
 #include "reporting/ReportPreviews.h"
@@ -54,7 +54,9 @@ public:
 
 private:
     int m_id = 0;
+    QString consentText() const;
     QString m_name, m_hcode, m_script, m_dfm, m_statements;
+    QString m_layoutCode;  // the code module of the template's layout
     QList<TReportParamItem> m_items;
     bool m_dateRange = false;
     bool m_prepared = false;

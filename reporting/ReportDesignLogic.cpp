@@ -85,6 +85,11 @@ QString BuildSqlParam(const QList<TDesignParam>& params)
     QStringList items;
     for (int i = 0; i < params.size(); ++i) {
         const TDesignParam& p = params[i];
+        if (!p.valid)
+            throw DataError(QStringLiteral("Parameter %1 (\"%2\") has no valid position. Delete it and mark the "
+                                           "place again.")
+                                .arg(i + 1)
+                                .arg(p.storedText));
         for (const QString& part : {p.name, p.defaultValue}) {
             if (part.contains(QLatin1Char(':')) || part.contains(QLatin1Char('^')))
                 throw DataError(QStringLiteral("Parameter %1 (\"%2\") holds \":\" or \"^\", which the parameter list "
@@ -100,8 +105,8 @@ QString BuildSqlParam(const QList<TDesignParam>& params)
 QList<TDesignParam> ParamsFromSqlParam(const QString& sqlparam)
 {
     QList<TDesignParam> out;
-    for (const TReportParamItem& item : ParseReportParamItems(sqlparam))
-        out << TDesignParam{item.description, item.start, item.length, item.defaultValue};
+    for (const TReportParamItem& item : ParseReportParamItemsLenient(sqlparam))
+        out << TDesignParam{item.description, item.start, item.length, item.defaultValue, item.valid, item.text};
     return out;
 }
 
@@ -262,6 +267,7 @@ QList<QPair<int, int>> TReportDesignLogic::markRanges() const
 {
     QList<QPair<int, int>> out;
     for (const TDesignParam& p : Params) {
+        if (!p.valid) continue;
         const int s = SqlOffsetToEditorPos(SqlText, p.start);
         out << qMakePair(s, SqlOffsetToEditorPos(SqlText, p.start + p.length) - s);
     }
@@ -345,6 +351,17 @@ QString TReportDesignLogic::saveProblem() const
 {
     if (Params.isEmpty()) return QStringLiteral("No Param Specify");
     if (ReportName.trimmed().isEmpty()) return QStringLiteral("Please Specify Report Name");
+    return malformedParamProblem();
+}
+
+QString TReportDesignLogic::malformedParamProblem() const
+{
+    for (int i = 0; i < Params.size(); ++i)
+        if (!Params[i].valid)
+            return QStringLiteral("Parameter %1 (\"%2\") has no valid position. Delete it (\"Delete Param\") and "
+                                  "mark the place again.")
+                .arg(i + 1)
+                .arg(Params[i].storedText);
     return {};
 }
 
@@ -370,6 +387,10 @@ ReportTemplateRepository::SaveResult TReportDesignLogic::save()
     r.ignorePresetValue = IgnorePresetValue;
     r.loaded = m_loaded;
     const auto result = ReportTemplateRepository::save(r);
+    // What is stored now is the state the next save of this designer replaces.
+    m_loaded = r.content;
+    LoadedReportName = r.content.name;
+    LoadedSqlParam = r.content.sqlParam;
     m_layoutDirty = false;
     return result;
 }

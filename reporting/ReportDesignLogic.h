@@ -21,7 +21,14 @@ struct TDesignParam {
     int start = 0;   // in the stored text (line breaks as CR LF)
     int length = 0;  // likewise
     QString defaultValue;
-    QString position() const { return QStringLiteral("%1-%2").arg(start).arg(length); }
+    // A stored item whose position could not be read (a ":" in a default splits an item in
+    // two): listed so that the user can delete it, never marked and never saved.
+    bool valid = true;
+    QString storedText{};  // such an item as stored ("^" turned into ":")
+    QString position() const
+    {
+        return valid ? QStringLiteral("%1-%2").arg(start).arg(length) : QStringLiteral("?");
+    }
 };
 
 // Editor position (line breaks counted once) <-> stored offset (line breaks counted twice).
@@ -37,7 +44,7 @@ QString StoredToEditorSql(const QString& storedText);
 // reads ten) are refused with a DataError saying which.
 QString BuildSqlParam(const QList<TDesignParam>& params);
 
-// The list rows of a stored `sqlparam`.
+// The list rows of a stored `sqlparam`; malformed items become rows with valid == false.
 QList<TDesignParam> ParamsFromSqlParam(const QString& sqlparam);
 
 class TReportDesignLogic {
@@ -114,8 +121,11 @@ public:
     TDesignerScriptHost& scriptHost() { return m_host; }
 
     // ---- save and the other buttons
-    // The first problem of a save ("No Param Specify", "Please Specify Report Name") or "".
+    // The first problem of a save ("No Param Specify", "Please Specify Report Name", a
+    // malformed mark still listed) or "".
     QString saveProblem() const;
+    // The first malformed mark of the list ("" when every mark is sound).
+    QString malformedParamProblem() const;
     // The question to ask before saving.
     QString saveQuestion() const;
     ReportTemplateRepository::SaveResult save();

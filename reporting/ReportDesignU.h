@@ -85,6 +85,7 @@ public:
     void NextButtonClick();
     void PriorButtonClick();
     void MarkParamBtnClick();
+    void DeleteParamClick(int row);  // "Delete Param" on that row
     void DesignButtonClick();
     void SaveButtonClick();
     void ClearButtonClick();

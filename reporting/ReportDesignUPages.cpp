@@ -202,11 +202,7 @@ QWidget* TReportDesignForm::buildPage2()
     connect(ParamView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu;
         QAction* del = menu.addAction(QStringLiteral("Delete Param"));
-        if (menu.exec(ParamView->viewport()->mapToGlobal(at)) == del) {
-            m_logic.deleteParam(ParamView->currentRow());
-            showParams();
-            remark();
-        }
+        if (menu.exec(ParamView->viewport()->mapToGlobal(at)) == del) DeleteParamClick(ParamView->currentRow());
     });
     split->addWidget(ParamView);
     split->setStretchFactor(0, 3);

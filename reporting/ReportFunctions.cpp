@@ -7,14 +7,11 @@
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/text/Cp874.h"
 #include "platform/text/DateFormat.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
-#include "reporting/GetDateRangeInputU.h"
-#include "reporting/GetDateTimeRangeInputU.h"
-#include "reporting/MultipleListQueryU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrintLogic.h"
 
-#include <QApplication>
 #include <QFile>
 
 namespace {
@@ -56,8 +53,6 @@ void loadInto(ClientDataSet& ds, const QString& sql)
     ds.close();
     ds.setData(Kevra_GetDataSet(sql));
 }
-
-QWidget* dialogParent() { return QApplication::activeWindow(); }
 
 }  // namespace
 
@@ -153,6 +148,24 @@ QString QuoteMultipleList(const QStringList& ticked)
     return quoted.join(QLatin1Char(','));
 }
 
+bool AskReportDateRange(QDate& from, QDate& to)
+{
+    const auto& ask = ReportDialogs.dateRange ? ReportDialogs.dateRange : ReportWindowDialogs().dateRange;
+    return ask && ask(from, to);
+}
+
+bool AskReportDateTimeRange(QDateTime& from, QDateTime& to)
+{
+    const auto& ask = ReportDialogs.dateTimeRange ? ReportDialogs.dateTimeRange : ReportWindowDialogs().dateTimeRange;
+    return ask && ask(from, to);
+}
+
+QStringList AskReportMultipleList(const QStringList& lines)
+{
+    const auto& ask = ReportDialogs.multipleList ? ReportDialogs.multipleList : ReportWindowDialogs().multipleList;
+    return ask ? ask(lines) : QStringList();
+}
+
 void RegisterReportFunctions(script::Interpreter& in)
 {
     using script::Args;
@@ -200,7 +213,7 @@ void RegisterReportFunctions(script::Interpreter& in)
     });
     in.registerFunction("ChangeReportSQL", [](Args& a) {
         if (!RBuilderDM) throw std::runtime_error("ChangeReportSQL: no report is being printed");
-        loadInto(RBuilderDM->ReportCDS, arg(a, 0));
+        loadInto(RBuilderDM->mainDataSet(), arg(a, 0));
         return Value(QString());
     });
     for (int i = 1; i <= 10; ++i) {
@@ -212,11 +225,9 @@ void RegisterReportFunctions(script::Interpreter& in)
     }
     in.registerFunction("GetDateRangeDialog",
                         [](Args& a) {
-                            QDate from = QDate::currentDate().addDays(-30), to = QDate::currentDate();
-                            const bool ok = ReportDialogs.dateRange
-                                                ? ReportDialogs.dateRange(from, to)
-                                                : TGetDateRangeInputForm::ask(from, to, dialogParent());
-                            if (!ok) return Value(false);
+                            const QDate today = Clock::instance().today();
+                            QDate from = today.addDays(-30), to = today;
+                            if (!AskReportDateRange(from, to)) return Value(false);
                             if (a.size() > 0) a[0] = Value::date(ToScriptDate(from.startOfDay()));
                             if (a.size() > 1) a[1] = Value::date(ToScriptDate(to.startOfDay()));
                             return Value(true);
@@ -224,12 +235,9 @@ void RegisterReportFunctions(script::Interpreter& in)
                         {0, 1});
     in.registerFunction("GetDateTimeRangeDialog",
                         [](Args& a) {
-                            QDateTime from(QDate::currentDate().addDays(-30), QTime(0, 0)),
-                                to(QDate::currentDate(), QTime(0, 0));
-                            const bool ok = ReportDialogs.dateTimeRange
-                                                ? ReportDialogs.dateTimeRange(from, to)
-                                                : TGetDateTimeRangeInputForm::ask(from, to, dialogParent());
-                            if (!ok) return Value(false);
+                            const QDate today = Clock::instance().today();
+                            QDateTime from(today.addDays(-30), QTime(0, 0)), to(today, QTime(0, 0));
+                            if (!AskReportDateTimeRange(from, to)) return Value(false);
                             if (a.size() > 0) a[0] = Value::date(ToScriptDate(from));
                             if (a.size() > 1) a[1] = Value::date(ToScriptDate(to));
                             return Value(true);
@@ -258,9 +266,7 @@ void RegisterReportFunctions(script::Interpreter& in)
     });
     in.registerFunction("GetMultipleList", [](Args& a) {
         const QStringList lines = GetListFromQuery(arg(a, 0));
-        const QStringList ticked = ReportDialogs.multipleList ? ReportDialogs.multipleList(lines)
-                                                              : TMultipleListQueryForm::ask(lines, dialogParent());
-        return Value(QuoteMultipleList(ticked));
+        return Value(QuoteMultipleList(AskReportMultipleList(lines)));
     });
     in.registerFunction("GetOnlineID", [](Args&) { return Value(GetOnlineID()); });
 }

@@ -3,6 +3,8 @@
 // interpreter that runs a template's code. Database functions keep the empty results
 // templates rely on ("" and 0) but report every failure to the message memo.
 #include <QDate>
+#include <QDateTime>
+#include <QStringList>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -33,6 +35,13 @@ struct ReportFunctionDialogs {
     std::function<QString()> searchOPDPatient;                          // the hn or ""
 };
 inline ReportFunctionDialogs ReportDialogs;
+// The program's own windows for each of them (defined beside the windows, in
+// ReportFunctionWindows.cpp, so that the functions themselves include no widget).
+const ReportFunctionDialogs& ReportWindowDialogs();
+// One question each: the replacement when set, else the window.
+bool AskReportDateRange(QDate& from, QDate& to);
+bool AskReportDateTimeRange(QDateTime& from, QDateTime& to);
+QStringList AskReportMultipleList(const QStringList& lines);
 
 // Age text between two dates ("1 ปี 2 เดือน", "10 วัน", "แรกเกิด").
 QString GetThaiAge(const QDate& birthDay, const QDate& visitDay);

@@ -19,8 +19,16 @@ namespace {
 
 void printWith(ClientDataSet& data, const QString& templateFile, report::ReportDevice& device)
 {
-    // A fresh engine per output: the template's code keeps state between runs.
+    // A fresh engine per output: the template's code keeps state between runs. It is the
+    // program's report data module while it prints, as in every print, so that the
+    // template's code can reload its pipelines (ChangeReportSQL, ChangeDBPipeLineLink<n>SQL).
     TRBuilderDM dm;
+    TRBuilderDM* const previous = RBuilderDM;
+    RBuilderDM = &dm;
+    struct Restore {
+        TRBuilderDM* previous;
+        ~Restore() { RBuilderDM = previous; }
+    } restore{previous};
     dm.bindMain(&data);
     dm.loadTemplate(templateFile);
     dm.ppReport.allowPrintToFile = true;
@@ -31,6 +39,10 @@ void printWith(ClientDataSet& data, const QString& templateFile, report::ReportD
         if (reason.isEmpty()) reason = dm.ppReport.errorString();
         throw DataError(QStringLiteral("Printing failed: ") + reason);
     }
+    // A file that goes to another hospital must be the report as it was meant: code that
+    // could not run stops the output instead of leaving notes in a message memo.
+    if (dm.code() && !dm.code()->problems().isEmpty())
+        throw DataError(QStringLiteral("The report's code failed:\n") + dm.code()->problems().join(QLatin1Char('\n')));
 }
 
 std::optional<QByteArray> readWhole(const QString& path)

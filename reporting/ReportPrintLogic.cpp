@@ -201,6 +201,7 @@ void TReportPrintLogic::fill(const DataPacket& rows, int r)
         values << (item.defaultValue == QLatin1String("{onlineid}") ? LoginOnlineID : item.defaultValue);
         descriptions << item.description;
     }
+    m_shown = values;
     m_dateRange =
         m_items.size() >= 2 && LooksLikeIsoDate(m_items[0].defaultValue) && LooksLikeIsoDate(m_items[1].defaultValue);
     m_script = text(rows.value(r, QStringLiteral("script")));
@@ -223,7 +224,10 @@ void TReportPrintLogic::prepareFromDialog(ClientDataSet& target)
     if (!LoadReportTemplate(m_name))
         throw DataError(QStringLiteral("Report ") + m_name + QStringLiteral(" could not be loaded"));
     LastReportName.clear();
-    const QString sql = sqlWithValues(values);
+    // Values the user changed in the grid are typed text; the others are the template's own.
+    QList<bool> typed;
+    for (qsizetype k = 0; k < values.size(); ++k) typed << (values[k] != m_shown.value(k));
+    const QString sql = ApplyReportParams(storedSql(), m_items, values, typed);
     ReportValues = QStringList(10);
     for (int k = 0; k < values.size() && k < 10; ++k) ReportValues[k] = values[k];
     WriteReportParamFile(values);

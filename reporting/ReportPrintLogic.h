@@ -83,7 +83,7 @@ public:
     // Items 1 and 2 both hold ISO dates: the dialog asks for the date range.
     bool wantsDateRange() const { return m_dateRange; }
 
-    // The SQL text of "ZNB-Report.SQL" with these values put in.
+    // The SQL text of "ZNB-Report.SQL" with these values put in (none of them typed).
     QString sqlWithValues(const QStringList& vals) const;
     // The SQL text as stored in "ZNB-Report.SQL".
     QString storedSql() const;
@@ -97,6 +97,7 @@ private:
     QString m_name;
     QList<TReportParamItem> m_items;
     QString m_script, m_dfm;
+    QStringList m_shown;  // the values the grid showed before the user changed any
     QDateTime m_lastUpdate;
     bool m_dateRange = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
 #include "reporting/GetDateRangeInputU.h"
+#include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrint.h"
 
@@ -48,7 +49,14 @@ TReportPrintForm::TReportPrintForm(QWidget* parent) : QDialog(parent)
     dxTreeList1->horizontalHeader()->setStretchLastSection(true);
     dxTreeList1->setColumnWidth(0, 180);
     dxTreeList1->verticalHeader()->hide();
-    layout->addWidget(dxTreeList1, 1);
+    auto* body = new QHBoxLayout;
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(PrinterPicture());
+    Image1->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    body->addWidget(Image1);
+    body->addWidget(dxTreeList1, 1);
+    layout->addLayout(body, 1);
     ExcelExportCheck = new QCheckBox(QStringLiteral("ส่งข้อมูลออกผ่าน Excel"), this);
     ExcelExportCheck->setObjectName(QStringLiteral("ExcelExportCheck"));
     layout->addWidget(ExcelExportCheck);

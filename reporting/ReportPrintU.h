@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -24,6 +25,7 @@ public:
 
     TReportPrintLogic& logic() { return m_logic; }
     QLineEdit* ReportNameEdit = nullptr;
+    QLabel* Image1 = nullptr;  // the printer picture beside the parameters
     QTableWidget* dxTreeList1 = nullptr;
     QCheckBox* ExcelExportCheck = nullptr;
     QPushButton* PrintBtn = nullptr;

@@ -3,7 +3,9 @@
 #include "core/KevraDMUText.h"
 #include "platform/data/DataError.h"
 
-QList<TReportParamItem> ParseReportParamItems(const QString& sqlparam)
+namespace {
+
+QList<TReportParamItem> parseItems(const QString& sqlparam, bool lenient)
 {
     QList<TReportParamItem> items;
     for (int i = 1; i <= 10; ++i) {
@@ -20,12 +22,23 @@ QList<TReportParamItem> ParseReportParamItems(const QString& sqlparam)
         bool okStart = false, okLength = false;
         item.start = KevraDMU::ExtractField(position, 1).trimmed().toInt(&okStart);
         item.length = KevraDMU::ExtractField(position, 2).trimmed().toInt(&okLength);
-        if (!okStart || !okLength || item.start < 0 || item.length < 0)
-            throw DataError(QStringLiteral("Invalid parameter position in item %1: %2").arg(i).arg(field));
+        if (!okStart || !okLength || item.start < 0 || item.length < 0) {
+            if (!lenient)
+                throw DataError(QStringLiteral("Invalid parameter position in item %1: %2").arg(i).arg(field));
+            item.valid = false;
+            item.start = 0;
+            item.length = 0;
+        }
         items << item;
     }
     return items;
 }
+
+}  // namespace
+
+QList<TReportParamItem> ParseReportParamItems(const QString& sqlparam) { return parseItems(sqlparam, false); }
+
+QList<TReportParamItem> ParseReportParamItemsLenient(const QString& sqlparam) { return parseItems(sqlparam, true); }
 
 QString NormalizeReportSql(const QString& sqlText)
 {
@@ -64,14 +77,112 @@ QString ReportParamValueText(const QString& value)
     return out;
 }
 
-QString ApplyReportParams(const QString& sqlText, const QList<TReportParamItem>& items, const QStringList& values)
+namespace {
+
+enum class SqlState : char { Code, Single, Double, Name, LineComment, BlockComment };
+
+// The state before each character of the text, and after the last one.
+QList<SqlState> sqlStates(const QString& s)
+{
+    QList<SqlState> out(s.size() + 1, SqlState::Code);
+    SqlState st = SqlState::Code;
+    const qsizetype n = s.size();
+    auto at = [&](qsizetype i) { return i < n ? s[i] : QChar(); };
+    for (qsizetype i = 0; i < n; ++i) {
+        out[i] = st;
+        const QChar c = s[i];
+        switch (st) {
+        case SqlState::Code:
+            if (c == u'\'') st = SqlState::Single;
+            else if (c == u'"') st = SqlState::Double;
+            else if (c == u'`') st = SqlState::Name;
+            else if (c == u'#') st = SqlState::LineComment;
+            else if (c == u'-' && at(i + 1) == u'-' && (i + 2 >= n || at(i + 2).isSpace()))
+                st = SqlState::LineComment;
+            else if (c == u'/' && at(i + 1) == u'*') {
+                st = SqlState::BlockComment;
+                out[++i] = st;
+            }
+            break;
+        case SqlState::Single:
+        case SqlState::Double: {
+            const QChar q = st == SqlState::Single ? QChar(u'\'') : QChar(u'"');
+            if (c == u'\\' && i + 1 < n) {
+                out[++i] = st;
+            } else if (c == q) {
+                if (at(i + 1) == q) out[++i] = st;  // a doubled quote stays inside
+                else st = SqlState::Code;
+            }
+            break;
+        }
+        case SqlState::Name:
+            if (c == u'`') {
+                if (at(i + 1) == u'`') out[++i] = st;
+                else st = SqlState::Code;
+            }
+            break;
+        case SqlState::LineComment:
+            if (c == u'\n') st = SqlState::Code;
+            break;
+        case SqlState::BlockComment:
+            if (c == u'*' && at(i + 1) == u'/') {
+                out[++i] = st;
+                st = SqlState::Code;
+            }
+            break;
+        }
+    }
+    out[n] = st;
+    return out;
+}
+
+bool insideLiteral(const QList<SqlState>& states, qsizetype start, qsizetype length)
+{
+    const SqlState first = states.value(start, SqlState::Code);
+    if (first != SqlState::Single && first != SqlState::Double) return false;
+    for (qsizetype i = start; i <= start + length && i < states.size(); ++i)
+        if (states[i] != first) return false;
+    return true;
+}
+
+// The Part's escaping of a typed value: a backslash before each quote and backslash.
+QString typedValueText(const QString& value)
+{
+    QString out;
+    for (QChar c : value) {
+        if (c == u'\\' || c == u'\'' || c == u'"') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString withoutLineBreaks(QString v)
+{
+    v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return v;
+}
+
+}  // namespace
+
+QString ApplyReportParams(const QString& sqlText, const QList<TReportParamItem>& items, const QStringList& values,
+                          const QList<bool>& typed)
 {
     QString s = NormalizeReportSql(sqlText);
+    // Where each place lies is decided on the stored text, never on a value put in.
+    const QList<SqlState> states = sqlStates(s);
     for (qsizetype k = items.size() - 1; k >= 0; --k) {
         const TReportParamItem& item = items[k];
         const qsizetype start = qMin<qsizetype>(item.start, s.size());
         const qsizetype length = qMin<qsizetype>(item.length, s.size() - start);
-        s.replace(start, length, ReportParamValueText(values.value(k)));
+        const QString value = values.value(k);
+        QString text;
+        if (insideLiteral(states, start, length))
+            text = ReportParamValueText(value);
+        else
+            text = withoutLineBreaks(typed.value(k, false) ? typedValueText(value) : value);
+        s.replace(start, length, text);
     }
     return s;
 }

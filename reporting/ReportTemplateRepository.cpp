@@ -92,6 +92,12 @@ ReportTemplateContent storedState(const DataPacket& r)
     return s;
 }
 
+bool sameContent(const ReportTemplateContent& a, const ReportTemplateContent& b)
+{
+    return a.layout == b.layout && a.sqlText == b.sqlText && a.sqlParam == b.sqlParam && a.script == b.script &&
+           a.scriptDfm == b.scriptDfm && a.module == b.module && a.db == b.db;
+}
+
 DataPacket lockedRow(Connection& c, const QString& name)
 {
     return c.query(kSelectRow + QStringLiteral(" for update"), QVariantList{name});
@@ -117,9 +123,16 @@ ReportTemplateRepository::SaveResult ReportTemplateRepository::save(const SaveRe
         SaveResult result;
         const DataPacket current = lockedRow(c, t.name);
         result.historyVersion = insertHistory(c, request.loaded);
-        // Renamed onto another existing template: keep that one's state too.
-        if (current.rowCount() > 0 && t.name.compare(request.loaded.name, Qt::CaseInsensitive) != 0)
-            insertHistory(c, storedState(current));
+        // Renamed onto another existing template, or the same template saved elsewhere since
+        // it was loaded here: the state this save replaces is kept too, so no save is lost.
+        if (current.rowCount() > 0) {
+            const ReportTemplateContent stored = storedState(current);
+            if (t.name.compare(request.loaded.name, Qt::CaseInsensitive) != 0) {
+                insertHistory(c, stored);
+            } else if (!sameContent(stored, request.loaded)) {
+                result.changedElsewhereVersion = insertHistory(c, stored);
+            }
+        }
         double old = 0;
         if (current.rowCount() > 0) {
             bool ok = false;

@@ -51,10 +51,13 @@ public:
     struct SaveResult {
         double reportVersion = 0;  // the version the saved row now carries
         int historyVersion = 0;    // the version of the history row written for the loaded state
+        // The template was saved elsewhere after it was loaded here: the history version that
+        // keeps that save (0 when the stored row was still the loaded state).
+        int changedElsewhereVersion = 0;
     };
     // Writes the history row of the loaded state (under the loaded name), and, when the
-    // saved name is another existing template, a history row of that template's stored
-    // state too; then the template row (updated in place, so columns the designer does not
+    // saved name is another existing template or the stored row is no longer the loaded
+    // state (another designer saved it meanwhile), a history row of the stored state too; then the template row (updated in place, so columns the designer does not
     // edit stay) with report_version = old + 0.1 and last_update = now.
     static SaveResult save(const SaveRequest& request);
 

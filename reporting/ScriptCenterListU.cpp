@@ -101,7 +101,8 @@ void TScriptCenterListForm::ShowButtonClick()
 {
     try {
         BusyCursor busy;
-        m_logic.show(!ShowAllCheck->isChecked());
+        // Ticked: this hospital's scripts only.
+        m_logic.show(ShowAllCheck->isChecked());
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }

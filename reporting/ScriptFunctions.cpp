@@ -17,7 +17,6 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
-#include "reporting/GetDateRangeInputU.h"
 #include "reporting/ReportFunctions.h"
 #include "reporting/ReportPrint.h"
 #include "reporting/ReportPrintLogic.h"
@@ -32,6 +31,9 @@ using script::Args;
 using script::Value;
 
 namespace {
+
+// The width of GlobalDataset's Name and Value fields.
+constexpr int kGlobalWidth = 200;
 
 // A data packet that remembers the request that loaded it, so a dataset given it can apply
 // its changes back to the same table.
@@ -189,9 +191,7 @@ struct ScriptFunctionTable {
         });
         add("getdaterange", [](TScriptHost& h, Args&, Value& r) {
             QDate from = Clock::instance().today().addDays(-30), to = Clock::instance().today();
-            const bool ok = h.askDateRange            ? h.askDateRange(from, to)
-                            : ReportDialogs.dateRange ? ReportDialogs.dateRange(from, to)
-                                                      : TGetDateRangeInputForm::ask(from, to);
+            const bool ok = h.askDateRange ? h.askDateRange(from, to) : AskReportDateRange(from, to);
             if (ok) {
                 h.DateResult1 = from;
                 h.DateResult2 = to;
@@ -299,7 +299,7 @@ struct ScriptFunctionTable {
         });
         add("getglobalvalue", [](TScriptHost& h, Args& a, Value& r) {
             const QString name = arg(a, 0).toString();
-            if (h.GlobalDataset.findKey({name})) {
+            if (h.GlobalDataset.findKey({name.left(kGlobalWidth)})) {
                 r = Value(h.GlobalDataset.value(QStringLiteral("Value")).toString());
             } else {
                 DialogService::instance().showMessage(QStringLiteral("Global Value not found or not set ") + name);
@@ -307,14 +307,15 @@ struct ScriptFunctionTable {
             }
         });
         add("setglobalvalue", [](TScriptHost& h, Args& a, Value&) {
-            const QString name = arg(a, 0).toString();
+            // Both fields hold 200 characters: longer texts are cut, as the fields cut them.
+            const QString name = arg(a, 0).toString().left(kGlobalWidth);
             ClientDataSet& g = h.GlobalDataset;
             if (g.findKey({name}))
                 g.edit();
             else
                 g.append();
             g.setValue(QStringLiteral("Name"), name);
-            g.setValue(QStringLiteral("Value"), text(arg(a, 1)));
+            g.setValue(QStringLiteral("Value"), text(arg(a, 1)).left(kGlobalWidth));
             g.post();
         });
         add("showdebugtext", [](TScriptHost&, Args& a, Value&) {

@@ -5,6 +5,7 @@
 // (screenshots with RAVELLE_SCREENSHOT_DIR).
 #include "core/KevraDMU.h"
 #include "platform/data/DataError.h"
+#include "platform/report/ReportDevice.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/Cp874.h"
 #include "platform/text/SiteSettings.h"
@@ -35,7 +36,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -87,6 +91,49 @@ const char* kLayout = R"(object ppReport1: TppReport
   end
 end
 )";
+
+// kLayout with a label whose caption the template's code takes from a pipeline it reloads.
+QByteArray codedLayout(const QString& handlerBody)
+{
+    QString layout = QString::fromLatin1(kLayout);
+    layout.replace(QStringLiteral("  object ppDetailBand1: TppDetailBand\n"),
+                   QStringLiteral("  object ppDetailBand1: TppDetailBand\n    UserName = 'Detail'\n"));
+    layout.chop(QStringLiteral("  end\nend\n").size());
+    QString code;
+    for (const QString& line : (QStringLiteral("procedure DetailBeforePrint;\nbegin\n") + handlerBody +
+                                QStringLiteral("\nend;"))
+                                   .split('\n')) {
+        QString quoted = line;
+        quoted.replace("'", "''");
+        code += (code.isEmpty() ? QString() : QStringLiteral("#13#10")) + "'" + quoted + "'";
+    }
+    layout += QStringLiteral(R"(    object ppLabel1: TppLabel
+      UserName = 'Extra'
+      Caption = 'ORIGINAL'
+      Font.Name = 'Tahoma'
+      Font.Size = 10
+      mmHeight = 5000
+      mmLeft = 110000
+      mmTop = 0
+      mmWidth = 60000
+    end
+  end
+  object raCodeModule1: TraCodeModule
+    object raProgramInfo1: TraProgramInfo
+      SourceCode = %1
+    end
+  end
+end
+)")
+                  .arg(code);
+    return Cp874::encode(layout);
+}
+
+// The words of a text, in order.
+QStringList words(const QStringList& texts)
+{
+    return texts.join(QLatin1Char(' ')).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
 
 }  // namespace
 
@@ -551,4 +598,75 @@ TEST_F(ReportCenterDb, ATemplateTravelsToAnotherHospitalAndItsResultsComeBack)
     const auto jpg = here.storedPreviewFile(here.List.value(QStringLiteral("report_mail_id")).toInt(), "jpg");
     ASSERT_TRUE(jpg && !jpg->isEmpty());
     EXPECT_EQ(QImage(*jpg).width(), 650);
+}
+
+// The PDF sent to the requesting unit is the report as the print shows it, also when the
+// template's code reloads a pipeline; code that fails stops the send with its message.
+TEST_F(ReportCenterDb, TheSentPdfIsThePrintedReportAndFailingCodeStopsTheSend)
+{
+    dw("UPDATE www_reporttemplate SET template=? WHERE id=5",
+       {codedLayout(QStringLiteral("  ChangeDBPipeLineLink1SQL('select \"RELOADED\" as word');\n"
+                                   "  Extra.Caption := DBPipeLineLink1['word'];"))});
+    QStringList previewed;
+    TRBuilderDM::PreviewHook = [&](report::Report&, const QList<report::ReportPage>& pages) {
+        report::RecordingDevice rec;
+        for (const auto& p : pages) rec.drawPage(p);
+        previewed << rec.texts();
+    };
+    TReportCenterSendListForm form;
+    form.ShowButtonClick();
+    ASSERT_TRUE(form.logic().List.locate("report_mail_id", 12));
+    // Another hospital's layout code runs here only after the user has read it.
+    dialogs.answerYes();
+    form.PrintButtonClick();
+    EXPECT_TRUE(form.CodeView->toPlainText().contains("ChangeDBPipeLineLink1SQL"));
+    EXPECT_EQ(previewed, (QStringList{"0000001", QStringLiteral("สมชาย"), QStringLiteral("RELOADED")}));
+
+    ASSERT_TRUE(form.logic().List.locate("report_mail_id", 12));
+    form.SendButtonClick();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info), QStringList{" ส่งรายงานสำเร็จ "});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("sent.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(GetDataSetDW("select preview_pdf from www_report_preview where report_mail_id=12")
+                    .value(0, "preview_pdf")
+                    .toByteArray());
+    }
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(words({QString::fromUtf8(p.readAllStandardOutput())}), words(previewed));
+
+    // Code that cannot run: nothing is sent, and the user reads why.
+    dw("UPDATE www_reporttemplate SET template=? WHERE id=5",
+       {codedLayout(QStringLiteral("  Extra.Caption := Nowhere.Caption;"))});
+    dw("UPDATE www_report_mail SET receive_login=NULL, receive_datetime=NULL");
+    dw("DELETE FROM www_report_preview");
+    ASSERT_TRUE(form.logic().List.locate("report_mail_id", 12));
+    dialogs.answerYes();  // the changed code is asked about again
+    form.SendButtonClick();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info), QStringList{" ส่งรายงานสำเร็จ "});  // only the first
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).value(0).contains("DetailBeforePrint"))
+        << dialogs.texts(ScriptedDialogService::Error).join("|").toStdString();
+    EXPECT_EQ(dwScalar("select count(*) from www_report_mail where receive_login is not null"), "0");
+    EXPECT_EQ(dwScalar("select count(*) from www_report_preview"), "0");
+}
+
+// The date bars of the request lists hand the SQL Christian dates (whatever era they show).
+TEST_F(ReportCenterDb, DateBarsBoundTheListsWithChristianDates)
+{
+    TReportCenterSendListForm form;
+    form.DateEdit1->setDate(QDate(2024, 12, 21));
+    form.DateEdit2->setDate(QDate(2024, 12, 21));
+    form.ShowButtonClick();
+    ASSERT_EQ(form.logic().List.recordCount(), 1);
+    EXPECT_EQ(form.logic().List.value("report_mail_id").toInt(), 12);
+    TReportCenterReceiveListForm receive;
+    receive.DateEdit1->setDate(QDate(2024, 12, 22));
+    receive.DateEdit2->setDate(QDate(2024, 12, 22));
+    receive.ShowButtonClick();
+    ASSERT_EQ(receive.logic().List.recordCount(), 1);
+    EXPECT_EQ(receive.logic().List.value("report_mail_id").toInt(), 14);
 }

@@ -6,7 +6,9 @@
 #include "platform/data/PacketFile.h"
 #include "platform/text/Cp874.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "reporting/GetDateRangeInputU.h"
 #include "reporting/ReportDesignLogic.h"
+#include "reporting/ReportTemplate.h"
 #include "reporting/ReportDesignU.h"
 #include "reporting/LayoutDesignerU.h"
 #include "reporting/LayoutDesignerLogic.h"
@@ -18,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QDir>
 #include <QTimer>
 #include <QFile>
@@ -648,4 +653,191 @@ TEST_F(ReportDesignWindow, ImportOverAnExistingTemplateAsksNamingIt)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT sqltext FROM reporttemplate_history")), QByteArray("select 2"));
     EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info), QStringList{QStringLiteral("Import Done.")});
     form->close();
+}
+
+namespace {
+
+// Opens the designer on page 2 with the "CUSTOM-" template of that name.
+TReportDesignForm* openOnPage2(const QString& name)
+{
+    auto* form = new TReportDesignForm;
+    form->show();
+    form->NextButtonClick();
+    form->ListTabs->setCurrentIndex(1);
+    EXPECT_TRUE(form->logic().CRBCds.locate(QStringLiteral("name"), name));
+    form->NextButtonClick();
+    EXPECT_EQ(form->page(), 2);
+    return form;
+}
+
+void putCaret(QTextEdit* editor, int at)
+{
+    QTextCursor c = editor->textCursor();
+    c.setPosition(at);
+    editor->setTextCursor(c);
+}
+
+}  // namespace
+
+// Text that reaches the SQL editor without a key press (an input method's commit, as Thai is
+// usually typed, or a paste from the menu) moves the marked places as typing does: the marks
+// go, and what is saved after marking again puts the value in its place.
+TEST_F(ReportDesignWindow, InputMethodCommitAndPasteClearTheMarks)
+{
+    db->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('0000001', 'นาย', 'สมชาย', 'ใจดี'),"
+                            "('0000002', 'นาง', 'สมหญิง', 'ใจงาม')"));
+    db->exec(QStringLiteral(
+        "INSERT INTO reporttemplate (name, module, template, sqltext, sqlparam, script, script_dfm, report_version) "
+        "VALUES ('CUSTOM-marks', 'OPD', '', 'select hn, fname from patient where hn=\"0000001\"', "
+        "'HN^40-7^0000001', '', '', 1)"));
+    auto* form = openOnPage2(QStringLiteral("CUSTOM-marks"));
+    ASSERT_EQ(form->ParamView->rowCount(), 1);
+    form->Editor->setFocus();
+
+    // An input method commits Thai text before the marked place.
+    putCaret(form->Editor, int(form->Editor->toPlainText().indexOf(QStringLiteral("from"))));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("/*ไทย*/ "));
+    QCoreApplication::sendEvent(form->Editor, &commit);
+    EXPECT_TRUE(form->Editor->toPlainText().contains(QStringLiteral("/*ไทย*/ from")));
+    EXPECT_EQ(form->ParamView->rowCount(), 0);
+    EXPECT_TRUE(form->logic().Params.isEmpty());
+    // Without marks the test run refuses, as after typing.
+    form->NextButtonClick();
+    EXPECT_EQ(form->page(), 2);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error).value(0), QStringLiteral("You must assign parameter !"));
+
+    // Marked again, then a paste from the clipboard (no key event reaches the filter).
+    const int hn = int(form->Editor->toPlainText().indexOf(QStringLiteral("0000001")));
+    QTextCursor c = form->Editor->textCursor();
+    c.setPosition(hn);
+    c.setPosition(hn + 7, QTextCursor::KeepAnchor);
+    form->Editor->setTextCursor(c);
+    form->MarkParamBtnClick();
+    ASSERT_EQ(form->ParamView->rowCount(), 1);
+    QApplication::clipboard()->setText(QStringLiteral(" "));
+    putCaret(form->Editor, 0);
+    form->Editor->paste();
+    ASSERT_TRUE(form->Editor->toPlainText().startsWith(QStringLiteral(" select")));
+    EXPECT_EQ(form->ParamView->rowCount(), 0);
+
+    // Marked on the final text: the stored place is the value's place.
+    const int again = int(form->Editor->toPlainText().indexOf(QStringLiteral("0000001")));
+    c = form->Editor->textCursor();
+    c.setPosition(again);
+    c.setPosition(again + 7, QTextCursor::KeepAnchor);
+    form->Editor->setTextCursor(c);
+    form->MarkParamBtnClick();
+    form->logic().SqlText = form->Editor->toPlainText();
+    form->logic().ReportName = QStringLiteral("CUSTOM-marks");
+    form->logic().save();
+    const QString sqlparam = QString::fromUtf8(
+        db->scalar(QStringLiteral("SELECT sqlparam FROM reporttemplate WHERE name='CUSTOM-marks'")));
+    const QString sqltext = QString::fromUtf8(
+        db->scalar(QStringLiteral("SELECT sqltext FROM reporttemplate WHERE name='CUSTOM-marks'")));
+    const auto items = ParseReportParamItems(sqlparam);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(ApplyReportParams(sqltext, items, {QStringLiteral("0000002")}),
+              QStringLiteral(" select hn, fname /*ไทย*/ from patient where hn=\"0000002\""));
+    form->close();
+}
+
+// A template whose parameter list holds a ":" in a default (the item splits in two) opens on
+// page 2 with the bad mark listed; deleting it lets the template be saved again.
+TEST_F(ReportDesignWindow, AMalformedParameterListOpensForRepair)
+{
+    db->exec(QStringLiteral(
+        "INSERT INTO reporttemplate (name, module, template, sqltext, sqlparam, script, script_dfm, report_version) "
+        "VALUES ('CUSTOM-time', 'OPD', '', 'select \"10:30\" as t, \"x\" as y', 'T^8-5^10:30:Y^22-1^x', '', '', 1)"));
+    auto* form = openOnPage2(QStringLiteral("CUSTOM-time"));
+    ASSERT_EQ(form->page(), 2);
+    ASSERT_EQ(form->ParamView->rowCount(), 3);
+    EXPECT_EQ(form->ParamView->item(0, 1)->text(), QStringLiteral("8-5"));
+    EXPECT_EQ(form->ParamView->item(1, 1)->text(), QStringLiteral("?"));  // "30", split from the first
+    EXPECT_EQ(form->ParamView->item(1, 1)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(form->ParamView->item(2, 1)->text(), QStringLiteral("22-1"));
+    // Saving is refused while the bad mark is listed, naming it.
+    EXPECT_TRUE(form->logic().saveProblem().contains(QStringLiteral("\"30\""))) << form->logic().saveProblem().toStdString();
+    form->DeleteParamClick(1);
+    EXPECT_EQ(form->ParamView->rowCount(), 2);
+    EXPECT_EQ(form->logic().saveProblem(), QString());
+    form->logic().save();
+    // The remaining marks as the list holds them (the first default lost its ":30" with the split).
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT sqlparam FROM reporttemplate WHERE name='CUSTOM-time'")),
+              QByteArray("T^8-5^10:Y^22-1^x"));
+    form->close();
+}
+
+// "getdaterange" in the script tab asks with the real "Choose Date" over the designer.
+TEST_F(ReportDesignWindow, ScriptTabAsksForTheDateRangeWithItsDialog)
+{
+    db->exec(QStringLiteral(
+        "INSERT INTO reporttemplate (name, module, template, sqltext, sqlparam, script, script_dfm, report_version) "
+        "VALUES ('CUSTOM-script', 'OPD', '', 'select 1 as a', 'x^7-1^1', '', '', 1)"));
+    auto* form = openOnPage2(QStringLiteral("CUSTOM-script"));
+    form->EditorTabs->setCurrentIndex(1);
+    form->ScriptMemo->setPlainText(QStringLiteral(
+        "program p;\nbegin\n  if getdaterange then\n    setstatuslabel(FormatDateTime('yyyy-mm-dd', date_result1) + "
+        "' ' + FormatDateTime('yyyy-mm-dd', date_result2))\n  else\n    setstatuslabel('cancelled');\nend."));
+    form->dfmmemo->clear();
+    QStringList seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TGetDateRangeInputForm*>(QApplication::activeModalWidget());
+        if (!dialog || seen.size() > 1) return;
+        seen << dialog->windowTitle();
+        EXPECT_EQ(dialog->parentWidget(), form);
+        if (seen.size() == 1) {
+            dialog->setDates(QDate(2024, 3, 1), QDate(2024, 3, 31));
+            dialog->OkBtn->click();
+        } else {
+            dialog->CancelBtn->click();
+        }
+    });
+    answer.start(10);
+    QAction* run = form->findChild<QAction*>(QStringLiteral("RunAction"));
+    ASSERT_TRUE(run);
+    run->trigger();
+    EXPECT_EQ(form->StatusLabel->text(), QStringLiteral("2024-03-01 2024-03-31"));
+    run->trigger();
+    EXPECT_EQ(form->StatusLabel->text(), QStringLiteral("cancelled"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Choose Date"), QStringLiteral("Choose Date")}));
+    form->close();
+}
+
+// Two designers load one template; B saves, then A saves: B's work stays in the history.
+TEST_F(ReportDesignWindow, TwoDesignersSavingOneTemplateLoseNothing)
+{
+    db->exec(QStringLiteral(
+        "INSERT INTO reporttemplate (name, module, template, sqltext, sqlparam, script, script_dfm, report_version) "
+        "VALUES ('CUSTOM-shared', 'OPD', '', 'select 1 as a', 'x^7-1^1', '', '', 1)"));
+    auto* a = openOnPage2(QStringLiteral("CUSTOM-shared"));
+    auto* b = openOnPage2(QStringLiteral("CUSTOM-shared"));
+    auto saveThrough = [&](TReportDesignForm* form, const QString& sql) {
+        form->Editor->setPlainText(sql);  // the marks go with the old text
+        QTextCursor c = form->Editor->textCursor();
+        c.setPosition(7);
+        c.setPosition(8, QTextCursor::KeepAnchor);
+        form->Editor->setTextCursor(c);
+        form->MarkParamBtnClick();
+        form->NextButtonClick();
+        ASSERT_EQ(form->page(), 3);
+        TReportDesignForm::ShowSqlPreview = [](const QString&) {};
+        dialogs.answerYes();  // "Please Confirm Overwrite Old Report !"
+        form->SaveButtonClick();
+        EXPECT_EQ(form->page(), 1);
+    };
+    saveThrough(b, QStringLiteral("select 2 as b_work"));
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Info).isEmpty());
+    saveThrough(a, QStringLiteral("select 3 as a_work"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT sqltext FROM reporttemplate WHERE name='CUSTOM-shared'")),
+              QByteArray("select 3 as a_work"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(concat(version, ':', sqltext) ORDER BY version "
+                                        "SEPARATOR '|') FROM reporttemplate_history WHERE name='CUSTOM-shared'")),
+              QByteArray("1:select 1 as a|2:select 1 as a|3:select 2 as b_work"));
+    const QStringList infos = dialogs.texts(ScriptedDialogService::Info);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos[0].contains(QStringLiteral("version 3"))) << infos[0].toStdString();
+    a->close();
+    b->close();
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/BalloonGuard.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "reporting/GetDateRangeInputU.h"
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrint.h"
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QCheckBox>
 #include <QDate>
@@ -81,6 +84,26 @@ TEST(ReportParams, ItemsParseAndValuesReplaceTheirPlaces)
          {"a\\b\r\nc;"},
          "select \"a\\\\b\\r\\nc;\""},
         {"no items leave the text unchanged", dates, QString(), {"zz"}, dates},
+        {"a mark over a quoted value takes the value with its quotes as it stands",
+         QStringLiteral("select hn from patient where hn=\"0000001\""),
+         QStringLiteral("HN^32-9^\"0000001\""),
+         {"\"0000002\""},
+         "select hn from patient where hn=\"0000002\""},
+        {"a mark over a list for in (...)",
+         QStringLiteral("select hn from patient where hn in (\"0000001\",\"0000002\") order by hn"),
+         QStringLiteral("L^36-19^list"),
+         {"\"0000003\",'0000004'"},
+         "select hn from patient where hn in (\"0000003\",'0000004') order by hn"},
+        {"outside quotes a line break becomes a blank",
+         QStringLiteral("select * from t where n in (1)"),
+         QStringLiteral("N^28-1^1"),
+         {"1,\r\n2"},
+         "select * from t where n in (1, 2)"},
+        {"a quote inside a comment or a doubled quote does not open or close a literal",
+         QStringLiteral("select 'it''s' as a, /* ' */ \"x\" as b"),
+         QStringLiteral("B^30-1^x"),
+         {"a\"b"},
+         "select 'it''s' as a, /* ' */ \"a\\\"b\" as b"},
     };
     for (const Case& c : cases) {
         const auto items = ParseReportParamItems(c.sqlparam);
@@ -97,6 +120,20 @@ TEST(ReportParams, ItemsParseAndValuesReplaceTheirPlaces)
     // A ":" in a default splits the item: the part after it is an item without a position.
     EXPECT_THROW(ParseReportParamItems(QStringLiteral("T^0-1^10:30")), DataError);
     EXPECT_THROW(ParseReportParamItems(QStringLiteral("T^x-1^a")), DataError);
+    const auto lenient = ParseReportParamItemsLenient(QStringLiteral("T^0-1^10:30"));
+    ASSERT_EQ(lenient.size(), 2);
+    EXPECT_TRUE(lenient[0].valid);
+    EXPECT_FALSE(lenient[1].valid);
+    EXPECT_EQ(lenient[1].text, QStringLiteral("30"));
+
+    // A value typed in the dialog: inside quotes it stays data; outside quotes it gets a
+    // backslash before each quote and backslash, while the template's own value stands.
+    const QString both = QStringLiteral("select * from t where a=\"x\" and b in (1)");
+    const auto two = ParseReportParamItems(QStringLiteral("A^25-1^x:B^38-1^1"));
+    EXPECT_EQ(ApplyReportParams(both, two, {"o'k", "2,'3'"}, {true, true}),
+              "select * from t where a=\"o\\'k\" and b in (2,\\'3\\')");
+    EXPECT_EQ(ApplyReportParams(both, two, {"o'k", "2,'3'"}, {false, false}),
+              "select * from t where a=\"o\\'k\" and b in (2,'3')");
 }
 
 TEST(ReportParams, StatementLinesRunBeforeTheQueryAndKeepTheirPlace)
@@ -538,6 +575,57 @@ TEST_F(ReportPrintDb, DialogFillsTheGridAsksForDatesAndExportsOrPreviews)
     EXPECT_FALSE(SkipDateRangeDialog);
     TReportPrintForm::ChooseDateRange = nullptr;
     LoginOnlineID.clear();
+}
+
+// Marks over a quoted value and over a list print with their defaults untouched; a value typed
+// at a place inside quotes stays data.
+TEST_F(ReportPrintDb, DialogPrintsMarksOverQuotedValuesAndLists)
+{
+    const QString sql = QStringLiteral("select hn, fname from patient where hn in (\"0000001\",\"0000002\") "
+                                       "and hn <> \"x\" order by hn");
+    const int list = int(sql.indexOf(QStringLiteral("\"0000001\"")));
+    const int inside = int(sql.indexOf(QStringLiteral("x\"")));
+    addTemplate("lists", sql, QStringLiteral("HNs^%1-19^\"0000001\",\"0000002\":NOT^%2-1^x").arg(list).arg(inside));
+    TReportPrintForm form;
+    form.LoadReport("lists");
+    form.PrintBtnClick();
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(previewed, (QStringList{"CARD", "0000001", QStringLiteral("สมชาย"), "CARD", "0000002",
+                                      QStringLiteral("สมหญิง")}));
+    // Inside quotes a typed value is data: it selects, and a quote in it cannot end the literal.
+    previewed.clear();
+    form.dxTreeList1->item(1, 0)->setText(QStringLiteral("0000001"));
+    form.PrintBtnClick();
+    EXPECT_EQ(previewed, (QStringList{"CARD", "0000002", QStringLiteral("สมหญิง")}));
+    previewed.clear();
+    form.dxTreeList1->item(1, 0)->setText(QStringLiteral("x\" and hn=\"0000001"));
+    form.PrintBtnClick();
+    EXPECT_EQ(previewed.size(), 6) << previewed.join('|').toStdString();
+}
+
+// "Choose Date" (the real dialog, read through its value API) gives the SQL Christian dates.
+TEST_F(ReportPrintDb, ChooseDateGivesTheSqlChristianDates)
+{
+    addTemplate("born",
+                "select hn, fname from patient where birthday between \"2000-01-01\" and \"2000-12-31\" order by hn",
+                QStringLiteral("จาก^54-10^2000-01-01:ถึง^71-10^2000-12-31"));
+    QStringList seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TGetDateRangeInputForm*>(QApplication::activeModalWidget());
+        if (!dialog || !seen.isEmpty()) return;
+        seen << dialog->windowTitle();
+        dialog->setDates(QDate(1985, 1, 1), QDate(1985, 12, 31));
+        dialog->OkBtn->click();
+    });
+    answer.start(10);
+    TReportPrintForm form;
+    form.LoadReport("born");
+    EXPECT_EQ(seen, QStringList{"Choose Date"});
+    EXPECT_EQ(form.dxTreeList1->item(0, 0)->text(), "1985-01-01");
+    EXPECT_EQ(form.dxTreeList1->item(1, 0)->text(), "1985-12-31");
+    form.PrintBtnClick();
+    EXPECT_EQ(previewed, (QStringList{"CARD", "0000002", QStringLiteral("สมหญิง")}));
 }
 
 TEST_F(ReportPrintDb, DemoAppointmentCardPrintsItsValuesToPdf)

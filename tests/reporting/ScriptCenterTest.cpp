@@ -92,7 +92,7 @@ protected:
     std::unique_ptr<ShellModule> shell;
 };
 
-TEST_F(ScriptCenterDb, ShowAllMeansAllRows)
+TEST_F(ScriptCenterDb, ShowAllTickedListsThisHospitalsRows)
 {
     TScriptCenterListLogic list;
     list.show(false);
@@ -102,9 +102,15 @@ TEST_F(ScriptCenterDb, ShowAllMeansAllRows)
     for (list.WWWScriptCDS.first(); !list.WWWScriptCDS.eof(); list.WWWScriptCDS.next())
         EXPECT_EQ(list.WWWScriptCDS.value(QStringLiteral("hcode")).toString(), QStringLiteral("10999"));
 
-    // The window: ticked shows every hospital's rows.
+    // The window: "แสดงทั้งหมด" ticked shows this hospital's rows, unticked every hospital's.
     TScriptCenterListForm form;
     form.ShowAllCheck->setChecked(true);
+    form.ShowButtonClick();
+    EXPECT_EQ(form.logic().WWWScriptCDS.recordCount(), 2);
+    auto& ds = form.logic().WWWScriptCDS;
+    for (ds.first(); !ds.eof(); ds.next())
+        EXPECT_EQ(ds.value(QStringLiteral("hcode")).toString(), QStringLiteral("10999"));
+    form.ShowAllCheck->setChecked(false);
     form.ShowButtonClick();
     EXPECT_EQ(form.logic().WWWScriptCDS.recordCount(), 3);
     form.resize(900, 400);
@@ -168,7 +174,7 @@ TEST_F(ScriptCenterDb, UploadNewAndOverThisHospitalsRowOnly)
 TEST_F(ScriptCenterDb, SharedScriptRunsOnlyAfterConsentKeptByContent)
 {
     TScriptCenterListForm form;
-    form.ShowAllCheck->setChecked(true);
+    form.ShowAllCheck->setChecked(false);  // every hospital's scripts
     form.ShowButtonClick();
     ASSERT_TRUE(form.logic().WWWScriptCDS.locate(QStringLiteral("id"), 2));
     int closed = 0;

@@ -209,6 +209,10 @@ TEST_F(ScriptHostDb, ValuesCountersGlobalsAndDates)
                   "if VarIsNull(GetGlobalValue('nothing')) then WriteLn('null');"),
               (QStringList{"W25", "null"}));
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Global Value not found or not set nothing"));
+    // A value longer than the field's 200 characters is cut, and the script goes on.
+    EXPECT_EQ(run("SetGlobalValue('long', StringOfChar('ก', 250)); WriteLn(IntToStr(Length(GetGlobalValue('long'))));"
+                  "WriteLn('after');"),
+              (QStringList{"200", "after"}));
 
     // 29 February moves to the 28th in a common year; the time of day stays.
     EXPECT_EQ(run("WriteLn(FormatDateTime('yyyy-mm-dd hh:nn', incyear(EncodeDate(2024, 2, 29) + 0.5, 1)));"
