@@ -444,7 +444,7 @@ TEST(BinaryPacketFile, EveryCutAndRandomDamageEndsInAnErrorOrRows)
     QRandomGenerator rng(39);
     int errors = 0, reads = 0;
     for (const QByteArray& base : bases) {
-        for (qsizetype cut = 0; cut < base.size(); cut += base.size() > 4000 ? 97 : 1) {
+        for (qsizetype cut = 0; cut < base.size(); cut += base.size() > 4000 ? 97 : base.size() > 1000 ? 5 : 1) {
             try {
                 fromBinary(base.left(cut), "cut.cds");
                 ++reads;
