@@ -1,5 +1,6 @@
 #include "dbtools/StructureExportLogic.h"
 
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/PacketFile.h"
@@ -133,12 +134,12 @@ void StructureExportLogic::exportTo(const QString& folder, const ToolProgress& p
         throw;
     }
     QDir().mkpath(folder);
-    PacketFile::save(m_db.query(QStringLiteral("select * from kevra_ddl_field order by table_name, field_number")),
-                     QDir(folder).filePath(QStringLiteral("kevramini_ddl_field.cds")));
-    PacketFile::save(
+    BinaryPacketFile::save(m_db.query(QStringLiteral("select * from kevra_ddl_field order by table_name, field_number")),
+                           QDir(folder).filePath(QStringLiteral("kevramini_ddl_field.cds")));
+    BinaryPacketFile::save(
         m_db.query(QStringLiteral("select * from kevra_ddl_index order by table_name, index_name, index_seq")),
         QDir(folder).filePath(QStringLiteral("kevramini_ddl_index.cds")));
-    PacketFile::save(m_db.query(QStringLiteral("select * from kevramini_ddl_table order by table_name")),
-                     QDir(folder).filePath(QStringLiteral("kevramini_ddl_table.cds")));
+    BinaryPacketFile::save(m_db.query(QStringLiteral("select * from kevramini_ddl_table order by table_name")),
+                           QDir(folder).filePath(QStringLiteral("kevramini_ddl_table.cds")));
     progress.say(QStringLiteral("Done."));
 }

@@ -1,6 +1,7 @@
 #include "registers/Dcplan2SQLLogic.h"
 
 #include "core/KevraDMU.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/Connection.h"
 #include "platform/data/PacketFile.h"
 #include "platform/office/DbfTable.h"
@@ -98,6 +99,6 @@ TDcplan2SQLLogic::Result TDcplan2SQLLogic::convert(const QString& dbfPath, const
         m_plans.cancelUpdates();
         throw;
     }
-    PacketFile::saveDataSet(m_plans, resultPath);
+    BinaryPacketFile::saveDataSet(m_plans, resultPath);
     return result;
 }

@@ -1,6 +1,7 @@
 #include "reporting/ReportPreviews.h"
 
 #include "core/KevraDMU.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/DataError.h"
 #include "platform/data/PacketFile.h"
 #include "platform/report/ReportDevice.h"
@@ -231,6 +232,6 @@ QString StoreTemplatePreviews(const QString& templateName, const ReportPreviewFi
         throw DataError(QStringLiteral("Cannot create the folder ") + dir.filePath(QStringLiteral("GenerateReport")));
     const QString path =
         dir.filePath(QStringLiteral("GenerateReport/") + ReportFileBaseName(templateName) + QStringLiteral(".cds"));
-    PacketFile::saveDataSet(row, path);
+    BinaryPacketFile::saveDataSet(row, path);
     return path;
 }

@@ -1,6 +1,7 @@
 #include "reporting/ReportPrint.h"
 
 #include "core/KevraDMU.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/DataError.h"
 #include "platform/data/PacketFile.h"
 #include "platform/ui/DialogService.h"
@@ -21,15 +22,15 @@ QStringList tenValues(const QStringList& values)
     return ten;
 }
 
-// "report.cds": the data of the last print from code, rewritten at every print and read by
+// "report.cds": the data of the last print from code, in the binary client-dataset form, rewritten at every print and read by
 // nobody in the program. Replaced whole (a new file renamed over it) but without waiting for
 // the disk, which under load cost more than the print itself.
 void SaveLastReportData(const ClientDataSet& data)
 {
     const QString path = ReportDataFile(QStringLiteral("report.cds"));
-    const QByteArray xml = PacketFile::toXml(data);
+    const QByteArray bytes = BinaryPacketFile::toBinary(data);
     QFile f(path + QStringLiteral(".new"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw DataError(QStringLiteral("Cannot write ") + f.fileName() + QStringLiteral(": ") + f.errorString());
     f.close();
     if (std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)

@@ -1,6 +1,7 @@
 #include "reporting/ReportTemplateRepository.h"
 
 #include "core/KevraDMU.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/PacketFile.h"
@@ -227,7 +228,7 @@ QString ReportTemplateRepository::exportTemplate(const QString& name)
     const QString base = ScriptFileName(name);
     if (base.isEmpty()) throw DataError(QStringLiteral("The report name \"%1\" is no file name").arg(name));
     const QString path = exportFolder() + QLatin1Char('/') + base + QStringLiteral(".cds");
-    PacketFile::save(r, path);
+    BinaryPacketFile::save(r, path);
     return path;
 }
 

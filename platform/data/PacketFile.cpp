@@ -1,5 +1,7 @@
 #include "platform/data/PacketFile.h"
 
+#include "platform/data/BinaryPacketFile.h"
+
 #include "platform/text/Cp874.h"
 #include "platform/text/SiteSettings.h"
 
@@ -14,6 +16,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -294,6 +297,20 @@ QVariant parseValue(const QString& s, FieldType type, bool* ok)
 
 // ---- writing
 
+// ASCII letters, digits, "_", "-" and "." not starting with a digit, "-", "." or "xml":
+// a name every encoding of the file carries as an attribute name.
+bool plainXmlName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive)) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+        const bool other = (u >= '0' && u <= '9') || u == '-' || u == '.';
+        if (!letter && !(i > 0 && other)) return false;
+    }
+    return true;
+}
+
 // Parameters the writer makes itself from the fields and the change log.
 bool generatedParam(const QString& name)
 {
@@ -367,12 +384,29 @@ struct Writer {
             for (int n : keys) parts.append(QString::number(n));
             appendAttr(out, u"PRIMARY_KEY", parts.join(QLatin1Char(' ')));
         }
-        for (auto it = params.begin(); it != params.end(); ++it)
-            if (!generatedParam(it.key()) && it.key() != QLatin1String("LCID"))
+        // A name that cannot be an attribute name in every encoding (a binary packet's, a
+        // name in another script) goes as a PARAM element, whose name is a value.
+        QString elements;
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            if (generatedParam(it.key()) || it.key() == QLatin1String("LCID")) continue;
+            if (plainXmlName(it.key())) {
                 appendAttr(out, it.key(), it.value().toString());
+                continue;
+            }
+            elements += QLatin1String("<PARAM");
+            appendAttr(elements, u"Name", it.key());
+            appendAttr(elements, u"Value", it.value().toString());
+            elements += QLatin1String("/>");
+        }
         if (params.contains(QStringLiteral("LCID")))  // the locale goes last, as the platform puts it
             appendAttr(out, u"LCID", params.value(QStringLiteral("LCID")).toString());
-        out += QLatin1String("/></METADATA><ROWDATA>");
+        if (elements.isEmpty()) {
+            out += QLatin1String("/></METADATA><ROWDATA>");
+        } else {
+            out += QLatin1Char('>');
+            out += elements;
+            out += QLatin1String("</PARAMS></METADATA><ROWDATA>");
+        }
     }
 
     // One ROW. `only`, when given, limits the fields written to those marked (a modified
@@ -470,7 +504,7 @@ struct ReadResult {
 
 [[noreturn]] void foreign(const QString& source, const QString& what)
 {
-    throw DataError(QStringLiteral("%1 is not a data packet file in XML form (%2)").arg(source, what));
+    throw DataError(QStringLiteral("%1 is not a data packet file (%2)").arg(source, what));
 }
 
 [[noreturn]] void unreadable(const QString& source, const QString& what)
@@ -525,21 +559,11 @@ QString decodeFile(const QByteArray& bytes, const QString& source, PacketFile::E
     return s;
 }
 
-struct FileRow {
-    int state = 0;
-    Row values;           // absent attributes read as NULL
-    QList<bool> present;  // which fields the row carries
-    QList<bool> nulled;   // RowNull: changed to NULL
-};
+using FileRow = PacketFile::detail::VersionRow;
 
 ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::ReadInfo* info)
 {
     if (!PacketFile::isXmlPacket(bytes)) {
-        const bool binaryForm = bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0x96 &&
-                                static_cast<unsigned char>(bytes[1]) == 0x19;
-        if (binaryForm)
-            foreign(source,
-                    QStringLiteral("it is in the binary client-dataset form, which this program does not read"));
         if (bytes.isEmpty()) foreign(source, QStringLiteral("the file is empty"));
         foreign(source, QStringLiteral("unknown content"));
     }
@@ -609,12 +633,7 @@ ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::R
         f.originColumn = a.value(QLatin1String("origincolumn")).toString();
         f.originDatabase = a.value(QLatin1String("origindatabase")).toString();
         // The spelling, where it says more than our type.
-        const TypeSpelling canonical = canonicalSpelling(f.type, f.size);
-        const bool ourOldSpelling = fieldtype == QLatin1String("bytes") || fieldtype == QLatin1String("varbytes");
-        if (fieldtype.compare(canonical.type, Qt::CaseInsensitive) != 0 && !ourOldSpelling) f.fileType = fieldtype;
-        if (subtype != canonical.subtype && !(f.autoIncrement && canonical.subtype.isEmpty() &&
-                                              subtype.compare(QLatin1String("Autoinc"), Qt::CaseInsensitive) == 0))
-            f.fileSubtype = subtype;
+        PacketFile::detail::keepSpelling(f, fieldtype, subtype);
         if (isNested(f)) {
             f.fileDefinition = rawContent();
             nestedByName.insert(attr, int(out.fields.size()));
@@ -648,10 +667,10 @@ ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::R
         row.values.reserve(out.fields.size());
         for (int i = 0; i < out.fields.size(); ++i) {
             const FieldDef& f = out.fields[i];
-            row.nulled.append(nulls.contains(attrNames[i]));
+            const bool nulled = nulls.contains(attrNames[i]);
             if (isNested(f) || !a.hasAttribute(attrNames[i])) {
                 row.values.append(f.nullValue());
-                row.present.append(row.nulled.last());
+                row.present.append(nulled);
                 continue;
             }
             QString value = a.value(attrNames[i]).toString();
@@ -705,7 +724,13 @@ ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::R
                             out.params.insert(name, p.value().toString());
                         }
                     }
-                    xml.skipCurrentElement();
+                    while (xml.readNextStartElement()) {
+                        const QXmlStreamAttributes a = xml.attributes();
+                        if (xml.name() == QLatin1String("PARAM") && a.hasAttribute(QLatin1String("Name")))
+                            out.params.insert(a.value(QLatin1String("Name")).toString(),
+                                              a.value(QLatin1String("Value")).toString());
+                        xml.skipCurrentElement();
+                    }
                 } else {
                     xml.skipCurrentElement();
                 }
@@ -729,85 +754,14 @@ ReadResult readXml(const QByteArray& bytes, const QString& source, PacketFile::R
         out.fields[k - 1].key = true;
     }
 
-    // Versions: link[i] is the row that row i replaces; logPos[i] its place in the log.
-    const int n = int(rows.size());
-    QList<int> link(n, -1), logPos(n, -1);
-    const QStringList entries = changeLog.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (entries.size() % 3 != 0) fail(QStringLiteral("CHANGE_LOG does not hold triples"));
-    for (int k = 0; k + 2 < entries.size(); k += 3) {
-        bool ok1 = false, ok2 = false;
-        const int rec = entries[k].toInt(&ok1) - 1;
-        const int orig = entries[k + 1].toInt(&ok2) - 1;
-        if (!ok1 || !ok2 || rec < 0 || rec >= n || orig < -1 || orig >= rec)
-            fail(QStringLiteral("CHANGE_LOG entry \"%1 %2 %3\" names no row before it")
-                     .arg(entries[k], entries[k + 1], entries[k + 2]));
-        if (orig >= 0) link[rec] = orig;
-        if (logPos[rec] < 0) logPos[rec] = k / 3;
+    QList<qint64> entries;
+    for (const QString& e : changeLog.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        entries.append(e.toLongLong(&ok));
+        if (!ok) fail(QStringLiteral("CHANGE_LOG holds \"%1\", not a number").arg(e.left(20)));
     }
-    for (int i = 0; i < n; ++i) {
-        if (!(rows[i].state & kModified) || link[i] >= 0) continue;
-        // Without a log entry a modified version follows its original (our earlier files).
-        if (!changeLog.isEmpty() || i == 0 || !(rows[i - 1].state & kOriginal))
-            fail(QStringLiteral("a modified row (row %1) without its original").arg(i + 1));
-        link[i] = i - 1;
-    }
-    QList<bool> superseded(n, false);
-    for (int i = 0; i < n; ++i)
-        if (link[i] >= 0) {
-            if (superseded[link[i]]) fail(QStringLiteral("row %1 is replaced twice").arg(link[i] + 1));
-            superseded[link[i]] = true;
-        }
-    // A version holds what changed; the rest is its original's.
-    for (int i = 0; i < n; ++i) {
-        if (link[i] < 0 || !(rows[i].state & kModified)) continue;
-        const FileRow& from = rows[link[i]];
-        for (int c = 0; c < out.fields.size(); ++c)
-            if (!rows[i].present[c]) rows[i].values[c] = from.values[c];
-    }
-
-    struct Pending {
-        int base;
-        int logPos;
-        ClientDataSet::StoredRecord rec;
-    };
-    QList<Pending> live;
-    for (int i = 0; i < n; ++i) {
-        if (superseded[i]) continue;
-        int base = i, state = rows[i].state, firstLog = logPos[i];
-        while (link[base] >= 0) {
-            base = link[base];
-            state |= rows[base].state;
-            if (logPos[base] >= 0 && (firstLog < 0 || logPos[base] < firstLog)) firstLog = logPos[base];
-        }
-        ClientDataSet::StoredRecord rec;
-        const bool inserted = state & kInserted, deleted = state & kDeleted;
-        if (inserted && deleted) continue;  // never reached the database: nothing to remember
-        if (deleted) {
-            rec.deleted = true;
-            rec.values = rows[base].values;
-            rec.original = rows[base].values;
-        } else if (inserted) {
-            rec.status = ClientDataSet::RecordStatus::Inserted;
-            rec.values = rows[i].values;
-        } else if (base != i) {
-            rec.status = ClientDataSet::RecordStatus::Modified;
-            rec.original = rows[base].values;
-            rec.values = rows[i].values;
-        } else {
-            rec.values = rows[i].values;
-        }
-        const bool logged = rec.deleted || rec.status != ClientDataSet::RecordStatus::Unmodified;
-        live.append({base, logged ? (firstLog >= 0 ? firstLog : n + base) : -1, std::move(rec)});
-    }
-    std::stable_sort(live.begin(), live.end(), [](const Pending& a, const Pending& b) { return a.base < b.base; });
-    // The log order as ranks.
-    QList<int> logged;
-    for (int k = 0; k < live.size(); ++k)
-        if (live[k].logPos >= 0) logged.append(k);
-    std::stable_sort(logged.begin(), logged.end(), [&](int a, int b) { return live[a].logPos < live[b].logPos; });
-    for (int r = 0; r < logged.size(); ++r) live[logged[r]].rec.logPosition = r;
-    out.records.reserve(live.size());
-    for (Pending& p : live) out.records.append(std::move(p.rec));
+    out.records = PacketFile::detail::recordsFromVersions(rows, entries, !changeLog.isEmpty(),
+                                                          int(out.fields.size()), fail);
     return out;
 }
 
@@ -856,6 +810,7 @@ QByteArray PacketFile::toXml(const DataPacket& packet, Encoding encoding)
 
 DataPacket PacketFile::fromXml(const QByteArray& xml, const QString& sourceName, ReadInfo* info)
 {
+    if (BinaryPacketFile::isBinaryPacket(xml)) return BinaryPacketFile::fromBinary(xml, sourceName, info);
     ReadResult r = readXml(xml, sourceName, info);
     DataPacket p;
     p.fields = r.fields;
@@ -923,6 +878,7 @@ void PacketFile::saveDataSet(const ClientDataSet& ds, const QString& path, Encod
 
 void PacketFile::loadDataSetXml(ClientDataSet& ds, const QByteArray& xml, const QString& sourceName, ReadInfo* info)
 {
+    if (BinaryPacketFile::isBinaryPacket(xml)) return BinaryPacketFile::loadDataSetBinary(ds, xml, sourceName, info);
     ReadResult r = readXml(xml, sourceName, info);
     ds.restoreRecords(r.fields, r.records, r.params);
 }
@@ -930,4 +886,109 @@ void PacketFile::loadDataSetXml(ClientDataSet& ds, const QByteArray& xml, const 
 void PacketFile::loadDataSet(ClientDataSet& ds, const QString& path, ReadInfo* info)
 {
     loadDataSetXml(ds, readFile(path), path, info);
+}
+
+QList<ClientDataSet::StoredRecord> PacketFile::detail::recordsFromVersions(QList<VersionRow>& rows,
+                                                                         const QList<qint64>& entries, bool logGiven,
+                                                                         int fieldCount,
+                                                                         const std::function<void(const QString&)>& fail)
+{
+    // Versions: link[i] is the row that row i replaces; logPos[i] its place in the log.
+    const int n = int(rows.size());
+    QList<int> link(n, -1), logPos(n, -1);
+    if (entries.size() % 3 != 0) fail(QStringLiteral("CHANGE_LOG does not hold triples"));
+    for (int k = 0; k + 2 < entries.size(); k += 3) {
+        const qint64 rec64 = entries[k] - 1;
+        const qint64 orig64 = entries[k + 1] - 1;
+        if (rec64 < 0 || rec64 >= n || orig64 < -1 || orig64 >= rec64)
+            fail(QStringLiteral("CHANGE_LOG entry \"%1 %2 %3\" names no row before it")
+                     .arg(entries[k])
+                     .arg(entries[k + 1])
+                     .arg(entries[k + 2]));
+        const int rec = int(rec64), orig = int(orig64);
+        if (orig >= 0) link[rec] = orig;
+        if (logPos[rec] < 0) logPos[rec] = k / 3;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!(rows[i].state & kModified) || link[i] >= 0) continue;
+        // Without a log entry a modified version follows its original (our earlier files).
+        if (logGiven || i == 0 || !(rows[i - 1].state & kOriginal))
+            fail(QStringLiteral("a modified row (row %1) without its original").arg(i + 1));
+        link[i] = i - 1;
+    }
+    QList<bool> superseded(n, false);
+    for (int i = 0; i < n; ++i)
+        if (link[i] >= 0) {
+            if (superseded[link[i]]) fail(QStringLiteral("row %1 is replaced twice").arg(link[i] + 1));
+            superseded[link[i]] = true;
+        }
+    // A version holds what changed; the rest is its original's.
+    for (int i = 0; i < n; ++i) {
+        if (link[i] < 0 || !(rows[i].state & kModified)) continue;
+        const FileRow& from = rows[link[i]];
+        for (int c = 0; c < fieldCount; ++c)
+            if (!rows[i].present[c]) rows[i].values[c] = from.values[c];
+    }
+
+    struct Pending {
+        int base;
+        int logPos;
+        ClientDataSet::StoredRecord rec;
+    };
+    QList<Pending> live;
+    for (int i = 0; i < n; ++i) {
+        if (superseded[i]) continue;
+        int base = i, state = rows[i].state, firstLog = logPos[i];
+        while (link[base] >= 0) {
+            base = link[base];
+            state |= rows[base].state;
+            if (logPos[base] >= 0 && (firstLog < 0 || logPos[base] < firstLog)) firstLog = logPos[base];
+        }
+        ClientDataSet::StoredRecord rec;
+        const bool inserted = state & kInserted, deleted = state & kDeleted;
+        if (inserted && deleted) continue;  // never reached the database: nothing to remember
+        if (deleted) {
+            rec.deleted = true;
+            rec.values = rows[base].values;
+            rec.original = rows[base].values;
+        } else if (inserted) {
+            rec.status = ClientDataSet::RecordStatus::Inserted;
+            rec.values = rows[i].values;
+        } else if (base != i) {
+            rec.status = ClientDataSet::RecordStatus::Modified;
+            rec.original = rows[base].values;
+            rec.values = rows[i].values;
+        } else {
+            rec.values = rows[i].values;
+        }
+        const bool logged = rec.deleted || rec.status != ClientDataSet::RecordStatus::Unmodified;
+        live.append({base, logged ? (firstLog >= 0 ? firstLog : n + base) : -1, std::move(rec)});
+    }
+    std::stable_sort(live.begin(), live.end(), [](const Pending& a, const Pending& b) { return a.base < b.base; });
+    // The log order as ranks.
+    QList<int> logged;
+    for (int k = 0; k < live.size(); ++k)
+        if (live[k].logPos >= 0) logged.append(k);
+    std::stable_sort(logged.begin(), logged.end(), [&](int a, int b) { return live[a].logPos < live[b].logPos; });
+    for (int r = 0; r < logged.size(); ++r) live[logged[r]].rec.logPosition = r;
+    QList<ClientDataSet::StoredRecord> records;
+    records.reserve(live.size());
+    for (Pending& p : live) records.append(std::move(p.rec));
+    return records;
+}
+
+PacketFile::detail::Spelling PacketFile::detail::spellingOf(const FieldDef& field)
+{
+    const TypeSpelling t = spellingFor(field);
+    return {t.type, t.subtype};
+}
+
+void PacketFile::detail::keepSpelling(FieldDef& f, const QString& fieldtype, const QString& subtype)
+{
+    const TypeSpelling canonical = canonicalSpelling(f.type, f.size);
+    const bool ourOldSpelling = fieldtype == QLatin1String("bytes") || fieldtype == QLatin1String("varbytes");
+    if (fieldtype.compare(canonical.type, Qt::CaseInsensitive) != 0 && !ourOldSpelling) f.fileType = fieldtype;
+    if (subtype != canonical.subtype && !(f.autoIncrement && canonical.subtype.isEmpty() &&
+                                          subtype.compare(QLatin1String("Autoinc"), Qt::CaseInsensitive) == 0))
+        f.fileSubtype = subtype;
 }

@@ -35,14 +35,20 @@
 // is an insert edited later). A modified version holds only the fields that changed; a
 // field changed to NULL is listed in the row's "RowNull" attribute.
 //
-// Anything else (the binary client-dataset form, another file, broken XML) is refused with
-// a DataError naming the file; a packet whose bytes cannot be decoded "cannot be read".
+// A file in the binary client-dataset form (it starts with 96 19 E0 BD) is read by
+// BinaryPacketFile: every read here takes either form. Anything else (another file, broken
+// XML) is refused with a DataError naming the file; a packet whose bytes cannot be decoded
+// "cannot be read".
+//
+// A parameter whose name is not a plain XML name (letters, digits, "_", "-", "." in ASCII)
+// is written as <PARAM Name="..." Value="..."/> inside PARAMS, so any name reads back.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataPacket.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace PacketFile {
 // UTF-8 with its declaration, or the ANSI form: no declaration, bytes in ansiCodePage()
@@ -54,8 +60,13 @@ enum class Encoding { Utf8, Ansi };
 int ansiCodePage();
 void setAnsiCodePage(int codePage);
 
+// The two forms of a packet file: the XML data packet and the binary client-dataset file
+// (BinaryPacketFile). Every read takes either, told apart by the content.
+enum class Form { Xml, Binary };
+
 // What a read found besides the data.
 struct ReadInfo {
+    Form form = Form::Xml;
     Encoding encoding = Encoding::Utf8;
     QStringList notes;  // parts kept without being understood (nested datasets)
 };
@@ -75,4 +86,31 @@ void loadDataSetXml(ClientDataSet& ds, const QByteArray& xml, const QString& sou
 
 // True when the bytes look like a data packet of the XML form.
 bool isXmlPacket(const QByteArray& head);
+
+namespace detail {
+// How the XML form spells a field's type: "i4", "string.uni", "bin.hex" + "Text"... The
+// file's own spelling (FieldDef::fileType/fileSubtype) when it still names the field's type.
+struct Spelling {
+    QString type;
+    QString subtype;
+};
+Spelling spellingOf(const FieldDef& field);
+// Sets fileType/fileSubtype of a field read with this spelling where it says more than the
+// field's type, as a read of the XML form does.
+void keepSpelling(FieldDef& field, const QString& type, const QString& subtype);
+
+// A row of a file as stored, before the change log joins its versions into records.
+struct VersionRow {
+    int state = 0;
+    Row values;           // fields the row does not carry read as NULL
+    QList<bool> present;  // which fields the row carries
+};
+// The records the rows and CHANGE_LOG triples (flat, 1-based row numbers) describe: a
+// modified version takes the fields it does not carry from the row it replaces. Without a
+// log (`logGiven` false) a modified version follows its original. Problems go to `fail`,
+// which must throw.
+QList<ClientDataSet::StoredRecord> recordsFromVersions(QList<VersionRow>& rows, const QList<qint64>& changeLog,
+                                                       bool logGiven, int fieldCount,
+                                                       const std::function<void(const QString&)>& fail);
+}  // namespace detail
 }  // namespace PacketFile

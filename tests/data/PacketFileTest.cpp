@@ -83,7 +83,7 @@ TEST(PacketFile, ForeignFilesAreRefusedClearly)
         const char* expect;
     };
     const Case cases[] = {
-        {"binary.cds", QByteArray("\x96\x19\xE0\xBD\x01\x00\x00\x00", 8), "binary client-dataset form"},
+        {"binary.cds", QByteArray("\x96\x19\xE0\xBD\x01\x00\x00\x00", 8), "broken binary data packet at byte"},
         {"empty.cds", QByteArray(), "empty"},
         {"text.cds", QByteArray("hello"), "not a data packet"},
         {"other.cds", QByteArray("<?xml version=\"1.0\"?><html/>"), "root element <html>"},

@@ -1,5 +1,6 @@
 #include "dbtools/StructureExportLogic.h"
 #include "dbtools/UpgradeStructureLogic.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/PacketFile.h"
 #include "platform/text/SiteSettings.h"
 #include "tests/support/DataFolderScope.h"
@@ -21,7 +22,8 @@ protected:
         folder = data.path() + "/structure/";
         QDir().mkpath(folder + "dataset");
     }
-    // Writes the definition rows as the three definition files.
+    // Writes the definition rows as the three definition files, in the binary form the
+    // structure export writes.
     void writeDefinition(const QString& fields, const QString& indexes)
     {
         db->exec("DELETE FROM kevra_ddl_field; DELETE FROM kevra_ddl_index; DELETE FROM kevramini_ddl_table;"
@@ -33,9 +35,9 @@ protected:
                                       "index_unique) VALUES " +
                                           indexes + ";") +
                  "INSERT INTO kevramini_ddl_table SELECT DISTINCT table_name FROM kevra_ddl_field");
-        PacketFile::save(conn->query("select * from kevra_ddl_field"), folder + "kevramini_ddl_field.cds");
-        PacketFile::save(conn->query("select * from kevra_ddl_index"), folder + "kevramini_ddl_index.cds");
-        PacketFile::save(conn->query("select * from kevramini_ddl_table"), folder + "kevramini_ddl_table.cds");
+        BinaryPacketFile::save(conn->query("select * from kevra_ddl_field"), folder + "kevramini_ddl_field.cds");
+        BinaryPacketFile::save(conn->query("select * from kevra_ddl_index"), folder + "kevramini_ddl_index.cds");
+        BinaryPacketFile::save(conn->query("select * from kevramini_ddl_table"), folder + "kevramini_ddl_table.cds");
         db->exec("DELETE FROM kevra_ddl_field; DELETE FROM kevra_ddl_index; DELETE FROM kevramini_ddl_table");
     }
     QString columnType(const QString& table, const QString& column)
@@ -142,8 +144,9 @@ TEST_F(UpgradeStructure, SeedsOnlyEmptyTables)
 {
     writeDefinition("('village','village_id','int',11,'NO',1,'Y',NULL,NULL)", {});
     db->exec("INSERT INTO clinic (clinic, name) VALUES ('001','เดิม')");
-    PacketFile::save(conn->query("SELECT 7 AS village_id, 'บ้านใหม่' AS village_name, 'x' AS not_a_column"),
-                     folder + "dataset/village.cds");
+    // Seed files in either form: binary, and the XML form of earlier versions.
+    BinaryPacketFile::save(conn->query("SELECT 7 AS village_id, 'บ้านใหม่' AS village_name, 'x' AS not_a_column"),
+                           folder + "dataset/village.cds");
     PacketFile::save(conn->query("SELECT '002' AS clinic, 'ใหม่' AS name"), folder + "dataset/clinic.cds");
     UpgradeStructureLogic(*conn).upgrade(folder);
     EXPECT_EQ(scalar("SELECT concat(village_id,':',village_name) FROM village"), "7:บ้านใหม่");
@@ -167,6 +170,41 @@ TEST_F(UpgradeStructure, AnExportedDefinitionMatchesItsOwnDatabase)
     EXPECT_EQ(StructureExportLogic::OracleType("varchar"), "nvarchar2");
     EXPECT_EQ(StructureExportLogic::MSSQLType("tinyint"), "smallint");
     EXPECT_EQ(StructureExportLogic::PostgreSQLType("datetime"), "timestamp");
+}
+
+// The export's binary files bring another database to the same structure, and seed it.
+TEST_F(UpgradeStructure, AnotherDatabaseUpgradesFromTheBinaryFilesOfTheExport)
+{
+    db->exec("INSERT INTO kevramini_ddl_table (table_name) VALUES ('clinic');"
+             "CREATE TABLE dbt_kinds (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, a decimal(12,3) NOT NULL DEFAULT 0,"
+             " b enum('Y','N') DEFAULT 'N', c double, e text, f int unsigned, g varchar(40) NULL, h datetime NULL,"
+             " UNIQUE KEY u (a, f)) DEFAULT CHARSET=tis620;"
+             "INSERT INTO kevramini_ddl_table VALUES ('dbt_kinds')");
+    StructureExportLogic(*conn).exportTo(folder);
+    for (const QString& f : UpgradeStructureLogic::DefinitionFiles()) {
+        QFile file(folder + f);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.toStdString();
+        EXPECT_TRUE(file.readAll().startsWith(QByteArray(BinaryPacketFile::kMagic, 4))) << f.toStdString();
+    }
+    BinaryPacketFile::save(conn->query("SELECT 1 AS id, 2.5 AS a, 'N' AS b, NULL AS c, 'บันทึก' AS e, 7 AS f, "
+                                       "'ชื่อ' AS g, '2024-02-29 10:11:12' AS h"),
+                           folder + "dataset/dbt_kinds.cds");
+
+    TestDatabase other(QStringLiteral("upg2"));
+    Connection otherConn(testConnectionParams(other.name()));
+    UpgradeStructureLogic(otherConn).upgrade(folder);
+    auto columns = [](TestDatabase& d) {
+        return QString::fromUtf8(d.scalar(
+            "SELECT group_concat(concat_ws('|', column_name, column_type, is_nullable, ifnull(column_default,'-'), "
+            "extra) ORDER BY ordinal_position) FROM information_schema.columns WHERE table_schema=database() AND "
+            "table_name='dbt_kinds'"));
+    };
+    EXPECT_EQ(columns(other), columns(*db));
+    EXPECT_EQ(QString::fromUtf8(other.scalar("SELECT concat_ws('|', id, a, b, e, f, g, h) FROM dbt_kinds")),
+              QStringLiteral("1|2.500|N|บันทึก|7|ชื่อ|2024-02-29 10:11:12"));
+    EXPECT_EQ(QString::fromUtf8(other.scalar("SELECT count(*) FROM information_schema.statistics WHERE "
+                                             "table_schema=database() AND table_name='dbt_kinds' AND index_name='u'")),
+              "2");
 }
 
 TEST_F(UpgradeStructure, TheExportNeedsTheSitePasscode)

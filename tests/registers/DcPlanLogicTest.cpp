@@ -1,3 +1,5 @@
+#include "platform/data/BinaryPacketFile.h"
+#include "platform/data/PacketFile.h"
 #include "platform/office/DbfTable.h"
 #include "registers/DcPlanEditLogic.h"
 #include "registers/DcPlanListLogic.h"
@@ -89,5 +91,11 @@ TEST_F(DcPlanLogic, ConverterStoresDatesAsDatesSkipsKnownPlansAndRaisesTheCounte
     EXPECT_EQ(scalar("select count(*) from dcplan where hhc='38' and disc is null"), "1");
     EXPECT_EQ(scalar("select disc from dcplan where hhc='15'"), "2026-02-10");  // left alone
     EXPECT_TRUE(QFile::exists(cds));
+    {
+        QFile saved(cds);  // the client dataset's own (binary) file form
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().startsWith(QByteArray(BinaryPacketFile::kMagic, 4)));
+    }
+    EXPECT_EQ(QString::number(PacketFile::load(cds).rowCount()), scalar("select count(*) from dcplan"));
     EXPECT_EQ(GetSerialNumber("hhc"), 41);
 }

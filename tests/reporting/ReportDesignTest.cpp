@@ -2,6 +2,7 @@
 // restore, delete, export and import, failures that must leave the stored template alone),
 // the designer's own script host, and the wizard driven page by page.
 #include "core/KevraDMU.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/DataError.h"
 #include "platform/data/PacketFile.h"
 #include "platform/text/Cp874.h"
@@ -280,6 +281,11 @@ TEST_F(ReportDesignDb, ExportThenImportGivesTheSameRow)
     const QString path = ReportTemplateRepository::exportFolder() + QStringLiteral("/CUSTOM-ทดสอบ.cds");
     EXPECT_EQ(message, QStringLiteral("Report saved to ") + path);
     EXPECT_EQ(ReportTemplateRepository::importName(path), name);
+    {
+        QFile written(path);  // the binary client-dataset file other sites exchange
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith(QByteArray(BinaryPacketFile::kMagic, 4)));
+    }
 
     // Into an empty table: the designer's columns come back byte for byte.
     shell->db.exec(QStringLiteral("DELETE FROM reporttemplate"));
@@ -314,6 +320,22 @@ TEST_F(ReportDesignDb, ExportThenImportGivesTheSameRow)
     junk.write("not a packet");
     junk.close();
     EXPECT_THROW(ReportTemplateRepository::importName(junk.fileName()), DataError);
+}
+
+// Earlier versions of the program exported templates in the XML packet form: they still import.
+TEST_F(ReportDesignDb, ATemplateFileInTheXmlFormOfEarlierVersionsImports)
+{
+    const QString name = QStringLiteral("CUSTOM-ทดสอบ");
+    const DataPacket before = ReportTemplateRepository::row(name);
+    const QString path = folder.path() + QStringLiteral("/earlier.cds");
+    PacketFile::save(before, path, PacketFile::Encoding::Ansi);
+    shell->db.exec(QStringLiteral("DELETE FROM reporttemplate"));
+    EXPECT_EQ(ReportTemplateRepository::importName(path), name);
+    ReportTemplateRepository::importTemplate(path);
+    const DataPacket after = ReportTemplateRepository::row(name);
+    for (const char* col : {"template", "sqltext", "sqlparam", "db", "script", "module", "last_update",
+                            "report_version", "script_dfm"})
+        EXPECT_TRUE(sameValue(before.value(0, QLatin1String(col)), after.value(0, QLatin1String(col)))) << col;
 }
 
 TEST_F(ReportDesignDb, AFailedWriteLeavesTheStoredTemplateAsItWas)

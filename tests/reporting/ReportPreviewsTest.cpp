@@ -3,6 +3,7 @@
 // written), file names made from template names, and the previews stored into the template
 // row and the "GenerateReport" packet file.
 #include "core/KevraDMU.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/PacketFile.h"
 #include "platform/text/AppPaths.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -188,6 +189,11 @@ TEST_F(ReportPreviewsDb, StoresEachPreviewOnItsOwnAndWritesThePacketFile)
     EXPECT_EQ(QString::fromUtf8(shell->db.scalar("select preview_pdf from reporttemplate")), "%PDF-1.4");
     EXPECT_EQ(QString::fromUtf8(shell->db.scalar("select preview_jpg from reporttemplate")), "OLDJPG");
     EXPECT_EQ(cds, QDir(AppPaths::dataDir()).filePath("GenerateReport/ผู้ป่วยนอก.cds"));
+    {
+        QFile file(cds);  // a binary client-dataset file
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith(QByteArray(BinaryPacketFile::kMagic, 4)));
+    }
     const DataPacket saved = PacketFile::load(cds);
     ASSERT_EQ(saved.rowCount(), 1);
     EXPECT_EQ(saved.value(0, QStringLiteral("preview_pdf")).toByteArray(), QByteArray("%PDF-1.4"));

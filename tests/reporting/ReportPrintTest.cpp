@@ -3,6 +3,7 @@
 #include "core/KevraDMU.h"
 #include "core/KevraDMUAccess.h"
 #include "core/Hooks.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/DataError.h"
 #include "platform/report/ReportDevice.h"
 #include "platform/report/ReportPreview.h"
@@ -416,6 +417,16 @@ TEST_F(ReportPrintDb, StatementLinesRunOnTheQuerysConnectionAndAQuoteStaysData)
     ASSERT_TRUE(ReportDataSet);
     EXPECT_EQ(ReportDataSet->recordCount(), 1);
     EXPECT_TRUE(QFile::exists(ReportDataFile("report.cds")));
+    {
+        // The data of the print, in the binary client-dataset form.
+        QFile data(ReportDataFile("report.cds"));
+        ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+        const QByteArray bytes = data.readAll();
+        EXPECT_TRUE(bytes.startsWith(QByteArray(BinaryPacketFile::kMagic, 4)));
+        const DataPacket saved = BinaryPacketFile::fromBinary(bytes);
+        ASSERT_EQ(saved.rowCount(), 1);
+        EXPECT_EQ(saved.value(0, QStringLiteral("hn")).toString(), "0000003");
+    }
     QFile param(ReportTempFile("ZNB-param.txt"));
     ASSERT_TRUE(param.open(QIODevice::ReadOnly));
     EXPECT_EQ(param.readAll().count("\r\n"), 10);
