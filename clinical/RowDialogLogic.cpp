@@ -29,6 +29,7 @@ void RowDialogLogic::load()
     m_row.append();
     for (const KeyPart& k : m_key)
         if (k.column != m_keyColumn || m_counter.isEmpty()) m_row.setValue(k.column, k.value);
+    for (const KeyPart& v : m_newValues) m_row.setValue(v.column, v.value);
 }
 
 void RowDialogLogic::setValue(const QString& field, const QVariant& value)
