@@ -198,10 +198,12 @@ void ICNPEditLogic::removeRecord()
 {
     ClientDataSet row;
     row.setData(Kevra_GetDataSet(QStringLiteral("select * from micnp where an=?"), {m_an}));
-    if (row.isEmpty()) throw DataError(QStringLiteral("ไม่พบข้อมูล ICNP ของ AN ") + m_an);
     InMainTransaction([&] {
-        row.remove();
-        ApplyOrThrow(row, QStringLiteral("select * from micnp where an=") + Quoted(m_an), QStringLiteral("micnp"));
+        // Problem rows left without their record are deleted all the same.
+        if (!row.isEmpty()) {
+            row.remove();
+            ApplyOrThrow(row, QStringLiteral("select * from micnp where an=") + Quoted(m_an), QStringLiteral("micnp"));
+        }
         // The details first: the older Mini rows among them are known by their problems.
         for (const char* t : kDetailTables)
             Kevra_GetDataSet(QStringLiteral("delete from ") + QLatin1String(t) + miniDetailOfAN(QLatin1String(t)),

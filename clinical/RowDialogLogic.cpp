@@ -40,6 +40,7 @@ void RowDialogLogic::setValue(const QString& field, const QVariant& value)
 
 void RowDialogLogic::save()
 {
+    if (beforeSave) beforeSave(*this);
     if (!m_counter.isEmpty() && IsEmptyKey(m_row.value(m_keyColumn)))
         setValue(m_keyColumn, NextFreeKey(m_counter, m_table, m_keyColumn));
     PostIfEditing(m_row);

@@ -32,6 +32,8 @@ public:
         m_childDeletes = statements;
         m_childParams = params;
     }
+    // Runs at the start of every save, before the new key and the post.
+    std::function<void(RowDialogLogic&)> beforeSave;
     // Checks of the dialog, run before every save.
     std::function<std::optional<ValidationProblem>(const RowDialogLogic&)> check;
 

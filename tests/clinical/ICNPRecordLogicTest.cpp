@@ -81,7 +81,7 @@ TEST_F(ICNPRecords, AnInvalidANStopsTheSaveBeforeAnythingIsWritten)
     EXPECT_EQ(scalar("SELECT count(*) FROM micnp") + scalar("SELECT count(*) FROM micnp_problemdata"), "00");
 }
 
-TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRowsAndOnlyWithItsRecord)
+TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRows)
 {
     for (const char* an : {"670000001", "670000002"}) {
         ICNPEditLogic logic;
@@ -90,12 +90,14 @@ TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRowsAndOnlyWithItsRecor
         logic.addReason("1");
         logic.save();
     }
-    // Problem rows left behind without their record: no record, nothing deleted.
+    // Problem rows left behind without their record are deleted all the same.
     exec("DELETE FROM micnp WHERE an='670000002'");
     ICNPEditLogic orphan;
     orphan.open("670000002");
-    EXPECT_THROW(orphan.removeRecord(), DataError);
-    EXPECT_EQ(count("micnp_reasondata", "an='670000002'"), 1);
+    orphan.removeRecord();
+    EXPECT_EQ(count("micnp_reasondata", "an='670000002'"), 0);
+    EXPECT_EQ(count("micnp_problemdata", "an='670000002'"), 0);
+    EXPECT_EQ(count("micnp_problemdata", "an='670000001'"), 1);
 
     ICNPEditLogic logic;
     logic.open("670000001");
@@ -103,7 +105,6 @@ TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRowsAndOnlyWithItsRecor
     for (const char* t : {"micnp", "micnp_problemdata", "micnp_reasondata"}) {
         EXPECT_EQ(count(t, "an='670000001'"), 0) << t;
     }
-    EXPECT_EQ(count("micnp_problemdata", "an='670000002'"), 1);
 }
 
 // Mini ICNP: a record with two problems, each with a supporting datum, a plan and a result,
