@@ -216,7 +216,7 @@ QString ProposePlanCode(const QString& group)
         const auto m = form.match(c);
         if (m.hasMatch()) highest = qMax(highest, m.captured(1).toLongLong());
     }
-    return letter + QLatin1Char('-') + KevraDMU::ZeroPadLeft(highest + 1, 4);
+    return letter + QLatin1Char('-') + KevraDMU::ZeroPadLeft(int(highest + 1), 4);
 }
 
 std::unique_ptr<RowDialogLogic> MakeICNPPlanCodeLogic(const QString& planID, const QString& planGroup)

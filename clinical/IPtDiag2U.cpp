@@ -156,9 +156,11 @@ TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
     connect(ShowAllCheck, &QCheckBox::toggled, this, &TIPtDiag2Form::reload);
     // "Auto width" fits the columns to their contents (else the set widths) and reloads.
     connect(AutoWidthCheck, &QCheckBox::toggled, this, [this](bool on) {
-        if (!on) ListGrid->setColumns(ListGrid->dataModel()->columns());
+        if (!on) {
+            const QList<ColumnSpec> columns = ListGrid->dataModel()->columns();
+            ListGrid->setColumns(columns);
+        }
         reload();
-        if (on) ListGrid->resizeColumnsToContents();
     });
     connect(DateEdit, &QDateEdit::dateChanged, this, &TIPtDiag2Form::reload);
     connect(&m_logic.rows(), &ClientDataSet::currentChanged, this, &TIPtDiag2Form::showCurrent);
@@ -194,6 +196,7 @@ void TIPtDiag2Form::reload()
         DialogService::instance().showException(e);
     }
     StatusLabel->setText(m_logic.statusText());
+    if (AutoWidthCheck->isChecked()) ListGrid->resizeColumnsToContents();
     showCurrent();
 }
 
