@@ -1,6 +1,8 @@
 #include "clinical/PatientDeathEditU.h"
 
 #include "core/FindWrappers.h"
+#include "core/KevraDMUHelpers.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FieldBinding.h"
