@@ -152,10 +152,10 @@ QString AppointmentQueueViewLogic::ListStatement(int tag, const QString& pieces)
     } else {
         // The visit on the appointment day (none, for a missed one). A patient with any visit
         // in the range did come; NOT EXISTS stays right when ovst holds rows without an hn,
-        // where NOT IN would list nothing. An appointment counts as missed only once its day
-        // has passed.
+        // where NOT IN would list nothing. Today's appointments of patients who have not come
+        // yet are listed too.
         sql += QStringLiteral("left outer join ovst v on v.vstdate=o.nextdate and v.hn=o.hn ") +
-               QString::fromUtf8(kHospJoin) + QStringLiteral("where o.nextdate between ? and ? and o.nextdate < ? ") +
+               QString::fromUtf8(kHospJoin) + QStringLiteral("where o.nextdate between ? and ? ") +
                pieces +
                QStringLiteral(" and not exists (select 1 from ovst x where x.hn=o.hn and x.vstdate between ? and ?)");
     }
@@ -184,7 +184,7 @@ DataPacket AppointmentQueueViewLogic::query(int tag, const Filter& f) const
     if (tag == ShowAppointments)
         params = range + params;
     else
-        params = range + QVariantList{DateFormat::isoDate(Clock::instance().today())} + params + range;
+        params = range + params + range;
     const QString sql = ListStatement(tag, pieces);
     return Kevra_GetDataSet(sql, params);
 }
@@ -337,12 +337,10 @@ AppointmentQueueViewLogic::SendResult AppointmentQueueViewLogic::send(const QStr
     result.rows = cds.recordCount();
     for (cds.first(); !cds.eof(); cds.next()) {
         const QString vn = cds.value("vn").toString().trimmed();
-        const qlonglong oappId = cds.value("oapp_id").toLongLong();
-        // A row is this hospital's appointment: two made at one visit are two rows.
-        const QString sql = QStringLiteral("select * from %1 where trim(vn)=\"%2\" and mainhospcode=\"%3\" and "
-                                           "oapp_id=%4")
-                                .arg(table, EscapeSQLString(vn), EscapeSQLString(hospcode))
-                                .arg(oappId);
+        // A row is found by the visit and the sending hospital: the DW tables, shared with
+        // other hospitals and the web site, hold no appointment number.
+        const QString sql = QStringLiteral("select * from %1 where trim(vn)=\"%2\" and mainhospcode=\"%3\"")
+                                .arg(table, EscapeSQLString(vn), EscapeSQLString(hospcode));
         try {
             ClientDataSet row;
             row.setData(GetDataSetDW(sql));
@@ -350,7 +348,6 @@ AppointmentQueueViewLogic::SendResult AppointmentQueueViewLogic::send(const QStr
                 row.append();
                 row.setValue("vn", vn);
                 row.setValue("mainhospcode", hospcode);
-                row.setValue("oapp_id", oappId);
             } else {
                 row.edit();
             }

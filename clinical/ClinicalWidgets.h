@@ -21,3 +21,14 @@ struct GridBox {
 GridBox MakeGridBox(const QString& objectName, const QString& title, ClientDataSet* ds,
                     const QList<ColumnSpec>& columns, const QList<std::pair<QString, QString>>& buttons,
                     bool editable = false);
+
+// The inpatient list's cell texts: money as " ,0;- ,0" (thousands grouped, no decimals, a
+// blank before a positive amount and "- " before a negative one).
+QString MoneyText(const QVariant& value);
+// A grid column that shows its value as a mark rather than a number or letter: nothing for
+// empty, 0 or "N"; otherwise a round mark coloured by the value (1 or "Y" green, 2 orange,
+// 3 and above red).
+class QAbstractItemDelegate;
+QAbstractItemDelegate* MakeValueMarkDelegate(QObject* parent);
+// A grid column showing money as MoneyText.
+QAbstractItemDelegate* MakeMoneyDelegate(QObject* parent);

@@ -116,6 +116,9 @@ void DWReferDetailLogic::save()
         try {
             dw.rollback();
         } catch (...) {}
+        // Back to editing, as before the save: the user can correct the referral and save again.
+        for (ClientDataSet* ds : {&m_person, &m_refer})
+            if (ds->state() == ClientDataSet::State::Browse && !ds->isEmpty()) ds->edit();
         throw;
     }
 }

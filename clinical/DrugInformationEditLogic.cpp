@@ -14,9 +14,8 @@ QString applySql(int id)
 
 QStringList TDrugInformationEditLogic::choices(const QString& field)
 {
-    // Stored as shown. (Three of these texts were once stored with a line feed at their end;
-    // such rows still show, the boxes being editable, and are stored without it when saved
-    // again through a choice.)
+    // Stored as shown, except the three texts that are stored with a line feed at their end
+    // (storedChoice).
     static const QHash<QString, QStringList> lists{
         {"querist_type",
          {"01 แพทย์ทั่วไป", "02 แพทย์เฉพาะทาง", "03 ทันตแพทย์", "04 เภสัชกร", "05 พยาบาล", "06 เทคนิคการแพทย์", "07 ประชาชนทั่วไป",
@@ -50,8 +49,29 @@ void TDrugInformationEditLogic::load()
         m_row.append();
 }
 
+QString TDrugInformationEditLogic::storedChoice(const QString& field, const QString& shown)
+{
+    // These three have always been stored with a line feed at their end; rows written
+    // either way count as one answer only when new rows keep that form.
+    static const QHash<QString, QString> withLineFeed{{QStringLiteral("question_type"), "03 Pharmacokinetics"},
+                                                      {QStringLiteral("search_media"), "03 Internet"},
+                                                      {QStringLiteral("resource"), "03 Second literature"}};
+    const auto it = withLineFeed.constFind(field);
+    if (it != withLineFeed.constEnd() && shown.trimmed() == *it) return *it + QLatin1Char('\n');
+    return shown;
+}
+
 void TDrugInformationEditLogic::save()
 {
+    for (const QString& field : {QStringLiteral("question_type"), QStringLiteral("search_media"),
+                                 QStringLiteral("resource")}) {
+        const QVariant v = m_row.value(field);
+        if (v.isNull()) continue;
+        const QString stored = storedChoice(field, v.toString());
+        if (stored == v.toString()) continue;
+        if (!clinic::IsEditing(m_row)) m_row.edit();
+        m_row.setValue(field, stored);
+    }
     if (clinic::IsEditing(m_row) && m_row.value("drug_information_id").toInt() == 0)
         m_row.setValue("drug_information_id", GetSerialNumber(QStringLiteral("drug_information_id")));
     clinic::PostPending(m_row);

@@ -14,6 +14,9 @@ public:
 
     // The fixed texts a list box offers for a column ("" for a free-text column).
     static QStringList choices(const QString& field);
+    // The text a choice is stored as ("03 Pharmacokinetics", "03 Internet" and
+    // "03 Second literature" end with a line feed).
+    static QString storedChoice(const QString& field, const QString& shown);
 
     void save();    // a new question takes the key counter "drug_information_id"
     void remove();  // the right and the question are the window's

@@ -147,10 +147,25 @@ void THealthCheckPersonLogic::fillLabResults()
                                         " left outer join healthcheck_lab c on c.lab_items_code = r.lab_items_code"
                                         " where h.vn = ? and c.lab_items_code > 0 "),
                          {VN});
+    m_labNotes.clear();
     for (int r = 0; r < p.rowCount(); ++r) {
         const QString field = p.value(r, 2).toString().trimmed();
         // The mapping names a column by data: only the questionnaire's laboratory columns.
-        if (IsHealthCheckLabColumn(field)) put(field, p.value(r, 3).toString());
+        if (!IsHealthCheckLabColumn(field)) continue;
+        const QString result = p.value(r, 3).toString();
+        // A result longer than the questionnaire's column (results are kept up to 250
+        // characters) is left out and named, so the other results are still filled.
+        const int size = columnSize(field);
+        if (size > 0 && result.size() > size) {
+            const HealthCheckField* f = FindHealthCheckField(field);
+            m_labNotes << QStringLiteral("ผล LAB \"%1\" ไม่ได้ใส่ในแบบฟอร์ม (%2): ผลยาว %3 ตัวอักษร "
+                                         "ช่องนี้เก็บได้ %4 ตัวอักษร")
+                              .arg(result.trimmed(), f ? f->caption : field)
+                              .arg(result.size())
+                              .arg(size);
+            continue;
+        }
+        put(field, result);
     }
     for (int i = 1; i <= 3; ++i) {
         const bool have = !m_record.value(QStringLiteral("lab1_%1_1").arg(i)).toString().trimmed().isEmpty();
@@ -174,6 +189,25 @@ void THealthCheckPersonLogic::setChecked(const QString& field, bool on)
 }
 
 QVariant THealthCheckPersonLogic::answer(const QString& field) const { return m_record.value(field); }
+
+int THealthCheckPersonLogic::columnSize(const QString& field) const
+{
+    const int i = m_record.fieldIndex(field);
+    if (i < 0) return 0;
+    const FieldDef& f = m_record.fields()[i];
+    return f.type == FieldType::String ? f.size : 0;
+}
+
+std::optional<ValidationProblem> THealthCheckPersonLogic::checkAnswer(const QString& field, const QString& caption,
+                                                                      const QString& typed) const
+{
+    const int size = columnSize(field);
+    if (size <= 0 || typed.size() <= size) return std::nullopt;
+    return ValidationProblem{field, QStringLiteral("\"%1\" ยาว %2 ตัวอักษร บันทึกได้ไม่เกิน %3 ตัวอักษร")
+                                        .arg(QString(caption).replace(QLatin1String("\r\n"), QLatin1String(" ")))
+                                        .arg(typed.size())
+                                        .arg(size)};
+}
 
 void THealthCheckPersonLogic::setAnswer(const QString& field, const QVariant& value)
 {

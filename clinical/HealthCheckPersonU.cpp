@@ -111,6 +111,7 @@ void THealthCheckPersonForm::showEvent(QShowEvent* event)
                 .arg(m_logic.record().value("hn").toString(), VN, m_logic.patientName(), m_logic.entitlement()));
         showGeneral();
         showAnswers();
+        showLabNotes();
     });
 }
 
@@ -179,15 +180,36 @@ void THealthCheckPersonForm::collectAnswers()
     }
 }
 
+std::optional<ValidationProblem> THealthCheckPersonForm::checkTyped() const
+{
+    for (const HealthCheckField& f : HealthCheckFields())
+        if (auto* edit = qobject_cast<QLineEdit*>(m_controls.value(f.field)))
+            if (auto problem = m_logic.checkAnswer(f.field, f.caption, edit->text())) return problem;
+    return std::nullopt;
+}
+
 void THealthCheckPersonForm::fill(void (THealthCheckPersonLogic::*step)())
 {
+    if (const auto problem = checkTyped()) {
+        showProblem(*problem);
+        return;
+    }
     Guarded([&] {
         collectAnswers();
         (m_logic.*step)();
         showGeneral();
         showAnswers();
+        if (step == &THealthCheckPersonLogic::fillLabResults) showLabNotes();
     });
 }
+
+void THealthCheckPersonForm::showLabNotes()
+{
+    if (!m_logic.labNotes().isEmpty())
+        DialogService::instance().showWarning(m_logic.labNotes().join(QLatin1Char('\n')));
+}
+
+std::optional<ValidationProblem> THealthCheckPersonForm::validate() { return checkTyped(); }
 
 void THealthCheckPersonForm::save()
 {

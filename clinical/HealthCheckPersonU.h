@@ -28,11 +28,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A typed answer longer than its column is named before anything is stored.
+    std::optional<ValidationProblem> validate() override;
     void save() override;
 
 private:
     QWidget* buildSections();
     void showGeneral();
+    // Says which laboratory results did not fit into the questionnaire.
+    void showLabNotes();
+    std::optional<ValidationProblem> checkTyped() const;
     void deleteRecord();
     // Runs a fill-in on what is on screen and shows the result.
     void fill(void (THealthCheckPersonLogic::*step)());

@@ -45,10 +45,10 @@ void ICNPConfigLogic::load()
     m_result.setData(all("micnp_result"));
     // The links need the loaded fields.
     m_reason.setMaster(&m_problem, QStringLiteral("micnp_problem_id"), QStringLiteral("micnp_problem_id"));
-    m_plan.setMaster(&m_reason, QStringLiteral("micnp_problem_id;micnp_reason_id"),
-                     QStringLiteral("micnp_problem_id;micnp_reason_id"));
-    m_result.setMaster(&m_plan, QStringLiteral("micnp_problem_id;micnp_reason_id;micnp_plan_id"),
-                       QStringLiteral("micnp_problem_id;micnp_reason_id;micnp_plan_id"));
+    // Plans and results belong to a problem: the plan grid shows every plan of the current
+    // reason's problem, the result grid every result of the current plan's problem.
+    m_plan.setMaster(&m_reason, QStringLiteral("micnp_problem_id"), QStringLiteral("micnp_problem_id"));
+    m_result.setMaster(&m_plan, QStringLiteral("micnp_problem_id"), QStringLiteral("micnp_problem_id"));
 }
 
 void ICNPConfigLogic::appendProblem() { appendWithKey(m_problem, "micnp_problem", "micnp_problem_id"); }
@@ -216,9 +216,7 @@ QString ProposePlanCode(const QString& group)
         const auto m = form.match(c);
         if (m.hasMatch()) highest = qMax(highest, m.captured(1).toLongLong());
     }
-    const QString counter = QStringLiteral("micnp_plan_list_") + letter;
-    RaiseCounterTo(counter, highest);
-    return letter + QLatin1Char('-') + KevraDMU::ZeroPadLeft(GetSerialNumber(counter), 4);
+    return letter + QLatin1Char('-') + KevraDMU::ZeroPadLeft(int(highest + 1), 4);
 }
 
 std::unique_ptr<RowDialogLogic> MakeICNPPlanCodeLogic(const QString& planID, const QString& planGroup)
@@ -226,7 +224,15 @@ std::unique_ptr<RowDialogLogic> MakeICNPPlanCodeLogic(const QString& planID, con
     auto logic = std::make_unique<RowDialogLogic>(QStringLiteral("micnp_plan_list"), QStringLiteral("micnp_plan_id"));
     logic->setKey({{QStringLiteral("micnp_plan_id"), planID}});
     logic->load();
-    if (!logic->found()) logic->setValue(QStringLiteral("micnp_plan_id"), ProposePlanCode(planGroup));
+    // The proposal reserves nothing, so a cancelled dialog uses up no number. A proposal
+    // left as it was is taken anew when the row is saved: a code another workstation has
+    // saved meanwhile is not proposed twice.
+    const QString proposed = logic->found() ? QString() : ProposePlanCode(planGroup);
+    if (!proposed.isEmpty()) logic->setValue(QStringLiteral("micnp_plan_id"), proposed);
+    logic->beforeSave = [proposed, planGroup](RowDialogLogic& l) {
+        if (!proposed.isEmpty() && l.value(QStringLiteral("micnp_plan_id")).toString().trimmed() == proposed)
+            l.setValue(QStringLiteral("micnp_plan_id"), ProposePlanCode(planGroup));
+    };
     logic->check = [](const RowDialogLogic& l) -> std::optional<ValidationProblem> {
         if (l.value(QStringLiteral("micnp_plan_id")).toString().trimmed().isEmpty())
             return ValidationProblem{QStringLiteral("micnp_plan_id"), QStringLiteral("ระบุ รหัส")};

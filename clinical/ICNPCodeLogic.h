@@ -71,7 +71,7 @@ private:
 };
 
 // The next code of a group: letter, "-", four digits, above every code of the group (also
-// codes typed by hand) and never handed to two workstations.
+// codes typed by hand). Nothing is reserved: the dialog takes the code when it saves.
 QString ProposePlanCode(const QString& group);
 // The plan-code dialog: an existing code is edited, a new one gets the proposal.
 std::unique_ptr<RowDialogLogic> MakeICNPPlanCodeLogic(const QString& planID, const QString& planGroup);

@@ -77,6 +77,7 @@ TICNPDataForm::TICNPDataForm(QWidget* parent) : EditFormBase(parent)
         connect(g.buttons[0], &QPushButton::clicked, this, [this, make] {
             if (m_logic.problems().isEmpty()) return;
             auto* d = make();
+            d->AN = AN;
             d->ProblemDataID = intOf(m_logic.problems(), "micnp_problemdata_id");
             d->ProblemID = m_logic.problems().value(QStringLiteral("micnp_problem_id")).toString();
             runDialog(d, false);
@@ -84,6 +85,7 @@ TICNPDataForm::TICNPDataForm(QWidget* parent) : EditFormBase(parent)
         connect(g.buttons[1], &QPushButton::clicked, this, [this, g, make, keyField, setKey] {
             if (g.grid->dataSet()->isEmpty()) return;
             auto* d = make();
+            d->AN = AN;
             d->ProblemDataID = intOf(m_logic.problems(), "micnp_problemdata_id");
             d->ProblemID = m_logic.problems().value(QStringLiteral("micnp_problem_id")).toString();
             setKey(d, intOf(*g.grid->dataSet(), keyField));

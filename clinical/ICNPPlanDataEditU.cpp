@@ -9,7 +9,7 @@ TICNPPlanDataEditForm::TICNPPlanDataEditForm(QWidget* parent)
 
 std::unique_ptr<RowDialogLogic> TICNPPlanDataEditForm::makeLogic()
 {
-    auto logic = MakePlanDataLogic(ProblemDataID, PlanDataID);
+    auto logic = MakePlanDataLogic(AN, ProblemDataID, PlanDataID);
     logic->load();
     return logic;
 }

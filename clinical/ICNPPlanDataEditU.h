@@ -7,6 +7,7 @@ class TICNPPlanDataEditForm : public ICNPDataDialogBase {
     Q_OBJECT
 public:
     explicit TICNPPlanDataEditForm(QWidget* parent = nullptr);
+    QString AN;  // the admission a new row is written with
     QString ProblemID;
     int ProblemDataID = 0;
     int PlanDataID = 0;  // 0 = new

@@ -9,7 +9,7 @@ TICNPReasonDataEditForm::TICNPReasonDataEditForm(QWidget* parent)
 
 std::unique_ptr<RowDialogLogic> TICNPReasonDataEditForm::makeLogic()
 {
-    auto logic = MakeReasonDataLogic(ProblemDataID, ReasonDataID);
+    auto logic = MakeReasonDataLogic(AN, ProblemDataID, ReasonDataID);
     logic->load();
     return logic;
 }

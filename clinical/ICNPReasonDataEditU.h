@@ -7,6 +7,7 @@ class TICNPReasonDataEditForm : public ICNPDataDialogBase {
     Q_OBJECT
 public:
     explicit TICNPReasonDataEditForm(QWidget* parent = nullptr);
+    QString AN;  // the admission a new row is written with
     QString ProblemID;
     int ProblemDataID = 0;
     int ReasonDataID = 0;  // 0 = new

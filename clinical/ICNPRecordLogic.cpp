@@ -10,16 +10,27 @@ const QString kInvalidAN = QStringLiteral("Invalid AN");
 
 QString str(const ClientDataSet& ds, const char* f) { return ds.value(QLatin1String(f)).toString(); }
 
-// Mini ICNP detail rows carry no AN: a detail belongs to the admission through its problem
-// (register rows of other admissions may hold the same number). Two values: the AN twice.
-QString miniDetailOfAN(const QString& alias = {})
+// Whether a detail row (of the table or alias `t`) belongs to the admission. The register
+// keeps a problem's code in micnp_problemdata_id and the Mini forms a counter value, so one
+// number can stand for problems of several admissions. A detail row written with its AN
+// belongs to that admission. Older Mini rows carry no AN: such a row belongs to the
+// admission whose Mini problem (the one with a problem code of its own) holds its number,
+// or to the only admission with a problem of that number. Two values: the AN twice.
+QString detailOfAN(const QString& t)
 {
-    const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return QStringLiteral(" where ") + p +
-           QStringLiteral("micnp_problemdata_id in (select micnp_problemdata_id from micnp_problemdata where an=?) "
-                          "and (") +
-           p + QStringLiteral("an is null or ") + p + QStringLiteral("an=?)");
+    const QString c = t + QLatin1Char('.');
+    return QStringLiteral("(") + c + QStringLiteral("an=? or (") + c +
+           QStringLiteral("an is null and exists (select 1 from micnp_problemdata o where o.an=? and "
+                          "o.micnp_problemdata_id=") +
+           c +
+           QStringLiteral("micnp_problemdata_id and (o.micnp_problem_id is not null or not exists (select 1 from "
+                          "micnp_problemdata q where q.micnp_problemdata_id=o.micnp_problemdata_id and "
+                          "q.an<>o.an)))))");
 }
+
+QString miniDetailOfAN(const QString& t) { return QStringLiteral(" where ") + detailOfAN(t); }
+
+const char* const kDetailTables[] = {"micnp_reasondata", "micnp_plandata", "micnp_resultdata"};
 }  // namespace
 
 QString ChosenCode(const QString& choice) { return choice.section(QStringLiteral(" : "), 0, 0).trimmed(); }
@@ -187,12 +198,17 @@ void ICNPEditLogic::removeRecord()
 {
     ClientDataSet row;
     row.setData(Kevra_GetDataSet(QStringLiteral("select * from micnp where an=?"), {m_an}));
-    if (row.isEmpty()) throw DataError(QStringLiteral("ไม่พบข้อมูล ICNP ของ AN ") + m_an);
     InMainTransaction([&] {
-        row.remove();
-        ApplyOrThrow(row, QStringLiteral("select * from micnp where an=") + Quoted(m_an), QStringLiteral("micnp"));
-        for (const char* t : {"micnp_problemdata", "micnp_reasondata", "micnp_plandata", "micnp_resultdata"})
-            Kevra_GetDataSet(QStringLiteral("delete from ") + QLatin1String(t) + QStringLiteral(" where an=?"), {m_an});
+        // Problem rows left without their record are deleted all the same.
+        if (!row.isEmpty()) {
+            row.remove();
+            ApplyOrThrow(row, QStringLiteral("select * from micnp where an=") + Quoted(m_an), QStringLiteral("micnp"));
+        }
+        // The details first: the older Mini rows among them are known by their problems.
+        for (const char* t : kDetailTables)
+            Kevra_GetDataSet(QStringLiteral("delete from ") + QLatin1String(t) + miniDetailOfAN(QLatin1String(t)),
+                             {m_an, m_an});
+        Kevra_GetDataSet(QStringLiteral("delete from micnp_problemdata where an=?"), {m_an});
     });
 }
 
@@ -236,6 +252,7 @@ void ICNPDataLogic::reloadProblems()
 void ICNPDataLogic::reloadDetails()
 {
     const auto of = [](const char* alias) { return miniDetailOfAN(QLatin1String(alias)); };
+    // Params: the join's AN, then the AN twice for the owner test.
     m_reason.setData(Kevra_GetDataSet(
         QStringLiteral("select d.*, r.micnp_reason_topic from micnp_reasondata d left outer join micnp_problemdata pd "
                        "on pd.an=? and pd.micnp_problemdata_id=d.micnp_problemdata_id left outer join micnp_reason r "
@@ -267,8 +284,9 @@ void ICNPDataLogic::removeRecord()
     row.setData(Kevra_GetDataSet(QStringLiteral("select * from micnp where an=?"), {m_an}));
     if (row.isEmpty()) throw DataError(QStringLiteral("ไม่พบข้อมูล ICNP ของ AN ") + m_an);
     InMainTransaction([&] {
-        for (const char* t : {"micnp_reasondata", "micnp_plandata", "micnp_resultdata"})
-            Kevra_GetDataSet(QStringLiteral("delete from ") + QLatin1String(t) + miniDetailOfAN(), {m_an, m_an});
+        for (const char* t : kDetailTables)
+            Kevra_GetDataSet(QStringLiteral("delete from ") + QLatin1String(t) + miniDetailOfAN(QLatin1String(t)),
+                             {m_an, m_an});
         Kevra_GetDataSet(QStringLiteral("delete from micnp_problemdata where an=?"), {m_an});
         row.remove();
         ApplyOrThrow(row, QStringLiteral("select * from micnp  where an=") + Quoted(m_an), QStringLiteral("micnp"));
@@ -325,35 +343,39 @@ std::unique_ptr<RowDialogLogic> MakeProblemDataLogic(const QString& an, int prob
     logic->setKey(
         {{QStringLiteral("an"), an}, {QStringLiteral("micnp_problemdata_id"), QString::number(problemDataID)}});
     const QString id = QString::number(problemDataID);
-    const QString children = QStringLiteral(" where micnp_problemdata_id=? and (an is null or an=?)");
-    logic->setChildDeletes({QStringLiteral("delete from micnp_reasondata") + children,
-                            QStringLiteral("delete from micnp_plandata") + children,
-                            QStringLiteral("delete from micnp_resultdata") + children},
-                           {id, an});
+    QStringList children;
+    for (const char* t : kDetailTables)
+        children << QStringLiteral("delete from ") + QLatin1String(t) + QStringLiteral(" where ") + QLatin1String(t) +
+                        QStringLiteral(".micnp_problemdata_id=? and ") + detailOfAN(QLatin1String(t));
+    logic->setChildDeletes(children, {id, an, an});
     return logic;
 }
 
 namespace {
-std::unique_ptr<RowDialogLogic> detailLogic(const char* table, const char* key, int problemDataID, int id)
+// A new detail row is written with its admission, so it is never taken for another
+// admission's row of the same problem number.
+std::unique_ptr<RowDialogLogic> detailLogic(const char* table, const char* key, const QString& an, int problemDataID,
+                                            int id)
 {
     auto logic = std::make_unique<RowDialogLogic>(QLatin1String(table), QLatin1String(key), QLatin1String(key));
     logic->setKey({{QStringLiteral("micnp_problemdata_id"), QString::number(problemDataID)},
                    {QLatin1String(key), QString::number(id)}});
+    if (!an.isEmpty()) logic->setNewRowValues({{QStringLiteral("an"), an}});
     return logic;
 }
 }  // namespace
 
-std::unique_ptr<RowDialogLogic> MakeReasonDataLogic(int problemDataID, int reasonDataID)
+std::unique_ptr<RowDialogLogic> MakeReasonDataLogic(const QString& an, int problemDataID, int reasonDataID)
 {
-    return detailLogic("micnp_reasondata", "micnp_reasondata_id", problemDataID, reasonDataID);
+    return detailLogic("micnp_reasondata", "micnp_reasondata_id", an, problemDataID, reasonDataID);
 }
-std::unique_ptr<RowDialogLogic> MakePlanDataLogic(int problemDataID, int planDataID)
+std::unique_ptr<RowDialogLogic> MakePlanDataLogic(const QString& an, int problemDataID, int planDataID)
 {
-    return detailLogic("micnp_plandata", "micnp_plandata_id", problemDataID, planDataID);
+    return detailLogic("micnp_plandata", "micnp_plandata_id", an, problemDataID, planDataID);
 }
-std::unique_ptr<RowDialogLogic> MakeResultDataLogic(int problemDataID, int resultDataID)
+std::unique_ptr<RowDialogLogic> MakeResultDataLogic(const QString& an, int problemDataID, int resultDataID)
 {
-    return detailLogic("micnp_resultdata", "micnp_resultdata_id", problemDataID, resultDataID);
+    return detailLogic("micnp_resultdata", "micnp_resultdata_id", an, problemDataID, resultDataID);
 }
 
 namespace {

@@ -87,11 +87,12 @@ private:
     ClientDataSet m_record, m_problem, m_reason, m_plan, m_result;
 };
 
-// The Mini ICNP row dialogs. A problem belongs to the admission; details to their problem.
+// The Mini ICNP row dialogs. A problem belongs to the admission; details to their problem
+// and, written with it, to the admission `an`.
 std::unique_ptr<RowDialogLogic> MakeProblemDataLogic(const QString& an, int problemDataID);
-std::unique_ptr<RowDialogLogic> MakeReasonDataLogic(int problemDataID, int reasonDataID);
-std::unique_ptr<RowDialogLogic> MakePlanDataLogic(int problemDataID, int planDataID);
-std::unique_ptr<RowDialogLogic> MakeResultDataLogic(int problemDataID, int resultDataID);
+std::unique_ptr<RowDialogLogic> MakeReasonDataLogic(const QString& an, int problemDataID, int reasonDataID);
+std::unique_ptr<RowDialogLogic> MakePlanDataLogic(const QString& an, int problemDataID, int planDataID);
+std::unique_ptr<RowDialogLogic> MakeResultDataLogic(const QString& an, int problemDataID, int resultDataID);
 
 // Choices of the Mini ICNP dialogs: (code, text shown) pairs, and the texts their details
 // buttons copy.

@@ -9,7 +9,7 @@ TICNPResultDataEditForm::TICNPResultDataEditForm(QWidget* parent)
 
 std::unique_ptr<RowDialogLogic> TICNPResultDataEditForm::makeLogic()
 {
-    auto logic = MakeResultDataLogic(ProblemDataID, ResultDataID);
+    auto logic = MakeResultDataLogic(AN, ProblemDataID, ResultDataID);
     logic->load();
     return logic;
 }

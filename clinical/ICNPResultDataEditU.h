@@ -7,6 +7,7 @@ class TICNPResultDataEditForm : public ICNPDataDialogBase {
     Q_OBJECT
 public:
     explicit TICNPResultDataEditForm(QWidget* parent = nullptr);
+    QString AN;  // the admission a new row is written with
     QString ProblemID;
     int ProblemDataID = 0;
     int ResultDataID = 0;  // 0 = new

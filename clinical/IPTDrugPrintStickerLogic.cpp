@@ -84,23 +84,29 @@ void IPTDrugPrintStickerLogic::setPrinterName(const QString& name)
     IniFile(settingsPath()).writeString(QStringLiteral("PRINTER"), QStringLiteral("NAME"), name);
 }
 
-QString IPTDrugPrintStickerLogic::printMarked(int copies) { return print(copies, true); }
-QString IPTDrugPrintStickerLogic::printAll(int copies) { return print(copies, false); }
+void IPTDrugPrintStickerLogic::printCurrent(const QString& order, const QString& printer, int copies)
+{
+    if (m_drugs.isEmpty() || m_drugs.value(QStringLiteral("p")).toInt() != 1) return;
+    for (int c = 0; c < qBound(1, copies, 99); ++c)
+        printOne(m_an, order, m_drugs.value(QStringLiteral("icode")).toString(), printer);
+}
 
-QString IPTDrugPrintStickerLogic::print(int copies, bool markedOnly)
+QString IPTDrugPrintStickerLogic::printSelected(int copies)
 {
     if (m_orders.isEmpty()) return {};
     if (m_orders.value(QStringLiteral("order_locked")).toString() != QLatin1String("Y")) return kNotLocked;
+    printCurrent(m_orders.value(QStringLiteral("order_no")).toString(), printerName(), copies);
+    return {};
+}
+
+QString IPTDrugPrintStickerLogic::printAll(int copies)
+{
+    if (m_orders.isEmpty()) return {};
     const QString order = m_orders.value(QStringLiteral("order_no")).toString();
     const QString printer = printerName();
-    copies = qBound(1, copies, 99);
     const int keep = m_drugs.recNo();
     m_drugs.disableControls();
-    for (m_drugs.first(); !m_drugs.eof(); m_drugs.next()) {
-        if (markedOnly && m_drugs.value(QStringLiteral("p")).toInt() != 1) continue;
-        for (int c = 0; c < copies; ++c)
-            printOne(m_an, order, m_drugs.value(QStringLiteral("icode")).toString(), printer);
-    }
+    for (m_drugs.first(); !m_drugs.eof(); m_drugs.next()) printCurrent(order, printer, copies);
     if (keep > 0) m_drugs.setRecNo(keep);
     m_drugs.enableControls();
     return {};

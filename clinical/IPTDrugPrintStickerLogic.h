@@ -27,12 +27,15 @@ public:
 
     // Prints the sticker of one drug once: template, AN, order number, item code, printer.
     std::function<void(const QString&, const QString&, const QString&, const QString&)> printOne;
-    // Only a locked (verified) order prints. "" when printed, else why not.
-    QString printMarked(int copies);
+    // The current drug, when marked, `copies` times; only from a locked (verified) order.
+    // "" when done, else why not.
+    QString printSelected(int copies);
+    // Every marked drug of the order from the first, each `copies` times in a row; the
+    // nurse's marks decide, locked or not.
     QString printAll(int copies);
 
 private:
-    QString print(int copies, bool markedOnly);
+    void printCurrent(const QString& order, const QString& printer, int copies);
 
     QString m_an;
     ClientDataSet m_orders, m_drugs;

@@ -78,7 +78,7 @@ TIPTDrugPrintStickerForm::TIPTDrugPrintStickerForm(QWidget* parent) : QDialog(pa
                                                    {QStringLiteral("PrintAllButton"), QStringLiteral("พิมพ์ทั้งหมด")},
                                                    {QStringLiteral("CloseButton"), QStringLiteral("ปิด")}});
     connect(b[0], &QPushButton::clicked, this, &TIPTDrugPrintStickerForm::choosePrinter);
-    connect(b[1], &QPushButton::clicked, this, [this] { report(m_logic.printMarked(CopiesSpin->value())); });
+    connect(b[1], &QPushButton::clicked, this, [this] { report(m_logic.printSelected(CopiesSpin->value())); });
     connect(b[2], &QPushButton::clicked, this, [this] { report(m_logic.printAll(CopiesSpin->value())); });
     connect(b[3], &QPushButton::clicked, this, &QDialog::accept);
     resize(900, 650);

@@ -1,5 +1,6 @@
 #include "clinical/IPtDiag2U.h"
 
+#include "clinical/ClinicalWidgets.h"
 #include "clinical/ICNPDataU.h"
 #include "clinical/IPTDrugPrintStickerU.h"
 #include "clinical/ReAdmitEditU.h"
@@ -70,11 +71,15 @@ TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
     bar2->addWidget(ViewCombo);
     bar2->addWidget(DateEdit);
     bar2->addWidget(ModeLabel, 1);
+    AutoWidthCheck = new QCheckBox(QStringLiteral("Auto width"));
+    AutoWidthCheck->setObjectName(QStringLiteral("AutoWidthCheck"));
+    bar2->addWidget(AutoWidthCheck);
     ListGrid = new DataGrid;
     ListGrid->setObjectName(QStringLiteral("ListGrid"));
     ListGrid->setColumns({col("ot", "ลำดับ", 5, kRight),
                           col("revisit28day", "RVst28D", 4),
                           col("micnp_status", "ICNP", 4),
+                          col("operation_status", "Op.St.", 4),
                           col("finance_status_name", "FNS", 8),
                           col("finance_transfer", "FT", 3),
                           col("finance_lock", "FL", 3),
@@ -93,9 +98,23 @@ TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
                           col("dchdate", "จำหน่าย", 10),
                           col("income", "ค่ารักษา", 9, kRight),
                           col("admdate", "Day", 4, kRight),
+                          col("rw", "R.W.", 6, kRight),
                           col("wait_paid_money", "รอชำระ", 9, kRight),
                           col("ipt_rcpt_money", "ชำระแล้ว", 9, kRight)});
     ListGrid->setDataSet(&m_logic.rows());
+    // Marks by value and money columns, found by field so the column order can change.
+    const QList<ColumnSpec>& shown = ListGrid->dataModel()->columns();
+    const int offset = ListGrid->dataModel()->rowNumberColumn() ? 1 : 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        const QString& f = shown[i].field;
+        if (f == QLatin1String("revisit28day") || f == QLatin1String("micnp_status") ||
+            f == QLatin1String("operation_status") || f == QLatin1String("finance_transfer") ||
+            f == QLatin1String("finance_lock"))
+            ListGrid->setItemDelegateForColumn(i + offset, MakeValueMarkDelegate(ListGrid));
+        else if (f == QLatin1String("income") || f == QLatin1String("wait_paid_money") ||
+                 f == QLatin1String("ipt_rcpt_money"))
+            ListGrid->setItemDelegateForColumn(i + offset, MakeMoneyDelegate(ListGrid));
+    }
     outer->addWidget(ListGrid, 1);
     RowBuilder buttons(new QGridLayout);
     outer->addLayout(buttons.layout());
@@ -135,6 +154,14 @@ TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
     for (QComboBox* c : {RightCombo, DoctorCombo, ViewCombo})
         connect(c, &QComboBox::currentIndexChanged, this, &TIPtDiag2Form::reload);
     connect(ShowAllCheck, &QCheckBox::toggled, this, &TIPtDiag2Form::reload);
+    // "Auto width" fits the columns to their contents (else the set widths) and reloads.
+    connect(AutoWidthCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) {
+            const QList<ColumnSpec> columns = ListGrid->dataModel()->columns();
+            ListGrid->setColumns(columns);
+        }
+        reload();
+    });
     connect(DateEdit, &QDateEdit::dateChanged, this, &TIPtDiag2Form::reload);
     connect(&m_logic.rows(), &ClientDataSet::currentChanged, this, &TIPtDiag2Form::showCurrent);
     StatusLabel->setText(m_logic.statusText());
@@ -146,10 +173,14 @@ void TIPtDiag2Form::reload()
     const auto view = IPtDiag2Logic::View(ViewCombo->currentData().toInt());
     const QDate day = DateEdit->date();
     QString label = IPtDiag2Logic::caption(view);
+    // The discharge views read "... ในวันที่ <day>" and "... ในเดือนที่ <month>".
+    const bool discharge =
+        view == IPtDiag2Logic::View::DischargeOnDay || view == IPtDiag2Logic::View::DischargeInMonth;
+    const QString joint = discharge ? QStringLiteral("ที่ ") : QStringLiteral(" ");
     if (view == IPtDiag2Logic::View::DischargeOnDay || view == IPtDiag2Logic::View::AdmitOnDay)
-        label += QStringLiteral(" ") + DateFormat::format(QStringLiteral("d mmmm eeee"), day);
+        label += joint + DateFormat::format(QStringLiteral("d mmmm eeee"), day);
     else if (view != IPtDiag2Logic::View::AdmitNow)
-        label += QStringLiteral(" ") + DateFormat::format(QStringLiteral("mmmm eeee"), day);
+        label += joint + DateFormat::format(QStringLiteral("mmmm eeee"), day);
     try {
         BusyCursor busy;
         const QString refused = m_logic.load({WardCodeEdit->text().trimmed(), ShowAllCheck->isChecked(), view, day,
@@ -165,6 +196,7 @@ void TIPtDiag2Form::reload()
         DialogService::instance().showException(e);
     }
     StatusLabel->setText(m_logic.statusText());
+    if (AutoWidthCheck->isChecked()) ListGrid->resizeColumnsToContents();
     showCurrent();
 }
 

@@ -21,7 +21,7 @@ public:
 
     QComboBox *WardListCombo, *RightCombo, *DoctorCombo, *ViewCombo;
     QLineEdit* WardCodeEdit;
-    QCheckBox* ShowAllCheck;
+    QCheckBox *ShowAllCheck, *AutoWidthCheck;
     QDateEdit* DateEdit;
     QLabel *ModeLabel, *StatusLabel, *CurrentLabel;
     DataGrid* ListGrid;

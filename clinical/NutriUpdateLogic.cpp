@@ -27,6 +27,24 @@ int TNutriUpdateLogic::apply()
     clinic::PostPending(m_visits);
     const int changes = m_visits.changeCount();
     if (changes == 0) return 0;
+    // Weights and heights feed the nutrition reports: a slip of the keyboard (600 for 60,
+    // or 0) is refused before anything is written.
+    const Delta delta = m_visits.delta();
+    const int vn = delta.indexOf(QStringLiteral("vn")), bw = delta.indexOf(QStringLiteral("bw")),
+              height = delta.indexOf(QStringLiteral("height"));
+    for (const DeltaRow& row : delta.rows) {
+        if (row.kind == UpdateKind::Delete) continue;
+        const auto check = [&](int field, double most, const QString& what, const QString& unit) {
+            if (field < 0 || !row.isChanged(field) || row.newValue(field).isNull()) return;
+            const double v = row.newValue(field).toDouble();
+            if (v > 0 && v <= most) return;
+            throw DataError(QStringLiteral("%1 %2 %3 ของ VN %4 ไม่ถูกต้อง: ต้องมากกว่า 0 และไม่เกิน %5 %3")
+                                .arg(what, row.newValue(field).toString(), unit, row.keyValue(vn).toString())
+                                .arg(most));
+        };
+        check(bw, 500, QStringLiteral("น้ำหนัก"), QStringLiteral("กก."));
+        check(height, 300, QStringLiteral("ส่วนสูง"), QStringLiteral("ซม."));
+    }
     clinic::ApplyInOneTransaction(
         {{&m_visits, QStringLiteral("select vn,vstdate,bw,height from opdscreen  where hn=\"") + EscapeSQLString(m_hn) +
                          QStringLiteral("\" order by vstdate")}});

@@ -12,11 +12,11 @@ public:
     // A citizen number that is not 13 valid digits is refused without a query.
     Found search(const QString& cid);
     // Stores the corrections of the loaded patient's visits; returns the rows written.
+    // A changed weight or height out of the plausible range (weight above 0 and at most
+    // 500 kg, height above 0 and at most 300 cm) stops the save with DataError naming the
+    // visit; nothing is written then.
     int apply();
     void clear();
-
-    // The right that allows corrections.
-    static QString rightName() { return QStringLiteral("NUTRI_UPDATE"); }
 
 private:
     ClientDataSet m_person, m_visits;

@@ -12,7 +12,7 @@ void PatientAllergyListLogic::load()
 {
     m_rows.setData(m_dm.Kevra_GetDataSet(
         QStringLiteral("select pt.cid,pt.hn,p.*,pt.* from opd_allergy p  left outer join patient pt on(p.hn=pt.hn) "
-                       "and pt.cid is not null and pt.hn is not null where pt.cid is not null and pt.cid<>\"\" ")));
+                       "and pt.cid is not null and pt.hn is not null ")));
 }
 
 int PatientAllergyListLogic::send(const std::function<void(int, int)>& progress)

@@ -2,6 +2,7 @@
 
 #include "core/FindWrappers.h"
 #include "core/KevraDMUHelpers.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/FieldBinding.h"
@@ -62,9 +63,9 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
         rows().add(row, field + QStringLiteral("Row"), caption);
         new FieldBinding(code, ds, field);
         m_codes.append({code, name});
-        connect(code, &QLineEdit::textChanged, this, [name, code] {
+        connect(code, &QLineEdit::textChanged, this, [this, name, code] {
             try {
-                name->setText(GetICD10Name(code->text().trimmed()));
+                name->setText(m_logic.icd10Name(code->text()));
             } catch (const std::exception&) {
                 name->clear();
             }
@@ -84,7 +85,8 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
     PregnantCheck = rows().add(new QCheckBox(QStringLiteral("ผู้ป่วยตั้งครรภ์")), QStringLiteral("PregnantCheck"));
     (new FieldBinding(PregnantCheck, ds, QStringLiteral("nopreg")))
         ->setCheckValues(QStringLiteral("Y"), QStringLiteral("N"));
-    edit("WeeksEdit", "อายุครรภ์ (สัปดาห์)", "wpreg");
+    // Typed as a number of weeks, stored rounded: not bound to the integer column.
+    m_weeks = rows().add(new QLineEdit, QStringLiteral("WeeksEdit"), QStringLiteral("อายุครรภ์ (สัปดาห์)"));
     auto* anRow = new QWidget;
     auto* anLayout = new QHBoxLayout(anRow);
     anLayout->setContentsMargins(0, 0, 0, 0);
@@ -145,15 +147,15 @@ void TPatientDeathEditForm::loadPatient()
     ShowChoice(PlaceCombo, m_logic.placeText);
     SourceCombo->setCurrentIndex(SourceCombo->findText(m_logic.sourceText));
     ShowChoice(NewbornCombo, m_logic.newbornCause);
+    m_weeks->setText(m_logic.weeksText());
     showNames();
 }
 
 void TPatientDeathEditForm::showNames()
 {
     try {
-        m_age->setText(
-            GetAgeTextAt(HNEdit->text().trimmed(), m_logic.death().value(QStringLiteral("death_date")).toDate()));
-        for (const auto& [code, name] : m_codes) name->setText(GetICD10Name(code->text().trimmed()));
+        m_age->setText(m_logic.ageTextAt(m_logic.death().value(QStringLiteral("death_date")).toDate()));
+        for (const auto& [code, name] : m_codes) name->setText(m_logic.icd10Name(code->text()));
     } catch (const std::exception&) {
         m_age->clear();
     }
@@ -162,7 +164,7 @@ void TPatientDeathEditForm::showNames()
 void TPatientDeathEditForm::pickAdmission()
 {
     try {
-        if (!ANExists(ANEdit->text().trimmed())) {
+        if (!m_logic.anExists(ANEdit->text())) {
             TANSelectForm picker(this);
             picker.HN = HNEdit->text().trimmed();
             picker.exec();
@@ -185,6 +187,7 @@ std::optional<ValidationProblem> TPatientDeathEditForm::validate()
     m_logic.placeText = PlaceCombo->currentText();
     m_logic.sourceText = SourceCombo->currentText();
     m_logic.newbornCause = NewbornCombo->currentText();
+    if (const auto problem = m_logic.setWeeks(m_weeks->text())) return problem;
     if (const auto problem = m_logic.validate()) return problem;
     if (!DialogService::instance().askYesNo(QStringLiteral("Please confirm save ?")))
         return ValidationProblem{{}, QStringLiteral("ยังไม่ได้บันทึก")};
@@ -196,6 +199,9 @@ void TPatientDeathEditForm::save()
     QStringList warnings;
     const int deathId = m_logic.save(&warnings);
     for (const QString& w : warnings) DialogService::instance().showWarning(w);
+    // The patient and death rows are stored; without a valid citizen number there is no
+    // person copy and no print, and the window stays open.
+    if (!m_logic.cidValid()) throw DataError(QStringLiteral("Invalid CID"));
     if (PrintAfterSaveCheck->isChecked())
         PrintReportWithParam(QStringLiteral("FORM-PATIENT-DEATH-1"), QString::number(deathId));
 }

@@ -35,4 +35,5 @@ private:
     PatientDeathEditLogic m_logic;
     QLabel *m_name, *m_cid, *m_sex, *m_occupation, *m_nationality, *m_marry, *m_father, *m_mother, *m_age;
     QList<std::pair<QLineEdit*, QLabel*>> m_codes;
+    QLineEdit* m_weeks = nullptr;
 };

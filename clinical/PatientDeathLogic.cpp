@@ -6,6 +6,8 @@
 #include "core/KevraDMUHelpers.h"
 #include "platform/ui/Clock.h"
 
+#include <cmath>
+
 namespace {
 QString text(const QVariant& v) { return v.toString(); }
 QString one(const char* sql, const QVariantList& params) { return GetSQLData(QLatin1String(sql), params).toString(); }
@@ -96,6 +98,31 @@ QDate PatientDeathEditLogic::admissionDischarge(const QString& an) const
     return GetSQLData(QStringLiteral("select dchdate from ipt where an=? and hn=?"), {an, m_hn}).toDate();
 }
 
+QString PatientDeathEditLogic::icd10Name(const QString& code) const { return GetICD10Name(code.trimmed()); }
+
+QString PatientDeathEditLogic::ageTextAt(const QDate& date) const { return GetAgeTextAt(m_hn, date); }
+
+bool PatientDeathEditLogic::anExists(const QString& an) const { return ANExists(an.trimmed()); }
+
+std::optional<ValidationProblem> PatientDeathEditLogic::setWeeks(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    QVariant weeks;
+    if (!t.isEmpty()) {
+        bool ok = false;
+        const double value = t.toDouble(&ok);
+        if (!ok || value < 0 || value > 1000)
+            return ValidationProblem{QStringLiteral("WeeksEdit"),
+                                     QStringLiteral("อายุครรภ์ต้องเป็นตัวเลขจำนวนสัปดาห์: ") + t};
+        weeks = static_cast<int>(std::lround(value));
+    }
+    if (m_death.state() == ClientDataSet::State::Browse) m_death.edit();
+    m_death.setValue(QStringLiteral("wpreg"), weeks);
+    return std::nullopt;
+}
+
+QString PatientDeathEditLogic::weeksText() const { return text(m_death.value(QStringLiteral("wpreg"))); }
+
 QString PatientDeathEditLogic::citizenNumber() const
 {
     return UnformatCID(one("select cardno from ptcardno where hn=? and cardtype=\"01\"", {m_hn}).trimmed());
@@ -115,7 +142,6 @@ std::optional<ValidationProblem> PatientDeathEditLogic::validate() const
         return ValidationProblem{QStringLiteral("SourceCombo"), QStringLiteral("Invalid source")};
     if (!v("an").isEmpty() && !ANExists(v("an")))
         return ValidationProblem{QStringLiteral("an"), QStringLiteral("Invalid AN")};
-    if (!CheckCID(citizenNumber())) return ValidationProblem{{}, QStringLiteral("Invalid CID")};
     if (!v("death_number").isEmpty() &&
         GetSQLData(QStringLiteral("select count(*) from death where death_number=? and hn<>?"),
                    {v("death_number"), m_hn})
@@ -133,6 +159,7 @@ int PatientDeathEditLogic::save(QStringList* warnings)
     const QVariant newborn = GetSQLData(
         QStringLiteral("select newborn_death_cause_id from newborn_death_cuase where name=?"), {newbornCause});
     const QString cid = citizenNumber();
+    m_cidValid = CheckCID(cid);
     m_death.setValue(QStringLiteral("death_cause_text"), causeGroup);
     m_death.setValue(QStringLiteral("death_cause"), causeId.isEmpty() ? QVariant() : QVariant(causeId));
     m_death.setValue(QStringLiteral("death_place"), QString::number(places().indexOf(placeText)));
@@ -147,10 +174,15 @@ int PatientDeathEditLogic::save(QStringList* warnings)
     m_death.post();
     const int deathId = m_death.value(QStringLiteral("death_id")).toInt();
 
-    const qlonglong persons = GetSQLData(QStringLiteral("select count(*) from person where cid=?"), {cid}).toLongLong();
-    if (persons > 1 && warnings) *warnings << QStringLiteral("คำเตือน ผู้ป่วยมีรายการในตาราง Person มากกว่า 1 ฑRecord");
-    const QVariant personId =
-        GetSQLData(QStringLiteral("select person_id from person where cid=? order by person_id limit 1"), {cid});
+    QVariant personId;
+    if (m_cidValid) {
+        const qlonglong persons =
+            GetSQLData(QStringLiteral("select count(*) from person where cid=?"), {cid}).toLongLong();
+        if (persons > 1 && warnings)
+            *warnings << QStringLiteral("คำเตือน ผู้ป่วยมีรายการในตาราง Person มากกว่า 1 ฑRecord");
+        personId =
+            GetSQLData(QStringLiteral("select person_id from person where cid=? order by person_id limit 1"), {cid});
+    }
 
     InMainTransaction([&] {
         ClientDataSet pt;

@@ -44,12 +44,26 @@ public:
     // the patient and has one; invalid otherwise.
     QDate admissionDischarge(const QString& an) const;
 
-    // The first problem, in the order the register checks them; "Invalid CID" comes before
-    // anything is written, and a register number another death holds is refused.
+    // Names and texts the window shows.
+    QString icd10Name(const QString& code) const;
+    QString ageTextAt(const QDate& date) const;
+    bool anExists(const QString& an) const;
+
+    // The weeks of pregnancy as typed: a number, rounded to whole weeks ("12.6" is 13);
+    // empty clears it. A text that is no number is refused.
+    std::optional<ValidationProblem> setWeeks(const QString& typed);
+    QString weeksText() const;
+
+    // The first problem, in the order the register checks them; a register number another
+    // death holds is refused.
     std::optional<ValidationProblem> validate() const;
-    // The patient's death flags, the death row and the person copy in one transaction.
-    // Returns the death_id; `warnings` gets what the user must be told.
+    // The patient's death flags and the death row in one transaction, with the copy in the
+    // community register when the patient's citizen number (card type "01") is valid.
+    // Returns the death_id; `warnings` gets what the user must be told. A death is recorded
+    // for anyone (foreigners, unidentified bodies, newborns); only the copy needs the number.
     int save(QStringList* warnings = nullptr);
+    // Whether the last save found a valid citizen number (and so made the person copy).
+    bool cidValid() const { return m_cidValid; }
     // The patient's death rows, the copies the saves made and the patient's death flags.
     void remove();
 
@@ -59,4 +73,5 @@ private:
     QString m_hn;
     ClientDataSet m_death;
     bool m_found = false;
+    bool m_cidValid = false;
 };

@@ -65,12 +65,10 @@ void ReAdmitLogic::save(const QString& type)
 {
     if (const auto problem = validate(type)) throw DataError(problem->message);
     if (m_record.state() == ClientDataSet::State::Browse) m_record.edit();
-    if (m_record.value(QStringLiteral("status")).toString() == QLatin1String("3")) {
+    // Only a re-admission takes the type; an earlier admission chosen for the other kinds
+    // is kept as chosen.
+    if (m_record.value(QStringLiteral("status")).toString() == QLatin1String("3"))
         m_record.setValue(QStringLiteral("retype"), type.trimmed());
-    } else {
-        m_record.setValue(QStringLiteral("retype"), QVariant());
-        m_record.setValue(QStringLiteral("last_an"), QVariant());
-    }
     m_record.post();
     InMainTransaction([&] {
         ApplyOrThrow(m_record, QStringLiteral("select * from readmit where an_admit=") + Quoted(m_an),

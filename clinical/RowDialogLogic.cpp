@@ -29,6 +29,7 @@ void RowDialogLogic::load()
     m_row.append();
     for (const KeyPart& k : m_key)
         if (k.column != m_keyColumn || m_counter.isEmpty()) m_row.setValue(k.column, k.value);
+    for (const KeyPart& v : m_newValues) m_row.setValue(v.column, v.value);
 }
 
 void RowDialogLogic::setValue(const QString& field, const QVariant& value)
@@ -39,6 +40,7 @@ void RowDialogLogic::setValue(const QString& field, const QVariant& value)
 
 void RowDialogLogic::save()
 {
+    if (beforeSave) beforeSave(*this);
     if (!m_counter.isEmpty() && IsEmptyKey(m_row.value(m_keyColumn)))
         setValue(m_keyColumn, NextFreeKey(m_counter, m_table, m_keyColumn));
     PostIfEditing(m_row);

@@ -23,6 +23,8 @@ public:
     // The key the dialog was opened with (all parts must match).
     void setKey(const QList<KeyPart>& key) { m_key = key; }
     const QList<KeyPart>& key() const { return m_key; }
+    // Values a new row takes besides its key.
+    void setNewRowValues(const QList<KeyPart>& values) { m_newValues = values; }
     // Statements run before the row's delete, in the same transaction, each with these
     // values for its "?" placeholders.
     void setChildDeletes(const QStringList& statements, const QVariantList& params)
@@ -30,6 +32,8 @@ public:
         m_childDeletes = statements;
         m_childParams = params;
     }
+    // Runs at the start of every save, before the new key and the post.
+    std::function<void(RowDialogLogic&)> beforeSave;
     // Checks of the dialog, run before every save.
     std::function<std::optional<ValidationProblem>(const RowDialogLogic&)> check;
 
@@ -53,7 +57,7 @@ public:
 
 private:
     QString m_table, m_keyColumn, m_counter;
-    QList<KeyPart> m_key;
+    QList<KeyPart> m_key, m_newValues;
     QStringList m_childDeletes;
     QVariantList m_childParams;
     ClientDataSet m_row;

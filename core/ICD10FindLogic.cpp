@@ -59,9 +59,9 @@ QString ICD10FindLogic::statementFor(const QString& rawText, const QStringList& 
     const QString compat = compatPart();
     QString sql;
     if (isCodeText(text)) {
-        // A code: "j45" lists the codes that begin so (within the parent in sub-code mode).
+        // A code: "j45" lists the codes that begin so, in both passes (a code typed in the
+        // sub-code pass may lie outside the first pass's group).
         sql = QStringLiteral("select * from icd101 where code like ") + Like(text, {}, QStringLiteral("%"));
-        if (!SearchMode) sql += QStringLiteral(" and code like ") + Like(ParentCode, {}, QStringLiteral("%"));
         sql += compat + QStringLiteral(" order by icd101.code");
     } else if (!SearchMode) {
         sql = QStringLiteral("select * from icd101 where (code4 is not null and code4<>\"\") and code like ") +

@@ -94,9 +94,24 @@ VNLockBusy::VNLockBusy()
 
 QStringList ParseAccessRights(const QString& rightsText)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\[\\],;\\s]+"));
+    // A bracketed name is whole, blanks included (a ward right such as
+    // "[VIEW_WARD_อายุรกรรม ชาย]"). Outside brackets, the older lists separate names by
+    // commas, semicolons or blanks: an item between commas counts whole and word by word.
+    static const QRegularExpression bracketed(QStringLiteral("\\[([^\\]]*)\\]"));
+    static const QRegularExpression items(QStringLiteral("[,;\\[\\]]+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QStringList out;
-    for (const QString& part : rightsText.split(separators, Qt::SkipEmptyParts)) out << part.toUpper();
+    const auto add = [&out](const QString& name) {
+        const QString n = name.trimmed().toUpper();
+        if (!n.isEmpty() && !out.contains(n)) out << n;
+    };
+    QString rest = rightsText;
+    for (auto it = bracketed.globalMatch(rightsText); it.hasNext();) add(it.next().captured(1));
+    rest.replace(bracketed, QStringLiteral(","));
+    for (const QString& item : rest.split(items, Qt::SkipEmptyParts)) {
+        add(item);
+        for (const QString& word : item.split(blanks, Qt::SkipEmptyParts)) add(word);
+    }
     return out;
 }
 

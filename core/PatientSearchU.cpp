@@ -191,36 +191,31 @@ void TPatientSearchForm::CloseTimerTimer()
 void TPatientSearchForm::SimpleSearChEditChange()
 {
     StatusLabel->clear();
-    m_idle = 0;
-    // The data module pumps events before a request: a change arriving meanwhile is searched
-    // once the running search has finished.
-    if (m_searching) {
-        m_searchAgain = true;
-        return;
-    }
-    m_searching = true;
-    do {
-        m_searchAgain = false;
-        const bool ok = m_logic.search(SimpleSearChEdit->text());
-        if (!ok) StatusLabel->setText(QStringLiteral("ค้นหาไม่สำเร็จ: ") + m_logic.lastError);
-    } while (m_searchAgain);
-    m_searching = false;
-    SimpleSearchGrid->setEnabled(!m_logic.SimpleSearchQuery.isEmpty());
+    runSearch(PendingSearch::Name);
 }
 
-void TPatientSearchForm::SimpleSearchHnEditChange()
+void TPatientSearchForm::SimpleSearchHnEditChange() { runSearch(PendingSearch::Address); }
+
+void TPatientSearchForm::runSearch(PendingSearch kind)
 {
     m_idle = 0;
-    if (m_searching) {
-        m_searchAgain = true;
-        return;
-    }
+    // The data module pumps events before a request: a change arriving meanwhile is searched
+    // once the running search has finished. Both searches fill the one list, so the edit
+    // typed in last decides what it shows.
+    m_pending = kind;
+    if (m_searching) return;
     m_searching = true;
-    do {
-        m_searchAgain = false;
-        const bool ok = m_logic.searchAddress(SimpleSearchHnEdit->text());
-        StatusLabel->setText(ok ? m_logic.AddressStatus : QStringLiteral("ค้นหาไม่สำเร็จ: ") + m_logic.lastError);
-    } while (m_searchAgain);
+    while (m_pending != PendingSearch::None) {
+        const PendingSearch next = m_pending;
+        m_pending = PendingSearch::None;
+        if (next == PendingSearch::Name) {
+            const bool ok = m_logic.search(SimpleSearChEdit->text());
+            StatusLabel->setText(ok ? QString() : QStringLiteral("ค้นหาไม่สำเร็จ: ") + m_logic.lastError);
+        } else {
+            const bool ok = m_logic.searchAddress(SimpleSearchHnEdit->text());
+            StatusLabel->setText(ok ? m_logic.AddressStatus : QStringLiteral("ค้นหาไม่สำเร็จ: ") + m_logic.lastError);
+        }
+    }
     m_searching = false;
     SimpleSearchGrid->setEnabled(!m_logic.SimpleSearchQuery.isEmpty());
 }
@@ -267,7 +262,10 @@ QString TPatientSearchForm::ChosenHN() const
 bool TPatientSearchForm::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::MouseMove || type == QEvent::MouseButtonPress) &&
+    // Any input over the window counts: keys, clicks, the wheel and mere movement of the mouse
+    // (the window and its controls track the mouse, see showEvent).
+    if ((type == QEvent::KeyPress || type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
+         type == QEvent::Wheel) &&
         watched->isWidgetType() && (watched == this || isAncestorOf(static_cast<QWidget*>(watched))))
         m_idle = 0;
     const bool inEdit = watched == SimpleSearChEdit || watched == SimpleSearchHnEdit;
@@ -347,6 +345,9 @@ void TPatientSearchForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     Pages->setCurrentIndex(0);
     SimpleSearChEdit->setFocus();
+    // Mouse movement without a button held reaches the filter only from tracking widgets.
+    setMouseTracking(true);
+    for (QWidget* w : findChildren<QWidget*>()) w->setMouseTracking(true);
     m_idle = 0;
     CloseTimer->start();
 }

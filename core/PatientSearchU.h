@@ -77,6 +77,8 @@ private:
     QPointer<QWidget> m_anchor;
     QPoint m_dragOffset;
     int m_idle = 0;
+    enum class PendingSearch { None, Name, Address };
+    void runSearch(PendingSearch kind);
     bool m_searching = false;  // a search is running (the data module pumps events meanwhile)
-    bool m_searchAgain = false;
+    PendingSearch m_pending = PendingSearch::None;
 };

@@ -82,7 +82,6 @@ CREATE TABLE surveillance_patient (
 CREATE TABLE not_appointment (
   vn varchar(13) NOT NULL,
   mainhospcode varchar(5) NOT NULL,
-  oapp_id int NOT NULL,
   cid varchar(13) NULL,
   hospname varchar(250) NULL,
   hospcode varchar(5) NULL,
@@ -110,7 +109,7 @@ CREATE TABLE not_appointment (
   informrelation varchar(50) NULL,
   informname varchar(150) NULL,
   informtel varchar(50) NULL,
-  PRIMARY KEY (mainhospcode, vn, oapp_id),
+  PRIMARY KEY (mainhospcode, vn),
   KEY ix_not_appointment_hosp (hospcode, nextdate),
   KEY ix_not_appointment_area (chwpart, amppart, tmbpart, nextdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
@@ -256,7 +255,6 @@ CREATE TABLE www_scriptcenter (
 CREATE TABLE www_oapp (
   vn varchar(13) NOT NULL,
   mainhospcode varchar(5) NOT NULL,
-  oapp_id int NOT NULL,
   cid varchar(13) NULL,
   hospname varchar(250) NULL,
   hospcode varchar(5) NULL,
@@ -284,7 +282,7 @@ CREATE TABLE www_oapp (
   informrelation varchar(50) NULL,
   informname varchar(150) NULL,
   informtel varchar(50) NULL,
-  PRIMARY KEY (mainhospcode, vn, oapp_id),
+  PRIMARY KEY (mainhospcode, vn),
   KEY ix_www_oapp_cid (cid, nextdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 

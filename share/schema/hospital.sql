@@ -295,6 +295,8 @@ CREATE TABLE ipt (
   dchtype char(2) NULL,
   ot int NULL,
   first_ward char(2) NULL,
+  operation_status char(1) NULL,
+  rw double NULL,
   PRIMARY KEY (an),
   KEY ix_ipt_hn (hn),
   KEY ix_ipt_ward (ward, dchstts)

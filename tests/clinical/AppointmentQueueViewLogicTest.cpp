@@ -89,15 +89,19 @@ TEST_F(AppointmentQueueLogic, AnUnknownNameFailsAndTheListStays)
     }
 }
 
-TEST_F(AppointmentQueueLogic, MissedAppointmentsArePastOnesOfPatientsWhoDidNotCome)
+TEST_F(AppointmentQueueLogic, MissedAppointmentsAreThoseOfPatientsWithNoVisitInTheRange)
 {
-    // ovst holds a visit without an HN in the range; patient 1 came on the day; 5 and 6
-    // lie after today.
-    logic.Show(ShowMissed, june());
-    EXPECT_EQ(ids(logic.cds), (QList<int>{2, 3, 4}));
-    clock.set(QDateTime(QDate(2024, 7, 1), QTime(9, 0)));
+    // ovst holds a visit without an HN in the range; patient 1 came on the day. The day of
+    // the appointment does not matter: today's, and later ones, are listed too.
     logic.Show(ShowMissed, june());
     EXPECT_EQ(ids(logic.cds), (QList<int>{2, 3, 4, 5, 6}));
+    clock.set(QDateTime(QDate(2024, 6, 12), QTime(8, 0)));
+    logic.Show(ShowMissed, {QDate(2024, 6, 12), QDate(2024, 6, 12)});
+    EXPECT_EQ(ids(logic.cds), (QList<int>{6})) << "not come yet today";
+    db->exec("INSERT INTO ovst (vn, hn, vstdate, vsttime) VALUES ('670612080000', '0000002', '2024-06-12', "
+             "'08:00:00')");
+    logic.Show(ShowMissed, {QDate(2024, 6, 12), QDate(2024, 6, 12)});
+    EXPECT_EQ(ids(logic.cds), (QList<int>{}));
 }
 
 TEST_F(AppointmentQueueLogic, GridTextsUseTheEraAndShowDashesForNoDate)
@@ -213,21 +217,27 @@ TEST_F(AppointmentQueueLogic, TheSendGateLetsOnlyHospitalsSend)
     EXPECT_EQ(AppointmentQueueViewLogic::NoShowGate(nullptr), Gate::NoCode);
 }
 
-TEST_F(AppointmentQueueLogic, MissedAppointmentsGoToTheDwOnceEachAndMasked)
+TEST_F(AppointmentQueueLogic, MissedAppointmentsGoToTheDwOncePerVisitAndMasked)
 {
     SendResult r = logic.SendNoShows(june(), "10999");
-    EXPECT_EQ(r.rows, 3);
+    EXPECT_EQ(r.rows, 5);
     EXPECT_EQ(r.failed, 0);
     db->exec("UPDATE oapp SET note='แก้ไขแล้ว' WHERE oapp_id=4");
     r = logic.SendNoShows(june(), "10999");
     EXPECT_EQ(r.failed, 0);
-    // Two appointments of one visit are two rows; a second send updates them.
-    EXPECT_EQ(dwScalar("select group_concat(oapp_id order by oapp_id) from not_appointment"), "2,3,4");
+    // Rows are found by visit and hospital: the two appointments of one visit share a row
+    // (the later one written last), and a second send updates instead of adding.
+    EXPECT_EQ(dwScalar("select group_concat(vn order by vn) from not_appointment"),
+              "670520080100,670520080200,670520080300,670520080400");
     EXPECT_EQ(dwScalar("select concat_ws('|', vn, mainhospcode, ptname, cid, hn, ptaddress, informname, informaddr, "
-                       "informtel, note, nexttime, nextdate, oqueue) from not_appointment where oapp_id=4"),
+                       "informtel, note, nexttime, nextdate, oqueue) from not_appointment where vn='670520080200'"),
               "670520080200|10999|นายวิชัย บุญxxx|1409900000033|0000003|"
               "5 หมู่ 2 ต.ในเมือง  อ.เมืx|สมหญิง บุญxxx|99 หมู่ 9 ตำบลในเมือง อำเx|"
               "0844444444|แก้ไขแล้ว|08:30:00|2024-06-07");  // no queue: no visit on the day
+    // A row another program wrote with blanks around the visit number is found all the same.
+    dw->exec("UPDATE not_appointment SET vn=' 670520080300 ', note='old' WHERE vn='670520080300'");
+    logic.SendNoShows(june(), "10999");
+    EXPECT_EQ(dwScalar("select count(*) from not_appointment"), "4");
 }
 
 TEST_F(AppointmentQueueLogic, AppointmentsGoToTheWebListAndFailuresAreCounted)
@@ -236,7 +246,7 @@ TEST_F(AppointmentQueueLogic, AppointmentsGoToTheWebListAndFailuresAreCounted)
     EXPECT_EQ(r.rows, 6);
     EXPECT_EQ(r.failed, 0);
     logic.SendAppointments(june());
-    EXPECT_EQ(dwScalar("select count(*) from www_oapp where mainhospcode='10999'"), "6");
+    EXPECT_EQ(dwScalar("select count(*) from www_oapp where mainhospcode='10999'"), "5") << "one row per visit";
 
     // Rows the DW refuses are counted; the others are written.
     dw->exec("DELETE FROM www_oapp; ALTER TABLE www_oapp MODIFY note varchar(8)");

@@ -92,8 +92,8 @@ TEST_F(AppointmentQueueWindow, TheMissedListIsSentOnlyByAHospital)
     EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message), QStringList{QStringLiteral("สำหรับ โรงพยาบาลเท่านั้น")});
     db->exec("UPDATE hospcode SET hosptype='รพช.'");
     form->cxButton4->click();
-    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info), QStringList{QStringLiteral("ส่งข้อมูลแล้ว 3 รายการ")});
-    EXPECT_EQ(QString::fromUtf8(dw->scalar("select count(*) from not_appointment")), "3");
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Info), QStringList{QStringLiteral("ส่งข้อมูลแล้ว 5 รายการ")});
+    EXPECT_EQ(QString::fromUtf8(dw->scalar("select count(*) from not_appointment")), "4");
     form->close();
 }
 

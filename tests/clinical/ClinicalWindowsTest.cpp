@@ -1,5 +1,8 @@
 #include "clinical/ANSelectU.h"
 #include "clinical/ClinicalModule.h"
+#include "clinical/ClinicalWidgets.h"
+#include "clinical/IPtDiag2U.h"
+#include "clinical/DWReferDetailU.h"
 #include "clinical/ICNPDataU.h"
 #include "clinical/ICNPEditU.h"
 #include "clinical/ICNPPlanCodeEditU.h"
@@ -12,9 +15,16 @@
 #include "clinical/PatientDeathU.h"
 #include "platform/ui/Clock.h"
 #include "clinical/ReAdmitEditU.h"
+#include "platform/ui/DataGrid.h"
 #include "tests/support/WindowTest.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 class ClinicalWindows : public WindowTest {};
 
@@ -109,5 +119,100 @@ TEST_F(ClinicalWindows, DeathRegisterOpensOnTodaysDeaths)
     TPatientDeathForm form;
     EXPECT_EQ(form.logic().rows().recordCount(), 1);
     EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{});
+    form.close();
+}
+
+// A death is recorded for a patient without a citizen number (a foreigner, say): the patient
+// and death rows are stored, "Invalid CID" is shown, no person copy is made and the window
+// stays open. Weeks of pregnancy are typed as a number and stored rounded.
+TEST_F(ClinicalWindows, ADeathWithoutACitizenNumberIsRecordedWithoutThePersonCopy)
+{
+    db->exec("INSERT INTO patient (hn, pname, fname, lname, sex) VALUES ('0000009','Mrs.','Anna','Berg','2');"
+             "INSERT INTO icd101 (code, name) VALUES ('I219','Acute myocardial infarction');"
+             "INSERT INTO rpt_504_name (id, name1) VALUES (2,'โรคระบบไหลเวียนเลือด');"
+             "INSERT INTO person (person_id, cid) VALUES (7,'')");
+    TPatientDeathEditForm form;
+    form.HNEdit->setText("0000009");
+    form.show();
+    QCoreApplication::processEvents();
+    form.findChild<QLineEdit*>("death_diag_1")->setText("I219");
+    form.dxPickEdit1->setCurrentText("โรคระบบไหลเวียนเลือด");
+    form.PlaceCombo->setCurrentIndex(1);
+    form.SourceCombo->setCurrentIndex(2);
+    form.PregnantCheck->setChecked(true);
+    form.findChild<QLineEdit*>("WeeksEdit")->setText("12.6");
+    dialogs.answerYes();
+    form.saveButton()->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{"Invalid CID"});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT concat_ws('|', death, death_code504, death_diag) FROM patient")),
+              "Y|2|I219");
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT concat_ws('|', hn, death_place, death_source, nopreg, wpreg) "
+                                           "FROM death")),
+              "0000009|1|3|Y|13");
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT count(*) FROM person_death")), "0");
+
+    // A weeks text that is no number is named; nothing changes.
+    form.findChild<QLineEdit*>("WeeksEdit")->setText("12 สัปดาห์");
+    form.saveButton()->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning).size(), 1);
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT wpreg FROM death")), "13");
+    form.close();
+}
+
+// A referral whose save the DW refused comes back editable; the retry stores both rows once.
+TEST_F(ClinicalWindows, AReferralRefusedOnceIsSavedOnTheRetry)
+{
+    db->exec("INSERT INTO opdconfig (hospitalcode, hospitalname) VALUES ('10670', 'รพ.ทดสอบ');"
+             "INSERT INTO patient (hn, pname, fname, lname, cid) VALUES ('0000001','นาย','สมชาย','ใจดี',"
+             "'3400100000011');"
+             "INSERT INTO person (person_id, cid, pname, fname, lname) VALUES (5,'3400100000011','นาย','สมชาย',"
+             "'ใจดี');"
+             "INSERT INTO person_address (person_id, chwpart) VALUES (5,'40')");
+    TDWReferDetailForm form;
+    form.show();
+    form.HNEdit->setText("0000001");
+    form.useHN();
+    ASSERT_TRUE(form.logic().started());
+    const QString id = form.logic().referral().value("person_refer_id").toString();
+    // Another unit took the number meanwhile: the save is refused.
+    dw->exec(QStringLiteral("INSERT INTO dw_refer_person_refer (person_refer_id, cid) VALUES (%1, 'x')").arg(id));
+    form.NoteEdit->setPlainText("first");
+    form.findChild<QPushButton*>("SaveButton")->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error).size(), 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(QString::fromUtf8(dw->scalar("SELECT count(*) FROM dw_refer_person")), "0");
+
+    dw->exec(QStringLiteral("DELETE FROM dw_refer_person_refer WHERE person_refer_id=%1").arg(id));
+    form.NoteEdit->setPlainText("retry");
+    form.findChild<QPushButton*>("SaveButton")->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error).size(), 1) << "no second error";
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(QString::fromUtf8(dw->scalar("SELECT count(*) FROM dw_refer_person")), "1");
+    EXPECT_EQ(QString::fromUtf8(dw->scalar("SELECT concat_ws('|', count(*), max(refer_note)) FROM "
+                                           "dw_refer_person_refer")),
+              "1|retry");
+    form.close();
+}
+
+TEST_F(ClinicalWindows, TheInpatientListShowsMoneyMarksAndItsModeLabel)
+{
+    const struct {
+        QVariant value;
+        const char* text;
+    } money[] = {{1234567.4, " 1,234,567"}, {-1500.0, "- 1,500"}, {0, " 0"}, {999, " 999"}, {QVariant(), ""}};
+    for (const auto& m : money) EXPECT_EQ(MoneyText(m.value), QString::fromUtf8(m.text)) << m.text;
+
+    TIPtDiag2Form form;
+    EXPECT_NE(form.findChild<QCheckBox*>("AutoWidthCheck"), nullptr);
+    QStringList captions;
+    for (int c = 0; c < form.ListGrid->dataModel()->columnCount(); ++c)
+        captions << form.ListGrid->dataModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_TRUE(captions.contains("Op.St.") && captions.contains("R.W.")) << captions.join('|').toStdString();
+    form.DateEdit->setDate(QDate(2024, 12, 5));
+    form.ViewCombo->setCurrentIndex(1);  // discharged on a day
+    EXPECT_EQ(form.ModeLabel->text(), "แสดงรายการผู้ป่วยที่ Discharge ในวันที่ 5 ธันวาคม 2567");
+    form.ViewCombo->setCurrentIndex(2);  // admitted in a month
+    EXPECT_EQ(form.ModeLabel->text(), "แสดงรายการผู้ป่วยที่ Admit ในเดือน ธันวาคม 2567");
     form.close();
 }

@@ -186,7 +186,11 @@ TEST_F(DrugInformation, AQuestionIsAddedWithAKeyAndDeleted)
     edit.row().setValue("question_type", "03 Pharmacokinetics");
     edit.save();
     EXPECT_GT(edit.DrugInformationID, 0);
-    EXPECT_EQ(scalar("SELECT hex(question_type) = hex('03 Pharmacokinetics') FROM drug_information"), "1");
+    EXPECT_EQ(scalar("SELECT hex(question_type) = hex(concat('03 Pharmacokinetics', char(10))) FROM drug_information"), "1")
+        << "stored as the older rows are";
+    EXPECT_EQ(TDrugInformationEditLogic::storedChoice("search_media", "03 Internet"), "03 Internet\n");
+    EXPECT_EQ(TDrugInformationEditLogic::storedChoice("resource", "03 Second literature\n"), "03 Second literature\n");
+    EXPECT_EQ(TDrugInformationEditLogic::storedChoice("resource", "01 Journal"), "01 Journal");
 
     TDrugInformationEditLogic again;
     again.DrugInformationID = edit.DrugInformationID;

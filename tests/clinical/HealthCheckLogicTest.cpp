@@ -1,7 +1,11 @@
 #include "clinical/HealthCheckPersonListLogic.h"
 #include "clinical/HealthCheckPersonLogic.h"
+#include "clinical/HealthCheckPersonU.h"
 #include "clinical/X_SCRIPT_ER1Logic.h"
 #include "tests/clinical/ClinicTestBase.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -110,6 +114,43 @@ TEST_F(HealthCheck, EveryAnswerOfTheFieldListRoundTripsByteExact)
         if (f.field.startsWith("family") || f.field.startsWith("lab1")) continue;  // refilled on opening
         EXPECT_EQ(again.answer(f.field).toString(), stored[f.field]) << f.field.toStdString();
     }
+}
+
+// A result longer than its questionnaire column is named and left out, the others are
+// filled; a typed answer longer than its column is named before anything is stored.
+TEST_F(HealthCheck, TheQuestionnaireFillsWhatFitsAndNamesWhatDoesNot)
+{
+    db->exec("INSERT INTO lab_order (lab_order_number, lab_items_code, lab_order_result) VALUES (1, 2, '180');"
+             "UPDATE lab_order SET lab_order_result=concat('41 ', repeat('x', 30)) WHERE lab_items_code=1");
+    THealthCheckPersonForm form;
+    form.VN = "671225090000";
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{});
+    const QStringList warnings = dialogs.texts(ScriptedDialogService::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("Hct") && warnings[0].contains("33") && warnings[0].contains("20"))
+        << warnings[0].toStdString();
+    auto* hct = qobject_cast<QLineEdit*>(form.answerControl("lab1_1_1"));
+    auto* chol = qobject_cast<QLineEdit*>(form.answerControl("lab1_2_1"));
+    auto* fbs = qobject_cast<QLineEdit*>(form.answerControl("lab1_3_1"));
+    ASSERT_TRUE(hct && chol && fbs);
+    EXPECT_EQ(hct->text(), "");
+    EXPECT_EQ(chol->text(), "180") << "the other results are filled";
+
+    dialogs.clear();
+    fbs->setText(QString(25, '9'));
+    form.saveButton()->click();
+    ASSERT_EQ(dialogs.texts(ScriptedDialogService::Warning).size(), 1);
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Warning)[0].contains("FBS"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM healthcheck"), "0");
+    EXPECT_TRUE(form.isVisible());
+
+    fbs->setText("95");
+    hct->setText("41");
+    form.saveButton()->click();
+    EXPECT_EQ(scalar("SELECT concat_ws('|', lab1_1_1, lab1_2_1, lab1_3_1, lab1_3_2) FROM healthcheck"),
+              "41|180|95|Y");
 }
 
 TEST_F(HealthCheck, OneVisitGetsOneRecordFromTwoWorkstations)

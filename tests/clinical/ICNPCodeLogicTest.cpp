@@ -35,23 +35,37 @@ TEST_F(ICNPCodes, PlanCodeProposalsFollowTheGroupsHighestCode)
         {"('C-0003')", "c", "C-0004"},
     };
     for (const Case& c : cases) {
-        exec("DELETE FROM micnp_plan_list; DELETE FROM serial");
+        exec("DELETE FROM micnp_plan_list");
         if (*c.rows) exec(QStringLiteral("INSERT INTO micnp_plan_list (micnp_plan_id) VALUES ") + c.rows);
         EXPECT_EQ(ProposePlanCode(c.group), c.expected) << c.rows;
     }
 }
 
-TEST_F(ICNPCodes, TwoWorkstationsNeverGetTheSameProposal)
+TEST_F(ICNPCodes, ACancelledDialogUsesUpNoCodeAndTwoWorkstationsSaveTwoCodes)
 {
     exec("INSERT INTO micnp_plan_list (micnp_plan_id) VALUES ('A-0007')");
-    auto other = shell->secondWorkstation();
-    QStringList seen;
-    for (int i = 0; i < 6; ++i) {
-        KevraDM = i % 2 ? other.get() : shell->dm.get();
-        seen << ProposePlanCode("A");
+    for (int i = 0; i < 3; ++i) {
+        auto cancelled = MakeICNPPlanCodeLogic("", "A");
+        EXPECT_EQ(cancelled->value("micnp_plan_id").toString(), "A-0008");
+        cancelled->discard();
     }
+    auto mine = MakeICNPPlanCodeLogic("", "A");
+    auto other = shell->secondWorkstation();
+    KevraDM = other.get();
+    auto theirs = MakeICNPPlanCodeLogic("", "A");
+    theirs->setValue("micnp_plan_name", "ของอีกเครื่อง");
+    theirs->save();
     KevraDM = shell->dm.get();
-    EXPECT_EQ(seen, (QStringList{"A-0008", "A-0009", "A-0010", "A-0011", "A-0012", "A-0013"}));
+    mine->setValue("micnp_plan_name", "ของเครื่องนี้");
+    mine->save();  // its proposal was saved meanwhile: it takes the next code
+    EXPECT_EQ(scalar("SELECT group_concat(concat(micnp_plan_id,'=',coalesce(micnp_plan_name,'')) ORDER BY "
+                     "micnp_plan_id) FROM micnp_plan_list"),
+              "A-0007=,A-0008=ของอีกเครื่อง,A-0009=ของเครื่องนี้");
+    // A code typed by hand is kept as typed.
+    auto typed = MakeICNPPlanCodeLogic("", "A");
+    typed->setValue("micnp_plan_id", "A-0100");
+    typed->save();
+    EXPECT_EQ(scalar("SELECT count(*) FROM micnp_plan_list WHERE micnp_plan_id='A-0100'"), "1");
 }
 
 TEST_F(ICNPCodes, RegisterTablesTakeFreeKeysLinkRowsAndDropUnnamedOnes)
@@ -76,6 +90,23 @@ TEST_F(ICNPCodes, RegisterTablesTakeFreeKeysLinkRowsAndDropUnnamedOnes)
     EXPECT_EQ(scalar("SELECT concat(micnp_problem_id,'/',micnp_reason_id,'/',micnp_plan_name) FROM micnp_plan"),
               key + "/1/ยกราวกั้นเตียง");
     EXPECT_EQ(scalar("SELECT count(*) FROM micnp_result"), "0");
+}
+
+TEST_F(ICNPCodes, RegisterPlansAndResultsFollowTheProblem)
+{
+    exec("INSERT INTO micnp_problem (micnp_problem_id, micnp_problem_name) VALUES ('1','ปวด'),('2','ไข้');"
+         "INSERT INTO micnp_reason (micnp_problem_id, micnp_reason_id, micnp_reason_name) VALUES ('1','1','แผล'),"
+         " ('1','2','ข้อ');"
+         "INSERT INTO micnp_plan (micnp_problem_id, micnp_reason_id, micnp_plan_id, micnp_plan_name) VALUES"
+         " ('1','1','1','ประเมิน'), ('1','2','2','ประคบ'), ('1',NULL,'3','ให้ยา'), ('2','1','1','เช็ดตัว');"
+         "INSERT INTO micnp_result (micnp_problem_id, micnp_reason_id, micnp_plan_id, micnp_result_id,"
+         " micnp_result_name) VALUES ('1','1','1','1','ปวดลด'), ('1','2','2','2','บวมลด'), ('2',NULL,NULL,'1','ไข้ลด')");
+    ICNPConfigLogic logic;
+    logic.load();
+    ASSERT_TRUE(logic.problems().locate("micnp_problem_id", "1"));
+    EXPECT_EQ(logic.reasons().recordCount(), 2);
+    EXPECT_EQ(logic.plans().recordCount(), 3) << "every plan of the problem, whatever its reason";
+    EXPECT_EQ(logic.results().recordCount(), 2) << "every result of the problem";
 }
 
 TEST_F(ICNPCodes, ProblemCodeChecks)

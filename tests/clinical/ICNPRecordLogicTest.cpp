@@ -81,7 +81,7 @@ TEST_F(ICNPRecords, AnInvalidANStopsTheSaveBeforeAnythingIsWritten)
     EXPECT_EQ(scalar("SELECT count(*) FROM micnp") + scalar("SELECT count(*) FROM micnp_problemdata"), "00");
 }
 
-TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRowsAndOnlyWithItsRecord)
+TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRows)
 {
     for (const char* an : {"670000001", "670000002"}) {
         ICNPEditLogic logic;
@@ -90,12 +90,14 @@ TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRowsAndOnlyWithItsRecor
         logic.addReason("1");
         logic.save();
     }
-    // Problem rows left behind without their record: no record, nothing deleted.
+    // Problem rows left behind without their record are deleted all the same.
     exec("DELETE FROM micnp WHERE an='670000002'");
     ICNPEditLogic orphan;
     orphan.open("670000002");
-    EXPECT_THROW(orphan.removeRecord(), DataError);
-    EXPECT_EQ(count("micnp_reasondata", "an='670000002'"), 1);
+    orphan.removeRecord();
+    EXPECT_EQ(count("micnp_reasondata", "an='670000002'"), 0);
+    EXPECT_EQ(count("micnp_problemdata", "an='670000002'"), 0);
+    EXPECT_EQ(count("micnp_problemdata", "an='670000001'"), 1);
 
     ICNPEditLogic logic;
     logic.open("670000001");
@@ -103,7 +105,6 @@ TEST_F(ICNPRecords, RegisterDeleteTakesOnlyThisAdmissionsRowsAndOnlyWithItsRecor
     for (const char* t : {"micnp", "micnp_problemdata", "micnp_reasondata"}) {
         EXPECT_EQ(count(t, "an='670000001'"), 0) << t;
     }
-    EXPECT_EQ(count("micnp_problemdata", "an='670000002'"), 1);
 }
 
 // Mini ICNP: a record with two problems, each with a supporting datum, a plan and a result,
@@ -141,6 +142,50 @@ TEST_F(MiniICNP, DeletingTheRecordLeavesNoRowOfItsProblemsAndTouchesNoOtherAdmis
     }
     EXPECT_EQ(count("micnp_plandata", "an='670000002'"), 1);
     EXPECT_EQ(count("micnp_reasondata", "an='670000002'"), 1);
+}
+
+// The other admission's register problem "1" has the number of this admission's Mini
+// problem 1: neither record may reach the other's rows, whichever window lists or deletes.
+TEST_F(MiniICNP, EachAdmissionReachesOnlyItsOwnRowsOfASharedProblemNumber)
+{
+    {
+        ICNPDataLogic other;
+        other.open("670000002");
+        ASSERT_EQ(other.problems().recordCount(), 1);
+        EXPECT_EQ(other.plans().recordCount(), 1) << "only its own register plan";
+        EXPECT_EQ(other.reasons().recordCount(), 1);
+        EXPECT_EQ(other.results().recordCount(), 0) << "the first admission's result";
+        other.buildReport("nurse1");
+        EXPECT_EQ(scalar("SELECT plan FROM micnp_report1 WHERE fid='nurse1'"), "(1)  \r\n\r\n");
+        other.removeRecord();
+    }
+    EXPECT_EQ(count("micnp_plandata", "an IS NULL"), 3) << "the Mini plans of the first admission stay";
+    EXPECT_EQ(count("micnp_reasondata", "an IS NULL"), 2);
+    EXPECT_EQ(count("micnp_plandata", "an='670000002'"), 0);
+
+    // The register deletes the first admission's record with its Mini rows: none is left
+    // behind to attach to a later problem of the same number.
+    ICNPEditLogic reg;
+    reg.open("670000001");
+    reg.removeRecord();
+    for (const char* t : {"micnp_problemdata", "micnp_reasondata", "micnp_plandata", "micnp_resultdata"})
+        EXPECT_EQ(count(t, "1=1"), 0) << t;
+}
+
+TEST_F(MiniICNP, ANewDetailIsWrittenWithItsAdmissionAndDeletingAProblemSparesTheOtherAdmission)
+{
+    auto plan = MakePlanDataLogic("670000002", 1, 0);
+    plan->load();
+    plan->setValue("micnp_plan_id", "A-0009");
+    plan->save();
+    EXPECT_EQ(count("micnp_plandata", "an='670000002' AND micnp_plan_id='A-0009'"), 1);
+
+    auto problem = MakeProblemDataLogic("670000002", 1);
+    problem->load();
+    problem->remove();
+    EXPECT_EQ(count("micnp_plandata", "an='670000002'"), 0);
+    EXPECT_EQ(count("micnp_plandata", "an IS NULL"), 3) << "the first admission's Mini plans";
+    EXPECT_EQ(count("micnp_problemdata", "an='670000001'"), 2);
 }
 
 TEST_F(MiniICNP, DeletingOneProblemKeepsTheOthers)

@@ -160,8 +160,17 @@ TEST_F(Inpatients, ReAdmissionRules)
     again.open("670000002", "0000001");
     again.record().setValue("status", "2");
     EXPECT_FALSE(again.validate("").has_value()) << "status 2 tests neither last AN nor type";
-    again.save("ภาวะแทรกซ้อน");
-    EXPECT_EQ(scalar("SELECT concat_ws('|',status,retype,last_an) FROM readmit"), "2") << "stale fields cleared";
+    again.save("");
+    EXPECT_EQ(scalar("SELECT concat_ws('|',status,retype,last_an) FROM readmit"), "2|ภาวะแทรกซ้อน|670000001")
+        << "the earlier admission and the type are kept";
+
+    // A new record of the other kinds keeps the earlier admission the user clicked.
+    exec("DELETE FROM readmit");
+    ReAdmitLogic fresh;
+    fresh.open("670000002", "0000001");
+    fresh.takeEarlier();
+    fresh.save("");
+    EXPECT_EQ(scalar("SELECT concat_ws('|',status,last_an) FROM readmit"), "1|670000001");
 }
 
 // One locked and one unlocked order of an admission, with two dispensed drugs and one
@@ -188,14 +197,16 @@ protected:
     QStringList printed;
 };
 
-TEST_F(Stickers, OnlyLockedOrdersPrintAndTheMarkedButtonPrintsTheMarkedRows)
+TEST_F(Stickers, TheSelectedButtonPrintsTheCurrentMarkedDrugOfALockedOrderAndAllPrintsEveryMarkedDrug)
 {
     logic.open("670000002");
     ASSERT_EQ(logic.orders().recordCount(), 2) << "ward orders only";
     EXPECT_EQ(logic.orders().value("order_no").toString(), "R2") << "newest first";
-    EXPECT_EQ(logic.printAll(1), " พิมพ์ไม่ได้ รายการยังไม่ได้ LOCKED ");
-    EXPECT_EQ(logic.printMarked(1), " พิมพ์ไม่ได้ รายการยังไม่ได้ LOCKED ");
+    EXPECT_EQ(logic.printSelected(1), " พิมพ์ไม่ได้ รายการยังไม่ได้ LOCKED ");
     EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(logic.printAll(1), "") << "the marked drugs of an unlocked order print";
+    EXPECT_EQ(printed, QStringList{"670000002/R2/1000001/Default"});
+    printed.clear();
 
     logic.orders().locate("order_no", "R1");
     logic.loadDrugs();
@@ -205,13 +216,19 @@ TEST_F(Stickers, OnlyLockedOrdersPrintAndTheMarkedButtonPrintsTheMarkedRows)
     logic.drugs().edit();
     logic.drugs().setValue("p", 1);
     logic.drugs().post();
-    logic.drugs().first();  // the current row is not what is marked
-    EXPECT_EQ(logic.printMarked(1), "");
-    EXPECT_EQ(printed, QStringList{"670000002/R1/1000002/Default"});
+    logic.drugs().locate("icode", "1000001");  // current, not marked
+    EXPECT_EQ(logic.printSelected(1), "");
+    EXPECT_TRUE(printed.isEmpty()) << "the current row is not marked";
+    logic.drugs().locate("icode", "1000002");
+    EXPECT_EQ(logic.printSelected(2), "");
+    EXPECT_EQ(printed, (QStringList{"670000002/R1/1000002/Default", "670000002/R1/1000002/Default"}));
     printed.clear();
+    logic.toggleMarks();  // the second click marks every row
+    logic.drugs().edit();
+    logic.drugs().setValue("p", 0);  // the nurse unticks 1000002
+    logic.drugs().post();
     EXPECT_EQ(logic.printAll(3), "");
-    EXPECT_EQ(printed.size(), 6);
-    EXPECT_EQ(printed.count("670000002/R1/1000001/Default"), 3);
+    EXPECT_EQ(printed, QStringList(3, "670000002/R1/1000001/Default")) << "each marked sticker three times in a row";
 }
 
 TEST_F(Stickers, ThePrinterSettingIsCreatedWithDefaultAndKeepsTheChoice)

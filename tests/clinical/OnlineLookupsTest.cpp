@@ -110,8 +110,8 @@ TEST_F(OnlineLookups, AllergiesOfPatientsWithACitizenNumberAreSentOnceAndMasked)
 {
     PatientAllergyListLogic list(*dm);
     list.load();
-    EXPECT_EQ(column(list.rows(), "agent"), (QStringList{"ASPIRIN", "PENICILLIN"}))
-        << "the patient without a citizen number is not listed";
+    EXPECT_EQ(column(list.rows(), "agent"), (QStringList{"ASPIRIN", "PENICILLIN", "SULFA"}))
+        << "the register lists every allergy; only the send needs the citizen number";
     EXPECT_EQ(list.send(), 2);
     EXPECT_EQ(list.send(), 2);  // again: updated, not added
     EXPECT_EQ(dwCell("select count(*) from dw_opd_allergy where mainhospcode='10670'"), "2");

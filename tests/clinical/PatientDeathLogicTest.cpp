@@ -66,7 +66,7 @@ TEST_F(PatientDeath, SaveWritesFlagsRowAndPersonCopyAndLoadsThemBack)
     EXPECT_EQ(again.death().value("death_date").toDate(), QDate(2024, 12, 25));
 }
 
-TEST_F(PatientDeath, ChecksComeInOrderAndInvalidCIDWritesNothing)
+TEST_F(PatientDeath, ChecksComeInOrderAndADeathWithoutACitizenNumberIsStoredWithoutTheCopy)
 {
     PatientDeathEditLogic logic;
     fill(logic, "0000002");  // no citizen card
@@ -75,11 +75,16 @@ TEST_F(PatientDeath, ChecksComeInOrderAndInvalidCIDWritesNothing)
     logic.placeText = "ที่บ้าน";  // typed outside the list: accepted, stored as -1
     logic.death().setValue("an", "679999999");
     EXPECT_EQ(logic.validate()->message, "Invalid AN");
+    EXPECT_EQ(scalar("SELECT count(*) FROM death"), "0") << "a refused check writes nothing";
     logic.death().setValue("an", QVariant());
-    EXPECT_EQ(logic.validate()->message, "Invalid CID");
-    EXPECT_THROW(logic.save(), DataError);
-    EXPECT_EQ(scalar("SELECT count(*) FROM death"), "0");
-    EXPECT_EQ(scalar("SELECT death FROM patient WHERE hn='0000002'"), "");
+    EXPECT_FALSE(logic.validate().has_value()) << "the citizen number is no condition of the record";
+    EXPECT_TRUE(logic.setWeeks("12.6") == std::nullopt);
+    logic.save();
+    EXPECT_FALSE(logic.cidValid());
+    EXPECT_EQ(scalar("SELECT concat_ws('|', death_place, wpreg) FROM death WHERE hn='0000002'"), "-1|13");
+    EXPECT_EQ(scalar("SELECT death FROM patient WHERE hn='0000002'"), "Y");
+    EXPECT_EQ(scalar("SELECT count(*) FROM person_death"), "0");
+    EXPECT_TRUE(logic.setWeeks("สิบสอง").has_value());
 }
 
 TEST_F(PatientDeath, DeathNumberIsNeverTakenTwice)

@@ -1,6 +1,11 @@
 #include "clinical/HealthMedServiceListLogic.h"
 #include "clinical/LabPrinOpdStrickerLogic.h"
 #include "clinical/NutriUpdateLogic.h"
+#include "clinical/NutriUpdateU.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 #include "clinical/SurveillanceScreenLogic.h"
 #include "tests/clinical/ClinicTestBase.h"
 
@@ -98,6 +103,44 @@ TEST_F(SmallClinicTools, WeightAndHeightCorrectionFindsThePatientAndWritesOnlyTh
     EXPECT_EQ(scalar("SELECT group_concat(concat(vn, '=', bw, '/', height) ORDER BY vn) FROM opdscreen"),
               "671201080000=58.5/170,671210080000=50/155,671215080000=60/171");
     EXPECT_EQ(nutri.apply(), 0);  // nothing more to write
+}
+
+// Any user may correct; what is implausible is refused with the visit named and nothing
+// is written.
+TEST_F(SmallClinicTools, TheCorrectionWindowStoresPlausibleValuesForAnyUserAndRefusesOthers)
+{
+    grant("nurse", "OPD");  // no administrator right
+    TNutriUpdateForm form;
+    form.CIDEdit->setText(validCid("110000000001"));
+    form.findChild<QPushButton*>("ShowButton")->click();
+    ClientDataSet& visits = *form.DBGrid1->dataSet();
+    ASSERT_EQ(visits.recordCount(), 2);
+    const struct {
+        const char* field;
+        double value;
+        bool stored;
+    } cases[] = {{"bw", 0, false}, {"bw", 600, false}, {"height", -1, false}, {"height", 301, false},
+                 {"bw", 500, true}, {"height", 300, true}};
+    for (const auto& c : cases) {
+        dialogs.clear();
+        form.Search();
+        visits.first();
+        visits.edit();
+        visits.setValue(c.field, c.value);
+        visits.post();
+        form.findChild<QPushButton*>("SaveButton")->click();
+        const QString stored =
+            scalar(QString("SELECT %1 FROM opdscreen WHERE vn='671201080000'").arg(c.field));
+        EXPECT_EQ(stored == QString::number(c.value), c.stored) << c.field << " " << c.value;
+        if (c.stored) {
+            EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message), QStringList{"Update OK"});
+        } else {
+            const QStringList errors = dialogs.texts(ScriptedDialogService::Error);
+            ASSERT_EQ(errors.size(), 1) << c.field << " " << c.value;
+            EXPECT_TRUE(errors[0].contains("671201080000")) << errors[0].toStdString();
+            EXPECT_EQ(visits.recordCount(), 2) << "the list stays to be corrected";
+        }
+    }
 }
 
 TEST_F(SmallClinicTools, TheStickerPrintsOnlyTheLoadedPatient)

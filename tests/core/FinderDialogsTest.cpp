@@ -2,6 +2,9 @@
 // into the search edits, rows chosen, the dialogs cancelled.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 #include "core/CustomFindDialogU.h"
 #include "core/FindAllItemDialogU.h"
 #include "core/FindWrappers.h"
@@ -211,6 +214,26 @@ TEST_F(FinderDialogs, NameSearchNeverEntersItselfWhileARequestRuns)
     f.reject();
 }
 
+// A name typed while an address search runs is searched after it: the list, and so OK,
+// follow the edit typed in last.
+TEST_F(FinderDialogs, ANameTypedDuringAnAddressSearchIsSearchedAfterIt)
+{
+    TPatientSearchForm f;
+    f.show();
+    bool changed = false;
+    const int id = Connection::addMonitor([&](const TraceEvent& e) {
+        if (changed || !e.sql.contains("from patient")) return;
+        changed = true;
+        f.SimpleSearChEdit->setText("0000003");
+    });
+    f.SimpleSearchHnEdit->setText(QString::fromUtf8("หมู่"));
+    Connection::removeMonitor(id);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(f.logic().currentHN(), "0000003");
+    EXPECT_EQ(f.ChosenHN(), "0000003");
+    f.reject();
+}
+
 TEST_F(FinderDialogs, PatientFinderClosesWhenIdleAndShowsHistory)
 {
     TPatientSearchForm f;
@@ -222,7 +245,22 @@ TEST_F(FinderDialogs, PatientFinderClosesWhenIdleAndShowsHistory)
     EXPECT_EQ(f.logic().VisitCDS.recordCount(), 2);
     f.HistoryTabs->setCurrentIndex(1);
     EXPECT_EQ(f.Label3->text(), QString::fromUtf8("Ward : 02 : หอผู้ป่วย 02"));
-    for (int i = 0; i < TPatientSearchForm::IdleSeconds - 1; ++i) f.CloseTimerTimer();
+    // Moving the mouse or turning the wheel over the window is input: the count starts anew.
+    const auto idleAlmost = [&f] {
+        for (int i = 0; i < TPatientSearchForm::IdleSeconds - 1; ++i) f.CloseTimerTimer();
+    };
+    idleAlmost();
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.VisitGrid->viewport(), &move);
+    f.CloseTimerTimer();
+    EXPECT_TRUE(f.isVisible()) << "moved";
+    idleAlmost();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.VisitGrid->viewport(), &wheel);
+    f.CloseTimerTimer();
+    EXPECT_TRUE(f.isVisible()) << "wheel";
+    idleAlmost();
     EXPECT_TRUE(f.isVisible());
     f.CloseTimerTimer();
     EXPECT_FALSE(f.isVisible());
@@ -243,6 +281,14 @@ TEST_F(FinderDialogs, ICD10FinderTwoPasses)
         whenModal<TICD10FindDialog>([](TICD10FindDialog* second) {
             EXPECT_EQ(second->logic().ParentCode, "J45");
             EXPECT_EQ(second->SearchQuery().recordCount(), 3);  // listed at once
+            // A code typed in this pass is found outside the first pass's group too.
+            second->SearChEdit->setText("e11");
+            second->SearchTimerTimer();
+            EXPECT_EQ(second->SearchQuery().recordCount(), 3);
+            EXPECT_EQ(second->SearchQuery().value("code").toString(), "E11");
+            second->SearChEdit->setText("");
+            second->SearchTimerTimer();
+            ASSERT_EQ(second->SearchQuery().value("code").toString().left(3), "J45");
             press(second->SearChEdit, Qt::Key_Down);
             EXPECT_EQ(second->ParentLabel->text(), "Asthma - Predominantly allergic asthma");
             second->OKButton->click();

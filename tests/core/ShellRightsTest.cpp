@@ -48,10 +48,16 @@ TEST(ShellRights, WholeNameCaseAndAdminTable)
         {"old1", "BOOK", true},
         {"old1", "ICNP", true},
         {"old1", "ICN", false},
+        {"ward1", "VIEW_WARD_อายุรกรรม ชาย", true},  // a ward name with a blank, bracketed
+        {"ward1", "VIEW_WARD_อายุรกรรม", false},      // another ward
+        {"ward1", "ICNP", true},
+        {"ward2", "VIEW_WARD_ศัลยกรรม หญิง", true},   // an older list: the item between commas
         {"empty1", "ICNP", false},            // no rights text at all
         {"ghost", "ICNP", false},             // login without an opduser row
         {"nurse1'--", "ICNP_CONFIG", false},  // a hostile login name is only a value
     };
+    m.db.exec("INSERT INTO opduser (loginname, name, accessright) VALUES ('ward1', 'หอ', "
+              "'[][VIEW_WARD_อายุรกรรม ชาย][ICNP]'), ('ward2', 'หอ', 'ICNP, VIEW_WARD_ศัลยกรรม หญิง')");
     for (const Case& c : cases) {
         LoginAs as(QString::fromUtf8(c.login));
         EXPECT_EQ(CheckAccessRight(QString::fromUtf8(c.right)), c.granted) << c.login << " / " << c.right;

@@ -840,10 +840,10 @@ def dw_rows():
            [(cid(), "03001", 1 + i % 2, ["คลินิกเบาหวาน", "คลินิกความดันโลหิตสูง"][i % 2], shared(n),
              (today - datetime.timedelta(days=400 + 50 * i)).isoformat(), "%d หมู่ %d x" % (20 + i, i + 1), "")
             + near[i % 2] for i, n in enumerate(names)])
-    insert("not_appointment", ["vn", "mainhospcode", "oapp_id", "hospname", "ptname", "nextdate", "nexttime",
+    insert("not_appointment", ["vn", "mainhospcode", "hospname", "ptname", "nextdate", "nexttime",
                                "ptaddress", "clinic_name", "doctor_name", "vstdate", "department", "visit_count", "cid",
                                "chwpart", "amppart", "tmbpart"],
-           [("6912%08d" % i, "03001", 1 + i, "สถานีอนามัยบ้านสำราญ", shared(n), (today - datetime.timedelta(days=3 + i)).isoformat(), "09:00:00",
+           [("6912%08d" % i, "03001", "สถานีอนามัยบ้านสำราญ", shared(n), (today - datetime.timedelta(days=3 + i)).isoformat(), "09:00:00",
              "%d หมู่ %d x" % (30 + i, i + 1), "คลินิกเบาหวาน", "นพ.สมชาย ใจดี",
              (today - datetime.timedelta(days=60)).isoformat(), "OPD", 1 + i, cid()) + near[i % 2]
             for i, n in enumerate(names)])
