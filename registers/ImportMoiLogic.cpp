@@ -516,11 +516,11 @@ bool bulkImport(Connection& main, const Pass& pass, ImportMoiLogic::Result& resu
         // its last line exactly as it does for a table that had rows.
         if (db.query(QStringLiteral("SELECT 1 FROM hipdata LIMIT 1")).rowCount() == 0) {
             if (!load(QStringLiteral("IGNORE INTO TABLE hipdata"), false)) return failed();
-            const char* info = mysql_info(mysql);
+            const char* rawInfo = mysql_info(mysql);
+            const QString info = QString::fromLatin1(rawInfo ? rawInfo : "");  // before the next statement
             const QStringList changed = changedValues();
             if (!changed.isEmpty()) refuseChanged(changed);
-            const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("Skipped: (\\d+)")).match(QString::fromLatin1(info ? info : ""));
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Skipped: (\\d+)")).match(info);
             if (m.hasMatch() && m.captured(1).toLongLong() == 0) {
                 db.commit();
                 return true;

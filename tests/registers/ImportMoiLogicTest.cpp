@@ -237,7 +237,9 @@ TEST(ImportMoiHostile, AGigabyteWithoutALineBreakTakesLittleMemory)
     EXPECT_TRUE(log.contains(QStringLiteral("Line 1: longer than %1 characters; skipped")
                                  .arg(ImportMoiLogic::kMaxLineLength)))
         << log.join("|").toStdString();
-    if (before > 0 && peakKb() > 0) EXPECT_LT(peakKb() - before, 64 * 1024) << "kB more than before the import";
+    if (before > 0 && peakKb() > 0) {
+        EXPECT_LT(peakKb() - before, 64 * 1024) << "kB more than before the import";
+    }
     EXPECT_EQ(QString::fromUtf8(db.scalar("SELECT COUNT(*) FROM hipdata")), "0");
 }
 
