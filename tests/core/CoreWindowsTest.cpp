@@ -1,9 +1,12 @@
 #include "core/CoreModule.h"
 #include "core/UserManagerPages.h"
 #include "core/UserManagerU.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/text/SiteSettings.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include "tests/support/WindowTest.h"
