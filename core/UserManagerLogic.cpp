@@ -12,6 +12,8 @@ const QString kListSql = QStringLiteral(
     "select o.loginname,o.name,o.password,o.groupname,o.lab_staff,o.viewallmenu,o.entryposition,o.accessright,"
     "o.drug_access_level,d.name as doctor_name from opduser o   left outer join doctor d  on d.code = o.doctorcode ");
 const QString kAdminLike = QStringLiteral("%[ADMIN]%");
+// Only accounts that can log in count as the administrator who must always remain.
+const QString kEnabled = QStringLiteral("coalesce(account_disable,'N')<>'Y'");
 
 QString yn(bool on) { return on ? QStringLiteral("Y") : QStringLiteral("N"); }
 
@@ -185,7 +187,8 @@ bool UserManagerLogic::grantsAdmin(const QSet<QString>& ticked) const
 int UserManagerLogic::otherAdminCount(const QString& exceptLogin) const
 {
     return m_dm
-        .GetSQLData(QStringLiteral("select count(*) as cc from opduser where loginname<>? and accessright like ?"),
+        .GetSQLData(QStringLiteral("select count(*) as cc from opduser where loginname<>? and accessright like ? and ") +
+                        kEnabled,
                     QVariantList{exceptLogin, kAdminLike})
         .toInt();
 }
@@ -194,7 +197,8 @@ int UserManagerLogic::adminCountOutsideGroup(const QString& groupName) const
 {
     return m_dm
         .GetSQLData(QStringLiteral("select count(*) as cc from opduser where coalesce(groupname,'')<>? and "
-                                   "accessright like ?"),
+                                   "accessright like ? and ") +
+                        kEnabled,
                     QVariantList{groupName, kAdminLike})
         .toInt();
 }
@@ -206,7 +210,8 @@ void UserManagerLogic::saveUser(const UserRecord& user, bool isNew)
     for (QChar c : login)
         if (!LoginCharAllowed(c)) throw DataError(QStringLiteral("Login Name may not hold blanks, %, /, ? or ^ !"));
     if (user.rights.isEmpty()) throw DataError(QStringLiteral("No Right Selected !"));
-    const bool admin = grantsAdmin(user.rights);
+    // A disabled account cannot log in: it keeps no administrator.
+    const bool admin = grantsAdmin(user.rights) && (isNew || !user.accountDisabled);
     if (!admin && otherAdminCount(login) == 0) {
         // The first user must be an administrator, and the last one stays one.
         throw DataError(isNew ? QStringLiteral("Please define use with admin right first !!!!")
@@ -266,7 +271,8 @@ void UserManagerLogic::removeUser(const QString& loginName, const QString& curre
     if (loginName.compare(currentLogin, Qt::CaseInsensitive) == 0)
         throw DataError(QStringLiteral("You cannot delete your own login !"));
     const bool admin = m_dm.GetSQLData(QStringLiteral("select count(*) from opduser where loginname=? and "
-                                                      "accessright like ?"),
+                                                      "accessright like ? and ") +
+                                           kEnabled,
                                        QVariantList{loginName, kAdminLike})
                            .toInt() > 0;
     if (admin && otherAdminCount(loginName) == 0)
@@ -311,7 +317,8 @@ void UserManagerLogic::saveGroup(const GroupRecord& group)
     const QString rights = rightsText(group.rights);
     const bool admin = grantsAdmin(group.rights);
     if (!admin && adminCountOutsideGroup(group.groupName) == 0 &&
-        m_dm.GetSQLData(QStringLiteral("select count(*) from opduser where groupname=?"), QVariantList{group.groupName})
+        m_dm.GetSQLData(QStringLiteral("select count(*) from opduser where groupname=? and ") + kEnabled,
+                        QVariantList{group.groupName})
                 .toInt() > 0)
         throw DataError(QStringLiteral("The last user with the ADMIN right must keep it !"));
 

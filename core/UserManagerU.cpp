@@ -132,6 +132,7 @@ QWidget* TUserManagerForm::buildListPage()
                           {QStringLiteral("groupname"), QStringLiteral("Group"), 14},
                           {QStringLiteral("doctor_name"), QStringLiteral("ชื่อบุคลากรทางการแพทย์"), 28},
                           {QStringLiteral("drug_access_level"), QStringLiteral("Drug Access Level"), 16}});
+    UserGrid->dataModel()->setRowNumberColumn(true);  // "ลำดับ"
     UserGrid->setDataSet(&m_logic->list());
     UserGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     v->addWidget(UserGrid, 1);
@@ -151,7 +152,8 @@ QWidget* TUserManagerForm::buildListPage()
     UserGrid->horizontalHeader()->setSectionsClickable(true);
     connect(UserGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const auto& columns = UserGrid->dataModel()->columns();
-        if (section >= 0 && section < columns.size()) m_logic->list().setIndexFieldNames(columns[section].field);
+        const int c = section - (UserGrid->dataModel()->rowNumberColumn() ? 1 : 0);  // the numbers sort nothing
+        if (c >= 0 && c < columns.size()) m_logic->list().setIndexFieldNames(columns[c].field);
     });
     return page;
 }

@@ -75,14 +75,15 @@ bool SerialCheckLogic::loadDefinitions(QStringList& lines)
         "select field_name, table_name from kevra_ddl_field where field_primary = 'Y' and field_number = 1 "
         "and field_type_mysql like 'int%'"));
     for (int r = 0; r < p.rowCount(); ++r)
-        m_defs.insert(p.value(r, 0).toString(), {p.value(r, 1).toString(), p.value(r, 0).toString()});
+        // Counter names match column names as the server compares them: without regard to case.
+        m_defs.insert(p.value(r, 0).toString().toLower(), {p.value(r, 1).toString(), p.value(r, 0).toString()});
     return true;
 }
 
 SerialCheckLogic::Target SerialCheckLogic::targetOf(const QString& counter) const
 {
     Target t;
-    const auto range = m_defs.equal_range(counter);
+    const auto range = m_defs.equal_range(counter.toLower());
     for (auto it = range.first; it != range.second; ++it) {
         ++t.matches;
         t.table = it->first;

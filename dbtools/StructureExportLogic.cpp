@@ -1,5 +1,6 @@
 #include "dbtools/StructureExportLogic.h"
 
+#include "dbtools/UpgradeStructureLogic.h"
 #include "platform/data/BinaryPacketFile.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
@@ -67,6 +68,7 @@ QString StructureExportLogic::ExportFolder()
 
 void StructureExportLogic::exportTo(const QString& folder, const ToolProgress& progress)
 {
+    UpgradeStructureLogic::CreateDefinitionTables(m_db);
     QStringList tables;
     const DataPacket t = m_db.query(QStringLiteral("select table_name from kevramini_ddl_table order by table_name"));
     for (int r = 0; r < t.rowCount(); ++r) {

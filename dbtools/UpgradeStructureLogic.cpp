@@ -30,6 +30,30 @@ const QHash<QString, QStringList>& definitionColumns()
 
 UpgradeStructureLogic::UpgradeStructureLogic(Connection& connection) : m_db(connection) {}
 
+void UpgradeStructureLogic::CreateDefinitionTables(Connection& db)
+{
+    // The shape other programs on the same database expect; "if not exists" so a table that is
+    // there keeps its rows until the load replaces them inside its transaction.
+    static const char* const ddl[] = {
+        "create table if not exists kevra_ddl_field (table_name varchar(150) not null default '', "
+        "field_name varchar(150) not null default '', field_type_mysql varchar(100) null, "
+        "field_type_postgresql varchar(100) null, field_type_mssql varchar(100) null, "
+        "field_type_interbase varchar(100) null, field_width int(11) null, field_null varchar(10) null, "
+        "field_number int(11) null, field_primary char(1) null, field_type_oracle varchar(150) null, "
+        "field_type_native varchar(100) null, field_precision int(11) null, field_precision_text varchar(100) null, "
+        "primary key (table_name, field_name), key ix_kevra_ddl_field_field_name (field_name), "
+        "key ix_kevra_ddl_field_table_name (table_name)) default charset=tis620",
+        "create table if not exists kevra_ddl_index (table_name varchar(150) not null default '', "
+        "index_name varchar(150) not null default '', field_number int(11) null, "
+        "field_name varchar(150) not null default '', index_unique char(1) null, index_seq int(11) null, "
+        "primary key (table_name, index_name, field_name), key ix_kevra_ddl_index_index_name (index_name), "
+        "key ix_kevra_ddl_index_table_name (table_name)) default charset=tis620",
+        "create table if not exists kevramini_ddl_table (table_name varchar(150) not null, "
+        "primary key (table_name)) default charset=tis620",
+    };
+    for (const char* sql : ddl) db.execute(QString::fromLatin1(sql));
+}
+
 QString UpgradeStructureLogic::DefinitionFolder()
 {
     return QDir(AppPaths::shareDir()).filePath(QStringLiteral("structure")) + QLatin1Char('/');
@@ -67,6 +91,7 @@ void UpgradeStructureLogic::loadDefinitionFiles(const QString& folder, const Too
         packets.insert(table, PacketFile::load(path));
     }
     progress.say(QStringLiteral("Update kevra_dll_field data ..."));
+    CreateDefinitionTables(m_db);  // DDL commits: before the load's transaction
     m_db.begin();
     try {
         for (const QString& table : {QStringLiteral("kevramini_ddl_table"), QStringLiteral("kevra_ddl_field"),

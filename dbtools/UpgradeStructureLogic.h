@@ -43,8 +43,12 @@ public:
     // "InnoDB" (default) or "Aria": the engine of tables the upgrade creates.
     void setEngine(const QString& engine) { m_engine = engine; }
 
-    // Loads the three definition files of `folder` into the definition tables. A missing
-    // file throws "<name> not found" before anything changes.
+    // Creates the three definition tables that are missing (a hospital database may never
+    // have had them); existing ones are left as they are.
+    static void CreateDefinitionTables(Connection& db);
+
+    // Loads the three definition files of `folder` into the definition tables (made first
+    // when missing). A missing file throws "<name> not found" before anything changes.
     void loadDefinitionFiles(const QString& folder, const ToolProgress& progress = {});
     // Tables, columns and primary keys (DoCheckMySQLStructure). Returns the statements run.
     QStringList checkStructure(const ToolProgress& progress = {});

@@ -755,7 +755,14 @@ void TVNResync::rebuild(const QString& vn, const DataPacket& visit)
         for (const Line& l : lines)
             if (isPaid(l.paidst) && l.financeNumber.trimmed().isEmpty())
                 open[{l.income, l.paidst}] += tenThousandths(l.sumPrice);
-        for (const auto& [k, sum] : open) addPaid(QVariant(pttype), k.first, k.second, sum / 10000.0);
+        // Unreceipted lines add to the receipt's row without touching its right: the row keeps
+        // the right its receipts were made under. A row of their own takes the visit's right.
+        for (const auto& [k, sum] : open) {
+            if (IncothRow* r = find(k.second, k.first))
+                r->amount += sum / 10000.0;
+            else
+                addPaid(QVariant(pttype), k.first, k.second, sum / 10000.0);
+        }
     } else {
         for (const auto& [k, sum] : groupLines([&](const Line& l) { return isPaid(l.paidst); }))
             addPaid(std::get<0>(k), std::get<1>(k), std::get<2>(k), sum / 10000.0);

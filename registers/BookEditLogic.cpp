@@ -150,12 +150,15 @@ void TBookEditLogic::remove()
     if (m_new || m_book.isEmpty()) return;
     discard();
     const QVariant number = m_book.value(QStringLiteral("idreceive"));
-    const QVariant saved = m_book.value(QStringLiteral("savedatetime"));
+    const QDate saved = m_book.value(QStringLiteral("savedatetime")).toDate();
     m_book.remove();
     try {
+        // The units go as the window listed them: the document's number on its registration
+        // day, whatever their time of day.
         ApplyTogether({{&m_book, kBookSql}}, [&](Connection& c) {
-            c.execute(QStringLiteral("delete from book_tooffice where idreceive = ? and savedatetime = ?"),
-                      QVariantList{number, saved});
+            c.execute(QStringLiteral("delete from book_tooffice where idreceive = ? and savedatetime >= ? and "
+                                     "savedatetime < ?"),
+                      QVariantList{number, saved, saved.addDays(1)});
         });
     } catch (...) {
         m_book.cancelUpdates();

@@ -74,6 +74,19 @@ QString TExportTTMForm::exportFolder() const { return FolderEdit->text() + m_ran
 
 void TExportTTMForm::cxButton1Click()
 {
+    if (m_running) return;
+    m_running = true;
+    cxButton1->setEnabled(false);
+    cxButton2->setEnabled(false);
+    struct Done {
+        TExportTTMForm* form;
+        ~Done()
+        {
+            form->m_running = false;
+            form->cxButton1->setEnabled(true);
+            form->cxButton2->setEnabled(true);
+        }
+    } done{this};
     const QString folder = exportFolder();
     cxMemo1->clear();
     try {

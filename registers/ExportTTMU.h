@@ -32,4 +32,5 @@ public Q_SLOTS:
 private:
     void updateRangeFolder();
     QString m_rangeFolder;
+    bool m_running = false;  // the export pumps events: a second click waits for it
 };

@@ -17,7 +17,10 @@ class FileLock {
 public:
     explicit FileLock(const QString& path) : m_file(path)
     {
-        if (!m_file.open(QIODevice::ReadWrite))
+        // The table belongs to the accounting program: a missing one is never made here
+        // (opening for writing would leave an empty file in its folder).
+        if (!m_file.exists()) throw DataError(QStringLiteral("Not found ") + path);
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             throw DataError(QStringLiteral("Cannot open %1: %2").arg(path, m_file.errorString()));
         if (::flock(m_file.handle(), LOCK_EX) != 0) throw DataError(QStringLiteral("Cannot lock ") + path);
     }

@@ -2,8 +2,9 @@
 // The population file import: one person per line, fields separated by ";" (a field may
 // be enclosed in double quotes), the citizen number first. A line whose first field is a
 // 13-character citizen number is stored in `hipdata` (inserted, or the stored row
-// updated); other lines are passed over. A line with too few fields is logged with its
-// number and skipped. A whole file is one transaction: a cancelled or failed import leaves
+// updated); other lines are passed over. A line with too few fields, a value longer than its
+// column holds, or a line longer than the line limit is logged with its number and
+// skipped: nothing is ever stored cut. Lines may end in LF, CR LF or CR alone. A whole file is one transaction: a cancelled or failed import leaves
 // the table as it was. The file is read twice (count, then import) and never held whole.
 #include <QDate>
 #include <QString>
@@ -36,9 +37,13 @@ public:
     Result importFile(const QString& path, const std::function<void(const QString&)>& log = {},
                       const std::function<bool(int, int)>& progress = {});
 
+    // Lines longer than this many characters are told with their number and skipped; they
+    // are read through without being held.
+    static constexpr qsizetype kMaxLineLength = 65536;
+    void setMaxLineLength(qsizetype limit) { m_maxLine = limit; }
+
 private:
-    bool bulkImport(QFile& file, Result& result, const std::function<void(const QString&)>& say,
-                    const std::function<bool(int, int)>& progress);
     Connection& m_db;
     bool m_bulk = true;
+    qsizetype m_maxLine = kMaxLineLength;
 };

@@ -42,15 +42,6 @@ QVariant cellAmount(const QVariant& v)
     }
 }
 
-bool hasAmount(const QVariantList& row)
-{
-    for (int i = kTextColumns; i < row.size(); ++i) {
-        const int t = row[i].typeId();
-        if (t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 QStringList SalarySlipListLogic::columnNames()
@@ -113,9 +104,10 @@ SalarySlipListLogic::ReadResult SalarySlipListLogic::read(const QString& path,
                         QStringLiteral(" exist!\r") + e.message());
     }
 
-    int first = 0;
-    while (first < rows.size() && !hasAmount(rows[first])) ++first;
-    if (first == rows.size()) first = qMin(1, int(rows.size()));  // no amounts at all: one header row
+    // The first sheet row holds the column names and the first data row under it is passed
+    // over (the salary workbooks carry their column numbers there); the slips are the rows
+    // after it, numbered from 1, whatever their cells hold.
+    const int first = qMin(2, int(rows.size()));
 
     ensureTable();
     dm().Kevra_GetDataSet(QStringLiteral("delete from salary_slip"));

@@ -29,9 +29,9 @@ public:
         QStringList sheets;  // the workbook's sheet names
         int slips = 0;       // slips stored
     };
-    // Replaces the slips with those of the workbook's first sheet: the header rows (those
-    // before the first row with a number from the sixth column on) are skipped, every
-    // further row with a second column is one slip, numbered by its place under the header.
+    // Replaces the slips with those of the workbook's first sheet: the first row holds the
+    // column names and the row under it is passed over; every further row with a second
+    // column is one slip, numbered by its place from 1 (a row without one keeps its number).
     // Throws DataError with the message to show when the workbook or its sheet cannot be read.
     ReadResult read(const QString& path, const std::function<void(int, int)>& progress = {});
 

@@ -1183,7 +1183,7 @@ CREATE TABLE psd_order_detail (
   std_price decimal(16,4) NULL,
   lastprice decimal(16,4) NULL,
   budget varchar(10) NULL,
-  PRIMARY KEY (id, pcode)
+  KEY ix_psd_order_detail_id (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=tis620;
 
 CREATE TABLE psd_product (

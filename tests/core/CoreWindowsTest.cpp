@@ -1,9 +1,12 @@
 #include "core/CoreModule.h"
 #include "core/UserManagerPages.h"
 #include "core/UserManagerU.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/text/SiteSettings.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include "tests/support/WindowTest.h"
@@ -52,6 +55,15 @@ TEST_F(CoreWindows, UserManagerPagesAndAnEditSave)
         form->grab().save(QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png")));
     };
     EXPECT_EQ(form->logic().list().recordCount(), 2);
+    // The record number first, then the columns; a header click sorts by its own column.
+    QAbstractItemModel* model = form->UserGrid->model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ลำดับ"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Login"));
+    EXPECT_EQ(model->data(model->index(1, 0)).toString(), QStringLiteral("2"));
+    emit form->UserGrid->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(form->logic().list().indexFieldNames(), QStringLiteral("name"));
+    emit form->UserGrid->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(form->logic().list().indexFieldNames(), QStringLiteral("name")) << "the numbers sort nothing";
     shot("UserManagerList");
     form->logic().list().locate(QStringLiteral("loginname"), QStringLiteral("nurse1"));
     form->showPage(TUserManagerForm::EditPage);

@@ -177,6 +177,8 @@ TEST_F(RemoteData, CompressionAndTheComponentTextForm)
 
 TEST_F(RemoteData, DWLoginChecksOnTheServiceWithoutFetchingPasswords)
 {
+    module->dw->exec(QStringLiteral("INSERT INTO web_user (user_name, user_password) VALUES "
+                                    "('quote', 'a\\\"b''c\\\\d'), ('blank', '')"));
     struct Case {
         const char* user;
         const char* password;
@@ -185,10 +187,16 @@ TEST_F(RemoteData, DWLoginChecksOnTheServiceWithoutFetchingPasswords)
         {"som", "Pa55", true},   {"so'm", "Pa55", true},   // quotes leave the name
         {"som", "pa55", false},  {"som", "Pa55 ", false},  // exactly the stored text
         {"มาลี", "รหัสไทย", true}, {"som\" or \"1\"=\"1", "x", false},
+        {"quote", "a\"b'c\\d", true}, {"quote", "a'b'c\\d", false},  // any character, kept as typed
+        {"blank", "", true},     {"som", "", false},       // empty matches only empty
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DWLoginLogic::Login(QString::fromUtf8(c.user), QString::fromUtf8(c.password)), c.ok) << c.user;
-        EXPECT_EQ(DWLoggedIn, c.ok);
-        EXPECT_TRUE(peer->sqlSeen.last().startsWith("select count(*) as cc from web_user"));
+    for (bool soap : {false, true}) {
+        UseSOAP = soap;
+        for (const Case& c : cases) {
+            EXPECT_EQ(DWLoginLogic::Login(QString::fromUtf8(c.user), QString::fromUtf8(c.password)), c.ok)
+                << c.user << " / " << c.password << (soap ? " (SOAP)" : "");
+            EXPECT_EQ(DWLoggedIn, c.ok);
+            EXPECT_TRUE(peer->sqlSeen.last().startsWith("select count(*) as cc from web_user"));
+        }
     }
 }

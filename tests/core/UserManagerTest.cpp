@@ -146,6 +146,23 @@ TEST_F(UserManager, ThereIsAlwaysAnAdministrator)
     EXPECT_EQ(cell("select count(*) from opduser where loginname='clerk1'"), "0");
 }
 
+TEST_F(UserManager, ADisabledAdministratorKeepsNoAdministrator)
+{
+    // A second administrator whose account is disabled cannot log in: admin1 stays the last.
+    s->db.exec("UPDATE opduser SET accessright='[][ADMIN][ICNP]', account_disable='Y' WHERE loginname='nurse2'");
+    UserRecord admin = logic->loadUser("admin1");
+    admin.rights = {"Access_REPORT"};
+    EXPECT_EQ(errorOf([&] { logic->saveUser(admin, false); }), "The last user with the ADMIN right must keep it !");
+    EXPECT_EQ(errorOf([&] { logic->removeUser("admin1", "nurse1"); }),
+              "The last user with the ADMIN right cannot be deleted !");
+    // Disabling the last enabled administrator is refused too; the disabled one may go.
+    UserRecord disabled = logic->loadUser("admin1");
+    disabled.accountDisabled = true;
+    EXPECT_EQ(errorOf([&] { logic->saveUser(disabled, false); }), "The last user with the ADMIN right must keep it !");
+    EXPECT_EQ(cell("select coalesce(account_disable,'N') from opduser where loginname='admin1'"), "N");
+    EXPECT_EQ(errorOf([&] { logic->removeUser("nurse2", "admin1"); }), "");
+}
+
 TEST_F(UserManager, GroupSaveReachesEveryMemberInOneGo)
 {
     GroupRecord ward = logic->loadGroup("ward");

@@ -85,6 +85,19 @@ TEST_F(SerialCheck, CountersWithSeveralTablesOrWithoutDefinitionsAreSkipped)
     EXPECT_EQ(lines[1], "Update serial oapp_id = 120/100") << "the fixed counters are still repaired";
 }
 
+TEST_F(SerialCheck, ACounterFindsItsColumnWhateverTheLetterCase)
+{
+    db->exec("UPDATE serial SET name = 'OAPP_ID' WHERE name = 'oapp_id';"
+             "UPDATE kevra_ddl_field SET field_name = 'Offline_Track_ID' WHERE field_name = 'offline_track_id';"
+             "UPDATE serial SET serial_no = 2 WHERE name = 'offline_track_id'");
+    SerialCheckLogic logic(*conn);
+    EXPECT_EQ(logic.check(),
+              (QStringList{"Serial not correct OAPP_ID = 120/100", "Serial not correct offline_track_id = 5/2"}));
+    logic.repair();
+    EXPECT_EQ(stored("OAPP_ID"), "120");
+    EXPECT_EQ(stored("offline_track_id"), "5");
+}
+
 TEST_F(SerialCheck, NamesFromTheDefinitionAreQuoted)
 {
     db->exec("CREATE TABLE `odd name` (`key col` int NOT NULL PRIMARY KEY);"

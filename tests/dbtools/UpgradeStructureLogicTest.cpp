@@ -207,6 +207,41 @@ TEST_F(UpgradeStructure, AnotherDatabaseUpgradesFromTheBinaryFilesOfTheExport)
               "2");
 }
 
+TEST_F(UpgradeStructure, TheUpgradeAndTheExportMakeMissingDefinitionTables)
+{
+    writeDefinition("('dbt_new','id','int',11,'NO',1,'Y',NULL,NULL), ('dbt_new','name','varchar',20,'YES',2,NULL,"
+                    "NULL,NULL)",
+                    "('dbt_new','ix_name',1,'name','N')");
+    // The definition tables as the schema makes them, to compare the made ones with.
+    const QString shape = "SELECT group_concat(concat_ws(':',table_name,column_name,column_type,is_nullable,"
+                          "ifnull(column_default,'-'),column_key) ORDER BY table_name,ordinal_position) FROM "
+                          "information_schema.columns WHERE table_schema=database() AND table_name IN "
+                          "('kevra_ddl_field','kevra_ddl_index','kevramini_ddl_table')";
+    const QString indexes = "SELECT group_concat(concat_ws(':',table_name,index_name,column_name,non_unique) ORDER BY "
+                            "table_name,index_name,seq_in_index) FROM information_schema.statistics WHERE "
+                            "table_schema=database() AND table_name IN "
+                            "('kevra_ddl_field','kevra_ddl_index','kevramini_ddl_table')";
+    const QString schemaShape = scalar(shape), schemaIndexes = scalar(indexes);
+
+    db->exec("DROP TABLE kevra_ddl_field; DROP TABLE kevra_ddl_index; DROP TABLE kevramini_ddl_table");
+    UpgradeStructureLogic(*conn).upgrade(folder);
+    EXPECT_EQ(scalar("SELECT group_concat(column_name ORDER BY ordinal_position) FROM information_schema.columns "
+                     "WHERE table_schema=database() AND table_name='dbt_new'"),
+              "id,name");
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.statistics WHERE table_schema=database() AND "
+                     "table_name='dbt_new' AND index_name='ix_name'"),
+              "1");
+    EXPECT_EQ(scalar(shape), schemaShape);
+    EXPECT_EQ(scalar(indexes), schemaIndexes);
+
+    db->exec("DROP TABLE kevra_ddl_field; DROP TABLE kevra_ddl_index");
+    StructureExportLogic(*conn).exportTo(folder);
+    EXPECT_EQ(scalar("SELECT group_concat(field_name ORDER BY field_number) FROM kevra_ddl_field"), "id,name");
+    EXPECT_EQ(scalar("SELECT group_concat(DISTINCT index_name ORDER BY index_name) FROM kevra_ddl_index"),
+              "ix_name,PRIMARY");
+    EXPECT_EQ(scalar(shape), schemaShape);
+}
+
 TEST_F(UpgradeStructure, TheExportNeedsTheSitePasscode)
 {
     EXPECT_FALSE(StructureExportLogic::CheckPasscode("ab").isEmpty()) << "no passcode set: export off";

@@ -168,11 +168,12 @@ TEST_F(VNResyncTest, RebuildsTheVisitFactsAndBilling)
               "1000001:62:OPD,3000001:0:OPD,3000001:50:OPD,3000009:10:OPD,3000009:20:OPD")
         << "the summary row of a vanished line is deleted";
 
-    // incoth: receipts of one income and status add across rights; unreceipted paid lines
-    // are added; unpaid arrears as "00".
+    // incoth: receipts of one income and status add across rights (the row keeps the last
+    // receipt's right, 20); unreceipted paid lines are added without changing that right;
+    // unpaid arrears as "00".
     EXPECT_EQ(q("select group_concat(concat_ws(':',paidst,income,rcptamt,ifnull(pttype,'-'),billdate,verify) order "
                 "by paidst,income) from incoth where vn='670105080000'"),
-              "00:12:15:10:2024-01-05:N,01:02:100:10:2024-01-05:N,02:01:62:10:2024-01-05:N,"
+              "00:12:15:10:2024-01-05:N,01:02:100:20:2024-01-05:N,02:01:62:10:2024-01-05:N,"
               "03:02:10:10:2024-01-05:N");
     EXPECT_EQ(q("select concat_ws('|',income,uc_money,paid_money,rcpt_money,remain_money,item_money,inc_drug,"
                 "inc_nondrug,inc01,inc02,inc12,inc03) from vn_stat where vn='670105080000'"),

@@ -144,13 +144,19 @@ TEST_F(BookLogic, DuplicateSwitchesToTheStoredEntryWhateverItsRegistrationDate)
 
 TEST_F(BookLogic, DeleteTakesTheUnitsAlongAndSettingsLiveInTheDataFolder)
 {
+    // Units of the same day at another time are shown with the document and go with it; a
+    // unit under the same number on another day is another document's.
+    db->exec("INSERT INTO book_tooffice (idreceive, savedatetime, office_no) VALUES "
+             "(12, '2026-03-02 14:30:00', '02'), (12, '2027-03-02 09:00:00', '01')");
     TBookEditLogic logic;
     logic.open(12, QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
+    EXPECT_EQ(logic.toOffice().recordCount(), 2);
     EXPECT_EQ(logic.scannedFile("/scan"), "/scan/2569/12.pdf");
     EXPECT_EQ(logic.scannedFile(""), "");
     logic.remove();
     EXPECT_EQ(count("select count(*) from book_rcv where idreceive=12"), 0);
-    EXPECT_EQ(count("select count(*) from book_tooffice where idreceive=12"), 0);
+    EXPECT_EQ(count("select count(*) from book_tooffice where idreceive=12"), 1);
+    EXPECT_EQ(count("select count(*) from book_tooffice where idreceive=12 and savedatetime >= '2027-01-01'"), 1);
 
     TBookLogic::writeSettings({"/data/scan", "/opt/scan/scan"});
     EXPECT_TRUE(TBookLogic::settingsPath().startsWith(dataFolder.dir.path()));

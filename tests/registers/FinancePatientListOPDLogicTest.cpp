@@ -135,6 +135,7 @@ TEST_F(FinanceList, AMissingTableOrAFailedChargeLookUpAppendsNothing)
     FinancePatientListOPDLogic logic(*conn);
     logic.load(QDate(2026, 5, 1), QDate(2026, 5, 31), "--");
     EXPECT_THROW(logic.append(dir.path() + "/none.dbf", 0, QDate(2026, 5, 20)), DataError);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/none.dbf")) << "the accounting program's table is never made";
     db->exec("DROP TABLE income");
     EXPECT_THROW(logic.append(path, 0, QDate(2026, 5, 20)), DataError);
     DbfTable t;

@@ -133,7 +133,114 @@ TEST_P(ImportMoi, AFirstImportIntoAnEmptyTableStoresWhatAnUpdateWould)
               "5000000000001หลัง1987-01-15,5000000000002สอง-");
 }
 
+TEST_P(ImportMoi, AValueItsColumnCannotHoldIsToldWithItsLineAndNeverStoredCut)
+{
+    const QString path = write({
+        "8000000000001;นาย;ยาว;;;ชาย;;;;;;;;;;",          // sex is char(1)
+        "8000000000002;นาย;รหัส;;;1;;;;;1234567;;;;;",     // hospmain is varchar(5)
+        "8000000000003;นาย;พอดี;;;1;;;;;12345;;;;;",
+        "1111111111111;นาย;ใหม่;;;;;;;;;;;" + QString(251, u'ก') + ";;",  // mtext is varchar(250)
+    });
+    QStringList log;
+    const auto r = logic().importFile(path, [&](const QString& l) { log << l; });
+    EXPECT_EQ(r.stored, 1);
+    EXPECT_EQ(r.skipped, 3);
+    EXPECT_TRUE(log.contains("Line 1: sex \"ชาย\" is 3 characters, the column holds 1; skipped"))
+        << log.join("|").toStdString();
+    EXPECT_TRUE(log.contains("Line 2: hospmain \"1234567\" is 7 characters, the column holds 5; skipped"));
+    EXPECT_EQ(log.filter("Line 4: mtext ").size(), 1);
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(CONCAT(cid,':',fname,':',IFNULL(hospmain,'-')) ORDER BY cid) FROM hipdata"),
+              "1111111111111:เดิม:-,8000000000003:พอดี:12345");
+}
+
+TEST_P(ImportMoi, LinesEndingInCrOrCrLfReadAsLinesEndingInLf)
+{
+    const QString path = dir.path() + "/ends.txt";
+    for (const char* end : {"\r", "\r\n", "\n", "mixed"}) {
+        const QString e = QString::fromLatin1(end);
+        const QString text = e == "mixed" ? "9000000000001;;หนึ่ง;;;;;;;;;;;;;\r9000000000002;;สอง;;;;;;;;;;;;;\r\n\n"
+                                            "9000000000003;;สาม;;;;;;;;;;;;;\r"
+                                          : "9000000000001;;หนึ่ง;;;;;;;;;;;;;" + e + "9000000000002;;สอง;;;;;;;;;;;;;" +
+                                                e + "9000000000003;;สาม;;;;;;;;;;;;;" + e;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Cp874::encode(text));
+        f.close();
+        db->exec("DELETE FROM hipdata WHERE cid LIKE '9%'");
+        const auto r = logic().importFile(path);
+        EXPECT_EQ(r.lines, e == "mixed" ? 4 : 3) << end;
+        EXPECT_EQ(r.stored, 3) << end;
+        EXPECT_EQ(scalar("SELECT GROUP_CONCAT(fname ORDER BY cid SEPARATOR '|') FROM hipdata WHERE cid LIKE '9%'"),
+                  "หนึ่ง|สอง|สาม")
+            << end;
+    }
+}
+
+TEST_P(ImportMoi, ALineLongerThanTheLimitIsToldAndSkipped)
+{
+    const QString path = write({"9100000000001;;ก่อน;;;;;;;;;;;;;", "9100000000002;;" + QString(300, u'x') + ";;",
+                                "9100000000003;;หลัง;;;;;;;;;;;;;"});
+    ImportMoiLogic l = logic();
+    l.setMaxLineLength(200);
+    QStringList log;
+    const auto r = l.importFile(path, [&](const QString& s) { log << s; });
+    EXPECT_EQ(r.lines, 3);
+    EXPECT_EQ(r.stored, 2);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_TRUE(log.contains("Line 2: longer than 200 characters; skipped")) << log.join("|").toStdString();
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(fname ORDER BY cid) FROM hipdata WHERE cid LIKE '91%'"), "ก่อน,หลัง");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ImportMoi, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "BulkLoad" : "Inserts"; });
+
+
+// A file of 1 GiB without a line break (sparse: nothing is written to the disk) is read
+// through in bounded memory: one line, too long, told and skipped.
+TEST(ImportMoiHostile, AGigabyteWithoutALineBreakTakesLittleMemory)
+{
+    REQUIRE_TEST_SERVER();
+    TestDatabase db(QStringLiteral("moibig"));
+    Connection conn(testConnectionParams(db.name()));
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/big.txt";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 30));
+    }
+    // The peak resident size is reset here (Linux), so what follows is measured alone.
+    auto peakKb = [] {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return qint64(-1);
+    };
+    auto currentKb = [] {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return qint64(-1);
+    };
+    {
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    }
+    const qint64 before = currentKb();
+    QStringList log;
+    const auto r = ImportMoiLogic(conn).importFile(path, [&](const QString& l) { log << l; });
+    EXPECT_EQ(r.lines, 1);
+    EXPECT_EQ(r.stored, 0);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Line 1: longer than %1 characters; skipped")
+                                 .arg(ImportMoiLogic::kMaxLineLength)))
+        << log.join("|").toStdString();
+    if (before > 0 && peakKb() > 0) {
+        EXPECT_LT(peakKb() - before, 64 * 1024) << "kB more than before the import";
+    }
+    EXPECT_EQ(QString::fromUtf8(db.scalar("SELECT COUNT(*) FROM hipdata")), "0");
+}
 
 }  // namespace

@@ -46,6 +46,29 @@ TEST_F(ProductStockLogic, NewOrderTakesDefaultsAndSavesTotalsWithItsLines)
     EXPECT_EQ(TProductOrderListLogic::OrderTemplate(2), "CUSTOM-QRV-PATSADU-ORDER2");
 }
 
+TEST_F(ProductStockLogic, OneProductMayStandOnSeveralLinesOfAnOrder)
+{
+    TProductOrderEditLogic logic;
+    logic.open("690301090000");
+    addLine(logic.lines(), 1, 5, 110);  // product 1 is on the order already
+    addLine(logic.lines(), 1, 2, 120);
+    logic.save();
+    EXPECT_EQ(scalar("select group_concat(concat(pvalue,'x',pprice+0) order by pvalue) from psd_order_detail where "
+                     "id='690301090000' and pcode=1"),
+              "2x120,2x120,5x110");
+    // Deleting one of two equal lines leaves the other.
+    TProductOrderEditLogic again;
+    again.open("690301090000");
+    ASSERT_EQ(again.lines().recordCount(), 3);
+    again.lines().first();
+    while (!(again.lines().value("pvalue").toInt() == 2)) again.lines().next();
+    again.removeLine();
+    again.save();
+    EXPECT_EQ(scalar("select group_concat(concat(pvalue,'x',pprice+0) order by pvalue) from psd_order_detail where "
+                     "id='690301090000'"),
+              "2x120,5x110");
+}
+
 TEST_F(ProductStockLogic, OrderIdTakenByAnotherWorkstationMovesOnAndNothingIsHalfSaved)
 {
     TProductOrderEditLogic logic;

@@ -12,14 +12,16 @@ namespace {
 
 const QVariant E;  // an empty cell
 
-QList<QVariantList> staff(bool titleLine)
+// The names row, the row of column numbers under it, then the employees; the first one's
+// amounts typed as text.
+QList<QVariantList> staff()
 {
     QList<QVariantList> rows;
-    if (titleLine) rows << QVariantList{QString("เงินเดือนประจำเดือนธันวาคม 2567")};
     rows << QVariantList{QString("ที่"),       QString("ชื่อ"),      QString("ตำแหน่ง"), QString("บัญชี"),
                          QString("หน่วยงาน"), QString("เงินเดือน"), QString("หัก"),     QString("หมายเหตุ")};
-    rows << QVariantList{
-        1.0, QString("สมชาย ใจดี"), QString("พยาบาล"), QString("123-4"), QString("การเงิน"), 15250.75, 500.0, 7.0};
+    rows << QVariantList{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
+    rows << QVariantList{1.0,           QString("สมชาย ใจดี"), QString("พยาบาล"), QString("123-4"),
+                         QString("การเงิน"), QString("15,250.75"), QString("500"),  7.0};
     rows << QVariantList{2.0, E, QString("ว่าง"), E, QString("การเงิน"), 100.0, 0.0, 1.0};  // no employee
     rows << QVariantList{3.0, QString("มาลี ศรีสุข"), QString("แพทย์"), E, QString("ผู้ป่วยนอก"), 40000.0, QString("ไม่มี"),
                          9.0};
@@ -41,29 +43,26 @@ TEST(SalarySlips, WorkbooksOfBothKindsGiveOneSlipPerEmployeeUnderTheirHeader)
     REQUIRE_TEST_SERVER();
     OfficeRegisters2Session s;
     QTemporaryDir dir;
-    struct Case {
-        const char* file;
-        bool titleLine;
-    };
-    for (const Case c :
-         {Case{"one.xls", false}, Case{"two.xls", true}, Case{"one.xlsx", false}, Case{"two.xlsx", true}}) {
-        SCOPED_TRACE(c.file);
-        const QString path = dir.filePath(c.file);
-        if (QString(c.file).endsWith(".xlsx"))
-            salary_files::writeXlsx(path, staff(c.titleLine));
+    for (const char* file : {"one.xls", "one.xlsx"}) {
+        SCOPED_TRACE(file);
+        const QString path = dir.filePath(file);
+        if (QString(file).endsWith(".xlsx"))
+            salary_files::writeXlsx(path, staff());
         else
-            salary_files::writeXls(path, staff(c.titleLine));
+            salary_files::writeXls(path, staff());
         SalarySlipListLogic logic;
         logic.open();
         const auto result = logic.read(path);
         EXPECT_EQ(result.slips, 2);
         EXPECT_EQ(result.sheets.size(), 1);
-        // The first employee is kept; the row without a name leaves no slip.
+        // The numbers row is no slip; the first employee is one whatever his amounts hold; the
+        // row without a name leaves no slip.
         EXPECT_EQ(slips(logic, "a"), (QStringList{"1", "3"}));
         EXPECT_EQ(slips(logic, "b"), (QStringList{"สมชาย ใจดี", "มาลี ศรีสุข"}));
         EXPECT_EQ(slips(logic, "d"), (QStringList{"123-4", ""}));
         EXPECT_EQ(slips(logic, "f"), (QStringList{"15250.75", "40000"}));
-        // A text where an amount belongs is skipped; the last column is kept.
+        // A number typed as text is taken; a text where an amount belongs is skipped; the
+        // last column is kept.
         EXPECT_EQ(slips(logic, "g"), (QStringList{"500", ""}));
         EXPECT_EQ(slips(logic, "h"), (QStringList{"7", "9"}));
         EXPECT_EQ(logic.departments(), (QStringList{"การเงิน", "ผู้ป่วยนอก"}));
@@ -73,14 +72,37 @@ TEST(SalarySlips, WorkbooksOfBothKindsGiveOneSlipPerEmployeeUnderTheirHeader)
     }
 }
 
+TEST(SalarySlips, AHundredRowsUnderTheNamesGiveNinetyNineSlips)
+{
+    REQUIRE_TEST_SERVER();
+    OfficeRegisters2Session s;
+    QTemporaryDir dir;
+    QList<QVariantList> rows{{QString("ที่"), QString("ชื่อ"), QString("ตำแหน่ง"), QString("บัญชี"), QString("หน่วยงาน"),
+                              QString("เงินเดือน")}};
+    for (int i = 1; i <= 100; ++i)
+        rows << QVariantList{double(i), QString("คนที่ %1").arg(i), E, E, QString("การเงิน"), 1000.0 + i};
+    const QString path = dir.filePath("hundred.xlsx");
+    salary_files::writeXlsx(path, rows);
+    SalarySlipListLogic logic;
+    logic.open();
+    EXPECT_EQ(logic.read(path).slips, 99);
+    const QStringList numbers = slips(logic, "a"), names = slips(logic, "b");
+    ASSERT_EQ(numbers.size(), 99);
+    EXPECT_EQ(numbers.first(), "1");
+    EXPECT_EQ(numbers.last(), "99");
+    EXPECT_EQ(names.first(), "คนที่ 2") << "the first data row is passed over";
+    EXPECT_EQ(names.last(), "คนที่ 100");
+    logic.close();
+}
+
 TEST(SalarySlips, ReadingTwiceReplacesAndWorkstationsKeepTheirOwnSlips)
 {
     REQUIRE_TEST_SERVER();
     OfficeRegisters2Session s;
     QTemporaryDir dir;
     const QString xls = dir.filePath("salary.xls"), xlsx = dir.filePath("salary.xlsx");
-    salary_files::writeXls(xls, staff(false));
-    QList<QVariantList> other = staff(false);
+    salary_files::writeXls(xls, staff());
+    QList<QVariantList> other = staff();
     other << QVariantList{4.0, QString("วีระ คำแก้ว"), QString("เภสัชกร"), E, QString("เภสัชกรรม"), 30000.0};
     salary_files::writeXlsx(xlsx, other);
 
@@ -114,7 +136,7 @@ TEST(SalarySlips, UnreadableWorkbooksSayWhichAndKeepTheSlips)
     OfficeRegisters2Session s;
     QTemporaryDir dir;
     const QString good = dir.filePath("salary.xls");
-    salary_files::writeXls(good, staff(false));
+    salary_files::writeXls(good, staff());
     SalarySlipListLogic logic;
     logic.open();
     logic.read(good);
@@ -144,7 +166,7 @@ TEST(SalarySlips, PrintAllGoesFromTheCurrentRowToTheEndOnce)
     OfficeRegisters2Session s;
     QTemporaryDir dir;
     const QString path = dir.filePath("salary.xlsx");
-    salary_files::writeXlsx(path, staff(false));
+    salary_files::writeXlsx(path, staff());
     SalarySlipListLogic logic;
     logic.open();
     logic.read(path);
