@@ -138,4 +138,21 @@ TEST_F(LockedSave, ARetryAfterADuplicateCounterKeyTakesAFreshKey)
     EXPECT_EQ(s.scalar("select name from counter_rows where id = 11"), QStringLiteral("ใหม่"));
 }
 
+// A connection the server dropped (here: killed by another session) comes back on the next
+// request, with the status bar showing it meanwhile.
+TEST_F(LockedSave, ADroppedConnectionComesBackAndTheStatusBarShowsIt)
+{
+    DmSession s;
+    QStringList panel3;
+    KevraDMSink.setStatusPanelText = [&](int panel, const QString& text) {
+        if (panel == 3) panel3 << text;
+    };
+    const qlonglong id = GetSQLData("select connection_id()").toLongLong();
+    Connection killer(testConnectionParams(s.db.name()));
+    killer.execute(QStringLiteral("kill connection %1").arg(id));
+    EXPECT_EQ(GetSQLData("select 40 + 2").toInt(), 42);
+    EXPECT_NE(GetSQLData("select connection_id()").toLongLong(), id);
+    EXPECT_EQ(panel3, (QStringList{QStringLiteral("กำลังเชื่อมต่อฐานข้อมูลใหม่..."), QString()}));
+}
+
 }  // namespace
