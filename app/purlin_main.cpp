@@ -3,6 +3,7 @@
 #include "updater/DownloadController.h"
 #include "updater/HttpStream.h"
 #include "updater/mainu.h"
+#include "platform/ui/GuardedApplication.h"
 
 #include <QApplication>
 
@@ -12,7 +13,8 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // A failing handler shows its error and the program goes on (see GuardedApplication).
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Purlin"));
     // Purlin ships with Ravelle, so its version is the installed one that an update must be
     // newer than.

@@ -1,8 +1,10 @@
 // Ravelle: the splash, then the main window, whose first event starts the login.
 #include "app/ProgramModules.h"
 #include "core/MainU.h"
+#include "core/Hooks.h"
 #include "core/SplashU.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/GuardedApplication.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -22,7 +24,11 @@ int main(int argc, char** argv)
         }
     }
     const qint64 start = Clock::instance().msecsSinceStart();
-    QApplication app(argc, argv);
+    // A failing handler shows its error and the program goes on (see GuardedApplication).
+    GuardedApplication app(argc, argv);
+    GuardedApplication::setLogHook([](const QString& line) {
+        if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(line);
+    });
     QApplication::setApplicationName(QStringLiteral("Ravelle"));
     QApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
     RunSplash(start, 3000);

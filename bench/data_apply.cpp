@@ -1,16 +1,23 @@
 // Applying a delta of 10 000 modified rows through the Resolver (one transaction, statements
 // batched per round trip) against sending the same UPDATE statements directly over
 // Connector/C, one by one in autocommit. Goal: <= 0.5x.
+// Large values: 200 inserted rows of 1 MB blobs through the Resolver (bound parameters of
+// a prepared statement) against a plain Connector/C prepared-statement loop in one
+// transaction. Goal: <= 1.2x.
 #include "bench/BenchSupport.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Resolver.h"
 
 #include <QCoreApplication>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kBlobRows = 200;
+constexpr int kBlobBytes = 1024 * 1024;
 std::unique_ptr<TestDatabase> g_db;
 
 ConnectionParams params() { return bench::serverParams(g_db->name()); }
@@ -24,6 +31,73 @@ void setUp()
                               "concat('หมายเหตุ ', seq) from seq_1_to_%1")
                    .arg(kRows)
                    .replace("%%", "%"));
+    g_db->exec("create table blob_rows (id int not null primary key, pic longblob) default charset=tis620");
+}
+
+QByteArray blobFor(int row)
+{
+    QByteArray b(kBlobBytes, Qt::Uninitialized);
+    for (int i = 0; i < b.size(); ++i) b[i] = char((i * 131 + row * 7) & 0xff);
+    return b;
+}
+
+void emptyBlobRows(benchmark::State& state, MYSQL* m)
+{
+    state.PauseTiming();
+    mysql_query(m, "delete from blob_rows");
+    state.ResumeTiming();
+}
+
+void BM_DirectBlobInserts(benchmark::State& state)
+{
+    Connection c(params());
+    MYSQL* m = static_cast<MYSQL*>(c.nativeHandle());
+    std::vector<QByteArray> blobs;
+    for (int i = 0; i < kBlobRows; ++i) blobs.push_back(blobFor(i));
+    MYSQL_STMT* st = mysql_stmt_init(m);
+    const char sql[] = "INSERT INTO blob_rows (id, pic) VALUES (?, ?)";
+    if (mysql_stmt_prepare(st, sql, sizeof sql - 1) != 0) state.SkipWithError("prepare failed");
+    for (auto _ : state) {
+        mysql_query(m, "START TRANSACTION");
+        for (int i = 0; i < kBlobRows; ++i) {
+            long long id = i + 1;
+            unsigned long len = kBlobBytes;
+            MYSQL_BIND b[2];
+            std::memset(b, 0, sizeof b);
+            b[0].buffer_type = MYSQL_TYPE_LONGLONG;
+            b[0].buffer = &id;
+            b[1].buffer_type = MYSQL_TYPE_LONG_BLOB;
+            b[1].buffer = const_cast<char*>(blobs[size_t(i)].constData());
+            b[1].length = &len;
+            if (mysql_stmt_bind_param(st, b) || mysql_stmt_execute(st)) state.SkipWithError("insert failed");
+        }
+        mysql_query(m, "COMMIT");
+        emptyBlobRows(state, m);
+    }
+    mysql_stmt_close(st);
+    state.SetBytesProcessed(state.iterations() * qint64(kBlobRows) * kBlobBytes);
+}
+
+void BM_ResolverBlobInserts(benchmark::State& state)
+{
+    Connection c(params());
+    MYSQL* m = static_cast<MYSQL*>(c.nativeHandle());
+    ClientDataSet ds;
+    ds.setData(c.query("select * from blob_rows"));
+    for (int i = 0; i < kBlobRows; ++i) {
+        ds.append();
+        ds.setValue("id", i + 1);
+        ds.setValue("pic", blobFor(i));
+        ds.post();
+    }
+    const Delta d = ds.delta();
+    Resolver r(c);
+    r.setApplySql("select * from blob_rows limit 0");
+    for (auto _ : state) {
+        if (r.apply(d) != 0) state.SkipWithError("apply failed");
+        emptyBlobRows(state, m);
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(kBlobRows) * kBlobBytes);
 }
 
 // Two deltas that flip every row between two states, so each apply really writes.
@@ -96,6 +170,8 @@ void BM_ResolverApply(benchmark::State& state)
 
 BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_DirectBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ResolverBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -107,6 +183,7 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
     reporter.ratio("apply", "BM_ResolverApply", "BM_DirectUpdates", 0.5);
+    reporter.ratio("blob apply", "BM_ResolverBlobInserts", "BM_DirectBlobInserts", 1.2);
     g_db.reset();
     return 0;
 }

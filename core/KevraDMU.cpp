@@ -1,6 +1,7 @@
 #include "core/KevraDMU.h"
 
 #include "core/znbdmU.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "platform/data/Resolver.h"
 #include "platform/data/SqlAnalyzer.h"
 #include "platform/text/AppPaths.h"
@@ -17,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
+#include <map>
 
 const QStringList PCUTableList = [] {
     QStringList l{"village",
@@ -203,7 +206,23 @@ void showMessage(const QString& text) { DialogService::instance().showMessage(te
 
 }  // namespace
 
-QString RecordChangedMessage() { return QStringLiteral("Record not found or changed by another user"); }
+namespace {
+const QString& notFoundText()
+{
+    static const QString t = QStringLiteral("Record not found or changed by another user");
+    return t;
+}
+// The first failure of this thread's last apply, named by its cause; empty after an apply
+// that wrote every row.
+thread_local QString lastApplyError;
+// The rows of this thread's last apply that the server refused as a duplicate key.
+thread_local QSet<int> lastDuplicateRows;
+// The numbers this thread took from key counters lately, newest last (counter, number).
+thread_local QList<QPair<QString, qint64>> recentSerials;
+constexpr int kRecentSerials = 64;
+}  // namespace
+
+QString RecordChangedMessage() { return lastApplyError.isEmpty() ? notFoundText() : lastApplyError; }
 
 QString GetSpecialFolder(int CSIDL)
 {
@@ -252,6 +271,29 @@ struct TKevraDM::ApplyTracking {
     QString error;           // why the table could not be analysed
 };
 
+namespace {
+// A lost connection being taken up again shows in the main window's status bar (panel 3):
+// the main and mirror connections as the database, the DW and report-centre ones as DW.
+void watchConnection(Connection& c, bool dw)
+{
+    setConnectionStateHook(c, [dw](ConnectionState state) {
+        if (!onMainThread() || !KevraDMSink.setStatusPanelText) return;
+        const QString what = dw ? QStringLiteral("DW") : QStringLiteral("ฐานข้อมูล");
+        switch (state) {
+        case ConnectionState::Reconnecting:
+            KevraDMSink.setStatusPanelText(3, QStringLiteral("กำลังเชื่อมต่อ%1ใหม่...").arg(what));
+            break;
+        case ConnectionState::Connected:
+            KevraDMSink.setStatusPanelText(3, QString());
+            break;
+        case ConnectionState::Lost:
+            KevraDMSink.setStatusPanelText(3, QStringLiteral("การเชื่อมต่อ%1ขาดหาย").arg(what));
+            break;
+        }
+    });
+}
+}  // namespace
+
 TKevraDM::TKevraDM()
 {
     IniFileName = AppPaths::dataDir() + QStringLiteral("/Kevmini-WIN32.ini");
@@ -261,6 +303,9 @@ TKevraDM::TKevraDM()
     MainConnection = std::make_unique<Connection>(p);
     MyConnection1 = std::make_unique<Connection>();
     DWMyConnection = std::make_unique<Connection>();
+    watchConnection(*MainConnection, false);
+    watchConnection(*MyConnection1, false);
+    watchConnection(*DWMyConnection, true);
     m_znbdm = std::make_unique<Tznbdm>(*this);
     if (!znbdm && onMainThread()) znbdm = m_znbdm.get();
 }
@@ -275,9 +320,11 @@ Connection& TKevraDM::ReportCenterConnection()
 {
     if (!m_reportCenter) {
         m_reportCenter = std::make_unique<Connection>(DWMyConnection->params());
+        watchConnection(*m_reportCenter, true);
     }
     return *m_reportCenter;
 }
+
 
 // ---------------------------------------------------------------------------------------
 // Connect and settings
@@ -561,12 +608,61 @@ int TKevraDM::Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<in
     RequestScope scope(*this);
     SQLStartTick = tickNow();
     UpdateSQL = SQL;
+    lastApplyError.clear();
     const ApplyResult r = applyDelta(*MainConnection, delta, TranslateSQL(SQL), true);
+    if (r.failures() > 0) lastApplyError = r.firstError;
     if (FailedRows) *FailedRows = r.failedRows;
     return r.failures();
 }
 
 namespace {
+// An inserted row the server refused as a duplicate key whose key came from a key counter
+// (a counter behind its table): the counter is moved past the table's highest key and the
+// row takes a fresh number, so saving again does not fail on the same key. The row stays
+// unsaved in the change log for that retry.
+void renewCounterKeys(TKevraDM& dm, ClientDataSet& ds, const Delta& delta, const QString& SQL)
+{
+    const TableName table = SqlAnalyzer::firstTable(ReplaceStr(SQL, QStringLiteral("\""), QStringLiteral("'")));
+    if (table.isEmpty()) return;
+    const QSet<int> rows = lastDuplicateRows;
+    for (int r : rows) {
+        const DeltaRow& row = delta.rows.value(r);
+        if (row.kind != UpdateKind::Insert) continue;
+        for (int f = 0; f < delta.fields.size(); ++f) {
+            const QVariant v = row.newValues.value(f);
+            bool isNumber = false;
+            const qint64 number = v.toLongLong(&isNumber);
+            if (!isNumber || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) continue;
+            QString counter;
+            for (const auto& [name, taken] : std::as_const(recentSerials))
+                if (taken == number) counter = name;
+            if (counter.isEmpty()) continue;
+            const FieldDef& field = delta.fields[f];
+            const QString column = field.originColumn.isEmpty() ? field.name : field.originColumn;
+            try {
+                Connection& c = dm.GetMainConnection();
+                const qint64 top = c.query(QStringLiteral("select max(%1) from %2")
+                                               .arg(c.quoteIdentifier(column), c.quoteIdentifier(table.qualified())))
+                                       .value(0, 0)
+                                       .toLongLong();
+                dm.Kevra_GetDataSet(QStringLiteral("update serial set serial_no=greatest(serial_no, ?) where name=?"),
+                                    QVariantList{top, counter});
+                const int fresh = dm.GetSerialNumber(counter);
+                if (ds.state() != ClientDataSet::State::Browse) continue;
+                const int at = ds.recNo();
+                if (ds.locate(field.name, v)) {
+                    ds.edit();
+                    ds.setValue(field.name, fresh);
+                    ds.post();
+                }
+                if (at > 0) ds.setRecNo(at);
+            } catch (const DataError&) {
+                // The retry then fails the same way and says so.
+            }
+        }
+    }
+}
+
 // The written rows of an apply leave the dataset's change log; the failed ones stay.
 void mergeWritten(ClientDataSet& ds, int rows, const QList<int>& failed)
 {
@@ -585,6 +681,7 @@ int TKevraDM::Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL)
     QList<int> failed;
     const int failures = Kevra_UpdateDelta(delta, SQL, &failed);
     mergeWritten(DataSet, delta.count(), failed);
+    if (failures > 0 && !lastDuplicateRows.isEmpty()) renewCounterKeys(*this, DataSet, delta, SQL);
     return failures;
 }
 
@@ -632,18 +729,43 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
         pass1.beforeRow = [this, &pass1](const Delta& d, const DeltaRow& r, UpdateKind) {
             return ProviderBeforeUpdateRecord(pass1, d, r);
         };
+    // A row the server refused for a cause of its own (duplicate key, too long, lock wait,
+    // deadlock, lost connection) is not tried again: a second pass would only fail the
+    // same way, or wait for the same lock once more.
+    std::map<int, QString> final;  // delta row -> message
+    lastDuplicateRows.clear();
+    pass1.onFailure = [&final, &delta](const Delta&, const DeltaRow& r, UpdateKind, const DataError& e) {
+        if (!Resolver::isFinal(e)) return;
+        const int row = int(&r - delta.rows.constData());
+        final.emplace(row, e.message());
+        if (databaseErrorCause(e) == DatabaseErrorCause::DuplicateKey) lastDuplicateRows.insert(row);
+    };
     if (pass1.apply(delta) == 0) return result;
 
-    // Pass 2: only the rows that failed above.
+    // Pass 2: only the rows that failed above for want of finding them.
     Delta retry;
     retry.fields = delta.fields;
-    for (int i : pass1.failedRows()) retry.rows.append(delta.rows.value(i));
+    QList<int> retried;
+    for (int i : pass1.failedRows()) {
+        const auto f = final.find(i);
+        if (f != final.end()) {
+            result.failedRows.append(i);
+            if (result.firstError.isEmpty()) {
+                result.firstError = f->second;
+                if (main) DataSetProvider1UpdateError(f->second, sqlText);
+            }
+            continue;
+        }
+        retry.rows.append(delta.rows.value(i));
+        retried.append(i);
+    }
+    if (retry.rows.isEmpty()) return result;
     const DataPacket current = conn.query(sqlText);
     Resolver pass2(conn);
     pass2.setApplySql(sqlText);
     pass2.setWhereMode(Resolver::WhereMode::AllColumns);
     pass2.beforeRow = [this, &pass2, &current, track](const Delta& d, const DeltaRow& r, UpdateKind kind) {
-        if (kind != UpdateKind::Insert && !rowInPacket(current, d, r)) throw DataError(RecordChangedMessage());
+        if (kind != UpdateKind::Insert && !rowInPacket(current, d, r)) throw DataError(notFoundText());
         return track ? ProviderBeforeUpdateRecord(pass2, d, r) : false;
     };
     pass2.onFailure = [this, &sqlText, &result, main](const Delta&, const DeltaRow&, UpdateKind, const DataError& e) {
@@ -651,7 +773,8 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
         if (main) DataSetProvider1UpdateError(e.message(), sqlText);
     };
     pass2.apply(retry);
-    for (int k : pass2.failedRows()) result.failedRows.append(pass1.failedRows().value(k));
+    for (int k : pass2.failedRows()) result.failedRows.append(retried.value(k));
+    std::sort(result.failedRows.begin(), result.failedRows.end());
     return result;
 }
 
@@ -691,8 +814,8 @@ bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta
         return g.rowCount() > 0 ? g.value(0, 0) : QVariant();
     };
 
-    const QString statement = resolver.statementFor(delta, row);
-    if (statement.isEmpty()) return true;  // nothing to write: no change, nothing to track
+    const Resolver::Statement statement = resolver.boundStatementFor(delta, row);
+    if (statement.sql.isEmpty()) return true;  // nothing to write: no change, nothing to track
 
     const bool ownTransaction = !c.inTransaction();
     if (ownTransaction) c.begin();
@@ -705,8 +828,8 @@ bool TKevraDM::ProviderBeforeUpdateRecord(Resolver& resolver, const Delta& delta
             }
             guidKnown = true;
         }
-        const qint64 n = c.execute(statement);
-        if (row.kind != UpdateKind::Insert && n == 0) throw DataError(RecordChangedMessage());
+        const qint64 n = resolver.execute(statement);
+        if (row.kind != UpdateKind::Insert && n == 0) throw DataError(notFoundText());
 
         // The row is written: now its tracking rows, in the same transaction. A tracking
         // failure is reported and never stops the apply.
@@ -858,7 +981,10 @@ int TKevraDM::GetSerialNumber(const QString& Name)
 {
     pumpMessages();
     RequestScope scope(*this);
-    return serialNumberOn(*MainConnection, Name, HasSerialFunction);
+    const int n = serialNumberOn(*MainConnection, Name, HasSerialFunction);
+    recentSerials.append({Name, n});
+    while (recentSerials.size() > kRecentSerials) recentSerials.removeFirst();
+    return n;
 }
 
 int TKevraDM::PeekSerialNumber(const QString& Name)
@@ -992,7 +1118,9 @@ DataPacket TKevraDM::GetDataSetDW(const QString& SQL)
 int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL, QList<int>* FailedRows)
 {
     UpdateSQL = SQL;
+    lastApplyError.clear();
     const ApplyResult r = applyDelta(dwForRequest(), delta, TranslateSQL(SQL), false);
+    if (r.failures() > 0) lastApplyError = r.firstError;
     if (FailedRows) *FailedRows = r.failedRows;
     return r.failures();
 }

@@ -1,6 +1,7 @@
 #include "registers/SoundEditLogic.h"
 
 #include "core/KevraDMU.h"
+#include "platform/data/ConnectionRecovery.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -32,13 +33,20 @@ void SoundEditLogic::load(const QString& sid)
         m_row.edit();
 }
 
+qint64 SoundEditLogic::maxSoundBytes()
+{
+    const qint64 server = maxAllowedPacket(GetMainConnection());
+    return server > 0 ? server : MaxSoundBytes;
+}
+
 qint64 SoundEditLogic::loadFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw DataError(QStringLiteral("เปิดแฟ้ม ") + path + QStringLiteral(" ไม่ได้"));
-    if (f.size() > MaxSoundBytes)
-        throw DataError(QStringLiteral("แฟ้มเสียงใหญ่เกิน ") + QString::number(MaxSoundBytes / (1024 * 1024)) +
-                        QStringLiteral(" MB: ไม่ได้บันทึก"));
+    const qint64 limit = maxSoundBytes();
+    if (f.size() > limit)
+        throw DataError(QStringLiteral("แฟ้มเสียงใหญ่เกิน ") + QString::number(double(limit) / (1024 * 1024), 'g', 4) +
+                        QStringLiteral(" MB (ขนาดที่ฐานข้อมูลรับได้): ไม่ได้บันทึก"));
     const QByteArray bytes = f.readAll();
     if (m_row.state() == ClientDataSet::State::Browse) m_row.edit();
     m_row.setValue("sfile", bytes);
@@ -70,7 +78,7 @@ void SoundEditLogic::save()
     if (m_row.changeCount() == 0) return;
     const QString sid = m_row.value("sid").toString();
     if (Kevra_UpdateDelta(m_row, applySql(sid)) > 0)
-        throw DataError(QStringLiteral("บันทึกเสียง ") + sid + QStringLiteral(" ไม่สำเร็จ"));
+        throw DataError(QStringLiteral("บันทึกเสียง ") + sid + QStringLiteral(" ไม่สำเร็จ: ") + RecordChangedMessage());
     m_new = false;
     m_sid = sid;
 }

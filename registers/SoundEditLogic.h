@@ -6,8 +6,11 @@
 
 class SoundEditLogic {
 public:
-    // The largest sound file stored; a larger one is refused whole, never cut.
+    // The largest sound file stored is what the database server accepts in one value (its
+    // max_allowed_packet); a larger one is refused whole, never cut. MaxSoundBytes stands
+    // where the server sets no limit (SQLite).
     static constexpr qint64 MaxSoundBytes = 16 * 1024 * 1024;
+    static qint64 maxSoundBytes();
 
     ClientDataSet& row() { return m_row; }
     // A blank code means a new sound.

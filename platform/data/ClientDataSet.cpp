@@ -1,4 +1,9 @@
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/OpenEdits.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
 
 #include "platform/text/Cp874.h"
 
@@ -96,8 +101,60 @@ void FieldRef::clear() { m_ds->setValue(m_index, QVariant()); }
 
 // ---------------------------------------------------------------- ClientDataSet
 
+namespace {
+// The datasets in edit or insert state, with the moment (a running count) and the thread
+// their edit began in.
+struct OpenEditList {
+    QMutex mutex;
+    QHash<const ClientDataSet*, QPair<quint64, QThread*>> begun;
+    quint64 epoch = 0;
+};
+OpenEditList& openEdits()
+{
+    static OpenEditList e;
+    return e;
+}
+
+void noteEditState(const ClientDataSet* ds, bool editing)
+{
+    OpenEditList& e = openEdits();
+    QMutexLocker lock(&e.mutex);
+    if (!editing) {
+        e.begun.remove(ds);
+        return;
+    }
+    if (!e.begun.contains(ds)) e.begun.insert(ds, {++e.epoch, QThread::currentThread()});
+}
+}  // namespace
+
+quint64 OpenEdits::epoch()
+{
+    OpenEditList& e = openEdits();
+    QMutexLocker lock(&e.mutex);
+    return e.epoch;
+}
+
+int OpenEdits::cancelBegunAfter(quint64 mark)
+{
+    QList<QPointer<ClientDataSet>> toCancel;
+    {
+        OpenEditList& e = openEdits();
+        QMutexLocker lock(&e.mutex);
+        for (auto it = e.begun.cbegin(); it != e.begun.cend(); ++it)
+            if (it.value().first > mark && it.value().second == QThread::currentThread())
+                toCancel.append(const_cast<ClientDataSet*>(it.key()));
+    }
+    int n = 0;
+    for (const QPointer<ClientDataSet>& ds : toCancel) {
+        if (!ds) continue;
+        ds->cancel();
+        ++n;
+    }
+    return n;
+}
+
 ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent) {}
-ClientDataSet::~ClientDataSet() = default;
+ClientDataSet::~ClientDataSet() { noteEditState(this, false); }
 
 void ClientDataSet::beginReset()
 {
@@ -140,6 +197,7 @@ void ClientDataSet::setState(State s)
 {
     if (m_state == s) return;
     m_state = s;
+    noteEditState(this, m_state == State::Edit || m_state == State::Insert);
     if (m_disableCount == 0) emit stateChanged(s);
 }
 
@@ -272,6 +330,7 @@ void ClientDataSet::setData(const DataPacket& packet)
     m_order.resize(m_recordCount);
     std::iota(m_order.begin(), m_order.end(), 0);
     m_state = State::Browse;
+    noteEditState(this, m_state == State::Edit || m_state == State::Insert);
     rebuildView();
     m_cursor = m_view.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -318,6 +377,7 @@ void ClientDataSet::close()
     resetTo({});
     m_params.clear();
     m_state = State::Inactive;
+    noteEditState(this, m_state == State::Edit || m_state == State::Insert);
     m_bof = m_eof = true;
     endReset();
     if (m_disableCount == 0) emit stateChanged(m_state);
@@ -884,6 +944,7 @@ void ClientDataSet::restoreRecords(const FieldList& fields, const QList<StoredRe
     m_recordCount = int(m_rows.size());
     for (auto& [index, o] : logged) makeOverlay(index) = std::move(o);
     m_state = State::Browse;
+    noteEditState(this, m_state == State::Edit || m_state == State::Insert);
     rebuildView();
     m_cursor = m_view.isEmpty() ? -1 : 0;
     m_bof = true;

@@ -1,6 +1,7 @@
 #include "platform/data/Connection.h"
 
 #include "platform/data/ConnectionDriver.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "platform/data/SqlAnalyzer.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QTime>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace {
 struct Monitors {
@@ -21,6 +23,50 @@ Monitors& monitors()
 {
     static Monitors m;
     return m;
+}
+
+// Whether anyone sees the statements: the text of one is made only then.
+bool tracingOn(const TraceHook& own)
+{
+    if (own) return true;
+    Monitors& m = monitors();
+    QMutexLocker lock(&m.mutex);
+    return !m.hooks.empty();
+}
+
+// What a connection keeps beside its members: the owner's state hook, the session
+// settings to replay after a reconnect, the server's packet limit.
+struct Extras {
+    ConnectionStateHook hook;
+    QStringList sessionSettings;
+    qint64 maxPacket = 0;
+};
+struct ExtrasTable {
+    QMutex mutex;
+    std::unordered_map<const Connection*, Extras> byConnection;
+};
+ExtrasTable& extrasTable()
+{
+    static ExtrasTable t;
+    return t;
+}
+template <typename F>
+auto withExtras(const Connection* c, F&& f)
+{
+    ExtrasTable& t = extrasTable();
+    QMutexLocker lock(&t.mutex);
+    return f(t.byConnection[c]);
+}
+void dropExtras(const Connection* c)
+{
+    ExtrasTable& t = extrasTable();
+    QMutexLocker lock(&t.mutex);
+    t.byConnection.erase(c);
+}
+void tell(const Connection* c, ConnectionState state)
+{
+    const ConnectionStateHook hook = withExtras(c, [](Extras& x) { return x.hook; });
+    if (hook) hook(state);
 }
 
 QString timeText(const QTime& t)
@@ -40,7 +86,11 @@ void Connection::cacheDialect()
     }
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+    dropExtras(this);
+}
 
 void Connection::setParams(const ConnectionParams& params)
 {
@@ -84,6 +134,8 @@ void Connection::open()
     driver->open(m_params);
     m_driver = std::move(driver);
     m_inTransaction = false;
+    const qint64 maxPacket = m_driver->maxPacket();
+    withExtras(this, [&](Extras& x) { x.maxPacket = maxPacket; });
 }
 
 void Connection::close()
@@ -134,19 +186,144 @@ void Connection::removeMonitor(int id)
     m.hooks.erase(id);
 }
 
+namespace {
+// Statements that only read or set session state: sending one again after the connection
+// dropped in the middle of it changes nothing stored.
+bool repeatableStatement(const QString& sql)
+{
+    const QString head = sql.trimmed().left(12).toUpper();
+    for (const char* word : {"SELECT", "SHOW", "DESC", "EXPLAIN", "SET", "USE", "START", "BEGIN", "ROLLBACK", "("})
+        if (head.startsWith(QLatin1String(word))) return true;
+    return false;
+}
+
+constexpr int kServerGone = 2006;  // CR_SERVER_GONE_ERROR: the statement never reached the server
+constexpr int kMaxSessionSettings = 32;
+
+// A session SET of the caller's, kept to be run again after a reconnect.
+void rememberSessionSetting(const Connection* c, const QString& sql)
+{
+    const QString t = sql.trimmed();
+    if (!t.startsWith(QLatin1String("SET "), Qt::CaseInsensitive)) return;
+    const QString rest = t.mid(4).trimmed().toUpper();
+    for (const char* global : {"GLOBAL", "PASSWORD", "TRANSACTION", "@@GLOBAL", "ROLE", "DEFAULT ROLE"})
+        if (rest.startsWith(QLatin1String(global))) return;
+    withExtras(c, [&](Extras& x) {
+        x.sessionSettings.removeAll(t);
+        x.sessionSettings.append(t);
+        while (x.sessionSettings.size() > kMaxSessionSettings) x.sessionSettings.removeFirst();
+        return 0;
+    });
+}
+
+// Opens `self` again after a loss, with its session settings, telling its owner.
+void reconnect(Connection& self, std::unique_ptr<ConnectionDriver>& driver)
+{
+    self.close();
+    tell(&self, ConnectionState::Reconnecting);
+    try {
+        self.open();
+    } catch (...) {
+        tell(&self, ConnectionState::Lost);
+        throw;
+    }
+    const QStringList settings = withExtras(&self, [](Extras& x) { return x.sessionSettings; });
+    for (const QString& s : settings) {
+        try {
+            qint64 n = 0;
+            driver->run(driver->encode(s), &n);
+        } catch (const DataError&) {}
+    }
+    tell(&self, ConnectionState::Connected);
+}
+
+// Runs `work` on the open driver, taking up a lost connection (see ConnectionRecovery.h).
+// `repeatable`: the statement may be sent again after a loss in the middle of it.
+template <typename Work>
+auto recovering(Connection& self, std::unique_ptr<ConnectionDriver>& driver, bool& inTransaction, bool repeatable,
+                Work&& work)
+{
+    if (!self.isOpen()) self.open();
+    if (driver->peerClosed()) {
+        if (inTransaction) {
+            self.close();
+            tell(&self, ConnectionState::Lost);
+            throw DatabaseError(lostTransactionMessage(), kServerGone);
+        }
+        reconnect(self, driver);
+    }
+    try {
+        return work();
+    } catch (const DatabaseError& e) {
+        if (databaseErrorCause(e.code()) != DatabaseErrorCause::ConnectionLost) throw;
+        const bool wasInTransaction = inTransaction;
+        self.close();
+        // The server has rolled the transaction back; the next call connects again.
+        if (wasInTransaction) {
+            tell(&self, ConnectionState::Lost);
+            throw DatabaseError(lostTransactionMessage(), e.code(), e.sql());
+        }
+        if (!repeatable && e.code() != kServerGone) {
+            try {
+                reconnect(self, driver);
+            } catch (const DataError&) {}
+            throw DatabaseError(QStringLiteral("The connection to the database was lost while the statement ran; "
+                                               "it may not have been stored (%1)")
+                                    .arg(e.message()),
+                                e.code(), e.sql());
+        }
+        reconnect(self, driver);
+        return work();
+    }
+}
+
+// The trace's text of a bound statement: a long value shown by its size, since its literal
+// could be megabytes.
+QString traceText(const Connection& c, const QStringList& pieces, const QVariantList& values)
+{
+    constexpr qsizetype kTraceValueLimit = 64 * 1024;
+    QString out = pieces.value(0);
+    for (qsizetype k = 0; k < values.size(); ++k) {
+        const QVariant& v = values[k];
+        const qsizetype size = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray().size()
+                               : v.metaType().id() == QMetaType::QString  ? v.toString().size()
+                                                                          : 0;
+        out += size >= kTraceValueLimit ? QStringLiteral("<%1 bytes>").arg(size) : c.literal(v);
+        out += pieces.value(k + 1);
+    }
+    return out;
+}
+}  // namespace
+
+void setConnectionStateHook(Connection& connection, ConnectionStateHook hook)
+{
+    withExtras(&connection, [&](Extras& x) {
+        x.hook = std::move(hook);
+        return 0;
+    });
+}
+
+qint64 maxAllowedPacket(Connection& connection)
+{
+    if (!connection.isOpen()) connection.open();
+    return withExtras(&connection, [](Extras& x) { return x.maxPacket; });
+}
+
 DataPacket Connection::query(const QString& sql)
 {
-    ensureOpen();
     QElapsedTimer timer;
     timer.start();
     qint64 affected = 0;
     try {
-        DataPacket p = m_driver->run(m_driver->encode(sql), &affected);
+        DataPacket p = recovering(*this, m_driver, m_inTransaction, repeatableStatement(sql), [&] {
+            return m_driver->run(m_driver->encode(sql), &affected);
+        });
         m_lastAffected = affected;
-        trace(sql, timer.elapsed(), {});
+        if (m_dialect == SqlDialect::MySql) rememberSessionSetting(this, sql);
+        if (tracingOn(m_trace)) trace(sql, timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
-        trace(sql, timer.elapsed(), e.message());
+        if (tracingOn(m_trace)) trace(sql, timer.elapsed(), e.message());
         throw;
     }
 }
@@ -159,17 +336,18 @@ qint64 Connection::execute(const QString& sql)
 
 DataPacket Connection::runBound(const Bound& bound)
 {
-    ensureOpen();
     QElapsedTimer timer;
     timer.start();
     qint64 affected = 0;
     try {
-        DataPacket p = m_driver->runBound(bound.pieces, bound.values, &affected);
+        DataPacket p = recovering(*this, m_driver, m_inTransaction, repeatableStatement(bound.pieces.value(0)), [&] {
+            return m_driver->runBound(bound.pieces, bound.values, &affected);
+        });
         m_lastAffected = affected;
-        trace(boundText(bound), timer.elapsed(), {});
+        if (tracingOn(m_trace)) trace(traceText(*this, bound.pieces, bound.values), timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
-        trace(boundText(bound), timer.elapsed(), e.message());
+        if (tracingOn(m_trace)) trace(traceText(*this, bound.pieces, bound.values), timer.elapsed(), e.message());
         throw;
     }
 }
@@ -205,19 +383,24 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
 {
     affected.clear();
     if (statements.isEmpty()) return;
-    ensureOpen();
-    QList<QByteArray> encoded;
-    encoded.reserve(statements.size());
-    for (const QString& s : statements) encoded.append(m_driver->encode(s));
     const QString text = statements.join(QStringLiteral(";\n"));
+    bool repeatable = true;
+    for (const QString& s : statements) repeatable = repeatable && repeatableStatement(s);
     QElapsedTimer timer;
     timer.start();
     try {
-        m_driver->runBatch(encoded, affected);
+        recovering(*this, m_driver, m_inTransaction, repeatable, [&] {
+            affected.clear();
+            QList<QByteArray> encoded;
+            encoded.reserve(statements.size());
+            for (const QString& s : statements) encoded.append(m_driver->encode(s));
+            m_driver->runBatch(encoded, affected);
+            return 0;
+        });
         m_lastAffected = affected.isEmpty() ? 0 : affected.last();
-        trace(text, timer.elapsed(), {});
+        if (tracingOn(m_trace)) trace(text, timer.elapsed(), {});
     } catch (const DataError& e) {
-        trace(text, timer.elapsed(), e.message());
+        if (tracingOn(m_trace)) trace(text, timer.elapsed(), e.message());
         throw;
     }
 }

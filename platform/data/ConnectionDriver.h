@@ -34,6 +34,11 @@ public:
     virtual QList<IndexInfo> indexes(const QString& table) = 0;
     virtual QString serverVersion() = 0;
     virtual void* handle() = 0;
+    // True when the server has closed the connection while it was idle (a restart, a kill):
+    // nothing of the next statement can have reached it, so it may be sent again elsewhere.
+    virtual bool peerClosed() { return false; }
+    // The server's max_allowed_packet, read once when the connection opens; 0 = no limit.
+    virtual qint64 maxPacket() const { return 0; }
 };
 
 std::unique_ptr<ConnectionDriver> makeMariaDbDriver();

@@ -10,10 +10,23 @@
 #include <QDateTime>
 #include <QTime>
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
 constexpr unsigned BinaryCharset = 63;
+// Values from this size on go to the server as bound parameters of a prepared statement,
+// in pieces of kLongDataChunk, so they cost their own size on the wire (a pasted literal
+// costs up to twice that, and one statement must fit the server's packet limit).
+constexpr qsizetype kLongValueBytes = 64 * 1024;
+constexpr qsizetype kLongDataChunk = 1024 * 1024;
+// Prepared statements kept per connection for repeated use (one apply writes many rows
+// with the same statement).
+constexpr int kStatementCache = 8;
 
 enum class Conv : unsigned char { Text, Bytes, Int, Int64, Bit, Double, Bool, Date, Time, DateTime };
 
@@ -76,8 +89,9 @@ public:
         try {
             exec("SET NAMES tis620");
             // The server's own mode, without the three that break SQL written for older servers.
-            DataPacket mode = run("SELECT @@GLOBAL.sql_mode", nullptr);
+            DataPacket mode = run("SELECT @@GLOBAL.sql_mode, @@max_allowed_packet", nullptr);
             const QString serverMode = mode.rows.isEmpty() ? QString() : mode.value(0, 0).toString();
+            m_maxPacket = mode.rows.isEmpty() ? 0 : mode.value(0, 1).toLongLong();
             exec("SET SESSION sql_mode = '" + Connection::sessionSqlMode(serverMode).toLatin1() + "'");
         } catch (...) {
             close();
@@ -87,9 +101,26 @@ public:
 
     void close() override
     {
+        for (Prepared& p : m_statements)
+            if (p.stmt) mysql_stmt_close(p.stmt);
+        m_statements.clear();
         if (m_mysql) mysql_close(m_mysql);
         m_mysql = nullptr;
     }
+
+    bool peerClosed() override
+    {
+        if (!m_mysql) return true;
+        const my_socket fd = mysql_get_socket(m_mysql);
+        if (fd == my_socket(-1)) return true;
+        pollfd p{int(fd), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;  // nothing to read: the usual idle state
+        if (p.revents & (POLLERR | POLLNVAL)) return true;
+        char c;
+        const ssize_t n = ::recv(int(fd), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+    qint64 maxPacket() const override { return m_maxPacket; }
     bool isOpen() const override { return m_mysql != nullptr; }
     void* handle() override { return m_mysql; }
     QByteArray encode(const QString& sql) const override { return Cp874::encode(sql); }
@@ -99,6 +130,7 @@ public:
 
     DataPacket run(const QByteArray& sql, qint64* affected) override
     {
+        checkPacket(sql.size(), sql);
         if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0) fail(sql);
         DataPacket packet;
         if (mysql_field_count(m_mysql) == 0) {
@@ -133,6 +165,7 @@ public:
             if (!sql.isEmpty()) sql += ";\n";
             sql += s;
         }
+        checkPacket(sql.size(), sql.left(200));
         if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) fail(sql);
         struct Off {
             MYSQL* m;
@@ -156,13 +189,39 @@ public:
 
     DataPacket runBound(const QStringList& pieces, const QVariantList& values, qint64* affected) override
     {
+        // The encoded texts once; a value above the packet limit is refused before anything
+        // is sent, so the connection stays usable.
+        QList<QByteArray> texts(values.size());
+        bool anyLong = false;
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            const QVariant& v = values[k];
+            qsizetype size = 0;
+            if (v.isNull()) continue;
+            if (v.metaType().id() == QMetaType::QByteArray) {
+                size = v.toByteArray().size();
+            } else if (!plainLiteral(v)) {
+                texts[k] = encode(v.toString());
+                size = texts[k].size();
+            }
+            if (m_maxPacket > 0 && size > m_maxPacket)
+                throw DataError(QStringLiteral("A value of %1 bytes (parameter %2) is larger than the database "
+                                               "server accepts (max_allowed_packet = %3 bytes); nothing was sent")
+                                    .arg(size)
+                                    .arg(k + 1)
+                                    .arg(m_maxPacket));
+            if (size >= kLongValueBytes) anyLong = true;
+        }
+        if (anyLong) {
+            std::optional<DataPacket> done = runPrepared(pieces, values, texts, affected);
+            if (done) return std::move(*done);
+        }
         QByteArray sql = encode(pieces.value(0));
         for (qsizetype k = 0; k < values.size(); ++k) {
             if (const std::optional<QString> plain = plainLiteral(values[k])) {
                 sql += plain->toLatin1();
             } else {
                 // Escaped by the client library for the session's character set.
-                const QByteArray text = encode(values[k].toString());
+                const QByteArray& text = texts[k];
                 QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
                 const unsigned long n =
                     mysql_real_escape_string(m_mysql, escaped.data(), text.constData(), (unsigned long)text.size());
@@ -228,6 +287,158 @@ public:
     }
 
 private:
+    struct Prepared {
+        QByteArray sql;
+        MYSQL_STMT* stmt = nullptr;
+    };
+
+    // A statement too large for the server's packet would make it drop the connection.
+    void checkPacket(qsizetype size, const QByteArray& sql) const
+    {
+        if (m_maxPacket > 0 && size > m_maxPacket)
+            throw DataError(QStringLiteral("The statement of %1 bytes is larger than the database server accepts "
+                                           "(max_allowed_packet = %2 bytes); nothing was sent: %3")
+                                .arg(size)
+                                .arg(m_maxPacket)
+                                .arg(Cp874::decode(sql.left(200))));
+    }
+
+    MYSQL_STMT* preparedFor(const QByteArray& sql)
+    {
+        for (qsizetype i = 0; i < m_statements.size(); ++i)
+            if (m_statements[i].sql == sql) {
+                if (i > 0) m_statements.move(i, 0);
+                return m_statements[0].stmt;
+            }
+        MYSQL_STMT* st = mysql_stmt_init(m_mysql);
+        if (!st) fail(sql);
+        if (mysql_stmt_prepare(st, sql.constData(), (unsigned long)sql.size()) != 0) {
+            const DatabaseError err(Cp874::decode(QByteArrayView(mysql_stmt_error(st))), int(mysql_stmt_errno(st)),
+                                    Cp874::decode(sql));
+            mysql_stmt_close(st);
+            throw err;
+        }
+        if (m_statements.size() >= kStatementCache) {
+            mysql_stmt_close(m_statements.last().stmt);
+            m_statements.removeLast();
+        }
+        m_statements.prepend({sql, st});
+        return st;
+    }
+
+    void dropPrepared(MYSQL_STMT* st)
+    {
+        for (qsizetype i = 0; i < m_statements.size(); ++i)
+            if (m_statements[i].stmt == st) {
+                mysql_stmt_close(st);
+                m_statements.removeAt(i);
+                return;
+            }
+    }
+
+    // Runs a statement with its values as bound parameters, the long ones sent in pieces.
+    // nullopt when the statement gives rows (those are read as text by the caller's path).
+    std::optional<DataPacket> runPrepared(const QStringList& pieces, const QVariantList& values,
+                                          const QList<QByteArray>& texts, qint64* affected)
+    {
+        QByteArray sql = encode(pieces.value(0));
+        for (qsizetype k = 1; k < pieces.size(); ++k) sql += '?' + encode(pieces[k]);
+        MYSQL_STMT* st = preparedFor(sql);
+        auto stmtFail = [&]() {
+            const DatabaseError err(Cp874::decode(QByteArrayView(mysql_stmt_error(st))), int(mysql_stmt_errno(st)),
+                                    Cp874::decode(sql));
+            dropPrepared(st);
+            throw err;
+        };
+        if (mysql_stmt_field_count(st) != 0 || mysql_stmt_param_count(st) != (unsigned long)values.size())
+            return std::nullopt;
+        std::vector<MYSQL_BIND> bind(size_t(values.size()));
+        std::vector<long long> ints(size_t(values.size()));
+        std::vector<double> doubles(size_t(values.size()));
+        std::vector<QByteArray> small(size_t(values.size()));
+        std::vector<unsigned long> lengths(size_t(values.size()));
+        std::vector<const QByteArray*> longData(size_t(values.size()), nullptr);
+        std::vector<QByteArray> bytes(size_t(values.size()));
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            MYSQL_BIND& b = bind[size_t(k)];
+            std::memset(&b, 0, sizeof b);
+            const QVariant& v = values[k];
+            const size_t i = size_t(k);
+            if (v.isNull()) {
+                b.buffer_type = MYSQL_TYPE_NULL;
+                continue;
+            }
+            switch (v.metaType().id()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UInt:
+            case QMetaType::UShort:
+            case QMetaType::ULong:
+            case QMetaType::ULongLong:
+            case QMetaType::UChar:
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.is_unsigned = v.metaType().id() == QMetaType::ULongLong || v.metaType().id() == QMetaType::ULong;
+                ints[i] = b.is_unsigned ? (long long)v.toULongLong() : v.toLongLong();
+                b.buffer = &ints[i];
+                continue;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                if (!std::isfinite(v.toDouble())) {
+                    b.buffer_type = MYSQL_TYPE_NULL;
+                    continue;
+                }
+                b.buffer_type = MYSQL_TYPE_DOUBLE;
+                doubles[i] = v.toDouble();
+                b.buffer = &doubles[i];
+                continue;
+            case QMetaType::QByteArray:
+                bytes[i] = v.toByteArray();
+                b.buffer_type = MYSQL_TYPE_LONG_BLOB;
+                if (bytes[i].size() >= kLongValueBytes) {
+                    longData[i] = &bytes[i];
+                } else {
+                    b.buffer = const_cast<char*>(bytes[i].constData());
+                    lengths[i] = (unsigned long)bytes[i].size();
+                    b.length = &lengths[i];
+                }
+                continue;
+            default:
+                break;
+            }
+            // Texts (code page 874 bytes, the session's character set) and dates as their
+            // literal's text without the quotes.
+            if (const std::optional<QString> plain = plainLiteral(v))
+                small[i] = plain->mid(1, plain->size() - 2).toLatin1();
+            else
+                small[i] = texts[k];
+            b.buffer_type = MYSQL_TYPE_STRING;
+            if (small[i].size() >= kLongValueBytes) {
+                longData[i] = &small[i];
+            } else {
+                b.buffer = const_cast<char*>(small[i].constData());
+                lengths[i] = (unsigned long)small[i].size();
+                b.length = &lengths[i];
+            }
+        }
+        if (mysql_stmt_bind_param(st, bind.data())) stmtFail();
+        for (size_t i = 0; i < longData.size(); ++i) {
+            const QByteArray* data = longData[i];
+            if (!data) continue;
+            for (qsizetype at = 0; at < data->size(); at += kLongDataChunk) {
+                const qsizetype n = qMin(kLongDataChunk, data->size() - at);
+                if (mysql_stmt_send_long_data(st, unsigned(i), data->constData() + at, (unsigned long)n)) stmtFail();
+            }
+        }
+        if (mysql_stmt_execute(st)) stmtFail();
+        if (affected) *affected = qint64(mysql_stmt_affected_rows(st));
+        return DataPacket();
+    }
+
     static QString cell(const QVariant& v)
     {
         return v.metaType() == QMetaType::fromType<QByteArray>() ? QString::fromLatin1(v.toByteArray()) : v.toString();
@@ -476,6 +687,8 @@ private:
     }
 
     MYSQL* m_mysql = nullptr;
+    qint64 m_maxPacket = 0;
+    QList<Prepared> m_statements;  // most recently used first
 };
 
 }  // namespace

@@ -1,8 +1,20 @@
 #include "platform/data/Resolver.h"
 
+#include "platform/data/ConnectionRecovery.h"
+
 #include <QSet>
 #include <map>
 #include <optional>
+
+namespace {
+// A failure as the server error it may be (code 0 when it is not one), kept whole in copies.
+DatabaseError asDatabaseError(const DataError& e)
+{
+    const auto* db = dynamic_cast<const DatabaseError*>(&e);
+    return DatabaseError(e.message(), db ? db->code() : 0, db ? db->sql() : QString());
+}
+
+}  // namespace
 
 Resolver::Resolver(Connection& connection) : m_conn(connection) {}
 
@@ -38,9 +50,11 @@ void Resolver::preparePlan(const Delta& delta)
         m_plan.error = QStringLiteral("No table to apply the changes to");
         return;
     }
-    QList<ColumnInfo> cols;
+    QList<ColumnInfo>& cols = m_columns;
+    cols.clear();
     try {
         cols = m_conn.columns(m_table.qualified());
+        m_maxPacket = maxAllowedPacket(m_conn);
     } catch (const DataError& e) {
         m_plan.error = e.message();
         return;
@@ -116,46 +130,182 @@ void Resolver::preparePlan(const Delta& delta)
     }
 }
 
-QString Resolver::statementFor(const Delta& delta, const DeltaRow& row)
+namespace {
+constexpr qsizetype kLongValue = 64 * 1024;  // from this size a value goes as a bound parameter
+
+qsizetype valueSize(const QVariant& v)
+{
+    if (v.isNull()) return 0;
+    if (v.metaType().id() == QMetaType::QByteArray) return v.toByteArray().size();
+    if (v.metaType().id() == QMetaType::QString) return v.toString().size();  // code page 874: a byte each
+    return 0;
+}
+}  // namespace
+
+Resolver::Statement Resolver::boundStatementFor(const Delta& delta, const DeltaRow& row)
 {
     if (!m_applying || m_planFor != &delta) preparePlan(delta);
     const bool my = m_conn.dialect() == SqlDialect::MySql;
     const QString table = m_conn.quoteIdentifier(m_table.qualified());
+    Statement out;
+    // A mark no identifier holds stands for each value until the text is split at them.
+    const QString q(QChar(0xFFFF));
+    auto bind = [&](int planPos, const QVariant& v) {
+        const qsizetype size = valueSize(v);
+        if (m_maxPacket > 0 && size > m_maxPacket)
+            throw DataError(QStringLiteral("The value of field \"%1\" (%2 bytes) is larger than the database server "
+                                           "accepts (%3 bytes, max_allowed_packet); the record was not saved")
+                                .arg(m_plan.columns.value(planPos))
+                                .arg(size)
+                                .arg(m_maxPacket));
+        if (size >= kLongValue) out.hasLong = true;
+        out.values.append(v);
+        return q;
+    };
     if (row.kind == UpdateKind::Insert) {
         QStringList cols, vals;
         for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
             const QVariant& v = row.newValues[m_plan.fieldIdx[j]];
             if (v.isNull()) continue;  // the column default applies (auto-increment keys too)
             cols.append(m_conn.quoteIdentifier(m_plan.columns[j]));
-            vals.append(m_conn.literal(v));
+            vals.append(bind(j, v));
         }
         if (cols.isEmpty())
-            return my ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table)
-                      : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+            out.sql = my ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table)
+                         : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        else
+            out.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+        return finish(out);
     }
     if (!m_plan.error.isEmpty()) throw DataError(m_plan.error);
+    QStringList sets;
+    if (row.kind == UpdateKind::Modify) {
+        for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
+            const int f = m_plan.fieldIdx[j];
+            if (!row.isChanged(f)) continue;
+            sets.append(m_conn.quoteIdentifier(m_plan.columns[j]) + QStringLiteral(" = ") + bind(j, row.newValues[f]));
+        }
+        if (sets.isEmpty()) return {};
+    }
     QStringList where;
     const QString eq = my ? QStringLiteral(" <=> ") : QStringLiteral(" IS ");
-    for (int j = 0; j < m_plan.whereIdx.size(); ++j)
-        where.append(m_conn.quoteIdentifier(m_plan.whereCols[j]) + eq +
-                     m_conn.literal(row.oldValues[m_plan.whereIdx[j]]));
+    for (int j = 0; j < m_plan.whereIdx.size(); ++j) {
+        const int planPos = int(m_plan.fieldIdx.indexOf(m_plan.whereIdx[j]));
+        where.append(m_conn.quoteIdentifier(m_plan.whereCols[j]) + eq + bind(planPos, row.oldValues[m_plan.whereIdx[j]]));
+    }
     QString whereText = where.join(QStringLiteral(" AND "));
     // Without a key, rows may repeat: change only one of them.
     const bool one = m_whereMode == WhereMode::AllColumns;
     if (one && !my) whereText = QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(table, whereText);
     const QString limit = one && my ? QStringLiteral(" LIMIT 1") : QString();
-    if (row.kind == UpdateKind::Delete) return QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(table, whereText, limit);
-    QStringList sets;
-    for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
-        const int f = m_plan.fieldIdx[j];
-        if (!row.isChanged(f)) continue;
-        sets.append(m_conn.quoteIdentifier(m_plan.columns[j]) + QStringLiteral(" = ") +
-                    m_conn.literal(row.newValues[f]));
+    if (row.kind == UpdateKind::Delete)
+        out.sql = QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(table, whereText, limit);
+    else
+        out.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), whereText, limit);
+    return finish(out);
+}
+
+Resolver::Statement& Resolver::finish(Statement& s)
+{
+    s.pieces = s.sql.split(QChar(0xFFFF));
+    s.sql = s.pieces.join(QLatin1Char('?'));
+    return s;
+}
+
+QString Resolver::text(const Statement& s) const
+{
+    QString out = s.pieces.value(0);
+    for (qsizetype k = 0; k < s.values.size(); ++k) out += m_conn.literal(s.values[k]) + s.pieces.value(k + 1);
+    return out;
+}
+
+QString Resolver::statementFor(const Delta& delta, const DeltaRow& row)
+{
+    const Statement s = boundStatementFor(delta, row);
+    return s.sql.isEmpty() ? QString() : text(s);
+}
+
+qint64 Resolver::execute(const Statement& statement)
+{
+    if (statement.hasLong) return m_conn.execute(statement.sql, statement.values);
+    return m_conn.execute(text(statement));
+}
+
+bool Resolver::isFinal(const DataError& error)
+{
+    return databaseErrorCause(error) != DatabaseErrorCause::Other;
+}
+
+// The sessions other than this one that hold row locks, as "user on computer" (the server
+// tells them only to an account that may see other sessions).
+QString Resolver::lockHolders()
+{
+    if (m_conn.dialect() != SqlDialect::MySql) return {};
+    try {
+        const DataPacket p = m_conn.query(QStringLiteral(
+            "SELECT DISTINCT p.USER, p.HOST FROM information_schema.INNODB_TRX t "
+            "JOIN information_schema.PROCESSLIST p ON p.ID = t.trx_mysql_thread_id "
+            "WHERE t.trx_mysql_thread_id <> CONNECTION_ID() AND t.trx_rows_locked > 0 LIMIT 3"));
+        QStringList who;
+        for (int r = 0; r < p.rowCount(); ++r) {
+            const QString user = p.value(r, 0).toString();
+            QString host = p.value(r, 1).toString();
+            const int colon = int(host.lastIndexOf(QLatin1Char(':')));
+            if (colon > 0) host.truncate(colon);
+            who.append(host.isEmpty() ? QStringLiteral("user %1").arg(user)
+                                      : QStringLiteral("user %1 on computer %2").arg(user, host));
+        }
+        return who.join(QStringLiteral(", "));
+    } catch (const DataError&) {
+        return {};
     }
-    if (sets.isEmpty()) return {};
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), whereText, limit);
+}
+
+DatabaseError Resolver::explain(const DataError& error)
+{
+    const auto* db = dynamic_cast<const DatabaseError*>(&error);
+    if (!db) return asDatabaseError(error);
+    const QString table = m_table.qualified();
+    QString text;
+    switch (databaseErrorCause(db->code())) {
+    case DatabaseErrorCause::DuplicateKey:
+        text = QStringLiteral("A record with the same key is already in table %1; the record was not saved (%2)")
+                   .arg(table, db->message());
+        break;
+    case DatabaseErrorCause::DataTooLong: {
+        // "Data too long for column 'x' at row 1"
+        const qsizetype a = db->message().indexOf(QLatin1Char('\''));
+        const qsizetype b = a < 0 ? -1 : db->message().indexOf(QLatin1Char('\''), a + 1);
+        const QString column = b > a ? db->message().mid(a + 1, b - a - 1) : QString();
+        int size = 0;
+        for (const ColumnInfo& c : std::as_const(m_columns))
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0) size = c.size;
+        text = size > 0 ? QStringLiteral("The value of field \"%1\" is too long for table %2: it holds at most %3 "
+                                         "characters; the record was not saved")
+                              .arg(column, table)
+                              .arg(size)
+                        : QStringLiteral("The value of field \"%1\" is too long for table %2; the record was not saved")
+                              .arg(column, table);
+        break;
+    }
+    case DatabaseErrorCause::LockWait: {
+        const QString who = lockHolders();
+        text = QStringLiteral("A record of table %1 is locked by another user%2 and the wait for it timed out; "
+                              "nothing was saved. Try again")
+                   .arg(table, who.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(who));
+        break;
+    }
+    case DatabaseErrorCause::Deadlock:
+        text = QStringLiteral("Another user's save on table %1 collided with this one (deadlock); nothing was "
+                              "saved. Try again")
+                   .arg(table);
+        break;
+    case DatabaseErrorCause::ConnectionLost:
+    case DatabaseErrorCause::Other:
+        return *db;
+    }
+    return DatabaseError(text, db->code(), db->sql());
 }
 
 int Resolver::apply(const Delta& delta)
@@ -179,19 +329,37 @@ int Resolver::apply(const Delta& delta)
     return applyBatched(delta);
 }
 
+namespace {
+// Failures after which the apply goes no further: another row would only wait again, or
+// there is no connection to send it on.
+bool stopsApply(const DataError& e)
+{
+    const DatabaseErrorCause c = databaseErrorCause(e);
+    return c == DatabaseErrorCause::LockWait || c == DatabaseErrorCause::ConnectionLost;
+}
+}  // namespace
+
 int Resolver::applyRowByRow(const Delta& delta)
 {
+    std::optional<DatabaseError> stop;
     for (int i = 0; i < delta.rows.size(); ++i) {
         const DeltaRow& row = delta.rows[i];
+        if (stop) {
+            m_failed.append(i);
+            if (onFailure) onFailure(delta, row, row.kind, *stop);
+            continue;
+        }
         try {
             if (beforeRow && beforeRow(delta, row, row.kind)) continue;
-            const QString sql = statementFor(delta, row);
-            if (sql.isEmpty()) continue;
-            const qint64 n = m_conn.execute(sql);
+            const Statement st = boundStatementFor(delta, row);
+            if (st.sql.isEmpty()) continue;
+            const qint64 n = execute(st);
             if (row.kind != UpdateKind::Insert && n == 0) throw DataError(notFoundMessage());
         } catch (const DataError& e) {
             m_failed.append(i);
-            if (onFailure) onFailure(delta, row, row.kind, e);
+            const DatabaseError named = explain(e);
+            if (stopsApply(e)) stop = named;
+            if (onFailure) onFailure(delta, row, row.kind, named);
         } catch (const std::exception& e) {
             m_failed.append(i);
             if (onFailure) onFailure(delta, row, row.kind, DataError(QString::fromUtf8(e.what())));
@@ -202,21 +370,23 @@ int Resolver::applyRowByRow(const Delta& delta)
 
 // Every row in one transaction, the statements sent many to a round trip. A statement
 // that fails fails its row only: the server ran the ones before it, the ones after it go
-// in the next round trip. Should a failure end the transaction (a deadlock, a lost
-// connection), the rows written in it are sent again in a new one. Failures are reported
-// once the outcome is known, in row order.
+// in the next round trip. Should a deadlock end the transaction, the rows written in it
+// are sent again in a new one. A lock wait time-out or a lost connection ends the apply:
+// nothing of it stays and every row fails with that cause. Failures are reported once the
+// outcome is known, in row order.
 int Resolver::applyBatched(const Delta& delta)
 {
     enum class State : quint8 { Pending, Applied, Failed };
     struct Item {
         int row;
-        QString sql;
+        Statement st;
         State state = State::Pending;
         int group = -1;  // in `groups` while the group is untried or applied
     };
     QList<Item> items;
-    std::map<int, DataError> failures;  // row -> why, in row order
-    auto fail = [&](int row, const DataError& e) { failures.insert_or_assign(row, e); };
+    // row -> why, in row order; a server error keeps its code (DatabaseError)
+    std::map<int, DatabaseError> failures;
+    auto fail = [&](int row, const DataError& e) { failures.insert_or_assign(row, asDatabaseError(e)); };
     auto failAll = [&](State state, const DataError& e) {
         for (Item& it : items)
             if (it.state == state) {
@@ -226,15 +396,16 @@ int Resolver::applyBatched(const Delta& delta)
     };
     for (int i = 0; i < delta.rows.size(); ++i) {
         try {
-            const QString sql = statementFor(delta, delta.rows[i]);
-            if (!sql.isEmpty()) items.append({i, sql});
+            Statement st = boundStatementFor(delta, delta.rows[i]);
+            if (!st.sql.isEmpty()) items.append({i, std::move(st)});
         } catch (const DataError& e) {
             fail(i, e);
         } catch (const std::exception& e) {
             fail(i, DataError(QString::fromUtf8(e.what())));
         }
     }
-    const QList<Group> groups = groupModifies(delta, items.size(), [&](qsizetype k) { return items[k].row; });
+    const QList<Group> groups = groupModifies(delta, items.size(), [&](qsizetype k) { return items[k].row; },
+                                              [&](qsizetype k) { return items[k].st.hasLong; });
     for (int g = 0; g < groups.size(); ++g)
         for (qsizetype k = groups[g].first; k < groups[g].first + groups[g].count; ++k) items[k].group = g;
 
@@ -247,13 +418,30 @@ int Resolver::applyBatched(const Delta& delta)
         }
     };
 
+    // A failure that ends the apply: what it wrote is undone (own transaction) and every
+    // row not yet failed fails with it.
+    auto giveUp = [&](const DataError& error) {
+        if (ownTransaction) {
+            try {
+                m_conn.rollback();
+            } catch (const DataError&) {}
+            failAll(State::Applied, error);
+        }
+        failAll(State::Pending, error);
+        return false;
+    };
+
     // After a failure that ended the transaction: what it held is gone. Starts it again
-    // with those rows pending; false when it may not (the caller's transaction, or too
-    // many times).
+    // with those rows pending; false when it may not (the caller's transaction, a lost
+    // connection, or too many times).
     int restarts = 0;
     auto restart = [&](const DataError& error) -> bool {
-        if (!ownTransaction || restarts == kMaxRestarts) {
-            const DataError lost(QStringLiteral("The changes were rolled back: %1").arg(error.message()));
+        if (!ownTransaction || restarts == kMaxRestarts || stopsApply(error)) {
+            const DatabaseError db = asDatabaseError(error);
+            const DatabaseError lost =
+                databaseErrorCause(db) == DatabaseErrorCause::ConnectionLost
+                    ? db
+                    : DatabaseError(QStringLiteral("The changes were rolled back: %1").arg(db.message()), db.code());
             failAll(State::Applied, lost);
             failAll(State::Pending, lost);
             return false;
@@ -282,8 +470,14 @@ int Resolver::applyBatched(const Delta& delta)
                     m_conn.executeBatch({QStringLiteral("SAVEPOINT ravelle_apply"), g.sql}, affected);
                     whole = affected.size() == 2 && affected[1] == g.count;
                 } catch (const DataError& e) {
+                    if (stopsApply(e)) {
+                        const DatabaseError named = explain(e);
+                        items[g.first].state = State::Failed;
+                        fail(items[g.first].row, named);
+                        return giveUp(named);
+                    }
                     if (!transactionAlive()) {
-                        if (!restart(e)) return false;
+                        if (!restart(explain(e))) return false;
                         next = 0;
                         continue;
                     }
@@ -297,23 +491,49 @@ int Resolver::applyBatched(const Delta& delta)
                 if (whole) next = g.first + g.count;
                 continue;
             }
+            if (items[next].st.hasLong) {
+                // A long value goes alone, bound to a prepared statement.
+                Item& it = items[next];
+                try {
+                    const qint64 n = execute(it.st);
+                    if (delta.rows[it.row].kind != UpdateKind::Insert && n == 0) {
+                        it.state = State::Failed;
+                        fail(it.row, DataError(notFoundMessage()));
+                    } else {
+                        it.state = State::Applied;
+                    }
+                } catch (const DataError& e) {
+                    const DatabaseError named = explain(e);
+                    it.state = State::Failed;
+                    fail(it.row, named);
+                    if (stopsApply(e)) return giveUp(named);
+                    if (!transactionAlive()) {
+                        if (!restart(named)) return false;
+                        next = 0;
+                        continue;
+                    }
+                }
+                ++next;
+                continue;
+            }
             QStringList batch;
             QList<qsizetype> at;
             qsizetype chars = 0;
             for (qsizetype k = next; k < items.size() && batch.size() < kBatchRows; ++k) {
                 if (items[k].state != State::Pending) continue;
-                if (items[k].group >= 0) break;
-                if (!batch.isEmpty() && chars + items[k].sql.size() > kBatchChars) break;
-                batch.append(items[k].sql);
+                if (items[k].group >= 0 || items[k].st.hasLong) break;
+                QString sql = text(items[k].st);
+                if (!batch.isEmpty() && chars + sql.size() > kBatchChars) break;
+                chars += sql.size();
+                batch.append(std::move(sql));
                 at.append(k);
-                chars += items[k].sql.size();
             }
             QList<qint64> affected;
-            std::optional<DataError> error;
+            std::optional<DatabaseError> error;
             try {
                 m_conn.executeBatch(batch, affected);
             } catch (const DataError& e) {
-                error = e;
+                error = asDatabaseError(e);
             }
             for (qsizetype j = 0; j < affected.size() && j < at.size(); ++j) {
                 Item& it = items[at[j]];
@@ -326,14 +546,16 @@ int Resolver::applyBatched(const Delta& delta)
             }
             next = at.last() + 1;
             if (!error) continue;
+            const DatabaseError named = explain(*error);
             if (affected.size() < at.size()) {
                 Item& bad = items[at[affected.size()]];
                 bad.state = State::Failed;
-                fail(bad.row, *error);
+                fail(bad.row, named);
                 next = at[affected.size()] + 1;
             }
+            if (stopsApply(*error)) return giveUp(named);
             if (transactionAlive()) continue;
-            if (!restart(*error)) return false;
+            if (!restart(named)) return false;
             next = 0;
         }
     };
@@ -372,7 +594,8 @@ int Resolver::applyBatched(const Delta& delta)
 // value, the same changed columns, types whose literals keep their value inside a CASE
 // (texts, integers, dates and times), distinct keys.
 QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype count,
-                                               const std::function<int(qsizetype)>& rowAt)
+                                               const std::function<int(qsizetype)>& rowAt,
+                                               const std::function<bool(qsizetype)>& isLong)
 {
     QList<Group> out;
     if (m_whereMode != WhereMode::KeyOnly || !m_plan.error.isEmpty() || m_plan.whereIdx.size() != 1) return out;
@@ -406,7 +629,7 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
     const QString table = m_conn.quoteIdentifier(m_table.qualified());
     const QString key = m_conn.quoteIdentifier(m_plan.whereCols[0]);
     for (qsizetype k = 0; k < count;) {
-        const QList<int> cols = changedColumns(delta.rows[rowAt(k)]);
+        const QList<int> cols = isLong(k) ? QList<int>() : changedColumns(delta.rows[rowAt(k)]);
         qsizetype end = k + 1;
         QStringList keys;
         if (!cols.isEmpty()) {
@@ -414,7 +637,7 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
             QSet<QString> seen{keys.first()};
             for (; end < count && end - k < kGroupRows; ++end) {
                 const DeltaRow& r = delta.rows[rowAt(end)];
-                if (changedColumns(r) != cols) break;
+                if (isLong(end) || changedColumns(r) != cols) break;
                 const QString lit = m_conn.literal(r.oldValues[keyField]);
                 if (seen.contains(lit)) break;
                 seen.insert(lit);

@@ -21,7 +21,20 @@
 // modifies by a one-column key that change the same columns go as one UPDATE with CASE
 // under a savepoint; it stands only when it found every row, else it is undone and its
 // rows go one by one, so the failed-row rules are the same.
+//
+// Values travel bound to their statement: small ones as escaped literals (many statements
+// to a round trip), long ones (blobs, long texts) as parameters of a prepared statement, so
+// a value costs its own size on the wire. A value larger than the server's packet limit
+// fails its row before anything is sent, naming the field and the limit.
+//
+// Failures are named by their cause: a duplicate key, a value too long for its column (the
+// field and its size), a lock wait time-out (the table, and the other session's user and
+// computer where the server tells them), a deadlock, a lost connection, or a row not found
+// or changed. A lock wait time-out or a lost connection stops the apply at once: its own
+// transaction is rolled back and every row fails with that message, so a save never waits
+// once per row and the caller keeps every change for a retry.
 #include "platform/data/Connection.h"
+#include "platform/data/DataErrorCause.h"
 #include "platform/data/Delta.h"
 #include "platform/data/SqlAnalyzer.h"
 
@@ -64,6 +77,24 @@ public:
     // Builds the statement for one row (exposed for the trace and tests); empty when there
     // is nothing to write (a modify with no changed written field).
     QString statementFor(const Delta& delta, const DeltaRow& row);
+    // The same as a statement with "?" placeholders and its values; empty sql when there is
+    // nothing to write. Throws DataError for a value larger than the server accepts.
+    struct Statement {
+        QString sql;          // with "?" for the values
+        QStringList pieces;   // the text around the placeholders
+        QVariantList values;
+        bool hasLong = false;  // a value that goes to the server as a bound parameter
+    };
+    Statement boundStatementFor(const Delta& delta, const DeltaRow& row);
+    // The statement with its values pasted in as literals (small values; the trace).
+    QString text(const Statement& statement) const;
+    // Runs a statement of boundStatementFor; returns the affected (found) rows.
+    qint64 execute(const Statement& statement);
+    // The error of a failed row named by its cause (see above); other errors unchanged.
+    DatabaseError explain(const DataError& error);  // code 0 for an error not the server's
+    // True for a failure that a second attempt cannot mend: the server refused the row for
+    // a cause of its own (duplicate key, too long, lock, deadlock, lost connection).
+    static bool isFinal(const DataError& error);
 
 private:
     struct Plan {
@@ -74,12 +105,15 @@ private:
         QString error;  // why a modify/delete cannot be located (no key)
     };
     void preparePlan(const Delta& delta);
+    QString lockHolders();
+    static Statement& finish(Statement& s);
     struct Group {
         qsizetype first = 0;  // first item and count of a run of modifies sent as one UPDATE
         qsizetype count = 0;
         QString sql;
     };
-    QList<Group> groupModifies(const Delta& delta, qsizetype count, const std::function<int(qsizetype)>& rowAt);
+    QList<Group> groupModifies(const Delta& delta, qsizetype count, const std::function<int(qsizetype)>& rowAt,
+                               const std::function<bool(qsizetype)>& isLong);
     int applyRowByRow(const Delta& delta);
     int applyBatched(const Delta& delta);
     static QString notFoundMessage() { return QStringLiteral("Record not found or changed by another user"); }
@@ -97,6 +131,8 @@ private:
     bool m_keysSet = false;
     bool m_keysLoaded = false;
     QList<int> m_failed;
+    QList<ColumnInfo> m_columns;  // of the table, read with the plan
+    qint64 m_maxPacket = 0;
     Plan m_plan;
     const Delta* m_planFor = nullptr;
     bool m_applying = false;

@@ -66,7 +66,9 @@ TEST(Sounds, ASoundTooLargeToStoreIsRefusedWhole)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(SoundEditLogic::MaxSoundBytes + 1));
+        // The limit is the server's own.
+        ASSERT_EQ(SoundEditLogic::maxSoundBytes(), GetSQLData("select @@max_allowed_packet").toLongLong());
+        ASSERT_TRUE(f.resize(SoundEditLogic::maxSoundBytes() + 1));
     }
     SoundEditLogic edit;
     edit.load(QString());

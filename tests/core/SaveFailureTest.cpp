@@ -1,0 +1,158 @@
+// A save that fails says why, once: a locked row stops the save at the first lock wait
+// (never once per row) with a message naming the table and the other session, and the
+// window's changes stay for a retry; a refused row is never retried as "changed by another
+// user".
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/ConnectionRecovery.h"
+#include "tests/support/DataModuleSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRows = 2000;
+
+struct LockedSave : ::testing::Test {
+    void SetUp() override { REQUIRE_TEST_SERVER(); }
+};
+
+TEST_F(LockedSave, OneWaitOneClearMessageAndTheChangesKept)
+{
+    DmSession s;
+    s.db.exec(QStringLiteral("create table lock_rows (id int not null primary key, name varchar(30)) "
+                             "default charset=tis620; insert into lock_rows select seq, concat('row ', seq) "
+                             "from seq_1_to_%1")
+                  .arg(kRows));
+    Connection& main = s.dm->GetMainConnection();
+    main.execute("set session innodb_lock_wait_timeout = 1");
+
+    ClientDataSet ds;
+    ds.setData(Kevra_GetDataSet("select * from lock_rows order by id"));
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.edit();
+        ds.setValue("name", ds.value("name").toString() + QStringLiteral(" แก้"));
+        ds.post();
+    }
+    ASSERT_EQ(ds.changeCount(), kRows);
+
+    // Another workstation holds six of the rows.
+    Connection other(testConnectionParams(s.db.name()));
+    other.begin();
+    other.query("select * from lock_rows where id in (300, 700, 1100, 1500, 1900, 2000) for update");
+
+    int waits = 0;
+    const int monitor = Connection::addMonitor([&](const TraceEvent& ev) {
+        if (ev.connection == &main && !ev.ok && ev.error.contains("Lock wait timeout")) ++waits;
+    });
+    const int failed = Kevra_UpdateDelta(ds, "select * from lock_rows");
+    Connection::removeMonitor(monitor);
+
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(failed, kRows);
+    // Every change is still in the dataset for a retry, and nothing of the save is stored.
+    EXPECT_EQ(ds.changeCount(), kRows);
+    EXPECT_EQ(s.scalar("select count(*) from lock_rows where name like '%แก้'"), "0");
+    const QString message = RecordChangedMessage();
+    EXPECT_TRUE(message.contains("lock_rows")) << message.toStdString();
+    EXPECT_TRUE(message.contains("locked by another user")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("user %1").arg(TestServer::user()))) << message.toStdString();
+    EXPECT_EQ(s.sink.memo.size(), 1) << s.sink.memo.join('\n').toStdString();
+
+    // Once the other workstation lets go, the same dataset saves as it is.
+    other.rollback();
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from lock_rows"), 0);
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(s.scalar("select count(*) from lock_rows where name like '%แก้'"), QString::number(kRows));
+}
+
+TEST_F(LockedSave, RefusedRowsAreReportedByTheirCauseNotAsChangedByAnotherUser)
+{
+    DmSession s;
+    s.db.exec("create table cause_rows (id int not null primary key, code varchar(4)) default charset=tis620; "
+              "insert into cause_rows values (1, 'a')");
+    struct Case {
+        const char* what;
+        std::function<void(ClientDataSet&)> change;
+        QString mustContain;
+    };
+    const QList<Case> cases{
+        {"duplicate key",
+         [](ClientDataSet& ds) {
+             ds.append();
+             ds.setValue("id", 1);
+             ds.post();
+         },
+         "same key"},
+        {"too long",
+         [&s](ClientDataSet& ds) {
+             // The column became shorter than the loaded field: only the server can tell.
+             s.db.exec("alter table cause_rows modify code varchar(2)");
+             ds.edit();
+             ds.setValue("code", QStringLiteral("ยาว"));
+             ds.post();
+         },
+         "\"code\" is too long for table cause_rows: it holds at most 2 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.sink.memo.clear();
+        ClientDataSet ds;
+        ds.setData(Kevra_GetDataSet("select * from cause_rows"));
+        c.change(ds);
+        EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from cause_rows"), 1);
+        EXPECT_TRUE(RecordChangedMessage().contains(c.mustContain)) << RecordChangedMessage().toStdString();
+        EXPECT_EQ(s.sink.memo.size(), 1);
+        EXPECT_EQ(ds.changeCount(), 1);
+    }
+    // A save that wrote every row leaves the generic text for the next real "not found".
+    ClientDataSet ds;
+    ds.setData(Kevra_GetDataSet("select * from cause_rows"));
+    ds.edit();
+    ds.setValue("code", "b");
+    ds.post();
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from cause_rows"), 0);
+    EXPECT_EQ(RecordChangedMessage(), "Record not found or changed by another user");
+}
+
+// A key counter behind its table: the first save fails on the duplicate key, the record
+// takes a fresh number and the retry saves.
+TEST_F(LockedSave, ARetryAfterADuplicateCounterKeyTakesAFreshKey)
+{
+    DmSession s;
+    s.db.exec("create table counter_rows (id int not null primary key, name varchar(20)) default charset=tis620; "
+              "insert into counter_rows select seq, 'old' from seq_1_to_10; "
+              "delete from serial where name = 'counter_rows_id'; "
+              "insert into serial (name, serial_no) values ('counter_rows_id', 3)");
+    ClientDataSet ds;
+    ds.setData(Kevra_GetDataSet("select * from counter_rows where id = 0"));
+    ds.append();
+    ds.setValue("id", GetSerialNumber("counter_rows_id"));
+    ds.setValue("name", QStringLiteral("ใหม่"));
+    ds.post();
+    EXPECT_EQ(ds.value("id").toInt(), 4);
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from counter_rows where id = 4"), 1);
+    EXPECT_TRUE(RecordChangedMessage().contains("same key")) << RecordChangedMessage().toStdString();
+    EXPECT_EQ(ds.changeCount(), 1);
+    EXPECT_EQ(ds.value("id").toInt(), 11);
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from counter_rows where id = 11"), 0);
+    EXPECT_EQ(s.scalar("select name from counter_rows where id = 11"), QStringLiteral("ใหม่"));
+}
+
+// A connection the server dropped (here: killed by another session) comes back on the next
+// request, with the status bar showing it meanwhile.
+TEST_F(LockedSave, ADroppedConnectionComesBackAndTheStatusBarShowsIt)
+{
+    DmSession s;
+    QStringList panel3;
+    KevraDMSink.setStatusPanelText = [&](int panel, const QString& text) {
+        if (panel == 3) panel3 << text;
+    };
+    const qlonglong id = GetSQLData("select connection_id()").toLongLong();
+    Connection killer(testConnectionParams(s.db.name()));
+    killer.execute(QStringLiteral("kill connection %1").arg(id));
+    EXPECT_EQ(GetSQLData("select 40 + 2").toInt(), 42);
+    EXPECT_NE(GetSQLData("select connection_id()").toLongLong(), id);
+    EXPECT_EQ(panel3, (QStringList{QStringLiteral("กำลังเชื่อมต่อฐานข้อมูลใหม่..."), QString()}));
+}
+
+}  // namespace
