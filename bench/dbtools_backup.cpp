@@ -2,14 +2,17 @@
 // visit-item table with Thai text, numbers, dates and NULLs), against plain tools doing the
 // same work in the same run:
 //   - backup: mariadb-dump | 7z (LZMA2 at the same level 5, one thread as ours), to a file;
-//   - restore: the mariadb client loading that dump.
+//   - restore: the mariadb client loading the same dump uncompressed (our archive's entries
+//     written out as one SQL file, each table dropped first as the client cannot swap).
 // Ours dumps each table streamed into a private folder and compresses it (MySQLBackup::Backup),
-// and restores through staging tables swapped in at the end (MySQLBackup::Restore), which
-// also reads the archive through once to check it before changing anything.
-// Goals: backup <= 1.5x the dump-and-7z pipe; restore reported against the plain load.
+// and restores through staging tables swapped in at the end (MySQLBackup::Restore): the
+// archive is decompressed and every statement checked while it loads, decompression
+// included in the time.
+// Goals: backup <= 1.0x the dump-and-7z pipe; restore <= 1.1x the plain load.
 // Needs mariadb-dump and 7z (Debian packages mariadb-client and p7zip-full).
 #include "bench/BenchSupport.h"
 #include "dbtools/MySQLBackupLogic.h"
+#include "dbtools/SqlNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,8 +72,21 @@ void BM_Backup(benchmark::State& state)
 
 void BM_PlainLoad(benchmark::State& state)
 {
+    const QString archive = g_dir->filePath(QStringLiteral("plain.7z"));
+    MySQLBackup::Backup(params(), archive);
     const QString dump = g_dir->filePath(QStringLiteral("plain.sql"));
-    sh(QStringLiteral("mariadb-dump %1 --default-character-set=binary %2 > %3").arg(clientArgs(), g_db->name(), dump));
+    {
+        QFile out(dump);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        archive_io::ArchiveReader reader(archive);
+        archive_io::Entry e;
+        QByteArray buf(1 << 20, Qt::Uninitialized);
+        while (reader.next(e)) {
+            const QString table = SqlNames::decodeFileName(e.fileName.chopped(4));
+            out.write("DROP TABLE IF EXISTS " + SqlNames::quote(table).toUtf8() + ";\n");
+            for (qint64 n; (n = reader.read(buf.data(), buf.size())) > 0;) out.write(buf.constData(), n);
+        }
+    }
     for (auto _ : state)
         if (!sh(QStringLiteral("mariadb %1 --default-character-set=binary %2 < %3")
                     .arg(clientArgs(), g_db->name(), dump)))
@@ -103,8 +119,8 @@ int main(int argc, char** argv)
                        "INSERT INTO scan_bench SELECT seq, unhex(sha2(seq, 512)) FROM seq_1_to_20000"));
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("backup vs mariadb-dump | 7z", "BM_Backup", "BM_DumpPipe7z", 1.5);
-    reporter.ratio("restore vs mariadb load", "BM_Restore", "BM_PlainLoad", 0);
+    reporter.ratio("backup vs mariadb-dump | 7z", "BM_Backup", "BM_DumpPipe7z", 1.0);
+    reporter.ratio("restore vs mariadb load of the same dump", "BM_Restore", "BM_PlainLoad", 1.1);
     g_db.reset();
     return 0;
 }

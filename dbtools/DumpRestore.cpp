@@ -1,84 +1,119 @@
 #include "dbtools/DumpRestore.h"
 
+#include "dbtools/SqlLexer.h"
 #include "dbtools/SqlNames.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <mysql.h>
+#include <thread>
 
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-// A cursor over a statement's bytes for the few words the restore needs to recognise.
-struct Words {
-    const QByteArray& s;
-    qsizetype pos = 0;
-    void skipSpace()
-    {
-        while (pos < s.size() && isSpace(s[pos])) ++pos;
-    }
-    // Next keyword in upper case ("" when none).
-    QByteArray word()
-    {
-        skipSpace();
-        const qsizetype start = pos;
-        while (pos < s.size() && (std::isalpha(uchar(s[pos])) || s[pos] == '_')) ++pos;
-        return s.mid(start, pos - start).toUpper();
-    }
-    bool take(const char* w)
-    {
-        const qsizetype save = pos;
-        if (word() == w) return true;
-        pos = save;
-        return false;
-    }
-    // A table name: `quoted` or plain; a qualified name (db.table) is refused.
-    QString name()
-    {
-        skipSpace();
-        QByteArray n;
-        if (pos < s.size() && s[pos] == '`') {
-            ++pos;
-            for (;;) {
-                if (pos >= s.size()) throw RestoreRefused("unterminated name");
-                if (s[pos] == '`') {
-                    if (pos + 1 < s.size() && s[pos + 1] == '`') {
-                        n += '`';
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    break;
-                }
-                n += s[pos++];
-            }
-        } else {
-            while (pos < s.size() && (std::isalnum(uchar(s[pos])) || s[pos] == '_' || s[pos] == '$')) n += s[pos++];
-        }
-        if (pos < s.size() && s[pos] == '.') throw RestoreRefused("a statement names another database");
-        return QString::fromUtf8(n);
-    }
-    char peek()
-    {
-        skipSpace();
-        return pos < s.size() ? s[pos] : 0;
-    }
-};
-
 QString shortText(const QByteArray& s)
 {
     QByteArray t = s.left(80).simplified();
-    return QString::fromLatin1(t) + (s.size() > 80 ? QStringLiteral("...") : QString());
+    for (char& c : t)
+        if (uchar(c) < 32) c = ' ';
+    return QString::fromUtf8(t) + (s.size() > 80 ? QStringLiteral("...") : QString());
+}
+
+MYSQL* native(Connection& c) { return static_cast<MYSQL*>(c.nativeHandle()); }
+
+// Words a CREATE TABLE may follow with "(": column types, key parts, DEFAULT/AS/CHECK
+// expressions and the pure functions the server itself writes into table definitions.
+const QSet<QByteArray>& definitionCalls()
+{
+    static const QSet<QByteArray> words = {
+        "TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "DECIMAL", "DEC", "NUMERIC", "FIXED",
+        "FLOAT", "DOUBLE", "REAL", "PRECISION", "CHAR", "VARCHAR", "CHARACTER", "VARYING", "NCHAR", "NVARCHAR",
+        "BINARY", "VARBINARY", "BIT", "ENUM", "SET", "YEAR", "TIME", "DATETIME", "TIMESTAMP", "TEXT", "BLOB",
+        "TINYTEXT", "MEDIUMTEXT", "LONGTEXT", "TINYBLOB", "MEDIUMBLOB", "LONGBLOB", "INT1", "INT2", "INT3", "INT4",
+        "INT8", "KEY", "INDEX", "UNIQUE", "PRIMARY", "FULLTEXT", "SPATIAL", "CHECK", "AS", "DEFAULT", "CONSTRAINT",
+        "CURRENT_TIMESTAMP", "NOW", "LOCALTIME", "LOCALTIMESTAMP", "UTC_TIMESTAMP", "CURDATE", "CURRENT_DATE",
+        "CURTIME", "CURRENT_TIME", "UTC_DATE", "UTC_TIME", "JSON_VALID", "CONCAT", "CONCAT_WS", "IFNULL", "COALESCE",
+        "IF", "NULLIF", "LENGTH", "CHAR_LENGTH", "OCTET_LENGTH", "SUBSTR", "SUBSTRING", "LEFT", "RIGHT", "UPPER",
+        "LOWER", "UCASE", "LCASE", "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "ABS", "ROUND", "FLOOR",
+        "CEIL", "CEILING", "TRUNCATE", "MOD", "GREATEST", "LEAST", "DATE", "MONTH", "DAY", "DAYOFMONTH", "HOUR",
+        "MINUTE", "SECOND", "DATE_FORMAT", "DATE_ADD", "DATE_SUB", "DATEDIFF", "TO_DAYS", "MD5", "SHA1", "SHA2",
+        "HEX", "UNHEX", "CAST", "CONVERT", "IN", "JSON_EXTRACT", "JSON_UNQUOTE", "UUID", "UUID_SHORT",
+        "FORMAT", "BIT_LENGTH", "CRC32", "REVERSE", "LOCATE", "INSTR", "FIELD", "ELT", "SIGN", "REGEXP_LIKE"};
+    return words;
+}
+
+const QSet<QByteArray>& engines()
+{
+    static const QSet<QByteArray> e = {"INNODB", "MYISAM", "ARIA", "MEMORY", "HEAP", "ARCHIVE"};
+    return e;
+}
+
+// Numeric or word options of the engines that only tune storage.
+const QSet<QByteArray>& tuningOptions()
+{
+    static const QSet<QByteArray> o = {"AUTO_INCREMENT", "AVG_ROW_LENGTH", "CHECKSUM", "TABLE_CHECKSUM", "PACK_KEYS",
+                                       "DELAY_KEY_WRITE", "MAX_ROWS", "MIN_ROWS", "KEY_BLOCK_SIZE", "PAGE_CHECKSUM",
+                                       "TRANSACTIONAL", "STATS_PERSISTENT", "STATS_AUTO_RECALC",
+                                       "STATS_SAMPLE_PAGES", "PAGE_COMPRESSED", "PAGE_COMPRESSION_LEVEL"};
+    return o;
+}
+
+// What a trigger body may never do: reach files, other databases, rights, the structure or
+// the server, or wait.
+const QSet<QByteArray>& forbiddenInTrigger()
+{
+    static const QSet<QByteArray> w = {
+        "LOAD_FILE", "SLEEP", "BENCHMARK", "GET_LOCK", "OUTFILE", "DUMPFILE", "LOAD", "GRANT", "REVOKE", "CREATE",
+        "DROP", "ALTER", "RENAME", "TRUNCATE", "PREPARE", "EXECUTE", "DEALLOCATE", "CALL", "KILL", "SHUTDOWN",
+        "INSTALL", "UNINSTALL", "FLUSH", "LOCK", "UNLOCK", "DEFINER", "SECURITY", "PASSWORD", "HANDLER", "BINLOG",
+        "SYSTEM", "SYS_EXEC", "SYS_EVAL", "MASTER_POS_WAIT", "MASTER_GTID_WAIT", "RELEASE_LOCK", "USE", "MYSQL",
+        "INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "SYS", "SIGNAL", "RESIGNAL"};
+    return w;
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------
+// Splitting
+
 template <class F>
 void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
 {
+    if (!carry.isEmpty()) {
+        const QByteArray joined = carry + QByteArray::fromRawData(p, n);
+        carry.clear();
+        feed(joined.constData(), joined.size(), sink);
+        return;
+    }
+    qint64 seg = 0;  // start of the bytes not yet in `current`
+    auto overLimit = [&](qint64 upTo) { return limit > 0 && current.size() + (upTo - seg) > limit; };
     for (qint64 i = 0; i < n; ++i) {
         const char c = p[i];
+        if (c == '\n') ++line;
+        if (quote) {
+            if (escape) {
+                escape = false;
+            } else if (c == '\\' && quote != '`') {
+                escape = true;
+            } else if (c == quote) {
+                quote = 0;
+            } else {
+                // Most of a dump is quoted bytes: skip to the next byte that matters.
+                qint64 j = i + 1;
+                while (j < n && p[j] != quote && p[j] != '\\' && p[j] != '\n') ++j;
+                i = j - 1;
+            }
+            prev = c;
+            continue;
+        }
         if (lineComment) {
             if (c == '\n') lineComment = false;
             prev = c;
@@ -88,98 +123,258 @@ void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
             if (c == '/' && prev == '*') {
                 blockComment = false;
                 prev = 0;
-                continue;
+            } else {
+                prev = c;
             }
-            prev = c;
             continue;
         }
-        if (quote) {
-            current += c;
-            if (escape)
-                escape = false;
-            else if (c == '\\' && quote != '`')
-                escape = true;
-            else if (c == quote)
-                quote = 0;
-            prev = c;
-            continue;
-        }
-        // "--" followed by white space, and "#", start a comment to the end of the line.
-        if (prev == '-' && current.endsWith("--") && isSpace(c)) {
-            current.chop(2);
-            lineComment = c != '\n';
-            prev = 0;
-            continue;
-        }
-        if (prev == '*' && current.endsWith("/*") && !(current.size() > 2 && current[current.size() - 3] == '\\')) {
+        if (afterSlashStar) {
+            afterSlashStar = false;
             if (c == '!' || c == 'M') {
                 ++condDepth;
             } else {
-                current.chop(2);
                 blockComment = true;
                 prev = c;
                 continue;
             }
         }
-        if (c == '#') {
+        if (dash) {
+            dash = false;
+            if (isSpace(c) || uchar(c) < 32) {
+                lineComment = c != '\n';
+                prev = 0;
+                continue;
+            }
+        }
+        if (!started && !isSpace(c) && c != '-' && c != '#' && c != '/') {
+            if ((c == 'D' || c == 'd') && condDepth == 0) {
+                // "DELIMITER x" is a line of its own, as the command-line client reads it.
+                static const char kw[] = "DELIMITER";
+                qint64 j = i;
+                int k = 0;
+                while (j < n && k < 9 && char(p[j] & ~0x20) == kw[k]) ++j, ++k;
+                const char* nl = k == 9 && j < n ? static_cast<const char*>(std::memchr(p + j, '\n', size_t(n - j)))
+                                                 : nullptr;
+                if ((k < 9 && j == n) || (k == 9 && !nl && n - i < 256)) {
+                    // The line goes on in the next piece.
+                    current.append(p + seg, i - seg);
+                    carry = QByteArray(p + i, n - i);
+                    return;
+                }
+                if (k == 9 && (p[j] == ' ' || p[j] == '\t')) {
+                    const QByteArray d = nl ? QByteArray(p + j, nl - (p + j)).trimmed() : QByteArray();
+                    if (d.isEmpty() || d.size() > 8 || d.contains('\'') || d.contains('"') || d.contains('`') ||
+                        d.contains('\\') || d.contains('#') || d.contains("--") || d.contains("/*"))
+                        throw RestoreRefused(("a bad DELIMITER at line " + QByteArray::number(line)).constData());
+                    delimiter = d;
+                    current.clear();
+                    i = nl - p;
+                    seg = i + 1;
+                    ++line;
+                    matched = 0;
+                    prev = 0;
+                    continue;
+                }
+            }
+            started = true;
+            statementLine = line;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '#') {
             lineComment = true;
+        } else if (c == '-' && prev == '-') {
+            dash = true;
+        } else if (c == '*' && prev == '/') {
+            afterSlashStar = true;
             prev = 0;
+            matched = 0;
+            continue;
+        } else if (c == '/' && prev == '*' && condDepth > 0) {
+            --condDepth;
+            prev = 0;
+            matched = 0;
             continue;
         }
-        if (condDepth > 0 && c == '/' && prev == '*') --condDepth;
-        if (c == '\'' || c == '"' || c == '`') quote = c;
-        if (c == ';' && condDepth == 0) {
-            sink(current);
-            current.clear();
-            prev = 0;
-            continue;
+        if (condDepth == 0 && c == delimiter[matched]) {
+            if (++matched == delimiter.size()) {
+                if (overLimit(i + 1)) {
+                    current.clear();
+                    throw RestoreRefused(("the statement at line " + QByteArray::number(statementLine) +
+                                          " is longer than the server's packet limit (" + QByteArray::number(limit) +
+                                          " bytes)")
+                                             .constData());
+                }
+                current.append(p + seg, i + 1 - seg);
+                current.chop(delimiter.size());
+                seg = i + 1;
+                matched = 0;
+                prev = 0;
+                started = false;
+                const qint64 at = statementLine;
+                sink(current, at);
+                current.clear();
+                continue;
+            }
+        } else {
+            matched = (condDepth == 0 && c == delimiter[0]) ? 1 : 0;
         }
-        current += c;
         prev = c;
     }
+    if (overLimit(n)) {
+        current.clear();
+        current.squeeze();
+        throw RestoreRefused(("the statement at line " + QByteArray::number(statementLine) +
+                              " is longer than the server's packet limit (" + QByteArray::number(limit) + " bytes)")
+                                 .constData());
+    }
+    current.append(p + seg, n - seg);
+}
+
+void DumpRestore::Splitter::feedTo(const char* p, qint64 n,
+                                   const std::function<void(const QByteArray&, qint64)>& sink)
+{
+    feed(p, n, sink);
 }
 
 QList<QByteArray> DumpRestore::splitStatements(const QByteArray& text)
 {
     Splitter s;
     QList<QByteArray> out;
-    auto sink = [&](const QByteArray& st) {
-        const QByteArray t = st.trimmed();
-        if (!t.isEmpty()) out << t;
+    auto sink = [&](const QByteArray& st, qint64) {
+        SqlLexer lx(st);
+        if (lx.next().kind == SqlToken::End) return;  // only blanks and comments
+        out << st.trimmed();
     };
     s.feed(text.constData(), text.size(), sink);
-    sink(s.current);
+    sink(s.current + s.carry, 0);
     return out;
 }
 
-DumpRestore::DumpRestore(Connection& connection) : m_conn(connection)
+// ---------------------------------------------------------------------------------------
+// Running
+
+DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
+    : m_conn(connection)
+    , m_progress(progress)
 {
     // Zero dates and zero keys load as they were dumped; keys are checked by the tables'
     // own indexes once loaded.
     exec("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', foreign_key_checks = 0, unique_checks = 0, "
-         "time_zone = '+00:00'");
+         "time_zone = '+00:00'",
+         false);
+    MYSQL* m = native(m_conn);
+    {
+        const QByteArray q = "SELECT @@max_allowed_packet";
+        if (mysql_real_query(m, q.constData(), q.size()) == 0)
+            if (MYSQL_RES* r = mysql_store_result(m)) {
+                if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) m_limit = QByteArray(row[0]).toLongLong();
+                mysql_free_result(r);
+            }
+    }
+    // Room for the staging name the statement gets instead of the table's.
+    m_limit = qMax<qint64>(m_limit - 256, 1024);
+    m_run = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    exec("SELECT GET_LOCK('rvl_restore_" + m_run.toLatin1() + "', 0)", false);
+    dropLeftovers();
 }
 
 DumpRestore::~DumpRestore()
 {
     try {
         if (!m_committed) discard();
+        exec("SELECT RELEASE_LOCK('rvl_restore_" + m_run.toLatin1() + "')", false);
     } catch (...) {}
 }
 
-void DumpRestore::exec(const QByteArray& sql)
+bool DumpRestore::isWorkTable(const QString& name)
 {
-    auto* m = static_cast<MYSQL*>(m_conn.nativeHandle());
-    if (mysql_real_query(m, sql.constData(), sql.size()) != 0)
-        throw DataError(QString::fromUtf8(mysql_error(m)) + QStringLiteral(" [") + shortText(sql) +
-                        QStringLiteral("]"));
-    if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+    // The second form is what restores of earlier versions left.
+    static const QRegularExpression re(QStringLiteral("^rvl_(restore|replaced)_([0-9a-f]{8}_)?[0-9]+$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
 }
 
-QString DumpRestore::stagingName(const QString& table)
+void DumpRestore::dropLeftovers()
 {
-    Q_UNUSED(table);
-    return QStringLiteral("rvl_restore_") + QString::number(m_staged.size());
+    MYSQL* m = native(m_conn);
+    exec("SET NAMES utf8mb4", false);
+    const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database() AND "
+                         "(table_name LIKE 'rvl\\_restore\\_%' OR table_name LIKE 'rvl\\_replaced\\_%')";
+    QStringList names;
+    if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
+    if (MYSQL_RES* r = mysql_store_result(m)) {
+        while (MYSQL_ROW row = mysql_fetch_row(r)) names << QString::fromUtf8(row[0]);
+        mysql_free_result(r);
+    }
+    for (const QString& t : names) {
+        if (!isWorkTable(t)) continue;
+        const QString run = t.section(QLatin1Char('_'), 2, 2).toLower();
+        if (run == m_run) continue;
+        if (t.count(QLatin1Char('_')) == 2) {
+            exec("DROP TABLE IF EXISTS " + SqlNames::quote(t).toUtf8(), false);
+            continue;
+        }
+        // A run that still holds its lock is a restore going on at another workstation.
+        const QByteArray free = "SELECT IS_FREE_LOCK('rvl_restore_" + run.toLatin1() + "')";
+        bool isFree = false;
+        if (mysql_real_query(m, free.constData(), free.size()) == 0)
+            if (MYSQL_RES* r = mysql_store_result(m)) {
+                if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) isFree = QByteArray(row[0]) == "1";
+                mysql_free_result(r);
+            }
+        if (isFree) exec("DROP TABLE IF EXISTS " + SqlNames::quote(t).toUtf8(), false);
+    }
+}
+
+void DumpRestore::exec(const QByteArray& sql, bool cancellable)
+{
+    MYSQL* m = native(m_conn);
+    auto fail = [&] {
+        throw DataError(QString::fromUtf8(mysql_error(m)) + QStringLiteral(" [") + shortText(sql) +
+                        QStringLiteral("]"));
+    };
+    if (!cancellable || !m_progress.cancelled) {
+        if (mysql_real_query(m, sql.constData(), sql.size()) != 0) fail();
+        if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+        return;
+    }
+    // The statement runs on a thread of its own so Cancel can reach a statement that waits
+    // (a lock, a slow disk): the window keeps pumping events, and Cancel kills the query on
+    // the server from a second connection.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    int rc = 0;
+    std::thread worker([&] {
+        int r = mysql_real_query(m, sql.constData(), sql.size());
+        if (r == 0)
+            if (MYSQL_RES* res = mysql_store_result(m)) mysql_free_result(res);
+        std::lock_guard<std::mutex> lock(mu);
+        rc = r;
+        done = true;
+        cv.notify_one();
+    });
+    bool killed = false;
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        while (!done) {
+            if (cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) break;
+            lock.unlock();
+            if (m_progress.idle) m_progress.idle();
+            if (!killed && m_progress.stopRequested()) {
+                killed = true;
+                try {
+                    Connection killer(m_conn.params());
+                    killer.execute(QStringLiteral("KILL QUERY ") + QString::number(mysql_thread_id(m)));
+                } catch (...) {}
+            }
+            lock.lock();
+        }
+    }
+    worker.join();
+    if (killed) throw ToolCancelled();
+    if (rc != 0) fail();
 }
 
 void DumpRestore::beginFile(const QString& fileName, const QString& table)
@@ -187,123 +382,544 @@ void DumpRestore::beginFile(const QString& fileName, const QString& table)
     m_file = fileName;
     m_table = table;
     m_split = Splitter{};
+    m_split.limit = m_limit;
+    m_fileStatements = 0;
+    m_names = "binary";
     exec("SET NAMES binary");
     exec("SET autocommit = 0");
 }
 
 void DumpRestore::feed(const char* data, qint64 size)
 {
-    m_split.feed(data, size, [this](const QByteArray& st) { runStatement(st); });
+    try {
+        m_split.feed(data, size, [this](const QByteArray& st, qint64 line) { runStatement(st, line); });
+    } catch (const RestoreRefused& e) {
+        const QString what = QString::fromUtf8(e.what());
+        if (what.startsWith(QLatin1String("Refused "))) throw;
+        throw RestoreRefused((QStringLiteral("Refused ") + m_file + QStringLiteral(": ") + what).toStdString());
+    }
+}
+
+void DumpRestore::Splitter::finish(const QString& file)
+{
+    current += carry;
+    carry.clear();
+    SqlLexer rest(current);
+    bool open = quote || condDepth || blockComment;
+    try {
+        open = open || rest.next().kind != SqlToken::End;
+    } catch (const std::exception&) {
+        open = true;
+    }
+    if (open) throw RestoreRefused(("Refused " + file + ": the dump ends inside a statement").toStdString());
 }
 
 void DumpRestore::endFile()
 {
-    if (m_split.quote || m_split.condDepth || !m_split.current.trimmed().isEmpty())
-        throw RestoreRefused(("the dump " + m_file + " ends inside a statement").toStdString());
+    m_split.finish(m_file);
+    finishFile();
+}
+
+void DumpRestore::finishFile()
+{
     exec("COMMIT");
     exec("SET autocommit = 1");
 }
 
-void DumpRestore::runStatement(QByteArray st)
+QString DumpRestore::stagingOf(const QString& table) const
 {
-    st = st.trimmed();
-    if (st.isEmpty()) return;
-    QByteArray inner = st;
-    // A conditional comment /*!40101 ... */ holds the statement itself.
-    if (inner.startsWith("/*!") || inner.startsWith("/*M!")) {
-        qsizetype p = inner.indexOf('!') + 1;
-        while (p < inner.size() && std::isdigit(uchar(inner[p]))) ++p;
-        const qsizetype end = inner.lastIndexOf("*/");
-        if (end < p) throw RestoreRefused(("unterminated comment in " + m_file).toStdString());
-        inner = inner.mid(p, end - p).trimmed();
-        if (inner.isEmpty()) return;
+    for (const auto& [t, staging] : m_staged)
+        if (t.compare(table, Qt::CaseInsensitive) == 0) return staging;
+    return {};
+}
+
+QString DumpRestore::tableName(SqlLexer& lx, const QByteArray& st, SqlToken* token)
+{
+    SqlToken t = lx.take();
+    if (t.kind != SqlToken::Ident && t.kind != SqlToken::Word) throw RestoreRefused("a table name is missing");
+    if (lx.peek().punct('.')) throw RestoreRefused("the statement names another database");
+    if (token) *token = t;
+    const QByteArray raw = t.kind == SqlToken::Ident ? t.text : st.mid(t.begin, t.end - t.begin);
+    const QString name = QString::fromUtf8(raw);
+    if (name.isEmpty()) throw RestoreRefused("a table name is missing");
+    if (!m_table.isEmpty() && name.compare(m_table, Qt::CaseInsensitive) != 0)
+        throw RestoreRefused(("the statement is about another table than " + m_table).toStdString());
+    return name;
+}
+
+namespace {
+
+[[noreturn]] void no(const char* why) { throw RestoreRefused(why); }
+
+void expectEnd(SqlLexer& lx)
+{
+    if (lx.take().kind != SqlToken::End) no("more text follows the statement");
+}
+
+void expectWord(SqlLexer& lx, const char* w, const char* why)
+{
+    if (!lx.take().word(w)) no(why);
+}
+
+// A value as a dump writes it: a quoted string (with its character set), a number, a hex or
+// bit literal, or NULL. Never a name, a call, a query or a variable.
+void literal(SqlLexer& lx)
+{
+    SqlToken t = lx.take();
+    if (t.punct('-') || t.punct('+')) t = lx.take();
+    else if (t.kind == SqlToken::Word && t.text.startsWith('_') &&
+             (lx.peek().kind == SqlToken::String || lx.peek().kind == SqlToken::Hex))
+        t = lx.take();
+    else if (t.word("NULL"))
+        return;
+    switch (t.kind) {
+    case SqlToken::Number:
+    case SqlToken::String:
+    case SqlToken::Hex:
+    case SqlToken::Bits:
+        return;
+    default:
+        no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
     }
-    auto refuse = [&](const QString& why) {
-        throw RestoreRefused(
-            (QStringLiteral("Refused ") + m_file + QStringLiteral(": ") + why + QStringLiteral(": ") + shortText(inner))
-                .toStdString());
-    };
-    Words w{inner};
-    const QByteArray first = w.word();
-    auto ownTable = [&](const QString& t) {
-        if (!SqlNames::isPlain(t)) refuse(QStringLiteral("not a plain table name"));
-        if (!m_table.isEmpty() && t.compare(m_table, Qt::CaseInsensitive) != 0)
-            refuse(QStringLiteral("the statement is about another table than ") + m_table);
-    };
-    auto stagingOf = [&](const QString& t) -> QString {
-        for (const auto& [table, staging] : m_staged)
-            if (table.compare(t, Qt::CaseInsensitive) == 0) return staging;
-        return {};
-    };
-    try {
-        if (first == "SET") {
-            if (w.take("NAMES")) {
-                const QString cs = w.name();
-                if (!SqlNames::isPlain(cs)) refuse(QStringLiteral("unknown character set"));
-                exec("SET NAMES " + cs.toUtf8());
+}
+
+QByteArray columnName(SqlLexer& lx, const QByteArray& st)
+{
+    SqlToken t = lx.take();
+    if (t.kind == SqlToken::Ident) return t.text;
+    if (t.kind == SqlToken::Word && !t.text.startsWith('_')) return st.mid(t.begin, t.end - t.begin).toLower();
+    no("a column name is missing");
+}
+
+// The tokens of a parenthesised group of a table definition, the "(" taken: column
+// definitions and expressions, the columns of a key, or a key part's prefix length.
+enum class Group { Definition, Key, Prefix };
+
+void definitionGroup(SqlLexer& lx, Group mode)
+{
+    SqlToken prev;
+    for (;;) {
+        SqlToken t = lx.take();
+        if (mode == Group::Prefix) {
+            if (t.punct(')')) return;
+            if (t.kind != SqlToken::Number) no("a key part that is not a column");
+            continue;
+        }
+        switch (t.kind) {
+        case SqlToken::End:
+            no("the table definition is not closed");
+        case SqlToken::Var:
+        case SqlToken::SysVar:
+            no("a variable in a table definition");
+        case SqlToken::Word:
+            if (t.text == "SELECT" || t.text == "WITH" || t.text == "VALUES" || t.text == "TABLE")
+                no("a query in a table definition");
+            break;
+        case SqlToken::String:
+        case SqlToken::Hex:
+        case SqlToken::Bits:
+            if (mode == Group::Key) no("a key part that is not a column");
+            break;
+        case SqlToken::Punct:
+            if (t.punct(')')) return;
+            if (t.punct('.')) no("a name of another database");
+            if (t.punct('(')) {
+                if (mode == Group::Key) {
+                    if (prev.kind != SqlToken::Ident && prev.kind != SqlToken::Word)
+                        no("a key part that is not a column");
+                    definitionGroup(lx, Group::Prefix);
+                } else if (prev.kind == SqlToken::Ident) {
+                    definitionGroup(lx, Group::Key);  // the columns a foreign key references
+                } else if (prev.kind == SqlToken::Word) {
+                    if (!definitionCalls().contains(prev.text)) no("a function call in a table definition");
+                    const bool key = prev.text == "KEY" || prev.text == "INDEX" || prev.text == "UNIQUE" ||
+                                     prev.text == "PRIMARY" || prev.text == "FULLTEXT" || prev.text == "SPATIAL";
+                    definitionGroup(lx, key ? Group::Key : Group::Definition);
+                } else {
+                    definitionGroup(lx, Group::Definition);
+                }
+                t = SqlToken{};
+                t.kind = SqlToken::Punct;
+                t.text = ")";
+            } else if (mode == Group::Key && !t.punct(',')) {
+                no("a key part that is not a column");
             }
-            return;  // other session settings are the restore's own
+            break;
+        default:
+            if (mode == Group::Key && t.kind != SqlToken::Ident) no("a key part that is not a column");
+            break;
         }
-        if (first == "LOCK" || first == "UNLOCK") return;
-        if (first == "DROP") {
-            if (!w.take("TABLE")) refuse(QStringLiteral("only the dump's own table may be dropped"));
-            const qsizetype save = w.pos;
-            if (!(w.take("IF") && w.take("EXISTS"))) w.pos = save;
-            ownTable(w.name());
-            if (w.peek() != 0) refuse(QStringLiteral("only the dump's own table may be dropped"));
-            return;  // the table is replaced only when its rows are all in
-        }
-        if (first == "ALTER") {
-            if (!w.take("TABLE")) refuse(QStringLiteral("statement not allowed in a backup"));
-            ownTable(w.name());
-            const QByteArray what = w.word();
-            if ((what == "DISABLE" || what == "ENABLE") && w.take("KEYS") && w.peek() == 0) return;
-            refuse(QStringLiteral("statement not allowed in a backup"));
-        }
-        if (first == "CREATE") {
-            if (!w.take("TABLE")) refuse(QStringLiteral("statement not allowed in a backup"));
-            const qsizetype save = w.pos;
-            if (!(w.take("IF") && w.take("NOT") && w.take("EXISTS"))) w.pos = save;
-            const QString t = w.name();
-            ownTable(t);
-            if (w.peek() != '(') refuse(QStringLiteral("a table must be created with its columns"));
-            if (!stagingOf(t).isEmpty()) refuse(QStringLiteral("the table is created twice"));
-            const QString staging = stagingName(t);
-            exec("DROP TABLE IF EXISTS " + SqlNames::quote(staging).toUtf8());
-            m_staged.append({t, staging});
-            m_stagedLower.insert(t.toLower());
-            exec("CREATE TABLE " + SqlNames::quote(staging).toUtf8() + ' ' + inner.mid(w.pos));
-            ++m_statements;
-            return;
-        }
-        if (first == "INSERT" || first == "REPLACE") {
-            w.take("IGNORE");
-            if (!w.take("INTO")) refuse(QStringLiteral("statement not allowed in a backup"));
-            const QString t = w.name();
-            ownTable(t);
-            const QString staging = stagingOf(t);
-            if (staging.isEmpty()) refuse(QStringLiteral("rows for a table the dump did not create"));
-            const qsizetype rest = w.pos;
-            const QByteArray next = w.word();
-            if (next != "VALUES" && next != "VALUE" && w.peek() != '(')
-                refuse(QStringLiteral("only rows may be inserted"));
-            exec(first + " INTO " + SqlNames::quote(staging).toUtf8() + ' ' + inner.mid(rest));
-            ++m_statements;
-            return;
-        }
-    } catch (const RestoreRefused&) {
-        throw;
+        prev = t;
     }
-    refuse(QStringLiteral("statement not allowed in a backup"));
+}
+
+void tableOptions(SqlLexer& lx)
+{
+    for (;;) {
+        SqlToken t = lx.take();
+        if (t.kind == SqlToken::End) return;
+        if (t.punct(',')) continue;
+        if (t.kind != SqlToken::Word) no("a table option that is not allowed");
+        if (t.text == "DEFAULT") continue;
+        QByteArray name = t.text;
+        if (name == "CHARACTER") {
+            expectWord(lx, "SET", "a table option that is not allowed");
+            name = "CHARSET";
+        }
+        if (lx.peek().punct('=')) lx.take();
+        const SqlToken v = lx.take();
+        if (name == "ENGINE" || name == "TYPE") {
+            if (!(v.kind == SqlToken::Word || v.kind == SqlToken::Ident) || !engines().contains(v.text.toUpper()))
+                no("a table engine that is not allowed");
+        } else if (name == "CHARSET" || name == "COLLATE") {
+            if (v.kind != SqlToken::Word && v.kind != SqlToken::Ident && v.kind != SqlToken::String)
+                no("a bad character set");
+        } else if (name == "COMMENT") {
+            if (v.kind != SqlToken::String) no("a bad table comment");
+        } else if (name == "ROW_FORMAT") {
+            if (v.kind != SqlToken::Word) no("a bad row format");
+        } else if (tuningOptions().contains(name)) {
+            if (v.kind != SqlToken::Number && !v.word("DEFAULT")) no("a bad table option value");
+        } else {
+            throw RestoreRefused(("the table option " + name + " is not allowed").constData());
+        }
+    }
+}
+
+// A trigger body: statements on rows, never files, rights, structure, other databases or waits.
+void triggerBody(SqlLexer& lx, qsizetype& end)
+{
+    bool any = false;
+    int chain = 0;         // 1 after a name, 2 after "name.", 3 after "name.name"
+    bool tableNext = false;  // after INTO, FROM, JOIN, UPDATE, TABLE: a table's name comes
+    for (;;) {
+        SqlToken t = lx.take();
+        if (t.kind == SqlToken::End) break;
+        any = true;
+        end = t.end;
+        if (t.kind == SqlToken::SysVar) no("a trigger reading or setting a server variable");
+        if (t.kind == SqlToken::Word && forbiddenInTrigger().contains(t.text))
+            throw RestoreRefused(("a trigger using " + t.text + " is not allowed").constData());
+        if (t.kind == SqlToken::Ident && forbiddenInTrigger().contains(t.text.toUpper()))
+            throw RestoreRefused(("a trigger naming " + t.text + " is not allowed").constData());
+        const bool name = t.kind == SqlToken::Ident || t.kind == SqlToken::Word;
+        if (t.punct('.')) {
+            if (chain == 3) no("a trigger naming a table of another database");
+            if (chain == 1 && tableNext) no("a trigger naming a table of another database");
+            chain = chain == 1 ? 2 : 0;
+        } else if (name) {
+            chain = chain == 2 ? 3 : 1;
+        } else {
+            chain = 0;
+        }
+        if (t.kind == SqlToken::Word && (t.text == "INTO" || t.text == "FROM" || t.text == "JOIN" ||
+                                         t.text == "UPDATE" || t.text == "TABLE"))
+            tableNext = true;
+        else if (!(chain == 1 && name))
+            tableNext = false;
+    }
+    if (!any) no("a trigger without a body");
+}
+
+QByteArray rebuild(const QByteArray& st, qsizetype from, qsizetype to = -1)
+{
+    // Comments dropped: what runs is exactly the tokens that were checked, with the blanks
+    // between them as written (a function's name stays next to its "(").
+    SqlLexer lx(st);
+    QByteArray out;
+    qsizetype prevEnd = -1;
+    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
+        if (t.begin < from || (to >= 0 && t.end > to)) continue;
+        if (prevEnd >= 0) {
+            bool blank = true;
+            for (qsizetype i = prevEnd; i < t.begin && blank; ++i) blank = isSpace(st[i]);
+            if (blank)
+                out.append(st.constData() + prevEnd, t.begin - prevEnd);
+            else
+                out += ' ';
+        }
+        out.append(st.constData() + t.begin, t.end - t.begin);
+        prevEnd = t.end;
+    }
+    return out;
+}
+
+}  // namespace
+
+void DumpRestore::runStatement(const QByteArray& st, qint64 line)
+{
+    try {
+        SqlLexer lx(st);
+        const SqlToken first = lx.take();
+        if (first.kind == SqlToken::End) return;  // blanks and comments
+        // "USE" and "CREATE DATABASE" among the first ten statements run belong to a dump of
+        // another database, which restores into the connected one.
+        const bool early = m_fileStatements < 10;
+        auto run = [&](const QString& staging, const SqlToken& name, const QByteArray& head) {
+            // The statement as read, the table's name replaced by the staging table's.
+            QByteArray sql = lx.hadComment() ? head + SqlNames::quote(staging).toUtf8() + ' ' + rebuild(st, name.end)
+                                             : head + SqlNames::quote(staging).toUtf8() + st.mid(name.end);
+            exec(sql);
+            ++m_statements;
+            ++m_fileStatements;
+        };
+        if (first.word("SET")) {
+            const SqlToken t = lx.take();
+            if (t.word("NAMES")) {
+                const SqlToken cs = lx.take();
+                QByteArray name = cs.kind == SqlToken::String ? st.mid(cs.begin + 1, cs.end - cs.begin - 2)
+                                                              : (cs.kind == SqlToken::Ident ? cs.text : cs.text.toLower());
+                // Only character sets in which a quote or a backslash byte is always that
+                // character: in others (gbk, sjis, ...) it may end a multibyte character, and
+                // the server would read the quotes differently from this check.
+                static const QSet<QByteArray> safe = {"binary", "utf8", "utf8mb3", "utf8mb4", "latin1", "tis620",
+                                                      "ascii"};
+                if (!safe.contains(name.toLower())) no("a character set the restore does not read");
+                if (lx.peek().word("COLLATE")) {
+                    lx.take();
+                    const SqlToken co = lx.take();
+                    if (co.kind != SqlToken::Word && co.kind != SqlToken::Ident && co.kind != SqlToken::String)
+                        no("an unknown collation");
+                }
+                expectEnd(lx);
+                m_names = name.toLower();
+                exec("SET NAMES " + m_names);
+                ++m_fileStatements;
+                return;
+            }
+            // Other settings are the restore's own and are not run; the sql_mode a trigger
+            // was made under is kept for it.
+            SqlToken prev = t;
+            bool modeNext = false;
+            for (SqlToken u = t;; u = lx.take()) {
+                if (u.kind == SqlToken::End) break;
+                const bool isMode = (u.kind == SqlToken::Word || u.kind == SqlToken::SysVar) &&
+                                    (u.text == "SQL_MODE" || u.text.endsWith(".SQL_MODE") || u.text == "@@SQL_MODE");
+                if (isMode) modeNext = true;
+                if (modeNext && u.kind == SqlToken::String) {
+                    m_sqlMode = st.mid(u.begin + 1, u.end - u.begin - 2);
+                    modeNext = false;
+                } else if (modeNext && (u.kind == SqlToken::Var || u.kind == SqlToken::SysVar) && !isMode) {
+                    m_sqlMode.clear();
+                    modeNext = false;
+                }
+                switch (u.kind) {
+                case SqlToken::Word:
+                case SqlToken::Ident:
+                case SqlToken::Var:
+                case SqlToken::SysVar:
+                case SqlToken::Number:
+                case SqlToken::String:
+                    break;
+                case SqlToken::Punct:
+                    if (u.punct('=') || u.punct(',') || u.punct('.') || u.text == ":=") break;
+                    [[fallthrough]];
+                default:
+                    no("a setting that is not a plain value");
+                }
+                if (u.word("SELECT") || u.punct('(')) no("a setting that is not a plain value");
+                prev = u;
+            }
+            return;
+        }
+        if (first.word("LOCK")) {
+            expectWord(lx, "TABLES", "a statement that does not belong in a table dump");
+            for (;;) {
+                tableName(lx, st, nullptr);
+                const SqlToken mode = lx.take();
+                if (!mode.word("READ") && !mode.word("WRITE")) no("a bad LOCK TABLES");
+                if (lx.peek().word("LOCAL")) lx.take();
+                const SqlToken n = lx.take();
+                if (n.kind == SqlToken::End) return;
+                if (!n.punct(',')) no("a bad LOCK TABLES");
+            }
+        }
+        if (first.word("UNLOCK")) {
+            expectWord(lx, "TABLES", "a statement that does not belong in a table dump");
+            expectEnd(lx);
+            return;
+        }
+        if (first.word("DROP")) {
+            expectWord(lx, "TABLE", "only the dump's own table may be dropped");
+            if (lx.peek().word("IF")) {
+                lx.take();
+                expectWord(lx, "EXISTS", "a bad DROP TABLE");
+            }
+            for (;;) {
+                tableName(lx, st, nullptr);
+                const SqlToken n = lx.take();
+                if (n.kind == SqlToken::End) return;  // replaced only when its rows are all in
+                if (!n.punct(',')) no("a bad DROP TABLE");
+            }
+        }
+        if (first.word("ALTER")) {
+            expectWord(lx, "TABLE", "a statement that does not belong in a table dump");
+            tableName(lx, st, nullptr);
+            const SqlToken what = lx.take();
+            if (!what.word("DISABLE") && !what.word("ENABLE")) no("a statement that does not belong in a table dump");
+            expectWord(lx, "KEYS", "a statement that does not belong in a table dump");
+            expectEnd(lx);
+            return;
+        }
+        if (first.word("USE")) {
+            if (!early) no("USE after the start of the dump");
+            const SqlToken n = lx.take();
+            if (n.kind != SqlToken::Word && n.kind != SqlToken::Ident) no("a bad USE");
+            expectEnd(lx);
+            return;
+        }
+        if (first.word("CREATE")) {
+            SqlToken t = lx.take();
+            if (t.word("DATABASE") || t.word("SCHEMA")) {
+                if (!early) no("CREATE DATABASE after the start of the dump");
+                for (SqlToken u = lx.take(); u.kind != SqlToken::End; u = lx.take())
+                    if (u.kind != SqlToken::Word && u.kind != SqlToken::Ident && u.kind != SqlToken::String &&
+                        !u.punct('=') && u.kind != SqlToken::Number)
+                        no("a bad CREATE DATABASE");
+                return;
+            }
+            if (t.word("DEFINER")) {
+                // The account a trigger runs as is the restoring one, never the archive's.
+                if (!lx.take().punct('=')) no("a bad DEFINER");
+                for (int k = 0; k < 6 && !lx.peek().word("TRIGGER"); ++k) {
+                    const SqlToken u = lx.take();
+                    if (u.kind == SqlToken::End) no("a bad DEFINER");
+                }
+                t = lx.take();
+            }
+            if (t.word("TRIGGER")) {
+                const SqlToken n = lx.take();
+                if (n.kind != SqlToken::Ident && n.kind != SqlToken::Word) no("a trigger without a name");
+                if (lx.peek().punct('.')) no("the statement names another database");
+                const QByteArray trigger = n.kind == SqlToken::Ident ? n.text : st.mid(n.begin, n.end - n.begin);
+                const SqlToken timing = lx.take();
+                if (!timing.word("BEFORE") && !timing.word("AFTER")) no("a bad trigger");
+                const SqlToken event = lx.take();
+                if (!event.word("INSERT") && !event.word("UPDATE") && !event.word("DELETE")) no("a bad trigger");
+                expectWord(lx, "ON", "a bad trigger");
+                const QString table = tableName(lx, st, nullptr);
+                if (stagingOf(table).isEmpty()) no("a trigger for a table the dump did not create");
+                expectWord(lx, "FOR", "a bad trigger");
+                expectWord(lx, "EACH", "a bad trigger");
+                expectWord(lx, "ROW", "a bad trigger");
+                if (lx.peek().word("FOLLOWS") || lx.peek().word("PRECEDES")) no("a trigger ordered on another");
+                const qsizetype bodyStart = lx.peek().begin;
+                qsizetype bodyEnd = bodyStart;
+                triggerBody(lx, bodyEnd);
+                QByteArray body = lx.hadComment() ? rebuild(st, bodyStart, bodyEnd)
+                                                  : st.mid(bodyStart, bodyEnd - bodyStart);
+                Trigger tr;
+                tr.name = QString::fromUtf8(trigger);
+                tr.sql = "CREATE TRIGGER " + SqlNames::quote(tr.name).toUtf8() + ' ' + timing.text + ' ' +
+                         event.text + " ON " + SqlNames::quote(table).toUtf8() + " FOR EACH ROW " + body;
+                tr.names = m_names;
+                tr.sqlMode = m_sqlMode;
+                m_triggers << tr;
+                return;
+            }
+            if (!t.word("TABLE")) no("a statement that does not belong in a table dump");
+            if (lx.peek().word("IF")) {
+                lx.take();
+                expectWord(lx, "NOT", "a bad CREATE TABLE");
+                expectWord(lx, "EXISTS", "a bad CREATE TABLE");
+            }
+            SqlToken name;
+            const QString table = tableName(lx, st, &name);
+            if (!lx.take().punct('(')) no("a table must be created with its columns");
+            definitionGroup(lx, Group::Definition);
+            tableOptions(lx);
+            if (!stagingOf(table).isEmpty()) no("the table is created twice");
+            const QString staging = QStringLiteral("rvl_restore_") + m_run + QLatin1Char('_') +
+                                    QString::number(m_staged.size());
+            exec("DROP TABLE IF EXISTS " + SqlNames::quote(staging).toUtf8());
+            m_staged.append({table, staging});
+            run(staging, name, "CREATE TABLE ");
+            return;
+        }
+        if (first.word("INSERT")) {
+            expectWord(lx, "INTO", "only INSERT INTO a table is data");
+            SqlToken name;
+            const QString table = tableName(lx, st, &name);
+            const QString staging = stagingOf(table);
+            if (staging.isEmpty()) no("rows for a table the dump did not create");
+            if (lx.peek().punct('(')) {
+                lx.take();
+                for (;;) {
+                    columnName(lx, st);
+                    const SqlToken n = lx.take();
+                    if (n.punct(')')) break;
+                    if (!n.punct(',')) no("a bad column list");
+                }
+            }
+            const SqlToken v = lx.take();
+            if (!v.word("VALUES") && !v.word("VALUE")) no("only rows of values may be inserted");
+            for (;;) {
+                if (!lx.take().punct('(')) no("a bad row of values");
+                for (;;) {
+                    literal(lx);
+                    const SqlToken n = lx.take();
+                    if (n.punct(')')) break;
+                    if (!n.punct(',')) no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
+                }
+                const SqlToken n = lx.take();
+                if (n.kind == SqlToken::End) break;
+                if (!n.punct(',')) no("more text follows the rows");
+            }
+            run(staging, name, "INSERT INTO ");
+            return;
+        }
+        if (first.word("UPDATE")) {
+            // A value too large for one statement, appended in pieces to the row just inserted.
+            SqlToken name;
+            const QString table = tableName(lx, st, &name);
+            const QString staging = stagingOf(table);
+            if (staging.isEmpty()) no("rows for a table the dump did not create");
+            expectWord(lx, "SET", "a bad UPDATE");
+            const QByteArray col = columnName(lx, st);
+            if (!lx.take().punct('=')) no("a bad UPDATE");
+            expectWord(lx, "CONCAT", "an UPDATE that does not append a piece of a value");
+            if (!lx.take().punct('(')) no("a bad UPDATE");
+            if (columnName(lx, st) != col) no("an UPDATE that does not append a piece of a value");
+            if (!lx.take().punct(',')) no("a bad UPDATE");
+            literal(lx);
+            if (!lx.take().punct(')')) no("a bad UPDATE");
+            expectWord(lx, "WHERE", "an UPDATE of rows not named by their key");
+            for (;;) {
+                columnName(lx, st);
+                if (!lx.take().punct('=')) no("an UPDATE of rows not named by their key");
+                literal(lx);
+                const SqlToken n = lx.take();
+                if (n.kind == SqlToken::End) break;
+                if (!n.word("AND")) no("an UPDATE of rows not named by their key");
+            }
+            run(staging, name, "UPDATE ");
+            return;
+        }
+        no("a statement that does not belong in a table dump");
+    } catch (const RestoreRefused& e) {
+        throw RestoreRefused((QStringLiteral("Refused ") + m_file + QStringLiteral(", line ") +
+                              QString::number(line) + QStringLiteral(": ") + QString::fromUtf8(e.what()) +
+                              QStringLiteral(": ") + shortText(st.trimmed()))
+                                 .toStdString());
+    } catch (const ToolCancelled&) {
+        throw;
+    } catch (const DataError&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        // The tokenizer's own errors (a quote left open, ...).
+        throw RestoreRefused((QStringLiteral("Refused ") + m_file + QStringLiteral(", line ") +
+                              QString::number(line) + QStringLiteral(": ") + QString::fromUtf8(e.what()))
+                                 .toStdString());
+    }
 }
 
 void DumpRestore::discard()
 {
-    exec("ROLLBACK");
-    exec("SET autocommit = 1");
-    for (const auto& s : m_staged) exec("DROP TABLE IF EXISTS " + SqlNames::quote(s.second).toUtf8());
+    exec("ROLLBACK", false);
+    exec("SET autocommit = 1", false);
+    for (const auto& s : m_staged) exec("DROP TABLE IF EXISTS " + SqlNames::quote(s.second).toUtf8(), false);
     m_staged.clear();
-    m_stagedLower.clear();
+    m_triggers.clear();
 }
 
 QStringList DumpRestore::commit()
@@ -315,8 +931,8 @@ QStringList DumpRestore::commit()
     }
     QSet<QString> existing;
     {
-        auto* m = static_cast<MYSQL*>(m_conn.nativeHandle());
-        exec("SET NAMES utf8mb4");
+        MYSQL* m = native(m_conn);
+        exec("SET NAMES utf8mb4", false);
         const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
         if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
         MYSQL_RES* r = mysql_store_result(m);
@@ -327,18 +943,37 @@ QStringList DumpRestore::commit()
     for (int i = 0; i < m_staged.size(); ++i) {
         const auto& [table, staging] = m_staged[i];
         if (existing.contains(table.toLower())) {
-            const QString old = QStringLiteral("rvl_replaced_") + QString::number(i);
-            exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8());
+            const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
+            exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8(), false);
             renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
             olds << old;
         }
         renames << SqlNames::quote(staging) + QStringLiteral(" TO ") + SqlNames::quote(table);
     }
-    // One statement: either every table is replaced or none.
+    // One statement: either every table is replaced or none. It may wait for other
+    // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
     exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
     m_committed = true;
-    for (const QString& old : olds) exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8());
+    for (const QString& old : olds) exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8(), false);
     for (const auto& s : m_staged) lines << QStringLiteral("Restored table ") + s.first;
     m_staged.clear();
+    // Triggers follow their tables: made now, so no restored row fired one.
+    QStringList failed;
+    for (const Trigger& t : m_triggers) {
+        try {
+            exec("SET NAMES " + t.names, false);
+            exec("SET SESSION sql_mode = '" + QByteArray(t.sqlMode).replace("\\", "\\\\").replace("'", "''") + "'",
+                 false);
+            exec(t.sql, false);
+            lines << QStringLiteral("Restored trigger ") + t.name;
+        } catch (const std::exception& e) {
+            failed << t.name + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    }
+    m_triggers.clear();
+    exec("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO'", false);
+    if (!failed.isEmpty())
+        throw DataError(QStringLiteral("The tables were restored, but these triggers could not be made: ") +
+                        failed.join(QStringLiteral("; ")));
     return lines;
 }

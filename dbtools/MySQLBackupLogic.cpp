@@ -10,7 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <mysql.h>
 
 namespace MySQLBackup {
 
@@ -38,17 +44,36 @@ quint32 PackedFileDate(const QDateTime& t)
 
 namespace {
 
-QStringList baseTables(Connection& c, QStringList* views)
+MYSQL* native(Connection& c) { return static_cast<MYSQL*>(c.nativeHandle()); }
+
+struct TableInfo {
+    QString name;
+    bool transactional = true;
+};
+
+// Base tables with their names exactly as the server holds them (any character), views
+// apart, and a restore's own work tables left out.
+QList<TableInfo> baseTables(Connection& c, QStringList* views)
 {
-    QStringList tables;
-    const DataPacket p = c.query(QStringLiteral("SHOW FULL TABLES"));
-    for (int r = 0; r < p.rowCount(); ++r) {
-        const QString name = p.value(r, 0).toString();
-        if (p.value(r, 1).toString() == QLatin1String("BASE TABLE"))
-            tables << name;
-        else if (views)
+    MYSQL* m = native(c);
+    const QByteArray q = "SELECT table_name, table_type, engine FROM information_schema.tables "
+                         "WHERE table_schema = database() ORDER BY table_name";
+    if (mysql_real_query(m, "SET NAMES utf8mb4", 17) != 0 || mysql_real_query(m, q.constData(), q.size()) != 0)
+        throw DataError(QStringLiteral("Cannot list the tables: ") + QString::fromUtf8(mysql_error(m)));
+    QList<TableInfo> tables;
+    MYSQL_RES* r = mysql_store_result(m);
+    while (MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr) {
+        const QString name = QString::fromUtf8(row[0]);
+        const QByteArray type = row[1] ? row[1] : "";
+        if (type == "BASE TABLE") {
+            if (DumpRestore::isWorkTable(name)) continue;
+            tables << TableInfo{name, QByteArray(row[2] ? row[2] : "").compare("InnoDB", Qt::CaseInsensitive) == 0};
+        } else if (views && type == "VIEW") {
             *views << name;
+        }
     }
+    if (r) mysql_free_result(r);
+    mysql_real_query(m, "SET NAMES tis620", 16);
     return tables;
 }
 
@@ -67,28 +92,71 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
     if (archivePath.trimmed().isEmpty()) throw DataError(QStringLiteral("No backup file name"));
     QDir().mkpath(QFileInfo(archivePath).absolutePath());
     Connection conn(params);
-    // One snapshot for every InnoDB table: the backup shows the database at one moment,
-    // while other workstations go on writing.
     conn.execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
-    conn.execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
     QStringList views;
-    const QStringList tables = baseTables(conn, &views);
+    QList<TableInfo> tables = baseTables(conn, &views);
     for (const QString& v : views)
         progress.say(QStringLiteral("View ") + v + QStringLiteral(" is not a table: left out"));
+
+    // One moment for every table. InnoDB tables are read from one snapshot while other
+    // workstations go on writing; tables without transactions (MyISAM, Aria, ...) can only
+    // be of that moment if nobody writes them meanwhile, so they are dumped first under a
+    // brief global read lock, taken together with the snapshot.
+    QList<TableInfo> plain, ordered;
+    for (const TableInfo& t : tables) (t.transactional ? ordered : plain) << t;
+    bool globalLock = false, tableLocks = false;
+    if (!plain.isEmpty()) {
+        try {
+            conn.execute(QStringLiteral("FLUSH TABLES WITH READ LOCK"));
+            globalLock = true;
+        } catch (const std::exception&) {
+            QStringList locks;
+            for (const TableInfo& t : plain) locks << SqlNames::quote(t.name) + QStringLiteral(" READ");
+            try {
+                conn.execute(QStringLiteral("LOCK TABLES ") + locks.join(QStringLiteral(", ")));
+                tableLocks = true;
+            } catch (const std::exception&) {
+            }
+        }
+        QStringList names;
+        for (const TableInfo& t : plain) names << t.name;
+        const QString list = QStringLiteral("Tables without transactions (") + names.join(QStringLiteral(", ")) +
+                             QStringLiteral(")");
+        progress.say(globalLock ? list + QStringLiteral(" are dumped under a global read lock: every table shows one "
+                                                        "moment")
+                     : tableLocks
+                         ? list + QStringLiteral(" are dumped under a read lock of their own (no right to a global "
+                                                 "lock): they show one moment together, the other tables the moment "
+                                                 "after")
+                         : list + QStringLiteral(" could not be locked (no right to lock tables): each shows the "
+                                                 "moment it was dumped"));
+    }
+    if (!tableLocks) conn.execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
+    ordered = plain + ordered;
 
     QTemporaryDir tmp(AppPaths::tempDir() + QStringLiteral("backup-XXXXXX"));
     const QString work = workFolder(tmp);
     const QString partial = archivePath + QStringLiteral(".part");
     BackupResult result;
     result.archive = archivePath;
+    bool locked = globalLock || tableLocks;
+    auto unlock = [&] {
+        if (!locked) return;
+        locked = false;
+        conn.execute(QStringLiteral("UNLOCK TABLES"));
+        if (tableLocks) conn.execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT"));
+    };
     try {
         archive_io::ArchiveWriter writer(partial);
-        for (int i = 0; i < tables.size(); ++i) {
-            const QString& t = tables[i];
+        for (int i = 0; i < ordered.size(); ++i) {
+            const QString& t = ordered[i].name;
+            if (locked && ordered[i].transactional) unlock();
             if (progress.stopRequested()) throw ToolCancelled();
-            progress.step(i, tables.size());
+            progress.step(i, ordered.size());
             progress.show(QStringLiteral("Backup table ") + t);
-            const QString file = work + t + QStringLiteral(".sql");
+            // The entry's name is encoded: no table name can leave the folder or clash.
+            const QString entry = SqlNames::encodeFileName(t) + QStringLiteral(".sql");
+            const QString file = work + entry;
             try {
                 TableDump::DumpTable(conn, t, file, progress);
             } catch (const ToolCancelled&) {
@@ -97,8 +165,8 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
                 throw DataError(QStringLiteral("Backup of table ") + t + QStringLiteral(" failed: ") +
                                 QString::fromUtf8(e.what()));
             }
-            progress.show(QStringLiteral("Compress file ") + t + QStringLiteral(".sql"));
-            writer.addFile(t + QStringLiteral(".sql"), file, [&](qint64 done, qint64 size) {
+            progress.show(QStringLiteral("Compress file ") + entry);
+            writer.addFile(entry, file, [&](qint64 done, qint64 size) {
                 progress.part(done, size);
                 return !progress.stopRequested();
             });
@@ -106,7 +174,8 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
             QFile::remove(file);
             result.tables << t;
         }
-        progress.step(tables.size(), tables.size());
+        unlock();
+        progress.step(ordered.size(), ordered.size());
         conn.execute(QStringLiteral("COMMIT"));
         progress.show(QStringLiteral("Compress backup file"));
         writer.close();
@@ -147,11 +216,11 @@ QString RecordBackup(const BackupResult& result, const QString& computer, const 
 
 namespace {
 
+// The table an entry holds: its name is the table's encoded name + ".sql", at the top.
 QString tableOf(const archive_io::Entry& e)
 {
-    if (!e.fileName.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive)) return {};
-    const QString t = e.fileName.left(e.fileName.size() - 4);
-    return SqlNames::isPlain(t) ? t : QString();
+    if (!e.dir.isEmpty() || !e.fileName.endsWith(QLatin1String(".sql"))) return {};
+    return SqlNames::decodeFileName(e.fileName.left(e.fileName.size() - 4));
 }
 
 [[noreturn]] void refuse(const QString& path, const QString& why)
@@ -205,56 +274,210 @@ Listing CheckBackup(const QString& archivePath, const ToolProgress& progress)
     return listing;
 }
 
+namespace {
+
+// What the archive's reader hands to the statements' runner.
+struct Item {
+    enum Kind { Begin, Statement, EndOfFile, Failure, Finished } kind = Statement;
+    QByteArray sql;
+    qint64 line = 0;
+    QString fileName, table;
+    qint64 position = 0, size = 0;
+    std::exception_ptr error;
+};
+
+// A bounded queue between the two: the reader waits while the runner is behind by more than
+// `capacity` bytes of statements, so memory stays bounded whatever the archive holds.
+class Pipe {
+public:
+    explicit Pipe(qint64 capacity) : m_capacity(capacity) {}
+    // False once the runner has stopped.
+    bool push(Item item)
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        m_space.wait(lock, [&] { return m_stopped || m_bytes < m_capacity || m_items.empty(); });
+        if (m_stopped) return false;
+        m_bytes += item.sql.size();
+        m_items.push_back(std::move(item));
+        m_ready.notify_one();
+        return true;
+    }
+    Item pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        m_ready.wait(lock, [&] { return !m_items.empty(); });
+        Item item = std::move(m_items.front());
+        m_items.pop_front();
+        m_bytes -= item.sql.size();
+        m_space.notify_one();
+        return item;
+    }
+    void stop()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_stopped = true;
+        m_space.notify_all();
+    }
+    bool stopped()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_stopped;
+    }
+
+private:
+    std::mutex m_mu;
+    std::condition_variable m_ready, m_space;
+    std::deque<Item> m_items;
+    qint64 m_bytes = 0, m_capacity;
+    bool m_stopped = false;
+};
+
+}  // namespace
+
 QStringList Restore(const ConnectionParams& params, const QString& archivePath, const QList<int>& ids,
                     const ToolProgress& progress)
 {
-    if (!QFileInfo(archivePath).isFile()) throw DataError(QStringLiteral("Invalid backup file"));
+    if (!QFileInfo(archivePath).isFile()) throw DataError(QStringLiteral("File not found ") + archivePath);
     // One pass over the archive: every entry is checked as it comes (a damaged one fails its
     // CRC while it is read), and nothing reaches the live tables before the whole archive
-    // has loaded into the staging tables.
+    // has loaded into the staging tables. The archive is decompressed and cut into
+    // statements on a thread of its own while the server loads the previous statements.
     Connection conn(params);
-    DumpRestore restore(conn);
-    archive_io::ArchiveReader reader(archivePath);
-    archive_io::Entry e;
-    bool zip = false, formatKnown = false;
-    int done = 0;
-    const qint64 total = ids.isEmpty() ? 0 : ids.size();
-    QByteArray buf(1 << 20, Qt::Uninitialized);
-    while (reader.next(e)) {
-        if (!formatKnown) {
-            const QString method = reader.formatName();
-            zip = method.contains(QLatin1String("zip"), Qt::CaseInsensitive) &&
-                  !method.contains(QLatin1String("7-zip"), Qt::CaseInsensitive);
-            formatKnown = true;
-        }
-        if (e.unsafe)
-            refuse(archivePath,
-                   QStringLiteral("the entry \"") + e.path + QStringLiteral("\" would leave the restore folder"));
-        if (e.isDir) continue;
-        if (zip && e.path != QLatin1String("kev.sql")) continue;
-        if (!zip && tableOf(e).isEmpty())
-            refuse(archivePath, QStringLiteral("the entry \"") + e.path + QStringLiteral("\" is no table dump"));
-        if (!ids.isEmpty() && !ids.contains(e.id)) continue;
-        if (progress.stopRequested()) throw ToolCancelled();
-        ++done;
-        progress.step(done, total ? total : done);
-        progress.show(QStringLiteral("Restoring file : ") + e.fileName);
+    DumpRestore restore(conn, progress);
+    const qint64 limit = restore.packetLimit();
+    Pipe pipe(qMax<qint64>(32 << 20, limit));
+    std::thread reader([&pipe, &archivePath, &ids, limit] {
+        QString current;
         try {
-            restore.beginFile(e.fileName, zip ? QString() : tableOf(e));
-            qint64 read = 0;
-            for (;;) {
-                const qint64 n = reader.read(buf.data(), buf.size());
-                if (n == 0) break;
-                restore.feed(buf.constData(), n);
-                read += n;
-                progress.part(read, qMax(e.size, read));
-                if (progress.stopRequested()) throw ToolCancelled();
+            archive_io::ArchiveReader reader(archivePath);
+            archive_io::Entry e;
+            bool zip = false, formatKnown = false;
+            int done = 0;
+            QByteArray buf(1 << 20, Qt::Uninitialized);
+            while (reader.next(e)) {
+                current.clear();
+                if (!formatKnown) {
+                    const QString method = reader.formatName();
+                    zip = method.contains(QLatin1String("zip"), Qt::CaseInsensitive) &&
+                          !method.contains(QLatin1String("7-zip"), Qt::CaseInsensitive);
+                    formatKnown = true;
+                }
+                if (e.unsafe)
+                    refuse(archivePath,
+                           QStringLiteral("the entry \"") + e.path + QStringLiteral("\" would leave the restore folder"));
+                if (e.isDir) continue;
+                if (zip && e.path != QLatin1String("kev.sql")) continue;
+                if (!zip && tableOf(e).isEmpty())
+                    refuse(archivePath, QStringLiteral("the entry \"") + e.path + QStringLiteral("\" is no table dump"));
+                if (!ids.isEmpty() && !ids.contains(e.id)) continue;
+                ++done;
+                current = e.fileName;
+                Item begin;
+                begin.kind = Item::Begin;
+                begin.fileName = e.fileName;
+                begin.table = zip ? QString() : tableOf(e);
+                begin.size = e.size;
+                begin.position = done;
+                if (!pipe.push(std::move(begin))) return;
+                DumpRestore::Splitter split;
+                split.limit = limit;
+                qint64 read = 0;
+                bool stopped = false;
+                auto sink = [&](const QByteArray& st, qint64 line) {
+                    Item item;
+                    item.sql = st;
+                    item.line = line;
+                    item.position = read;
+                    item.size = qMax(e.size, read);
+                    if (!pipe.push(std::move(item))) stopped = true;
+                };
+                for (;;) {
+                    const qint64 n = reader.read(buf.data(), buf.size());
+                    if (n == 0) break;
+                    read += n;
+                    try {
+                        split.feedTo(buf.constData(), n, sink);
+                    } catch (const RestoreRefused& r) {
+                        throw RestoreRefused((QStringLiteral("Refused ") + e.fileName + QStringLiteral(": ") +
+                                              QString::fromUtf8(r.what()))
+                                                 .toStdString());
+                    }
+                    if (stopped || pipe.stopped()) return;
+                }
+                split.finish(e.fileName);
+                Item end;
+                end.kind = Item::EndOfFile;
+                end.fileName = e.fileName;
+                end.line = split.lines();
+                end.position = end.size = read;
+                if (!pipe.push(std::move(end))) return;
             }
-            restore.endFile();
+            Item finished;
+            finished.kind = Item::Finished;
+            finished.position = done;
+            finished.table = zip ? QStringLiteral("zip") : QString();
+            pipe.push(std::move(finished));
+        } catch (...) {
+            Item failure;
+            failure.kind = Item::Failure;
+            failure.fileName = current;
+            failure.error = std::current_exception();
+            pipe.push(std::move(failure));
+        }
+    });
+    struct Join {
+        Pipe& pipe;
+        std::thread& thread;
+        ~Join()
+        {
+            pipe.stop();
+            // Let a reader blocked on a full queue see the stop.
+            thread.join();
+        }
+    } join{pipe, reader};
+
+    const qint64 total = ids.isEmpty() ? 0 : ids.size();
+    QString file;
+    int done = 0;
+    bool zip = false;
+    for (bool finished = false; !finished;) {
+        Item item = pipe.pop();
+        try {
+            switch (item.kind) {
+            case Item::Begin:
+                if (progress.stopRequested()) throw ToolCancelled();
+                file = item.fileName;
+                done = int(item.position);
+                progress.step(done, total ? total : done);
+                progress.show(QStringLiteral("Restoring file : ") + file);
+                progress.say(QStringLiteral("Read dump file ") + file + QStringLiteral(" - ") +
+                             (item.size >= 0 ? QLocale().toString(item.size) : QStringLiteral("?")));
+                restore.beginFile(file, item.table);
+                break;
+            case Item::Statement:
+                restore.runStatement(item.sql, item.line);
+                progress.part(item.position, item.size);
+                if (progress.stopRequested()) throw ToolCancelled();
+                break;
+            case Item::EndOfFile:
+                restore.finishFile();
+                progress.part(item.position, item.size);
+                progress.say(QStringLiteral("Read ") + QString::number(item.line) + QStringLiteral(" Lines"));
+                break;
+            case Item::Failure:
+                if (!item.fileName.isEmpty()) file = item.fileName;
+                std::rethrow_exception(item.error);
+            case Item::Finished:
+                finished = true;
+                done = int(item.position);
+                zip = !item.table.isEmpty();
+                break;
+            }
         } catch (const ToolCancelled&) {
             throw;
         } catch (const std::exception& ex) {
-            throw DataError(QStringLiteral("Error file : ") + e.fileName + QStringLiteral("  ") +
+            if (file.isEmpty()) throw;
+            throw DataError(QStringLiteral("Error file : ") + file + QStringLiteral("  ") +
                             QString::fromUtf8(ex.what()) + QStringLiteral(" - nothing was restored"));
         }
     }

@@ -4,6 +4,7 @@
 #include "dbtools/BackupHistoryViewU.h"
 #include "dbtools/BackupWindowParts.h"
 #include "dbtools/MySQLBackupLogic.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
@@ -105,6 +106,15 @@ void TMySQLBackupForm::StartButtonClick()
         BusyCursor busy;
         result = MySQLBackup::Backup(GetMainConnection().params(), BackupFileNameEdit->text().trimmed(), progress);
         BackupWindowParts::ShowBackup(ListView1, result);
+        // The written archive, listed as it is on disk (sizes and CRCs read back).
+        try {
+            BackupWindowParts::ShowListing(ListView1, MySQLBackup::CheckBackup(result.archive, progress));
+        } catch (const ToolCancelled&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw DataError(QStringLiteral("The written backup could not be read back: ") +
+                            QString::fromUtf8(e.what()));
+        }
         progress.say(QStringLiteral("Backup file ") + result.archive + QStringLiteral(" (") +
                      QString::number(result.files) + QStringLiteral(" tables, ") + QString::number(result.size) +
                      QStringLiteral(" bytes)"));

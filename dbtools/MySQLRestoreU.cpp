@@ -7,6 +7,7 @@
 #include "platform/ui/DialogService.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,16 @@ void TMySQLRestoreForm::setBusy(bool on)
 void TMySQLRestoreForm::CheckButtonClick()
 {
     if (m_binding->running()) return;
+    const QString file = BackupFileNameEdit->text().trimmed();
+    if (!QFileInfo(file).isFile()) {
+        DialogService::instance().showError(QStringLiteral("Invalid backup file"));
+        return;
+    }
+    // A zip backup is one full dump: checked and restored in one go once confirmed.
+    if (file.endsWith(QLatin1String(".zip"))) {
+        if (DialogService::instance().askYesNo(QStringLiteral("Please confirm restore database ?"))) runRestore({});
+        return;
+    }
     m_binding->reset();
     ListView1->clear();
     setBusy(true);
@@ -155,6 +166,11 @@ void TMySQLRestoreForm::restore(bool selectedOnly)
         return;
     }
     if (!DialogService::instance().askYesNo(QStringLiteral("กรุณายืนยันการนำข้อมูลมาใช้"))) return;
+    runRestore(ids);
+}
+
+void TMySQLRestoreForm::runRestore(const QList<int>& ids)
+{
     m_binding->reset();
     setBusy(true);
     QElapsedTimer clock;

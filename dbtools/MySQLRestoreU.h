@@ -46,6 +46,7 @@ protected:
 
 private:
     void restore(bool selectedOnly);
+    void runRestore(const QList<int>& ids);
     void setBusy(bool on);
     std::unique_ptr<ToolProgressBinding> m_binding;
     QString m_folder;

@@ -6,7 +6,14 @@
 namespace SqlNames {
 // `name` with every backquote doubled.
 QString quote(const QString& name);
-// True for a name of letters, digits, "_" and "$" (at most 64 characters): the only table
-// names an archive may bring.
+// True for a name of letters, digits, "_" and "$" (at most 64 characters).
 bool isPlain(const QString& name);
+
+// A table name as a file name that can never leave its folder: letters, digits, "_" and "$"
+// stay, every other character becomes "@" and its four hex digits (UTF-16), so "/", ".",
+// "\" and NUL never appear. Any name the server allows round-trips.
+QString encodeFileName(const QString& table);
+// The table of an encoded name; "" when the text is not exactly what encodeFileName writes
+// for a name the server could hold (empty, over 64 characters, a stray "@", ...).
+QString decodeFileName(const QString& encoded);
 }  // namespace SqlNames

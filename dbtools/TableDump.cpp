@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <mysql.h>
+#include <vector>
 
 namespace TableDump {
 
@@ -23,11 +24,35 @@ void run(MYSQL* m, const QByteArray& sql)
     if (mysql_real_query(m, sql.constData(), sql.size()) != 0) fail(m, QString::fromUtf8(sql));
 }
 
+// All rows of a small query as byte strings.
+QList<QList<QByteArray>> rows(MYSQL* m, const QByteArray& sql)
+{
+    run(m, sql);
+    QList<QList<QByteArray>> out;
+    MYSQL_RES* r = mysql_store_result(m);
+    if (!r) return out;
+    const unsigned nf = mysql_num_fields(r);
+    while (MYSQL_ROW row = mysql_fetch_row(r)) {
+        const unsigned long* len = mysql_fetch_lengths(r);
+        QList<QByteArray> v;
+        for (unsigned i = 0; i < nf; ++i) v << (row[i] ? QByteArray(row[i], qsizetype(len[i])) : QByteArray());
+        out << v;
+    }
+    mysql_free_result(r);
+    return out;
+}
+
+QByteArray stringLiteral(const QString& s)
+{
+    return '\'' + s.toUtf8().replace("\\", "\\\\").replace("'", "\\'") + '\'';
+}
+
 class Out {
 public:
     explicit Out(const QString& path) : m_file(path)
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // A new file only: a name that exists (a link planted in the folder) is never followed.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw DataError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + m_file.errorString());
         m_buf.reserve(kMaxStatementBytes + 65536);
     }
@@ -58,28 +83,39 @@ private:
     QByteArray m_buf;
 };
 
-bool isBinaryString(const MYSQL_FIELD& f)
-{
-    if (f.charsetnr != 63) return false;
-    switch (f.type) {
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_GEOMETRY:
-        return true;
-    default:
-        return false;
-    }
-}
+bool isHexType(const MYSQL_FIELD& f) { return f.type == MYSQL_TYPE_BIT || f.type == MYSQL_TYPE_GEOMETRY; }
 
 bool isNumber(const MYSQL_FIELD& f)
 {
-    return IS_NUM(f.type) && f.type != MYSQL_TYPE_TIMESTAMP && f.type != MYSQL_TYPE_NULL;
+    return IS_NUM(f.type) && f.type != MYSQL_TYPE_TIMESTAMP && f.type != MYSQL_TYPE_NULL &&
+           f.type != MYSQL_TYPE_BIT;
+}
+
+// The columns that name one row: the primary key, or else a unique key of NOT NULL columns.
+QList<QByteArray> rowKey(MYSQL* m, const QString& table)
+{
+    const auto keys = rows(m, "SELECT index_name, column_name, nullable, non_unique FROM information_schema.statistics "
+                              "WHERE table_schema = database() AND table_name = " +
+                                  stringLiteral(table) + " ORDER BY index_name = 'PRIMARY' DESC, index_name, seq_in_index");
+    QList<QByteArray> best;
+    QByteArray index;
+    bool usable = true;
+    QList<QByteArray> cols;
+    auto finish = [&] {
+        if (!index.isEmpty() && usable && best.isEmpty()) best = cols;
+    };
+    for (const auto& k : keys) {
+        if (k.value(0) != index) {
+            finish();
+            index = k.value(0);
+            cols.clear();
+            usable = true;
+        }
+        cols << k.value(1);
+        if (k.value(3) != "0" || !k.value(2).isEmpty()) usable = false;
+    }
+    finish();
+    return best;
 }
 
 }  // namespace
@@ -89,32 +125,27 @@ qint64 DumpTable(Connection& connection, const QString& table, const QString& pa
     MYSQL* m = handle(connection);
     const QByteArray name = SqlNames::quote(table).toUtf8();
     Out out(path);
-    out.add("-- Ravelle table dump: " + name + "\n");
+    out.add("-- Ravelle table dump: " + SqlNames::encodeFileName(table).toUtf8() + "\n");
 
     run(m, "SET NAMES utf8mb4, time_zone = '+00:00'");
-    run(m, "SHOW CREATE TABLE " + name);
     {
-        MYSQL_RES* r = mysql_store_result(m);
-        if (!r) fail(m, QStringLiteral("SHOW CREATE TABLE ") + table);
-        MYSQL_ROW row = mysql_fetch_row(r);
-        if (!row || mysql_num_fields(r) < 2 || !row[1]) {
-            mysql_free_result(r);
+        const auto def = rows(m, "SHOW CREATE TABLE " + name);
+        if (def.isEmpty() || def[0].size() < 2 || def[0][1].isEmpty())
             throw DataError(QStringLiteral("No definition for table ") + table);
-        }
-        const unsigned long* len = mysql_fetch_lengths(r);
         out.add("SET NAMES utf8mb4;\n");
-        out.add(row[1], qsizetype(len[1]));
+        out.add(def[0][1]);
         out.add(";\n");
-        mysql_free_result(r);
     }
-
     qint64 expected = 0;
-    run(m, "SELECT table_rows FROM information_schema.tables WHERE table_schema = database() AND table_name = '" +
-               QByteArray(table.toUtf8()).replace("\\", "\\\\").replace("'", "\\'") + "'");
-    if (MYSQL_RES* r = mysql_store_result(m)) {
-        if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) expected = QByteArray(row[0]).toLongLong();
-        mysql_free_result(r);
-    }
+    for (const auto& r : rows(m, "SELECT table_rows FROM information_schema.tables WHERE table_schema = database() "
+                                 "AND table_name = " +
+                                     stringLiteral(table)))
+        expected = r.value(0).toLongLong();
+    const QList<QByteArray> key = rowKey(m, table);
+    const auto triggers =
+        rows(m, "SELECT trigger_name, action_timing, event_manipulation, action_statement, sql_mode "
+                "FROM information_schema.triggers WHERE event_object_schema = database() AND event_object_table = " +
+                    stringLiteral(table) + " ORDER BY action_order");
 
     run(m, "SET NAMES binary");
     out.add("SET NAMES binary;\n");
@@ -124,10 +155,48 @@ qint64 DumpTable(Connection& connection, const QString& table, const QString& pa
     const unsigned nf = mysql_num_fields(r);
     MYSQL_FIELD* fields = mysql_fetch_fields(r);
     std::vector<char> kind(nf);  // 'n' number, 'x' hex, 's' string
-    for (unsigned i = 0; i < nf; ++i) kind[i] = isBinaryString(fields[i]) ? 'x' : isNumber(fields[i]) ? 'n' : 's';
+    std::vector<bool> isKey(nf, false);
+    std::vector<int> keyCols;
+    for (unsigned i = 0; i < nf; ++i) {
+        kind[i] = isHexType(fields[i]) ? 'x' : isNumber(fields[i]) ? 'n' : 's';
+        const QByteArray col(fields[i].org_name ? fields[i].org_name : fields[i].name);
+        for (const QByteArray& k : key)
+            if (k.compare(col, Qt::CaseInsensitive) == 0) {
+                isKey[i] = true;
+                keyCols.push_back(int(i));
+            }
+    }
+    const bool canSplit = !key.isEmpty() && int(keyCols.size()) == key.size();
+    auto colName = [&](unsigned i) {
+        return SqlNames::quote(QString::fromUtf8(fields[i].org_name ? fields[i].org_name : fields[i].name)).toUtf8();
+    };
 
     const QByteArray head = "INSERT INTO " + name + " VALUES ";
-    QByteArray esc;
+    static const char hexDigits[] = "0123456789abcdef";
+    auto value = [&](QByteArray& b, unsigned i, const char* v, unsigned long len) {
+        if (!v) {
+            b += "NULL";
+        } else if (kind[i] == 'n') {
+            b.append(v, qsizetype(len));
+        } else if (kind[i] == 'x' && len > 0) {
+            b += "0x";
+            const qsizetype at = b.size();
+            b.resize(at + qsizetype(len) * 2);
+            char* o = b.data() + at;
+            const auto* s = reinterpret_cast<const unsigned char*>(v);
+            for (unsigned long k = 0; k < len; ++k) {
+                *o++ = hexDigits[s[k] >> 4];
+                *o++ = hexDigits[s[k] & 15];
+            }
+        } else {
+            b += '\'';
+            const qsizetype at = b.size();
+            b.resize(at + qsizetype(len) * 2 + 1);
+            const unsigned long n = mysql_real_escape_string(m, b.data() + at, v, len);
+            b.resize(at + qsizetype(n));
+            b += '\'';
+        }
+    };
     qint64 rows = 0;
     qsizetype statementStart = -1;
     auto endStatement = [&] {
@@ -135,10 +204,19 @@ qint64 DumpTable(Connection& connection, const QString& table, const QString& pa
         statementStart = -1;
         out.flushIfBig();
     };
-    static const char hexDigits[] = "0123456789abcdef";
+    std::vector<char> defer(nf);
     try {
         while (MYSQL_ROW row = mysql_fetch_row(r)) {
             const unsigned long* len = mysql_fetch_lengths(r);
+            qint64 rowBytes = 0;
+            for (unsigned i = 0; i < nf; ++i) rowBytes += qint64(len[i]);
+            bool split = false;
+            for (unsigned i = 0; i < nf; ++i) {
+                defer[i] = canSplit && rowBytes > kMaxStatementBytes && row[i] && !isKey[i] && kind[i] == 's' &&
+                           len[i] > unsigned(kBigValueBytes);
+                split = split || defer[i];
+            }
+            if (split) endStatement();
             QByteArray& b = out.buffer();
             if (statementStart < 0) {
                 statementStart = b.size();
@@ -149,35 +227,46 @@ qint64 DumpTable(Connection& connection, const QString& table, const QString& pa
             b += '(';
             for (unsigned i = 0; i < nf; ++i) {
                 if (i) b += ',';
-                if (!row[i]) {
-                    b += "NULL";
-                } else if (kind[i] == 'n') {
-                    b.append(row[i], qsizetype(len[i]));
-                } else if (kind[i] == 'x') {
-                    if (len[i] == 0) {
-                        b += "''";
-                    } else {
-                        b += "0x";
-                        const qsizetype at = b.size();
-                        b.resize(at + qsizetype(len[i]) * 2);
-                        char* o = b.data() + at;
-                        const auto* s = reinterpret_cast<const unsigned char*>(row[i]);
-                        for (unsigned long k = 0; k < len[i]; ++k) {
-                            *o++ = hexDigits[s[k] >> 4];
-                            *o++ = hexDigits[s[k] & 15];
-                        }
-                    }
-                } else {
-                    esc.resize(qsizetype(len[i]) * 2 + 1);
-                    const unsigned long n = mysql_real_escape_string(m, esc.data(), row[i], len[i]);
-                    b += '\'';
-                    b.append(esc.constData(), qsizetype(n));
-                    b += '\'';
-                }
+                if (defer[i])
+                    b += "''";
+                else
+                    value(b, i, row[i], len[i]);
             }
             b += ')';
             ++rows;
-            if (b.size() - statementStart >= kMaxStatementBytes) endStatement();
+            if (split) {
+                endStatement();
+                QByteArray where = " WHERE ";
+                for (size_t k = 0; k < keyCols.size(); ++k) {
+                    if (k) where += " AND ";
+                    const unsigned c = unsigned(keyCols[k]);
+                    where += colName(c) + " = ";
+                    value(where, c, row[c], len[c]);
+                }
+                where += ";\n";
+                for (unsigned i = 0; i < nf; ++i) {
+                    if (!defer[i]) continue;
+                    const QByteArray col = colName(i);
+                    const auto* v = reinterpret_cast<const unsigned char*>(row[i]);
+                    unsigned long at = 0;
+                    while (at < len[i]) {
+                        unsigned long end = qMin<unsigned long>(len[i], at + unsigned(kPieceBytes));
+                        // Never between the bytes of one UTF-8 character: each piece is stored
+                        // on its own before the next is appended.
+                        for (int back = 0; back < 3 && end < len[i] && end > at + 1 && (v[end] & 0xC0) == 0x80; ++back)
+                            --end;
+                        QByteArray& o = out.buffer();
+                        o += "UPDATE " + name + " SET " + col + " = CONCAT(" + col + ", ";
+                        value(o, i, row[i] + at, end - at);
+                        o += ')';
+                        o += where;
+                        out.flushIfBig();
+                        at = end;
+                    }
+                }
+            } else if (out.buffer().size() - statementStart >= kMaxStatementBytes) {
+                endStatement();
+            }
             if ((rows & 4095) == 0) {
                 progress.part(rows, qMax(expected, rows));
                 if (progress.stopRequested()) throw ToolCancelled();
@@ -193,6 +282,16 @@ qint64 DumpTable(Connection& connection, const QString& table, const QString& pa
         throw;
     }
     mysql_free_result(r);
+    if (!triggers.isEmpty()) {
+        out.add("SET NAMES utf8mb4;\n");
+        for (const auto& t : triggers) {
+            // The body may hold ";": the statement ends at ";;".
+            out.add("SET sql_mode = " + QByteArray(t.value(4)).replace("\\", "\\\\").prepend('\'').append('\'') +
+                    ";\nDELIMITER ;;\n");
+            out.add("CREATE TRIGGER " + SqlNames::quote(QString::fromUtf8(t.value(0))).toUtf8() + ' ' + t.value(1) +
+                    ' ' + t.value(2) + " ON " + name + " FOR EACH ROW " + t.value(3) + ";;\nDELIMITER ;\n");
+        }
+    }
     run(m, "SET NAMES tis620");
     out.add("-- Ravelle dump complete\n");
     out.close();

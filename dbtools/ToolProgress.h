@@ -11,6 +11,7 @@ struct ToolProgress {
     std::function<void(qint64 position, qint64 total)> overall;  // the overall bar
     std::function<void(qint64 position, qint64 total)> current;  // the bar of the current item
     std::function<bool()> cancelled;                             // true once the user asked to stop
+    std::function<void()> idle;  // while a job waits (a statement on the server): keep the window live
 
     void say(const QString& line) const
     {

@@ -72,5 +72,6 @@ ToolProgress ToolProgressBinding::progress()
         pump();
     };
     p.cancelled = [this] { return m_cancel; };
+    p.idle = [this] { pump(); };
     return p;
 }

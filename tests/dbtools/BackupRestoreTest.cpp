@@ -5,10 +5,16 @@
 #include "tests/support/TestConnection.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <archive.h>
 #include <archive_entry.h>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -62,8 +68,15 @@ protected:
         const DataPacket t = c.query(QStringLiteral("SHOW FULL TABLES WHERE Table_type = 'BASE TABLE'"));
         for (int r = 0; r < t.rowCount(); ++r) {
             const QString name = t.value(r, 0).toString();
-            out[name] = c.query("CHECKSUM TABLE `" + name + "`").value(0, 1).toString();
+            if (name.startsWith("rvl_")) continue;
+            out[name] = c.query("CHECKSUM TABLE `" + QString(name).replace("`", "``") + "`").value(0, 1).toString();
         }
+        // Every counter too: the key counters are rows of their table, the tables' own
+        // AUTO_INCREMENT counters are not.
+        const DataPacket ai = c.query(QStringLiteral(
+            "SELECT table_name, auto_increment FROM information_schema.tables WHERE table_schema = database() "
+            "AND table_type = 'BASE TABLE' AND auto_increment IS NOT NULL AND table_name NOT LIKE 'rvl\\_%'"));
+        for (int r = 0; r < ai.rowCount(); ++r) out["counter " + ai.value(r, 0).toString()] = ai.value(r, 1).toString();
         return out;
     }
     QString scalar(const QString& sql) { return QString::fromUtf8(db->scalar(sql)); }
@@ -83,7 +96,8 @@ TEST_F(BackupRestore, ARestoredBackupGivesBackEveryTableByteForByte)
     const auto result = MySQLBackup::Backup(params, archive, progress);
     EXPECT_TRUE(QFile::exists(archive));
     EXPECT_FALSE(QFile::exists(archive + ".part"));
-    EXPECT_EQ(result.files, int(before.size()));
+    EXPECT_EQ(result.files, int(std::count_if(before.begin(), before.end(),
+                                              [](const auto& kv) { return !kv.first.startsWith("counter "); })));
     EXPECT_FALSE(result.tables.contains("patient_names")) << "a view is not dumped as a table";
     EXPECT_TRUE(memo.contains("View patient_names is not a table: left out"));
     EXPECT_TRUE(QDir(AppPaths::tempDir()).entryList({"backup-*"}).isEmpty()) << "the dumps are removed";
@@ -181,9 +195,11 @@ TEST_F(BackupRestore, BrokenAndForeignArchivesAreRefusedAndNothingChanges)
          [&](const QString& p) {
              writeArchive(p, {{"patient.sql", create + "DROP DATABASE `" + db->name().toUtf8() + "`;\n"}});
          }},
-        {"switches the database",
+        {"switches the database after its start",
          [&](const QString& p) {
-             writeArchive(p, {{"patient.sql", "USE mysql;\n" + create}});
+             QByteArray rows;
+             for (int i = 0; i < 10; ++i) rows += "INSERT INTO patient VALUES ('" + QByteArray::number(i) + "');\n";
+             writeArchive(p, {{"patient.sql", create + rows + "USE mysql;\n"}});
          }},
         {"writes another table",
          [&](const QString& p) {
@@ -244,8 +260,13 @@ TEST(DumpStatements, SplitAtTheSemicolonThatEndsAStatement)
         {"INSERT INTO t VALUES ('a;b'),(\"c;\");", {"INSERT INTO t VALUES ('a;b'),(\"c;\")"}},
         {"INSERT INTO t VALUES ('it\\'s;');", {"INSERT INTO t VALUES ('it\\'s;')"}},
         {"INSERT INTO t VALUES ('it''s;');", {"INSERT INTO t VALUES ('it''s;')"}},
-        {"-- a comment; still\nCREATE TABLE t (\n a int\n);", {"CREATE TABLE t (\n a int\n)"}},
-        {"# note;\nSET a=1; /* a ; comment */ SET b=2;", {"SET a=1", "SET b=2"}},
+        // Comments stay with the statement they precede; the tokenizer skips them.
+        {"-- a comment; still\nCREATE TABLE t (\n a int\n);", {"-- a comment; still\nCREATE TABLE t (\n a int\n)"}},
+        {"# note;\nSET a=1; /* a ; comment */ SET b=2;", {"# note;\nSET a=1", "/* a ; comment */ SET b=2"}},
+        {"-- only a comment;\n", {}},
+        {"DELIMITER ;;\nCREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a=1; END;;\nDELIMITER ;\nSET a=1;",
+         {"CREATE TRIGGER x BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.a=1; END", "SET a=1"}},
+        {"SET a='DELIMITER ;;\n';\nSET b=1;", {"SET a='DELIMITER ;;\n'", "SET b=1"}},
         {"/*!40101 SET NAMES utf8 */;", {"/*!40101 SET NAMES utf8 */"}},
         {"INSERT INTO `a;b` VALUES (1);", {"INSERT INTO `a;b` VALUES (1)"}},
         {"SELECT 1", {"SELECT 1"}},
@@ -254,4 +275,440 @@ TEST(DumpStatements, SplitAtTheSemicolonThatEndsAStatement)
         EXPECT_EQ(DumpRestore::splitStatements(text), expected) << text.toStdString();
 }
 
+
+// Every file under a folder, with its size (what a run may have written).
+std::map<QString, qint64> filesUnder(const QString& dir)
+{
+    std::map<QString, qint64> out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out[it.filePath()] = it.fileInfo().size();
+    }
+    return out;
+}
+
+qint64 peakMemoryMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// Archives made by hand that try to make the restore do more than load table dumps. Each is
+// refused before anything is written, with the file, the line and the reason; every table
+// and every counter stays as it was and no file appears outside the restore's own folder.
+TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
+{
+    const QByteArray create = "CREATE TABLE `patient` (hn varchar(9) NOT NULL PRIMARY KEY) DEFAULT CHARSET=tis620;\n";
+    const QByteArray row = "INSERT INTO `patient` VALUES ('1');\n";
+    struct Case {
+        const char* what;
+        QString entry;
+        QByteArray dump;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {"a file of the server's machine", "patient.sql",
+         create + "INSERT INTO `patient` VALUES (LOAD_FILE('/etc/passwd'));\n", "patient.sql, line 2: a value that is not a literal"},
+        {"the server's accounts copied", "patient.sql",
+         create + "INSERT INTO `patient` (hn) SELECT user FROM mysql.user;\n", "line 2: only rows of values"},
+        {"table files outside the data folder", "patient.sql",
+         "CREATE TABLE `patient` (hn int) ENGINE=MyISAM DATA DIRECTORY='/tmp/rvl';\n", "the table option DATA is not allowed"},
+        {"index files outside the data folder", "patient.sql",
+         "CREATE TABLE `patient` (hn int) ENGINE=MyISAM INDEX DIRECTORY='/tmp/rvl';\n", "the table option INDEX is not allowed"},
+        {"a table on another server", "patient.sql",
+         "CREATE TABLE `patient` (hn int) ENGINE=FEDERATED CONNECTION='mysql://u@10.0.0.1/db/t';\n",
+         "a table engine that is not allowed"},
+        {"a table made from a query", "patient.sql",
+         "CREATE TABLE `patient` (hn varchar(80)) SELECT user AS hn FROM mysql.user;\n", "the table option SELECT"},
+        {"a statement that sleeps", "patient.sql", create + "INSERT INTO `patient` VALUES (SLEEP(12));\n",
+         "a value that is not a literal"},
+        {"a counter taken", "patient.sql", create + "INSERT INTO `patient` VALUES (get_serialnumber('hn'));\n",
+         "a value that is not a literal"},
+        {"a query after an escaped quote", "patient.sql",
+         create + "INSERT INTO `patient` VALUES ('a\\'', (SELECT user FROM mysql.user LIMIT 1));\n",
+         "a value that is not a literal"},
+        {"a query in a versioned comment", "patient.sql",
+         create + "INSERT INTO `patient` VALUES ('1') /*!50000 ,((SELECT user FROM mysql.user LIMIT 1)) */;\n",
+         "a value that is not a literal"},
+        {"a variable", "patient.sql", create + "INSERT INTO `patient` VALUES (@@datadir);\n",
+         "a value that is not a literal"},
+        {"a file read by a column default", "patient.sql",
+         "CREATE TABLE `patient` (hn varchar(200) DEFAULT (load_file('/etc/passwd')));\n",
+         "a function call in a table definition"},
+        {"a file read by a generated column", "patient.sql",
+         "CREATE TABLE `patient` (hn int, x text AS (load_file('/etc/hosts')));\n",
+         "a function call in a table definition"},
+        {"a query in an appended piece", "patient.sql",
+         create + row + "UPDATE `patient` SET hn = CONCAT(hn, (SELECT user FROM mysql.user LIMIT 1)) WHERE hn = '1';\n",
+         "line 3: a value that is not a literal"},
+        {"an update of every row", "patient.sql",
+         create + row + "UPDATE `patient` SET hn = CONCAT(hn, 'x') WHERE 1 = 1;\n", "a column name is missing"},
+        {"an update of another value", "patient.sql",
+         create + row + "UPDATE `patient` SET hn = CONCAT(fname, 'x') WHERE hn = '1';\n",
+         "an UPDATE that does not append a piece of a value"},
+        {"a trigger reading a file", "patient.sql",
+         create + "CREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR EACH ROW SET NEW.hn = LOAD_FILE('/etc/passwd');\n",
+         "a trigger using LOAD_FILE"},
+        {"a trigger writing another database", "patient.sql",
+         create + "CREATE TRIGGER t1 AFTER INSERT ON `patient` FOR EACH ROW INSERT INTO other.log VALUES (NEW.hn);\n",
+         "a trigger naming a table of another database"},
+        {"a second statement on the line", "patient.sql", create + "INSERT INTO `patient` VALUES ('1'); DROP TABLE opduser;\n",
+         "line 2: the statement is about another table than patient"},
+        {"rights given", "patient.sql", create + "GRANT ALL ON *.* TO 'x'@'%';\n",
+         "a statement that does not belong in a table dump"},
+        {"a character set that hides a quote", "patient.sql", "SET NAMES gbk;\n" + create,
+         "a character set the restore does not read"},
+        {"a name trick", "patient.sql", create + "INSERT INTO `patient`.`x` VALUES ('1');\n",
+         "the statement names another database"},
+        {"a text left open", "patient.sql", create + "INSERT INTO `patient` VALUES ('1);\n",
+         "the dump ends inside a statement"},
+        {"a path trick in the entry", "../../patient.sql", create, "would leave the restore folder"},
+        {"an entry in a folder", "sub/patient.sql", create, "is no table dump"},
+        {"a second spelling of a table name", "@0070atient.sql", create, "is no table dump"},
+    };
+    const auto before = checksums();
+    const QString dir = data.path() + "/";
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = dir + "hostile" + QString::number(n++) + ".7z";
+        writeArchive(path, {{c.entry, c.dump}});
+        const auto filesBefore = filesUnder(AppPaths::tempDir());
+        const auto dataBefore = filesUnder(data.path());
+        try {
+            MySQLBackup::Restore(params, path, {});
+            ADD_FAILURE() << c.what << ": restored";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(checksums(), before) << c.what;
+        EXPECT_EQ(filesUnder(AppPaths::tempDir()), filesBefore) << c.what;
+        EXPECT_EQ(filesUnder(data.path()), dataBefore) << c.what;
+        EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                         "table_name LIKE 'rvl\\_%'"),
+                  "0")
+            << c.what;
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/rvl"));
+}
+
+// A small archive that holds one 1 GiB statement: refused at the server's packet limit, in
+// bounded memory, before anything is written.
+TEST_F(BackupRestore, AStatementOverThePacketLimitIsRefusedWhileItIsRead)
+{
+    const auto before = checksums();
+    const QString path = data.path() + "/huge.7z";
+    {
+        struct archive* a = archive_write_new();
+        archive_write_set_format_7zip(a);
+        archive_write_set_format_option(a, "7zip", "compression", "deflate");
+        archive_write_set_format_option(a, "7zip", "compression-level", "1");
+        ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+        const QByteArray head = "CREATE TABLE `patient` (hn longtext);\nINSERT INTO `patient` VALUES ('";
+        const qint64 total = (qint64(1) << 30) + head.size() + 4;
+        struct archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, "patient.sql");
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, total);
+        archive_write_header(a, e);
+        archive_write_data(a, head.constData(), size_t(head.size()));
+        const QByteArray block(1 << 20, 'a');
+        for (int i = 0; i < 1024; ++i) archive_write_data(a, block.constData(), size_t(block.size()));
+        archive_write_data(a, "');\n", 4);
+        archive_entry_free(e);
+        archive_write_close(a);
+        archive_write_free(a);
+    }
+    ASSERT_LT(QFileInfo(path).size(), 64 << 20);
+    const qint64 memoryBefore = peakMemoryMB();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        MySQLBackup::Restore(params, path, {});
+        ADD_FAILURE() << "restored";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("longer than the server's packet limit")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("patient.sql")) << e.what();
+    }
+    EXPECT_LT(clock.elapsed(), 5000) << "refused while reading, not at the statement's end";
+    EXPECT_LT(peakMemoryMB() - memoryBefore, 200);
+    EXPECT_EQ(checksums(), before);
+}
+
+// A restore that waits (here for a lock another workstation holds on a table it replaces)
+// stops on Cancel: the statement is killed on the server and nothing changes.
+TEST_F(BackupRestore, CancelStopsAWaitingRestoreAndNothingChanges)
+{
+    MySQLBackup::Backup(params, archive);
+    db->exec("UPDATE patient SET fname='changed'");
+    const auto before = checksums();
+    Connection holder(testConnectionParams(db->name()));
+    holder.execute("START TRANSACTION");
+    holder.query("SELECT * FROM patient LIMIT 1");  // holds the table until it ends
+
+    QElapsedTimer sinceSwap;
+    ToolProgress progress;
+    progress.status = [&](const QString& s) {
+        if (s == "Swap in restored tables") sinceSwap.start();
+    };
+    int idles = 0;
+    progress.idle = [&] { ++idles; };
+    progress.cancelled = [&] { return sinceSwap.isValid() && sinceSwap.elapsed() > 1000; };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(MySQLBackup::Restore(params, archive, {}, progress), ToolCancelled);
+    // Without Cancel the swap would wait for the lock for good (the server's lock wait is a year).
+    EXPECT_LT(sinceSwap.elapsed(), 120000) << "stopped after Cancel";
+    EXPECT_GT(idles, 5) << "the window is kept live while the statement waits";
+    holder.execute("COMMIT");
+    EXPECT_EQ(checksums(), before);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
+}
+
+// Backup, a change to every table of the case, restore: CHECKSUM TABLE of every table (and
+// every counter) as in the source.
+class RoundTrip : public BackupRestore {
+protected:
+    // A small database of the cases' own tables: the whole hospital schema would only add time.
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        db = std::make_unique<TestDatabase>(QStringLiteral("bkprt"), QStringList{}, TestSchema::None);
+        db->exec("CREATE TABLE patient (hn varchar(9) NOT NULL PRIMARY KEY, fname varchar(40)) DEFAULT CHARSET=tis620;"
+                 "INSERT INTO patient VALUES ('0000001', 'สมชาย'), ('0000002', NULL)");
+        params = testConnectionParams(db->name());
+        archive = QDir(data.path()).filePath(QStringLiteral("rt.7z"));
+    }
+    void roundTrip(const QString& what, const QStringList& tables)
+    {
+        SCOPED_TRACE(what.toStdString());
+        const auto before = checksums();
+        QStringList memo;
+        ToolProgress progress;
+        progress.log = [&](const QString& l) { memo << l; };
+        const auto result = MySQLBackup::Backup(params, archive, progress);
+        for (const QString& t : tables) {
+            EXPECT_TRUE(result.tables.contains(t)) << t.toStdString();
+            db->exec("DROP TABLE " + quoted(t));
+        }
+        MySQLBackup::Restore(params, archive, {});
+        EXPECT_EQ(checksums(), before);
+        lastMemo = memo;
+    }
+    static QString quoted(const QString& t) { return "`" + QString(t).replace("`", "``") + "`"; }
+    QStringList lastMemo;
+};
+
+TEST_F(RoundTrip, ALargeValueTravelsInPiecesAndComesBackByteForByte)
+{
+    // 12 MiB holding every byte value, and a 4.8 MB Thai text in UTF-8: pieces never split
+    // a character.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    db->exec("CREATE TABLE voice_clip (id int NOT NULL PRIMARY KEY, wav longblob, note longtext CHARACTER SET utf8mb4) "
+             "ENGINE=InnoDB;"
+             "INSERT INTO voice_clip VALUES (1, REPEAT(UNHEX('" + QString::fromLatin1(all.toHex()) + "'), 49152), "
+             "REPEAT('ผู้ป่วยก', 200000)), (2, 'small', 'เล็ก')");
+    ASSERT_EQ(scalar("SELECT length(wav) FROM voice_clip WHERE id = 1"), QByteArray::number(12 << 20));
+    const QString md5 = scalar("SELECT concat(md5(wav), md5(note)) FROM voice_clip WHERE id = 1");
+    roundTrip("12 MB blob", {"voice_clip"});
+    EXPECT_EQ(scalar("SELECT concat(md5(wav), md5(note)) FROM voice_clip WHERE id = 1"), md5);
+    // Values travel as escaped literals (about their own size, not twice it), and every
+    // statement stays small enough for a server with a 4 MB packet limit.
+    archive_io::ArchiveReader reader(archive);
+    archive_io::Entry e;
+    QByteArray dump;
+    while (reader.next(e))
+        if (e.fileName == "voice_clip.sql") {
+            QByteArray buf(1 << 20, Qt::Uninitialized);
+            for (qint64 n; (n = reader.read(buf.data(), buf.size())) > 0;) dump.append(buf.constData(), n);
+        }
+    EXPECT_LT(dump.size(), 12 * 1.3 * (1 << 20) + 4.8e6 * 1.1);
+    qsizetype longest = 0, pieces = 0;
+    for (const QByteArray& st : DumpRestore::splitStatements(dump)) {
+        longest = qMax(longest, st.size());
+        if (st.startsWith("UPDATE")) ++pieces;
+    }
+    EXPECT_LT(longest, 3 << 20);
+    EXPECT_GE(pieces, 16);
+}
+
+TEST_F(RoundTrip, TablesWithAnyNameTheServerAllows)
+{
+    // A blank, a dash and Thai letters, and a name that looks like a path: the backup writes
+    // only inside its folder (a file where "../x.sql" would land stays as it was).
+    const QString sentinel = QDir(AppPaths::tempDir()).filePath("../x.sql");
+    QFile f(sentinel);
+    const bool placed = f.open(QIODevice::WriteOnly) && f.write("keep") == 4;
+    f.close();
+    db->exec("CREATE TABLE `lab result-ผลแล็บ` (id int PRIMARY KEY, v varchar(10)) DEFAULT CHARSET=tis620;"
+             "INSERT INTO `lab result-ผลแล็บ` VALUES (1, 'ผล'), (2, NULL);"
+             "CREATE TABLE `../../x` (id int PRIMARY KEY); INSERT INTO `../../x` VALUES (7);"
+             "CREATE TABLE `a``b` (id int PRIMARY KEY); INSERT INTO `a``b` VALUES (8)");
+    roundTrip("odd names", {"lab result-ผลแล็บ", "../../x", "a`b"});
+    const auto listing = MySQLBackup::CheckBackup(archive);
+    QStringList names;
+    for (const auto& e : listing.files) names << e.entry.fileName;
+    EXPECT_TRUE(names.contains("lab@0020result@002d@0e1c@0e25@0e41@0e25@0e47@0e1a.sql")) << names.join(' ').toStdString();
+    EXPECT_TRUE(names.contains("@002e@002e@002f@002e@002e@002fx.sql"));
+    if (placed) {
+        QFile back(sentinel);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), "keep");
+        back.close();
+        QFile::remove(sentinel);
+    }
+}
+
+TEST_F(RoundTrip, TriggersComeBackAfterTheirTables)
+{
+    db->exec("CREATE TABLE tally (k int PRIMARY KEY, c int) ENGINE=InnoDB; INSERT INTO tally VALUES (1, 0);"
+             "CREATE TABLE visit_log (id int AUTO_INCREMENT PRIMARY KEY, n int, note varchar(20)) ENGINE=InnoDB;"
+             "CREATE TRIGGER visit_log_bi BEFORE INSERT ON visit_log FOR EACH ROW BEGIN\n"
+             "  SET NEW.n = NEW.n * 2; -- doubled; and counted\n"
+             "  UPDATE tally SET c = c + 1 WHERE k = 1;\n"
+             "END;"
+             "INSERT INTO visit_log (n, note) VALUES (1, 'ก;ข'), (2, NULL)");
+    roundTrip("triggers", {"tally", "visit_log"});
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = database() AND "
+                     "trigger_name = 'visit_log_bi'"),
+              "1");
+    db->exec("INSERT INTO visit_log (n) VALUES (5)");
+    EXPECT_EQ(scalar("SELECT n FROM visit_log ORDER BY id DESC LIMIT 1"), "10");
+    EXPECT_EQ(scalar("SELECT c FROM tally"), "3");
+}
+
+TEST_F(RoundTrip, LeftoversOfAnInterruptedRestoreAreNeitherBackedUpNorKept)
+{
+    // A restore killed earlier (its lock is gone), one of the previous version, and a
+    // restore running now at another workstation (its lock held).
+    db->exec("CREATE TABLE rvl_restore_0badf00d_0 LIKE patient; CREATE TABLE rvl_replaced_0badf00d_1 LIKE patient;"
+             "CREATE TABLE rvl_restore_0 LIKE patient; CREATE TABLE rvl_restore_1234abcd_0 LIKE patient");
+    Connection other(testConnectionParams(db->name()));
+    other.query("SELECT GET_LOCK('rvl_restore_1234abcd', 0)");
+    roundTrip("interrupted restore, backup, restore", {"patient"});
+    const auto listing = MySQLBackup::CheckBackup(archive);
+    for (const auto& e : listing.files) EXPECT_FALSE(e.entry.fileName.startsWith("rvl_")) << e.entry.fileName.toStdString();
+    EXPECT_EQ(scalar("SELECT group_concat(table_name ORDER BY table_name) FROM information_schema.tables WHERE "
+                     "table_schema=database() AND table_name LIKE 'rvl\\_%'"),
+              "rvl_restore_1234abcd_0");
+}
+
+TEST_F(RoundTrip, TablesWithoutTransactionsAreOfOneMomentWhileWritten)
+{
+    db->exec("CREATE TABLE pair_a (id int AUTO_INCREMENT PRIMARY KEY, v int) ENGINE=MyISAM;"
+             "CREATE TABLE pair_b (id int AUTO_INCREMENT PRIMARY KEY, v int) ENGINE=MyISAM");
+    std::atomic<bool> stop{false};
+    std::atomic<int> pairs{0};
+    std::thread writer([&] {
+        Connection w(testConnectionParams(db->name()));
+        while (!stop) {
+            // One pair at a time, as a program without transactions keeps two tables together.
+            w.execute("LOCK TABLES pair_a WRITE, pair_b WRITE");
+            w.execute("INSERT INTO pair_a (v) VALUES (1)");
+            w.execute("INSERT INTO pair_b (v) VALUES (1)");
+            w.execute("UNLOCK TABLES");
+            ++pairs;
+        }
+    });
+    while (pairs < 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QStringList memo;
+    ToolProgress progress;
+    progress.log = [&](const QString& l) { memo << l; };
+    try {
+        MySQLBackup::Backup(params, archive, progress);
+    } catch (...) {
+        stop = true;
+        writer.join();
+        throw;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_TRUE(memo.join('\n').contains("global read lock")) << memo.join('\n').toStdString();
+    const auto source = checksums();
+    db->exec("DROP TABLE pair_a; DROP TABLE pair_b");
+    MySQLBackup::Restore(params, archive, {});
+    EXPECT_EQ(scalar("SELECT count(*) FROM pair_a"), scalar("SELECT count(*) FROM pair_b"));
+    EXPECT_GT(scalar("SELECT count(*) FROM pair_a").toInt(), 0);
+    auto after = checksums();
+    for (const char* t : {"pair_a", "pair_b", "counter pair_a", "counter pair_b"}) {
+        after.erase(t);
+    }
+    auto expected = source;
+    for (const char* t : {"pair_a", "pair_b", "counter pair_a", "counter pair_b"}) expected.erase(t);
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(RoundTrip, AnotherDatabasesFullDumpInAZipRestoresIntoThisOne)
+{
+    TestDatabase other(QStringLiteral("bkpother"), {}, TestSchema::None);
+    other.exec("CREATE TABLE ward (ward char(2) NOT NULL PRIMARY KEY, name varchar(40)) DEFAULT CHARSET=tis620;"
+               "INSERT INTO ward VALUES ('01', 'อายุรกรรมชาย'), ('02', 'it''s \\\\ ; ok');"
+               "CREATE TABLE film (id int PRIMARY KEY, img blob, t timestamp NULL) ENGINE=MyISAM;"
+               "INSERT INTO film VALUES (1, 0x00275C0D0A3B, '2024-05-06 07:08:09');"
+               "CREATE TRIGGER ward_bi BEFORE INSERT ON ward FOR EACH ROW BEGIN SET NEW.name = UPPER(NEW.name); END");
+    QString conn = " -u " + TestServer::user();
+    if (!TestServer::password().isEmpty()) conn += " -p" + TestServer::password();
+    conn += TestServer::socket().isEmpty() ? " -h " + TestServer::host() + " -P " + QString::number(TestServer::port())
+                                           : " -S " + TestServer::socket();
+    QProcess dump;
+    dump.start("sh", {"-c", "mariadb-dump" + conn + " --databases " + other.name()});
+    ASSERT_TRUE(dump.waitForFinished(60000));
+    const QByteArray sql = dump.readAllStandardOutput();
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    ASSERT_TRUE(sql.contains("CREATE DATABASE")) << "the dump names its own database";
+    ASSERT_TRUE(sql.contains("DELIMITER ;;")) << "and carries its trigger";
+    const QString zip = data.path() + "/other.zip";
+    writeArchive(zip, {{"kev.sql", sql}}, true);
+    MySQLBackup::Restore(params, zip, {});
+    for (const char* t : {"ward", "film"}) {
+        EXPECT_EQ(scalar(QString("CHECKSUM TABLE ") + t).isEmpty(), false);
+        Connection o(testConnectionParams(other.name()));
+        Connection h(testConnectionParams(db->name()));
+        EXPECT_EQ(h.query(QString("CHECKSUM TABLE ") + t).value(0, 1).toString(),
+                  o.query(QString("CHECKSUM TABLE ") + t).value(0, 1).toString())
+            << t;
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = '" + other.name() +
+                     "' AND table_name = 'ward'"),
+              "1")
+        << "the other database is left alone";
+    db->exec("INSERT INTO ward VALUES ('03', 'abc')");
+    EXPECT_EQ(scalar("SELECT name FROM ward WHERE ward = '03'"), "ABC") << "its trigger came along";
+}
+
+// Our own backup of the demo hospital's database restores to the same bytes.
+TEST_F(RoundTrip, TheDemoDatabaseRestoresFromItsOwnBackup)
+{
+    const QString generator = QDir::cleanPath(TestDatabase::fixturePath("") + "/../../tools/demo-db/generate.py");
+    ASSERT_TRUE(QFile::exists(generator)) << generator.toStdString();
+    TestDatabase demo(QStringLiteral("bkpdemo"));
+    QProcess gen;
+    gen.start("python3", {generator, "2026-12-15"});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0);
+    demo.exec(QString::fromUtf8(gen.readAllStandardOutput()));
+    ConnectionParams p = params;
+    p.database = demo.name();
+    auto sums = [&] {
+        Connection c(testConnectionParams(demo.name()));
+        std::map<QString, QString> out;
+        const DataPacket t = c.query(QStringLiteral("SHOW FULL TABLES WHERE Table_type = 'BASE TABLE'"));
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const QString name = t.value(r, 0).toString();
+            out[name] = c.query("CHECKSUM TABLE " + c.quoteIdentifier(name)).value(0, 1).toString();
+        }
+        return out;
+    };
+    const auto before = sums();
+    const auto result = MySQLBackup::Backup(p, archive);
+    EXPECT_EQ(result.files, int(before.size()));
+    demo.exec("DELETE FROM patient; DELETE FROM ovst; DROP TABLE opduser");
+    MySQLBackup::Restore(p, archive, {});
+    EXPECT_EQ(sums(), before);
+}
 }  // namespace
