@@ -239,8 +239,13 @@ void DbfTable::open(const QString& path, bool readOnly)
     {
         int bit = 0;
         for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i].type == '0' && fields[i].name.compare(u"_NullFlags", Qt::CaseInsensitive) == 0)
+            if (fields[i].type == '0' && fields[i].name.compare(u"_NullFlags", Qt::CaseInsensitive) == 0) {
+                // The flags themselves never hold NULL, whatever a damaged descriptor says:
+                // a null written there would wipe every other field's flag.
                 m_nullFlagsField = i;
+                m_fields[i].nullable = false;
+                continue;
+            }
             if (fields[i].type == 'V' || fields[i].type == 'Q') ++bit;
             if (fields[i].nullable) m_nullBits[i] = bit++;
         }
