@@ -104,7 +104,10 @@ DataPacket run(const QString& file, const QStringList& args)
     QByteArray out, err;
     bool tooLong = false;
     for (;;) {
-        out += p.readAllStandardOutput();
+        const QByteArray more = p.readAllStandardOutput();
+        // Grow by doubling, so a large answer is not copied over and over.
+        if (out.size() + more.size() > out.capacity()) out.reserve(qMax(out.size() + more.size(), 2 * out.capacity()));
+        out += more;
         err += p.readAllStandardError();
         if (err.size() > kErrorTail) err = err.right(kErrorTail);
         if (out.size() > l.outputBytes) {

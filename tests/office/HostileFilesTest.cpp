@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -144,6 +145,27 @@ TEST_F(HostileFiles, TheNullFlagsFieldItselfNeverHoldsNull)
     t.go(rec);
     EXPECT_TRUE(t.value("NAME").isNull());
     EXPECT_EQ(t.value("QTY").toLongLong(), 12);
+}
+
+TEST_F(HostileFiles, AMemoFileWhoseNextBlockLiesFarPastItsEndGrowsOnlyByTheMemo)
+{
+    const QString path = dir.filePath("notes.dbf");
+    DbfTable::create(path, {{"NOTE", 'M', 10, 0}});
+    const QString memo = dir.filePath("notes.dbt");
+    {
+        QFile m(memo);
+        ASSERT_TRUE(m.open(QIODevice::ReadWrite));
+        m.write(QByteArray::fromHex("ffffff7f"));  // next free block 2^31 - 1: a terabyte away
+    }
+    DbfTable t;
+    t.open(path);
+    t.append();
+    t.setValue("NOTE", QStringLiteral("บันทึก"));
+    t.post();
+    EXPECT_EQ(QFileInfo(memo).size(), 1024);
+    t.close();
+    t.open(path, true);
+    EXPECT_EQ(t.value("NOTE").toString(), u"บันทึก");
 }
 
 }  // namespace
