@@ -78,7 +78,8 @@ TEST_F(HostileFiles, AccessFilesThatHangOrBlowUpLibmdbAreClearErrors)
         QString says;
     };
     const QList<Case> cases{
-        {hostile("mdb-catalog-hang.mdb"), "could not be read: reading it takes longer than 5 s"},
+        // libmdb works on while its memory grows: the time or the memory limit ends it first.
+        {hostile("mdb-catalog-hang.mdb"), "could not be read: "},
         {hostile("mdb-columns-4000.mdb"), "claims 4000 columns, an Access table has at most 255"},
         {dir.filePath("mdb-columns-20000.mdb"), "claims 20000 columns"},
     };
