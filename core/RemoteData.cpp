@@ -17,7 +17,6 @@
 #include <QWidget>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <zlib.h>
 
 namespace {
 
@@ -116,30 +115,6 @@ TAuthHeader soapHeader()
     return h;
 }
 
-QByteArray zlibRun(const QByteArray& in, bool compress)
-{
-    if (in.isEmpty()) return {};
-    z_stream z{};
-    const int init = compress ? deflateInit(&z, 9) : inflateInit(&z);
-    if (init != Z_OK) throw DataError(QStringLiteral("zlib could not start"));
-    QByteArray out;
-    char buffer[16384];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    z.avail_in = uInt(in.size());
-    int rc = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        rc = compress ? deflate(&z, Z_FINISH) : inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-        if (!compress && rc == Z_BUF_ERROR && z.avail_in == 0) break;
-    } while (rc != Z_STREAM_END);
-    compress ? deflateEnd(&z) : inflateEnd(&z);
-    if (rc != Z_STREAM_END) throw DataError(QStringLiteral("The compressed data is damaged"));
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -175,8 +150,6 @@ void TextToDataSet(const QString& Text, ClientDataSet& DataSet)
     PacketFile::loadDataSetXml(DataSet, object.binaryProp(u"Data"), QStringLiteral("remote data"));
 }
 
-QByteArray CompressVariant(const QByteArray& V) { return zlibRun(V, true); }
-QByteArray DecompressVariant(const QByteArray& V) { return zlibRun(V, false); }
 
 // ---------------------------------------------------------------------------------------
 // Remote functions

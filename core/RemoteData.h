@@ -17,6 +17,7 @@
 //
 // Every HTTP request has a time limit, every "not ready" wait is bounded, and waiting and
 // pausing keep window events flowing. A failed call is an error, never an empty result.
+#include "core/VariantCompression.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataPacket.h"
@@ -43,9 +44,6 @@ QString RTCErrorText(int Index);
 QString DataSetToText(const ClientDataSet& DataSet);
 void TextToDataSet(const QString& Text, ClientDataSet& DataSet);
 
-// A zlib stream (RFC 1950) at level 9 of the bytes, and back; empty gives empty.
-QByteArray CompressVariant(const QByteArray& V);
-QByteArray DecompressVariant(const QByteArray& V);
 
 // A value a remote function returns.
 struct RemoteValue {

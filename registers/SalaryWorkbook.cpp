@@ -9,7 +9,16 @@
 
 namespace {
 
-QByteArray zipEntry(const QString& path, const QString& name)
+// What a sheet or its shared strings may take unpacked, and the cells of a sheet's used
+// range (rows times the widest row). A salary sheet is some hundreds of rows; the limits
+// keep a damaged or hostile workbook from taking the workstation's memory.
+constexpr qint64 kMaxPartBytes = 200LL << 20;
+constexpr qint64 kMaxCells = 2000000;
+// The largest sheet Excel makes.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;  // XFD
+
+QByteArray zipEntry(const QString& path, const QString& name, const QString& shownName)
 {
     try {
         archive_io::ArchiveReader zip(path);
@@ -18,7 +27,16 @@ QByteArray zipEntry(const QString& path, const QString& name)
             if (e.path != name) continue;
             QByteArray data;
             char buf[65536];
-            for (qint64 n; (n = zip.read(buf, sizeof buf)) > 0;) data.append(buf, n);
+            for (qint64 n; (n = zip.read(buf, sizeof buf)) > 0;) {
+                if (data.size() + n > kMaxPartBytes)
+                    throw SalaryWorkbookError(QStringLiteral("%1 of %2 is larger than %3 MB unpacked: too large for a "
+                                                             "salary workbook")
+                                                  .arg(shownName, path)
+                                                  .arg(kMaxPartBytes >> 20));
+                // Grow by doubling, so a large part is not copied over and over.
+                if (data.size() + n > data.capacity()) data.reserve(qMax(data.size() + n, 2 * data.capacity()));
+                data.append(buf, n);
+            }
             return data;
         }
     } catch (const archive_io::ArchiveError& e) {
@@ -27,16 +45,27 @@ QByteArray zipEntry(const QString& path, const QString& name)
     return {};
 }
 
-// "BC12" -> 54 (0-based column); -1 when there are no letters.
+// "BC12" -> 54 (0-based column); -1 when there are no letters, -2 when the letters name a
+// column past XFD (the last one Excel has).
 int columnOf(const QString& ref)
 {
     int col = 0, letters = 0;
     for (QChar c : ref) {
-        if (!c.isLetter()) break;
-        col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
-        ++letters;
+        const char16_t u = c.toUpper().unicode();
+        if (u < 'A' || u > 'Z') break;
+        if (++letters > 3) return -2;
+        col = col * 26 + (u - 'A' + 1);
     }
-    return letters ? col - 1 : -1;
+    if (!letters) return -1;
+    return col > kMaxColumns ? -2 : col - 1;
+}
+
+// 0 -> "A", 16383 -> "XFD".
+QString columnName(int col)
+{
+    QString name;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26) name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
 }
 
 QString resolvePart(const QString& target)
@@ -65,14 +94,14 @@ SalaryWorkbook::SalaryWorkbook(const QString& path) : m_path(path)
         return;
     }
     QHash<QString, QString> targets;  // relationship id -> part
-    QXmlStreamReader rels(zipEntry(path, QStringLiteral("xl/_rels/workbook.xml.rels")));
+    QXmlStreamReader rels(zipEntry(path, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("The sheet list")));
     while (!rels.atEnd()) {
         rels.readNext();
         if (rels.isStartElement() && rels.name() == QLatin1String("Relationship"))
             targets.insert(rels.attributes().value("Id").toString(),
                            resolvePart(rels.attributes().value("Target").toString()));
     }
-    QXmlStreamReader wb(zipEntry(path, QStringLiteral("xl/workbook.xml")));
+    QXmlStreamReader wb(zipEntry(path, QStringLiteral("xl/workbook.xml"), QStringLiteral("The sheet list")));
     while (!wb.atEnd()) {
         wb.readNext();
         if (wb.isStartElement() && wb.name() == QLatin1String("sheet")) {
@@ -94,6 +123,7 @@ QList<QVariantList> SalaryWorkbook::rows(int sheet) const
         XlsReader xls;
         xls.open(m_path);
         xls.selectSheet(sheet);
+        checkUsedRange(sheet, xls.rowCount(), xls.columnCount());
         return xls.rows();
     } catch (const XlsError& e) {
         throw SalaryWorkbookError(e.message());
@@ -103,7 +133,7 @@ QList<QVariantList> SalaryWorkbook::rows(int sheet) const
 QList<QVariantList> SalaryWorkbook::xlsxRows(int sheet) const
 {
     QStringList shared;
-    QXmlStreamReader ss(zipEntry(m_path, QStringLiteral("xl/sharedStrings.xml")));
+    QXmlStreamReader ss(zipEntry(m_path, QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("The shared texts")));
     QString current;
     bool inItem = false;
     while (!ss.atEnd()) {
@@ -114,6 +144,11 @@ QList<QVariantList> SalaryWorkbook::xlsxRows(int sheet) const
         } else if (ss.isStartElement() && ss.name() == QLatin1String("t") && inItem) {
             current += ss.readElementText();
         } else if (ss.isEndElement() && ss.name() == QLatin1String("si")) {
+            if (shared.size() >= kMaxCells)
+                throw SalaryWorkbookError(QStringLiteral("The shared texts of %1 hold more than %2 texts: too large for "
+                                                         "a salary workbook")
+                                              .arg(m_path)
+                                              .arg(kMaxCells));
             shared << current;
             inItem = false;
         }
@@ -121,19 +156,33 @@ QList<QVariantList> SalaryWorkbook::xlsxRows(int sheet) const
 
     QList<QVariantList> rows;
     int width = 0;
-    QXmlStreamReader x(zipEntry(m_path, m_sheetParts.value(sheet)));
+    const QString shown = QStringLiteral("Sheet \"%1\"").arg(m_sheets[sheet]);
+    QXmlStreamReader x(zipEntry(m_path, m_sheetParts.value(sheet), shown));
     int rowIndex = -1;
+    auto outside = [&](const QString& what) {
+        return SalaryWorkbookError(QStringLiteral("%1 of %2 is damaged: %3 lies outside a worksheet (the last cell "
+                                                  "is XFD1048576)")
+                                       .arg(shown, m_path, what));
+    };
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement()) continue;
         if (x.name() == QLatin1String("row")) {
-            const int r = x.attributes().value("r").toInt();
-            rowIndex = r > 0 ? r - 1 : rowIndex + 1;
+            const QString ref = x.attributes().value("r").toString();
+            bool numbered = false;
+            const qlonglong r = ref.toLongLong(&numbered);
+            rowIndex = numbered && r > 0 ? int(qMin<qlonglong>(r, kMaxRows + 1LL)) - 1 : rowIndex + 1;
+            if (rowIndex >= kMaxRows) throw outside(QStringLiteral("row ") + ref);
+            checkUsedRange(sheet, rowIndex + 1, width);
             while (rows.size() <= rowIndex) rows.append(QVariantList{});
         } else if (x.name() == QLatin1String("c") && rowIndex >= 0) {
             const QString type = x.attributes().value("t").toString();
-            int col = columnOf(x.attributes().value("r").toString());
+            const QString ref = x.attributes().value("r").toString();
+            int col = columnOf(ref);
+            if (col == -2) throw outside(QStringLiteral("cell ") + ref);
             if (col < 0) col = int(rows[rowIndex].size());
+            if (col >= kMaxColumns) throw outside(QStringLiteral("cell ") + columnName(col) + QString::number(rowIndex + 1));
+            checkUsedRange(sheet, int(rows.size()), qMax(width, col + 1));
             QString value;
             bool inline_ = false;
             while (!(x.isEndElement() && x.name() == QLatin1String("c")) && !x.atEnd()) {
@@ -163,8 +212,20 @@ QList<QVariantList> SalaryWorkbook::xlsxRows(int sheet) const
             width = qMax(width, int(row.size()));
         }
     }
-    if (x.hasError()) throw SalaryWorkbookError(x.errorString());
+    if (x.hasError()) throw SalaryWorkbookError(QStringLiteral("%1 of %2 is damaged: %3").arg(shown, m_path, x.errorString()));
     for (QVariantList& row : rows)
         while (row.size() < width) row.append(QVariant());
     return rows;
+}
+
+void SalaryWorkbook::checkUsedRange(int sheet, int rows, int columns) const
+{
+    if (qint64(rows) * columns <= kMaxCells) return;
+    throw SalaryWorkbookError(QStringLiteral("Sheet \"%1\" of %2 uses the range A1:%3%4 (%5 cells); a salary sheet "
+                                             "can have at most %6 cells. Clear what lies outside the salary table "
+                                             "and save the workbook again.")
+                                  .arg(m_sheets.value(sheet), m_path, columnName(columns - 1))
+                                  .arg(rows)
+                                  .arg(qint64(rows) * columns)
+                                  .arg(kMaxCells));
 }

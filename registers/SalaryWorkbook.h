@@ -2,6 +2,9 @@
 // The cells of a salary workbook's sheets: Excel 97-2003 (.xls, through XlsReader) or
 // Office Open XML (.xlsx, read from its sheet XML). Values as XlsReader gives them:
 // numbers as qlonglong or double, text as QString, an empty cell as an invalid QVariant.
+// A damaged or oversized workbook is an error naming the file and the sheet, never a
+// crash or unbounded memory: a sheet's XML at most 200 MB unpacked, a used range at most
+// 2 000 000 cells, cell references inside A1:XFD1048576.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +33,7 @@ public:
 
 private:
     QList<QVariantList> xlsxRows(int sheet) const;
+    void checkUsedRange(int sheet, int rows, int columns) const;
 
     QString m_path;
     bool m_xlsx = false;

@@ -4,6 +4,7 @@
 #include "platform/data/DataError.h"
 #include "platform/office/DbfTable.h"
 #include "registers/BatchUpsert.h"
+#include "registers/TTMVisitValues.h"
 
 #include <QDir>
 #include <QTime>
@@ -34,44 +35,9 @@ FieldType packetType(const DbfField& f)
     }
 }
 
-// An integer column: null stays null; anything else must be a whole number.
-bool toInteger(const QVariant& v, QVariant& out)
-{
-    if (v.isNull()) {
-        out = QVariant(QMetaType(QMetaType::Int));
-        return true;
-    }
-    bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || d != double(qint32(d))) return false;
-    out = qint32(d);
-    return true;
-}
-
-QVariant toDate(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate) return v;
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
-    const QString t = v.toString().trimmed();
-    for (const char* f : {"yyyyMMdd", "yyyy-MM-dd", "d/M/yyyy"}) {
-        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
-        if (d.isValid()) return d;
-    }
-    return QVariant(QMetaType(QMetaType::QDate));
-}
-
-// The visit time as the program writes it ("13:05", "13:05:20", "13.05", "1305"); null
-// when it is none of these, which leaves a stored time as it was.
-QVariant toTime(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().time();
-    const QString t = v.toString().trimmed();
-    for (const char* f : {"H:mm:ss", "H:mm", "H.mm", "HHmm", "HH:mm:ss.zzz"}) {
-        const QTime time = QTime::fromString(t, QString::fromLatin1(f));
-        if (time.isValid()) return time;
-    }
-    return QVariant(QMetaType(QMetaType::QTime));
-}
+using TTMVisitValues::toDate;
+using TTMVisitValues::toInteger;
+using TTMVisitValues::toTime;
 
 }  // namespace
 

@@ -1,6 +1,10 @@
 #pragma once
 // Reads the tables of a Microsoft Access (Jet 3/4) database file through mdbtools' libmdb.
 // Read only: Linux has no Jet engine that writes or compacts these files.
+// libmdb trusts the file's pages (a damaged file can crash it, or keep it working for
+// minutes while its memory grows), so every call reads in a limited child process
+// (ReaderChild); a file the child cannot read is an AccessError "The file … could not be
+// read", and the program goes on.
 //
 //   AccessDatabase db;
 //   db.open(path);                       // throws AccessError
@@ -33,17 +37,18 @@ public:
     // naming the path.
     void open(const QString& path);
     void close();
-    bool isOpen() const { return m_handle != nullptr; }
+    bool isOpen() const { return m_open; }
     const QString& path() const { return m_path; }
 
-    // The user tables (system tables left out), in catalog order.
-    QStringList tables() const;
+    // The user tables (system tables left out), in catalog order (read at open()).
+    QStringList tables() const { return m_tables; }
     // A table's column names in table order; throws when there is no such table.
     QStringList columns(const QString& table) const;
     // Every row of a table.
     DataPacket read(const QString& table) const;
 
 private:
-    void* m_handle = nullptr;  // MdbHandle
+    bool m_open = false;
     QString m_path;
+    QStringList m_tables;
 };

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -239,8 +240,13 @@ void DbfTable::open(const QString& path, bool readOnly)
     {
         int bit = 0;
         for (int i = 0; i < fields.size(); ++i) {
-            if (fields[i].type == '0' && fields[i].name.compare(u"_NullFlags", Qt::CaseInsensitive) == 0)
+            if (fields[i].type == '0' && fields[i].name.compare(u"_NullFlags", Qt::CaseInsensitive) == 0) {
+                // The flags themselves never hold NULL, whatever a damaged descriptor says:
+                // a null written there would wipe every other field's flag.
                 m_nullFlagsField = i;
+                m_fields[i].nullable = false;
+                continue;
+            }
             if (fields[i].type == 'V' || fields[i].type == 'Q') ++bit;
             if (fields[i].nullable) m_nullBits[i] = bit++;
         }
@@ -253,7 +259,7 @@ void DbfTable::open(const QString& path, bool readOnly)
     }
     // A file cut short keeps the records it still holds whole.
     const qint64 whole = (size - headerLength) / recordLength;
-    m_count = int(qMin<qint64>(u32(h + 4), whole));
+    m_count = int(qMin<qint64>(qMin<qint64>(u32(h + 4), whole), std::numeric_limits<int>::max()));
     m_state = State::Browse;
     if (hasMemo(m_fields)) openMemo();
     first();
@@ -543,13 +549,13 @@ quint32 DbfTable::writeMemo(const QString& text)
 {
     if (!m_memo) throw DbfError(QStringLiteral("The memo file of %1 is missing").arg(m_path));
     QFile& m = *m_memo;
-    if (!m.seek(0)) throw DbfError(QStringLiteral("Cannot write the memo file of %1").arg(m_path));
-    QByteArray head = m.read(4);
-    quint32 next = head.size() == 4 ? (m_memoFpt ? be32(head.constData()) : u32(head.constData())) : 0;
     const qint64 minBlock = (m.size() + m_memoBlockSize - 1) / m_memoBlockSize;
     // The FoxPro header takes 512 bytes whatever the block size.
     const qint64 firstBlock = m_memoFpt ? (512 + m_memoBlockSize - 1) / m_memoBlockSize : 1;
-    if (next == 0 || next < minBlock) next = quint32(qMax<qint64>(firstBlock, minBlock));
+    // A memo goes at the end of the file whatever the header's next free block says: one
+    // before the end would overwrite memos, one past it (a damaged header) would make a
+    // sparse file of up to terabytes.
+    const quint32 next = quint32(qMax(firstBlock, minBlock));
     QByteArray data = Cp874::encode(text);
     if (m_memoFpt) {
         QByteArray h(8, '\0');

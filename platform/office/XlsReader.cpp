@@ -1,11 +1,22 @@
 #include "platform/office/XlsReader.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QFile>
-#include <QTime>
+#include "platform/office/FreexlBook.h"
+#include "platform/office/ReaderChild.h"
 
-#include <freexl.h>
+#include <QFile>
+
+namespace {
+
+DataPacket runReader(const QString& path, const QStringList& args)
+{
+    try {
+        return ReaderChild::run(path, args);
+    } catch (const ReaderChildError& e) {
+        throw XlsError(e.message());
+    }
+}
+
+}  // namespace
 
 XlsReader::~XlsReader() { close(); }
 
@@ -13,84 +24,83 @@ void XlsReader::open(const QString& path)
 {
     close();
     if (!QFile::exists(path)) throw XlsError(QStringLiteral("File not found: %1").arg(path));
-    const QByteArray p = QFile::encodeName(path);
-    const void* h = nullptr;
-    const int rc = freexl_open(p.constData(), &h);
-    if (rc != FREEXL_OK) {
-        if (h) freexl_close(h);
-        throw XlsError(QStringLiteral("%1 is not a readable Excel 97-2003 workbook (error %2)").arg(path).arg(rc));
+    const DataPacket sheets = runReader(path, {QStringLiteral("xls-sheets"), path});
+    for (int i = 0; i < sheets.rowCount(); ++i) {
+        m_sheets << sheets.value(i, 0).toString();
+        m_sizes << qMakePair(sheets.value(i, 1).toInt(), sheets.value(i, 2).toInt());
     }
-    m_handle = h;
+    m_open = true;
     m_path = path;
-    unsigned int count = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
-    for (unsigned int i = 0; i < count && i < 65535; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name) == FREEXL_OK && name)
-            m_sheets << QString::fromUtf8(name);
-        else
-            m_sheets << QString();
-    }
     if (!m_sheets.isEmpty()) selectSheet(0);
 }
 
 void XlsReader::close()
 {
-    if (m_handle) freexl_close(m_handle);
-    m_handle = nullptr;
+    m_open = false;
     m_sheets.clear();
+    m_sizes.clear();
     m_current = -1;
     m_rows = m_columns = 0;
+    m_loaded = false;
+    m_cells.clear();
 }
 
 void XlsReader::selectSheet(int index)
 {
-    if (!m_handle) throw XlsError(QStringLiteral("No workbook is open"));
+    if (!m_open) throw XlsError(QStringLiteral("No workbook is open"));
     if (index < 0 || index >= m_sheets.size())
         throw XlsError(QStringLiteral("Sheet %1 does not exist in %2").arg(index + 1).arg(m_path));
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
-        freexl_worksheet_dimensions(m_handle, &rows, &cols) != FREEXL_OK)
-        throw XlsError(QStringLiteral("Cannot read sheet %1 of %2").arg(index + 1).arg(m_path));
+    const auto [rows, columns] = m_sizes[index];
+    if (rows < 0 || columns < 0) throw XlsError(QStringLiteral("Cannot read sheet %1 of %2").arg(index + 1).arg(m_path));
+    if (rows > FreexlBook::kMaxRows || columns > FreexlBook::kMaxColumns)
+        throw XlsError(QStringLiteral("Sheet %1 of %2 is damaged: it claims %3 rows and %4 columns, an Excel 97-2003 "
+                                      "sheet has at most %5 rows and %6 columns")
+                           .arg(index + 1)
+                           .arg(m_path)
+                           .arg(rows)
+                           .arg(columns)
+                           .arg(FreexlBook::kMaxRows)
+                           .arg(FreexlBook::kMaxColumns));
     m_current = index;
-    m_rows = int(qMin<unsigned int>(rows, 1048576));
-    m_columns = cols;
+    m_rows = rows;
+    m_columns = columns;
+    m_loaded = false;
+    m_cells.clear();
+}
+
+void XlsReader::loadCells() const
+{
+    if (m_loaded) return;
+    const DataPacket p = runReader(m_path, {QStringLiteral("xls-read"), m_path, QString::number(m_current)});
+    for (int i = 0; i < p.rowCount(); ++i) {
+        const int r = p.value(i, 0).toInt(), c = p.value(i, 1).toInt();
+        if (r < 0 || c < 0 || r >= m_rows || c >= m_columns) continue;
+        for (int k = 2; k < p.fields.size(); ++k) {
+            const QVariant v = p.value(i, k);
+            if (!v.isNull()) {
+                m_cells.insert(qint64(r) * 65536 + c, v);
+                break;
+            }
+        }
+    }
+    m_loaded = true;
 }
 
 QVariant XlsReader::cell(int row, int column) const
 {
-    if (!m_handle || row < 0 || column < 0 || row >= m_rows || column >= m_columns) return {};
-    FreeXL_CellValue v;
-    if (freexl_get_cell_value(m_handle, unsigned(row), static_cast<unsigned short>(column), &v) != FREEXL_OK) return {};
-    switch (v.type) {
-    case FREEXL_CELL_INT:
-        return qlonglong(v.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return v.value.double_value;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        return QString::fromUtf8(v.value.text_value);
-    case FREEXL_CELL_DATE:
-        return QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
-    case FREEXL_CELL_DATETIME:
-        return QDateTime::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd HH:mm:ss");
-    case FREEXL_CELL_TIME:
-        return QTime::fromString(QString::fromLatin1(v.value.text_value), u"HH:mm:ss");
-    default:
-        return {};
-    }
+    if (!m_open || row < 0 || column < 0 || row >= m_rows || column >= m_columns) return {};
+    loadCells();
+    return m_cells.value(qint64(row) * 65536 + column);
 }
 
 QList<QVariantList> XlsReader::rows() const
 {
     QList<QVariantList> out;
+    if (!m_open || m_current < 0) return out;
+    loadCells();
     out.reserve(m_rows);
-    for (int r = 0; r < m_rows; ++r) {
-        QVariantList row;
-        row.reserve(m_columns);
-        for (int c = 0; c < m_columns; ++c) row << cell(r, c);
-        out << row;
-    }
+    for (int r = 0; r < m_rows; ++r) out << QVariantList(m_columns);
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        out[int(it.key() / 65536)][int(it.key() % 65536)] = it.value();
     return out;
 }

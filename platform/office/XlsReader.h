@@ -5,6 +5,12 @@
 // Cell values (QVariant): integers as qlonglong, other numbers as double, text as QString,
 // dates as QDate, date-times as QDateTime, times as QTime; an empty cell is an invalid
 // QVariant. Rows and columns count from 0.
+//
+// freexl trusts the file (a damaged one can crash it), so the workbook is read in a limited
+// child process (ReaderChild): a file the child cannot read is an XlsError "The file …
+// could not be read", and the program goes on. A sheet larger than the format allows
+// (65 536 rows, 256 columns) is an error.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,7 +36,7 @@ public:
 
     void open(const QString& path);  // selects the first sheet; throws XlsError
     void close();
-    bool isOpen() const { return m_handle != nullptr; }
+    bool isOpen() const { return m_open; }
 
     QStringList sheetNames() const { return m_sheets; }
     int sheetCount() const { return int(m_sheets.size()); }
@@ -44,9 +50,14 @@ public:
     QList<QVariantList> rows() const;
 
 private:
-    const void* m_handle = nullptr;
+    void loadCells() const;
+
+    bool m_open = false;
     QString m_path;
     QStringList m_sheets;
+    QList<QPair<int, int>> m_sizes;  // rows and columns of each sheet; -1 when unreadable
+    mutable bool m_loaded = false;
+    mutable QHash<qint64, QVariant> m_cells;  // row * 65536 + column -> the cells that hold something
     int m_current = -1;
     int m_rows = 0;
     int m_columns = 0;

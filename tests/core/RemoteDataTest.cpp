@@ -10,6 +10,8 @@
 #include "tests/support/DataModuleSession.h"
 #include "tests/support/RemoteDataPeer.h"
 
+#include <zlib.h>
+
 namespace {
 
 class RemoteData : public ::testing::Test {
@@ -154,6 +156,35 @@ TEST_F(RemoteData, RemoteFunctionsRetryWaitWithinLimitsAndReportWrongAnswers)
     // A wrong secure key is refused by the service, and the refusal is the error.
     TRTCGetCDS stranger(peer->host(), peer->port(), "other-key");
     EXPECT_EQ(errorOf([&] { stranger.GetServerReady(); }), "Secure key mismatch");
+}
+
+TEST(RemoteDataLimits, AnAnswerThatUnpacksPast64MBIsRefused)
+{
+    // A zlib stream of 1 GiB of blanks (about 1 MB), as a hostile peer could answer.
+    QByteArray bomb;
+    {
+        z_stream z{};
+        ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+        const QByteArray chunk(1 << 20, ' ');
+        char buf[1 << 16];
+        for (int i = 0; i <= 1024; ++i) {
+            const QByteArray in = i == 0 ? QByteArray("<?xml version=\"1.0\"?>") : chunk;
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+            z.avail_in = uInt(in.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(buf);
+                z.avail_out = sizeof buf;
+                deflate(&z, i == 1024 ? Z_FINISH : Z_NO_FLUSH);
+                bomb.append(buf, qsizetype(sizeof buf - z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    }
+    EXPECT_EQ(errorOf([&] { DecompressVariant(bomb); }), "The remote answer is larger than 64 MB unpacked; it was refused");
+    // Up to the limit is fine.
+    const QByteArray bytes(4096, 'x');
+    EXPECT_EQ(DecompressVariant(CompressVariant(bytes), 4096), bytes);
+    EXPECT_FALSE(errorOf([&] { DecompressVariant(CompressVariant(bytes), 4095); }).isEmpty());
 }
 
 TEST_F(RemoteData, CompressionAndTheComponentTextForm)

@@ -92,6 +92,20 @@ TEST_F(TTMImport, VisitsAreStoredByTheirIdBadRowsLoggedAndSkipped)
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM health_med_service"), "3");
 }
 
+TEST_F(TTMImport, ANumberBeyondIntIsABadRowNotAWrappedKey)
+{
+    QTemporaryDir other;
+    writeOpdVisit(other.path(), {{9999999999LL, "000005", QDate(2026, 3, 4), "10:00", 4, 1},
+                                 {-999999999LL, "000006", QDate(2026, 3, 4), "10:00", 4, 1}});
+    TTMImportLogic logic(*conn);
+    logic.connectSource(other.path());
+    QStringList log;
+    const auto r = logic.transfer([&](const QString& l) { log << l; });
+    EXPECT_EQ(r.stored, 1);
+    EXPECT_EQ(log, QStringList{"Row 1: VID \"9999999999\" is not a whole number; skipped"});
+    EXPECT_EQ(db->scalar("SELECT MIN(health_med_service_id) FROM health_med_service"), "-999999999");
+}
+
 TEST_F(TTMImport, ACancelledTransferStoresNothing)
 {
     TTMImportLogic logic(*conn);
