@@ -31,7 +31,7 @@ protected:
     }
 
     FixedClock clock{QDateTime(QDate(2024, 6, 10), QTime(9, 0))};
-    FixedPrinterList printers{{"Ravelle PDF", "Counter"}, "Counter"};
+    FixedPrinterList printers{{"Front", "Counter"}, "Counter"};
 };
 
 TEST_F(AppointmentQueueWindow, ANurseListsFiltersExportsAndChoosesAPrinter)
@@ -61,7 +61,7 @@ TEST_F(AppointmentQueueWindow, ANurseListsFiltersExportsAndChoosesAPrinter)
     form->DxPickEdit2->clear();
 
     form->SeSkinButton6->click();
-    EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), 5);  // today's who have not come yet included
     shot(form, "AppointmentQueueMissed");
 
     RecordingDesktopOpener opener;

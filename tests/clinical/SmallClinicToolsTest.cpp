@@ -123,7 +123,9 @@ TEST_F(SmallClinicTools, TheCorrectionWindowStoresPlausibleValuesForAnyUserAndRe
                  {"bw", 500, true}, {"height", 300, true}};
     for (const auto& c : cases) {
         dialogs.clear();
-        form.Search();
+        form.CIDEdit->setText(validCid("110000000001"));  // a stored correction clears the window
+        form.findChild<QPushButton*>("ShowButton")->click();
+        ASSERT_EQ(visits.recordCount(), 2);
         visits.first();
         visits.edit();
         visits.setValue(c.field, c.value);

@@ -257,7 +257,7 @@ TEST_F(FinderDialogs, PatientFinderClosesWhenIdleAndShowsHistory)
     idleAlmost();
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f.VisitGrid->viewport(), &wheel);
+    QApplication::sendEvent(&f, &wheel);
     f.CloseTimerTimer();
     EXPECT_TRUE(f.isVisible()) << "wheel";
     idleAlmost();

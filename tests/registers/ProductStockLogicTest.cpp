@@ -53,7 +53,7 @@ TEST_F(ProductStockLogic, OneProductMayStandOnSeveralLinesOfAnOrder)
     addLine(logic.lines(), 1, 5, 110);  // product 1 is on the order already
     addLine(logic.lines(), 1, 2, 120);
     logic.save();
-    EXPECT_EQ(scalar("select group_concat(concat(pvalue,'x',pprice+0) order by pvalue) from psd_order_detail where "
+    EXPECT_EQ(scalar("select group_concat(concat(pvalue,'x',round(pprice)) order by pvalue) from psd_order_detail where "
                      "id='690301090000' and pcode=1"),
               "2x120,2x120,5x110");
     // Deleting one of two equal lines leaves the other.
@@ -64,7 +64,7 @@ TEST_F(ProductStockLogic, OneProductMayStandOnSeveralLinesOfAnOrder)
     while (!(again.lines().value("pvalue").toInt() == 2)) again.lines().next();
     again.removeLine();
     again.save();
-    EXPECT_EQ(scalar("select group_concat(concat(pvalue,'x',pprice+0) order by pvalue) from psd_order_detail where "
+    EXPECT_EQ(scalar("select group_concat(concat(pvalue,'x',round(pprice)) order by pvalue) from psd_order_detail where "
                      "id='690301090000'"),
               "2x120,5x110");
 }

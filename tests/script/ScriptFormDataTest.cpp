@@ -161,7 +161,10 @@ TEST(ScriptFormData, ControlsShowFollowAndWriteTheirField)
         EXPECT_EQ(check->isChecked(), active);
         EXPECT_EQ(memo->toPlainText(), QString::fromUtf8(note));
         EXPECT_EQ(combo->currentText(), QString::fromUtf8(ward));
-        EXPECT_EQ(lookup->currentText(), QString::fromUtf8(ward));
+        // A lookup box without a list has nothing to choose: it shows no value rather than
+        // one that is in no list.
+        EXPECT_EQ(lookup->currentIndex(), -1);
+        EXPECT_TRUE(lookup->currentText().isEmpty());
     };
     shows("000000001", "สมชาย", true, "แพ้ยา", "01");
     cds.next();

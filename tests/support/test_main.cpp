@@ -5,11 +5,22 @@
 #include "platform/ui/GuardedApplication.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Test programs run side by side: each gets a temporary folder of its own, so one
+    // program's files (a backup's dumps, say) are never seen or removed by another.
+    QByteArray base = qgetenv("TMPDIR");
+    if (base.isEmpty()) base = "/tmp";
+    QByteArray own = base + "/ravelle-test-XXXXXX";
+    if (mkdtemp(own.data())) qputenv("TMPDIR", own);
     GuardedApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    if (qgetenv("TMPDIR") == own) QDir(QString::fromLocal8Bit(own)).removeRecursively();
+    return status;
 }
