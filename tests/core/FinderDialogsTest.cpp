@@ -254,13 +254,16 @@ TEST_F(FinderDialogs, PatientFinderClosesWhenIdleAndShowsHistory)
     QApplication::sendEvent(f.VisitGrid->viewport(), &move);
     f.CloseTimerTimer();
     EXPECT_TRUE(f.isVisible()) << "moved";
-    idleAlmost();
+    const auto tick = [&f](int n) {
+        for (int i = 0; i < n; ++i) f.CloseTimerTimer();
+    };
+    tick(TPatientSearchForm::IdleSeconds - 2);  // one second short of closing again
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&f, &wheel);
     f.CloseTimerTimer();
     EXPECT_TRUE(f.isVisible()) << "wheel";
-    idleAlmost();
+    tick(TPatientSearchForm::IdleSeconds - 2);
     EXPECT_TRUE(f.isVisible());
     f.CloseTimerTimer();
     EXPECT_FALSE(f.isVisible());
