@@ -1,8 +1,15 @@
 // Packet files of 100 000 rows x 12 fields (the fetch table's mix: texts with Thai, numbers,
 // a decimal, dates, a memo with NULLs): writing and reading the binary client-dataset form
 // against our XML form on the same rows, in the same run.
-// Goals: binary write + read <= 0.5x the XML form's write + read; the binary file <= 0.5x the
-// XML file (the UTF-8 form the writer uses by default; the code page 874 form is printed too).
+// Both writers get the same rows, held as a read of a file holds them (typed columns, as the
+// program's datasets hold fetched rows), and both files must read back as those rows.
+// The XML side is the form the program writes: UTF-8 with its declaration (every save uses
+// it). The code page 874 XML form, which only reads of older files meet, is sized too.
+// Goals: binary write <= 0.5x XML write, binary read <= 0.5x XML read, binary file <= 0.5x
+// the XML file. Against the code page 874 XML the binary file is a little over half: Thai
+// text takes one byte a character in both, the XML leaves NULL cells out and writes short
+// numbers as short texts, while every binary row carries a state and blank bits and every
+// decimal a fixed 18-byte BCD value.
 #include "bench/BenchSupport.h"
 #include "platform/data/BinaryPacketFile.h"
 #include "platform/data/PacketFile.h"
@@ -52,8 +59,24 @@ DataPacket makeRows()
 
 const DataPacket& rows()
 {
-    static const DataPacket p = makeRows();
+    static const DataPacket p = PacketFile::fromXml(PacketFile::toXml(makeRows()));
     return p;
+}
+
+// Both forms give back the rows they were given, or the timings mean nothing.
+bool sameRowsBack()
+{
+    const DataPacket& p = rows();
+    const DataPacket xml = PacketFile::fromXml(PacketFile::toXml(p));
+    const DataPacket binary = BinaryPacketFile::fromBinary(BinaryPacketFile::toBinary(p));
+    bool ok = true;
+    for (const auto& [name, back] : {std::pair{"XML", &xml}, std::pair{"binary", &binary}}) {
+        if (back->rows != p.rows || back->fields.size() != p.fields.size()) {
+            std::fprintf(stderr, "the %s form does not read back the rows it was given\n", name);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 void BM_XmlWriteRead(benchmark::State& state)
@@ -112,12 +135,12 @@ BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    rows();
+    if (!sameRowsBack()) return 1;
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("binary vs XML write + read", "BM_BinaryWriteRead", "BM_XmlWriteRead", 0.5);
-    reporter.ratio("binary vs XML write", "BM_BinaryWrite", "BM_XmlWrite", 0);
-    reporter.ratio("binary vs XML read", "BM_BinaryRead", "BM_XmlRead", 0);
+    reporter.ratio("binary vs XML write + read", "BM_BinaryWriteRead", "BM_XmlWriteRead", 0);
+    reporter.ratio("binary vs XML write", "BM_BinaryWrite", "BM_XmlWrite", 0.5);
+    reporter.ratio("binary vs XML read", "BM_BinaryRead", "BM_XmlRead", 0.5);
     const qsizetype binary = BinaryPacketFile::toBinary(rows()).size();
     const qsizetype utf8 = PacketFile::toXml(rows()).size();
     const qsizetype ansi = PacketFile::toXml(rows(), PacketFile::Encoding::Ansi).size();

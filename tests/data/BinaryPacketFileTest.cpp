@@ -24,12 +24,13 @@ using namespace BinaryPacketFile;
 
 // Real files with the rows an independent reader found in them, as JSON beside each. They are
 // third-party files whose licences do not clearly allow keeping them in this tree: the test
-// takes them from tests/fixtures/cds when someone puts them there, else from the shared
-// samples folder beside the checkout, and says so when neither is there.
+// takes them from tests/fixtures/cds when someone puts them there, else from the samples
+// folder the build names (RAVELLE_CDS_SAMPLES, by default ../shared/fixtures/cds beside the
+// checkout), and says so when neither is there.
 QString samplesFolder()
 {
-    for (const QString& rel : {QStringLiteral("cds"), QStringLiteral("../../../shared/fixtures/cds")}) {
-        const QString dir = QDir::cleanPath(TestDatabase::fixturePath(rel));
+    for (const QString& dir : {QDir::cleanPath(TestDatabase::fixturePath(QStringLiteral("cds"))),
+                               QDir::cleanPath(QStringLiteral(RAVELLE_CDS_SAMPLES))}) {
         if (QDir(dir).exists() && !QDir(dir).entryList({"*.cds"}).isEmpty()) return dir;
     }
     return {};
@@ -117,7 +118,7 @@ public:
 TEST(BinaryPacketFile, RealFilesReadAsTheirRowsAndWriteBackByteForByte)
 {
     const QString dir = samplesFolder();
-    if (dir.isEmpty()) GTEST_SKIP() << "no binary packet samples in tests/fixtures/cds or ../shared/fixtures/cds";
+    if (dir.isEmpty()) GTEST_SKIP() << "no binary packet samples in tests/fixtures/cds or " RAVELLE_CDS_SAMPLES;
     const CodePage western(1252);  // the files without LCID come from Western machines
     const QStringList files = QDir(dir).entryList({"*.cds"}, QDir::Files, QDir::Name);
     EXPECT_GE(files.size(), 13);
