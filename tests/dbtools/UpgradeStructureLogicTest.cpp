@@ -175,7 +175,7 @@ TEST_F(UpgradeStructure, AnExportedDefinitionMatchesItsOwnDatabase)
 // The export's binary files bring another database to the structure they define, and seed it.
 // The definition rows travel whole: the other database's definition tables hold what the
 // export wrote. They carry types, nullability, keys and indexes; column defaults and
-// auto_increment are no part of the definition, so a table made from it has neither.
+// auto_increment are not in the definition, so a table made from it has neither.
 TEST_F(UpgradeStructure, AnotherDatabaseUpgradesFromTheBinaryFilesOfTheExport)
 {
     db->exec("INSERT INTO kevramini_ddl_table (table_name) VALUES ('clinic');"
