@@ -1,31 +1,24 @@
 #include "core/CustomFindDialogU.h"
 
-#include "core/BalloonShape.h"
 #include "core/KevraDMUHelpers.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
-const QColor kBalloon(0xFF, 0xFF, 0xCE);
 const QColor kGrid(0xFF, 0xFF, 0xE3);
 const QColor kGridFixed(0xFE, 0xE3, 0x94);
-constexpr int kTipX = 40;
 }  // namespace
 
-TCustomFindDialog::TCustomFindDialog(QWidget* parent) : FinderDialogBase(parent)
+TCustomFindDialog::TCustomFindDialog(QWidget* parent) : FinderDialogBase(parent), TBalloonPopup(this)
 {
     setWindowTitle(QStringLiteral(":: Kevra 2004 ::"));
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(441, 321);
     SearChEdit = searchEdit();
     DBGrid = grid();
@@ -41,7 +34,7 @@ TCustomFindDialog::TCustomFindDialog(QWidget* parent) : FinderDialogBase(parent)
                               .arg(kGrid.name(), kGridFixed.name()));
 
     auto* grid = static_cast<QGridLayout*>(layout());
-    grid->setContentsMargins(8, 8, 8, 8 + BalloonShape::TailHeight);
+    grid->setContentsMargins(8, 8, 8, 8 + BalloonTailHeight);
     // The check box sits on the buttons' row, at its left.
     CheckBox1 = new QCheckBox(QStringLiteral("Special Search"));
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -112,34 +105,8 @@ bool TCustomFindDialog::eventFilter(QObject* watched, QEvent* event)
 int TCustomFindDialog::ShowModalAt(QWidget* anchor)
 {
     m_anchor = anchor;
-    if (anchor) {
-        // The tail points at the anchor's top edge; below it when there is no room above.
-        const QPoint top = anchor->mapToGlobal(QPoint(0, 0));
-        QPoint at(top.x() + anchor->width() / 2 - kTipX, top.y() - height());
-        if (const QScreen* screen = anchor->screen()) {
-            const QRect area = screen->availableGeometry();
-            if (at.y() < area.top()) at.setY(top.y() + anchor->height());
-            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-        }
-        move(at);
-    }
+    setStickTo(anchor);
     return exec();
-}
-
-void TCustomFindDialog::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::black);
-    p.setBrush(kBalloon);
-    p.drawPath(BalloonShape::Outline(size(), kTipX));
-}
-
-void TCustomFindDialog::resizeEvent(QResizeEvent* event)
-{
-    FinderDialogBase::resizeEvent(event);
-    setMask(QRegion(BalloonShape::Outline(size() + QSize(1, 1), kTipX).toFillPolygon().toPolygon()));
 }
 
 void TCustomFindDialog::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
-// The generic code look-up as a light-yellow speech balloon: a search edit, the result grid
+// The generic code look-up as a light-yellow speech balloon (the shared TBalloonPopup, stuck
+// to the control it fills, with its opening effect): a search edit, the result grid
 // (at most 50 rows), "Special Search" (contains rather than starts-with) and OK/Cancel. The
 // search runs on every change of the text; a failing search empties the grid and says why
 // in one line inside the balloon, and the next keystroke searches again.
@@ -8,6 +9,7 @@
 // blank; the Thai digit four in an empty edit becomes "%" (search anywhere); Up and Down
 // move the grid's row; Enter is OK; Esc is Cancel.
 #include "core/CustomFindLogic.h"
+#include "platform/ui/BalloonPopup.h"
 #include "platform/ui/FinderDialogBase.h"
 
 #include <QPointer>
@@ -16,7 +18,7 @@
 class QCheckBox;
 class QLabel;
 
-class TCustomFindDialog : public FinderDialogBase {
+class TCustomFindDialog : public FinderDialogBase, public TBalloonPopup {
     Q_OBJECT
 public:
     explicit TCustomFindDialog(QWidget* parent = nullptr);
@@ -28,8 +30,10 @@ public:
     void setSearchSQL(const QString& sql) { m_logic.setSearchSql(sql); }
     QString SearchSQL() const { return m_logic.searchSql(); }
 
-    // Shows the balloon modally with its tail at the anchor; returns the dialog's result.
+    // Shows the balloon modally stuck to the anchor, its tail pointing at it; returns the
+    // dialog's result.
     int ShowModalAt(QWidget* anchor);
+    QWidget* Anchor() const { return m_anchor; }
 
     ClientDataSet& SearchQuery() { return m_logic.rows(); }
     CustomFindLogic& logic() { return m_logic; }
@@ -44,8 +48,6 @@ public:
 protected:
     void search(const QString& text) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -13,7 +13,10 @@ const QString kSection = QStringLiteral("Designer");
 }
 
 TLayoutDesignerLogic::TLayoutDesignerLogic(TRBuilderDM& dm)
-    : m_dm(dm), m_editor(dm.ppReport), m_original((dm.ppReport.definition().save(), dm.ppReport.tree()))
+    : m_dm(dm)
+    , m_editor(dm.ppReport)
+    , m_original((dm.ppReport.definition().save(), dm.ppReport.tree()))
+    , m_code(dm.ppReport)
 {
 }
 
@@ -67,6 +70,8 @@ void TLayoutDesignerLogic::saveSettings() const
 void TLayoutDesignerLogic::keep()
 {
     m_dm.ppReport.definition().save();
+    m_code.store();
+    m_code.markSaved();
     m_editor.markSaved();
     m_dm.refreshCode();
 }
@@ -75,12 +80,14 @@ void TLayoutDesignerLogic::discard()
 {
     m_dm.ppReport.tree() = m_original;
     m_dm.ppReport.reloadLayout();
+    m_code.reload();
     m_dm.refreshCode();
 }
 
 void TLayoutDesignerLogic::preview()
 {
     m_dm.ppReport.definition().save();
+    m_code.store();
     m_dm.refreshCode();
     struct Reload {
         TRBuilderDM& dm;

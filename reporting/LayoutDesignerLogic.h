@@ -3,6 +3,7 @@
 // a LayoutEditor; the palette; the designer's own settings in "RBuilder.ini" in the data
 // folder; the preview with the query's data; and keeping or dropping the changes.
 #include "platform/report/LayoutEditor.h"
+#include "reporting/LayoutCodeLogic.h"
 
 #include <QList>
 #include <QString>
@@ -16,6 +17,8 @@ public:
     static QString Caption() { return QStringLiteral("ZNB ReportBuilder"); }
 
     report::LayoutEditor& editor() { return m_editor; }
+    // The code tab: the template's code, kept and dropped with the layout.
+    LayoutCodeLogic& code() { return m_code; }
     report::Report& report();
 
     // The components a template can be built of, in palette order.
@@ -34,13 +37,15 @@ public:
     void saveSettings() const;
 
     // ---- keeping or dropping the changes
-    bool isModified() const { return m_editor.isModified(); }
-    // The report keeps what was designed; the template's code is bound to the new layout.
+    bool isModified() const { return m_editor.isModified() || m_code.isModified(); }
+    // The report keeps what was designed and the code written; the code is bound to the new
+    // layout.
     void keep();
     // The report as it was when the designer opened.
     void discard();
 
-    // The screen preview with the query's current data. Whatever the template's code changes
+    // The screen preview with the query's current data and the code as written. Whatever the
+    // template's code changes
     // while printing is not kept in the design. Throws what the preview throws.
     void preview();
 
@@ -54,4 +59,5 @@ private:
     TRBuilderDM& m_dm;
     report::LayoutEditor m_editor;
     StreamObject m_original;
+    LayoutCodeLogic m_code;
 };

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -91,9 +92,17 @@ TLayoutDesignerForm::TLayoutDesignerForm(TRBuilderDM& dm, QWidget* parent) : QDi
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(StatusLabel, 1);
     bottom->addWidget(buttons);
+    DesignerTabs = new QTabWidget;
+    DesignerTabs->setObjectName(QStringLiteral("DesignerTabs"));
+    auto* design = new QWidget;
+    auto* designBox = new QVBoxLayout(design);
+    designBox->setContentsMargins(0, 0, 0, 0);
+    designBox->addWidget(ToolBar);
+    designBox->addWidget(splitter, 1);
+    DesignerTabs->addTab(design, QStringLiteral("Design"));
+    DesignerTabs->addTab(buildCodeTab(), QStringLiteral("Code"));
     auto* box = new QVBoxLayout(this);
-    box->addWidget(ToolBar);
-    box->addWidget(splitter, 1);
+    box->addWidget(DesignerTabs, 1);
     box->addLayout(bottom);
 
     ed.changed = [this] { layoutChanged(); };
@@ -208,6 +217,7 @@ void TLayoutDesignerForm::layoutChanged()
 {
     report::LayoutEditor& ed = m_logic.editor();
     Canvas->refresh();
+    fillCodeObjects();
     UndoAction->setEnabled(ed.canUndo());
     UndoAction->setToolTip(QStringLiteral("Undo ") + ed.undoText());
     RedoAction->setEnabled(ed.canRedo());
@@ -223,6 +233,7 @@ void TLayoutDesignerForm::selectionChanged()
     PropertyGrid->showObject(current);
     const QStringList& sel = Canvas->selection();
     StatusLabel->setText(sel.size() > 1 ? QStringLiteral("%1 selected").arg(sel.size()) : current);
+    showCodeObject(current);
 }
 
 void TLayoutDesignerForm::PreviewClick()

@@ -1,8 +1,11 @@
 #pragma once
 // "ZNB ReportBuilder": the visual layout designer of a report. The page with its bands in
 // the middle, the component palette and the query's fields on the left, the property grid
-// on the right, undo, redo, aligning, bands, groups and the preview in the tool bar. It edits
-// the data module's report in place; OK keeps the layout, Cancel puts the report back.
+// on the right, undo, redo, aligning, bands, groups and the preview in the tool bar. The
+// "Code" tab holds the template's code: the events of the selected object (a double click
+// opens or adds its handler), the report language's functions and a compile check. It edits
+// the data module's report in place; OK keeps the layout and the code, Cancel puts the
+// report back.
 #include <QDialog>
 
 #include "reporting/LayoutDesignerLogic.h"
@@ -11,9 +14,15 @@ class QAction;
 class QActionGroup;
 class QComboBox;
 class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
+class QTabWidget;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace report {
 class LayoutCanvas;
@@ -42,9 +51,24 @@ public:
     QAction* SnapAction = nullptr;
     QAction* PreviewAction = nullptr;
     QLabel* StatusLabel = nullptr;
+    QTabWidget* DesignerTabs = nullptr;  // "Design" and "Code"
+
+    // ---- the code tab
+    QTreeWidget* CodeObjects = nullptr;   // bands and their components
+    QListWidget* CodeEvents = nullptr;    // the selected object's events; handled ones in bold
+    QPlainTextEdit* CodeEditor = nullptr;
+    QTreeWidget* FunctionList = nullptr;  // the report language's functions by category
+    QLabel* FunctionDeclaration = nullptr;
+    QPushButton* CompileButton = nullptr;
+    QLabel* CodeMessage = nullptr;
 
     void PreviewClick();
     void AddGroupClick();
+    // Opens the handler of the event (adds an empty one when the code has none) and puts the
+    // caret in its body.
+    void OpenEventHandler(const QString& object, const QString& event);
+    // Checks the code; an error is shown with its line and column and the caret goes there.
+    void CompileClick();
 
 public slots:
     void accept() override;
@@ -56,6 +80,11 @@ private:
     void fillFields();
     void layoutChanged();
     void selectionChanged();
+    QWidget* buildCodeTab();
+    void fillCodeObjects();
+    void showCodeObject(const QString& name);
+    void refreshEvents();
+    void insertFunction(QTreeWidgetItem* item);
 
     TLayoutDesignerLogic m_logic;
     QActionGroup* m_paletteGroup = nullptr;

@@ -80,7 +80,7 @@ QPixmap PrinterPicture()
     return pm;
 }
 
-TPrintStatusForm::TPrintStatusForm(QWidget* parent) : TBalloonPopup(parent)
+TPrintStatusForm::TPrintStatusForm(QWidget* parent) : QDialog(parent), TBalloonPopup(this)
 {
     setObjectName(QStringLiteral("PrintStatusForm"));
     setWindowTitle(QStringLiteral("PrintStatusForm"));

@@ -2,7 +2,9 @@
 // The printing-in-progress balloon shown while a report prepares and prints on a printer:
 // modeless, on top, centred on the screen, the printer's name in large letters.
 #include "reporting/PrintStatusLogic.h"
-#include "reporting/BalloonPopupU.h"
+#include "platform/ui/BalloonPopup.h"
+
+#include <QDialog>
 
 class QLabel;
 class QPixmap;
@@ -10,7 +12,7 @@ class QPixmap;
 // The small printer picture of the print windows (42 x 35).
 QPixmap PrinterPicture();
 
-class TPrintStatusForm : public TBalloonPopup {
+class TPrintStatusForm : public QDialog, public TBalloonPopup {
     Q_OBJECT
 public:
     explicit TPrintStatusForm(QWidget* parent = nullptr);

@@ -181,6 +181,14 @@ QString ReportCode::codeModuleSource(const StreamObject& root)
     return parts.join(QStringLiteral("\r\n"));
 }
 
+namespace {
+const QString kUnitHead = QStringLiteral("unit ReportCode; interface implementation ");
+}
+
+QString ReportCode::unitText(const QString& source) { return kUnitHead + source + QStringLiteral("\r\nend.\r\n"); }
+
+int ReportCode::unitHeadLength() { return int(kUnitHead.size()); }
+
 ReportCode::ReportCode(report::Report& report) : m_report(report)
 {
     m_source = codeModuleSource(report.fileRoot());
@@ -192,9 +200,7 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
     bindObjects();
     // Declarations and routines of every program form one unit, in stored order; the unit's
     // head shares the first line so that error lines are the code's own.
-    const QString unit =
-        QStringLiteral("unit ReportCode; interface implementation ") + m_source + QStringLiteral("\r\nend.\r\n");
-    if (!m_in.load(unit, QStringLiteral("ReportCode"))) {
+    if (!m_in.load(unitText(m_source), QStringLiteral("ReportCode"))) {
         problem(QStringLiteral("Report code cannot run: ") + m_in.errorText());
         return;
     }

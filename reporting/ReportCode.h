@@ -43,6 +43,11 @@ public:
 
     // The source of a template's code module, "" without one.
     static QString codeModuleSource(const StreamObject& root);
+    // The unit the interpreter loads for that source. Its head shares the source's first
+    // line, so error lines are the code's own; columns on that line are shifted by
+    // unitHeadLength().
+    static QString unitText(const QString& source);
+    static int unitHeadLength();
 
 private:
     void problem(const QString& text);

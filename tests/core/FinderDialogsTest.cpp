@@ -17,6 +17,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -150,6 +153,50 @@ TEST_F(FinderDialogs, ShowFindDialogWritesTheChosenCode)
     EXPECT_EQ(FindDoctor(&target), "");
     EXPECT_EQ(target.text(), "02");
     EXPECT_TRUE(FindKeyboardLayout.isEmpty());
+}
+
+TEST_F(FinderDialogs, LookupIsTheSharedBalloonStuckToItsControl)
+{
+    QWidget host;
+    host.setGeometry(100, 420, 400, 80);
+    auto* target = new QLineEdit(&host);
+    target->setGeometry(30, 30, 120, 24);
+    host.show();
+    bool seen = false;
+    whenModal<TCustomFindDialog>([&](TCustomFindDialog* d) {
+        seen = true;
+        TBalloonPopup* balloon = d;
+        EXPECT_EQ(balloon->StickTo(), target);
+        EXPECT_EQ(d->Anchor(), target);
+        // The opening effect plays first, then the body.
+        EXPECT_FALSE(balloon->EffectShown());
+        QElapsedTimer t;
+        t.start();
+        while (!balloon->EffectShown() && t.elapsed() < 2000) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_TRUE(balloon->EffectShown());
+        // Above the control, the tail at the bottom reaching 12 pixels into it.
+        const QPoint at = target->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(d->pos(), QPoint(at.x(), at.y() + 12 - d->height()));
+        d->SearChEdit->setText(QString::fromUtf8("หอผู้ป่วย 0"));
+        const QImage shown = d->grab().toImage();
+        EXPECT_EQ(balloon->TailKind(), 1);
+        const int tail = balloon->tailPosition();
+        EXPECT_TRUE(d->mask().contains(QPoint(tail - 8, d->height() - 3)));
+        EXPECT_FALSE(d->mask().contains(QPoint(tail + 40, d->height() - 3)));
+        EXPECT_EQ(shown.pixelColor(tail - 6, d->height() - 12), QColor(0xFF, 0xFF, 0xCE));  // inside the tail
+        EXPECT_EQ(shown.pixelColor(d->width() / 2, 0), QColor(Qt::black));                // the frame
+        if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            shown.save(QDir(dir).filePath("CustomFindDialog.png"));
+        }
+        d->reject();
+    });
+    EXPECT_EQ(FindWard(target), "");
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(FinderDialogs, PatientFinderWritesOnlyAnHNOfAPatient)

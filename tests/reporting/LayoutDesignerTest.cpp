@@ -9,6 +9,7 @@
 #include "reporting/LayoutDesigner.h"
 #include "reporting/LayoutDesignerU.h"
 #include "reporting/RBuilderDMU.h"
+#include "reporting/ReportCode.h"
 #include "tests/support/DataFolderScope.h"
 
 #include <gtest/gtest.h>
@@ -387,4 +388,117 @@ TEST_F(Designer, ControllerLoadsPicturesAndRemovesGroupsByTheirBands)
     auto* kept = dynamic_cast<report::ReportImage*>(back.definition().findComponent(image));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->picture.pixelColor(0, 0), QColor(Qt::darkGreen));
+}
+
+// The code tab's controller on a template whose code module holds two programs and whose
+// footer band names its handler itself.
+TEST_F(Designer, CodeTabReadsEditsChecksAndStoresTheTemplateCode)
+{
+    QString text = QString::fromUtf8(kTemplate);
+    text.replace("  object ppFooterBand1: TppFooterBand\n",
+                 "  object ppFooterBand1: TppFooterBand\n    BeforePrint = FooterCheck\n");
+    text.chop(QStringLiteral("end\n").size());
+    text += "  object raCodeModule1: TraCodeModule\n"
+            "    object raProgramInfo1: TraProgramInfo\n"
+            "      SourceCode = 'var Seen: Integer;'\n"
+            "    end\n"
+            "    object raProgramInfo2: TraProgramInfo\n"
+            "      SourceCode = 'procedure HNOnGetText(var Text: String);'#13#10'begin'#13#10'  Text := Text;'#13#10'end;'\n"
+            "    end\n"
+            "  end\n"
+            "end\n";
+    ASSERT_TRUE(dm.ppReport.loadFromBytes(Cp874::encode(text)));
+    {
+        TLayoutDesignerLogic logic(dm);
+        LayoutCodeLogic& code = logic.code();
+        // The programs read as one text, in stored order, with plain line breaks.
+        EXPECT_EQ(code.source(), "var Seen: Integer;\nprocedure HNOnGetText(var Text: String);\nbegin\n  Text := Text;\nend;");
+        EXPECT_FALSE(logic.isModified());
+
+        struct Case {
+            const char* object;
+            QStringList events;
+            const char* event;
+            const char* heading;
+            bool declared;
+        };
+        for (const Case& c : {
+                 Case{"ppDBText1", {"BeforePrint", "BeforeGenerate", "OnGetText", "OnPrint"}, "OnGetText",
+                      "procedure HNOnGetText(var Text: String);", true},
+                 Case{"ppSystemVariable1", {"BeforePrint", "BeforeGenerate", "OnGetText", "OnPrint"}, "BeforePrint",
+                      "procedure PageNoBeforePrint;", false},
+                 Case{"ppFooterBand1", {"BeforePrint", "BeforeGenerate"}, "BeforePrint", "procedure FooterCheck;", false},
+                 Case{"ppHeaderBand1", {"BeforePrint", "BeforeGenerate"}, "BeforeGenerate",
+                      "procedure ppHeaderBand1BeforeGenerate;", false},
+                 Case{"NoSuchObject", {}, "BeforePrint", "", false},
+             }) {
+            EXPECT_EQ(code.events(c.object), c.events) << c.object;
+            EXPECT_EQ(code.handlerHeading(c.object, c.event), c.heading) << c.object;
+            EXPECT_EQ(code.declares(code.handlerName(c.object, c.event)), c.declared) << c.object;
+        }
+        // Bands first, each followed by its components.
+        const auto objects = code.objects();
+        ASSERT_GE(objects.size(), 3);
+        EXPECT_EQ(objects[0].name, "ppHeaderBand1");
+        EXPECT_EQ(objects[1].caption, "HospitalLabel");
+        EXPECT_EQ(objects[1].depth, 1);
+
+        // An existing handler opens at its body; a missing one is added at the end.
+        const int inside = code.openHandler("ppDBText1", "OnGetText");
+        EXPECT_EQ(code.source().mid(inside, 14), "  Text := Text");
+        const int added = code.openHandler("ppFooterBand1", "BeforePrint");
+        EXPECT_TRUE(code.source().endsWith("\n\nprocedure FooterCheck;\nbegin\n  \nend;\n"));
+        EXPECT_EQ(added, code.source().size() - QStringLiteral("\nend;\n").size());
+        EXPECT_TRUE(logic.isModified());
+
+        // The check gives the place in the text as shown, the first line included.
+        struct Check {
+            QString source;
+            int line, column;
+        };
+        for (const Check& c : {Check{"var x: Integer", 1, 15}, Check{"procedure A;\nbegin\n  x := ;\nend;", 3, 8},
+                               Check{"procedure A;\nbegin\n  x := 1;", 3, 10}}) {
+            code.setSource(c.source);
+            const auto r = code.compile();
+            EXPECT_FALSE(r.ok) << c.source.toStdString();
+            EXPECT_EQ(r.line, c.line) << c.source.toStdString() << " " << r.text().toStdString();
+            EXPECT_EQ(r.column, c.column) << c.source.toStdString() << " " << r.text().toStdString();
+        }
+        code.setSource(QString::fromUtf8("procedure FooterCheck;\nbegin\n  PageNo.Visible := GetCurrentUser <> 'ผู้ดูแล';\nend;"));
+        EXPECT_TRUE(code.compile().ok) << code.compile().text().toStdString();
+        logic.keep();
+        EXPECT_FALSE(logic.isModified());
+    }
+    // Kept as one program in the template's code module, CR LF and Thai as they were.
+    report::Report back;
+    ASSERT_TRUE(back.loadFromBytes(dm.ppReport.saveToBytes()));
+    const StreamObject* module = back.fileRoot().findDescendant(u"raCodeModule1");
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(module->children.size(), 1u);
+    EXPECT_EQ(module->children[0].stringProp(u"SourceCode"),
+              QString::fromUtf8("procedure FooterCheck;\r\nbegin\r\n  PageNo.Visible := GetCurrentUser <> 'ผู้ดูแล';\r\nend;"));
+    ASSERT_NE(dm.code(), nullptr);
+    EXPECT_TRUE(dm.code()->hasCode());
+    EXPECT_TRUE(dm.code()->problems().isEmpty());
+
+    // A template without a module gets one; emptied code leaves no program behind; Cancel
+    // puts the code back.
+    ASSERT_TRUE(dm.ppReport.loadFromBytes(original));
+    {
+        TLayoutDesignerLogic logic(dm);
+        EXPECT_TRUE(logic.code().source().isEmpty());
+        logic.code().openHandler("ppDetailBand1", "BeforePrint");
+        logic.keep();
+    }
+    EXPECT_TRUE(ReportCode::codeModuleSource(dm.ppReport.fileRoot()).contains("procedure ppDetailBand1BeforePrint;"));
+    ASSERT_NE(dm.ppReport.definition().findComponent("PatientName"), nullptr);  // the layout is whole
+    {
+        TLayoutDesignerLogic logic(dm);
+        logic.code().setSource({});
+        logic.discard();
+        EXPECT_FALSE(logic.code().source().isEmpty());
+        logic.code().setSource("  ");
+        logic.keep();
+    }
+    EXPECT_TRUE(ReportCode::codeModuleSource(dm.ppReport.fileRoot()).isEmpty());
 }

@@ -14,6 +14,12 @@
 #include "reporting/LayoutDesignerU.h"
 #include "reporting/LayoutDesignerLogic.h"
 #include "reporting/ReportPrintLogic.h"
+#include "reporting/ReportPrint.h"
+#include "reporting/RBuilderDMU.h"
+#include "reporting/ReportCode.h"
+#include "reporting/ReportFunctions.h"
+#include "platform/report/LayoutCanvas.h"
+#include "platform/report/ReportDevice.h"
 #include "reporting/ReportTemplateRepository.h"
 #include "tests/support/DataFolderScope.h"
 #include "tests/support/DataModuleSession.h"
@@ -30,7 +36,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -862,4 +871,110 @@ TEST_F(ReportDesignWindow, TwoDesignersSavingOneTemplateLoseNothing)
     EXPECT_TRUE(infos[0].contains(QStringLiteral("version 3"))) << infos[0].toStdString();
     a->close();
     b->close();
+}
+
+TEST_F(ReportDesignWindow, CodeWrittenInTheCodeTabIsCheckedSavedAndRunByPrint)
+{
+    db->exec(QStringLiteral(
+        "INSERT INTO reporttemplate (name, module, template, sqltext, sqlparam, script, script_dfm, report_version) "
+        "VALUES ('CUSTOM-โค้ด', 'OPD', '', 'select hn, fname from patient where hn = \"0000001\"', "
+        "'HN^42-7^0000001', '', '', 1)"));
+    db->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('0000001', 'นาย', 'สมชาย', 'ใจดี')"));
+    auto* form = new TReportDesignForm;
+    form->show();
+    form->NextButtonClick();
+    form->ListTabs->setCurrentIndex(1);
+    form->NextButtonClick();
+    form->NextButtonClick();
+    ASSERT_EQ(form->page(), 3);
+
+    QString label, firstCheck, secondCheck;
+    int errorBlock = -1, errorColumn = -1;
+    QStringList events, functions;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TLayoutDesignerForm* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TLayoutDesignerForm*>(w); f && f->isVisible()) d = f;
+        if (!d) return;
+        poll.stop();
+        // Whatever fails inside, the designer closes.
+        [&] {
+            d->setWindowState(Qt::WindowNoState);
+            d->resize(1300, 760);
+            auto& editor = d->logic().editor();
+            const auto bands = editor.report().definition().bands();
+            QString detail;
+            for (const auto* b : bands)
+                if (b->kind == report::BandKind::Detail) detail = b->name;
+            label = editor.addComponent(QStringLiteral("TppLabel"), detail, QRect(0, 0, 60000, 5000));
+            const QString caption = editor.component(label)->userName;
+            d->DesignerTabs->setCurrentIndex(1);
+            // Choosing the label on the page shows its events in the code tab.
+            d->Canvas->setSelection({label});
+            ASSERT_TRUE(d->CodeObjects->currentItem());
+            EXPECT_EQ(d->CodeObjects->currentItem()->text(0), caption);
+            for (int i = 0; i < d->CodeEvents->count(); ++i) events << d->CodeEvents->item(i)->text();
+            for (QTreeWidgetItemIterator it(d->FunctionList); *it; ++it)
+                if ((*it)->parent()) functions << (*it)->text(0);
+            // The detail band's BeforePrint: a double click writes its empty handler.
+            QTreeWidgetItem* band = nullptr;
+            for (QTreeWidgetItemIterator it(d->CodeObjects); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toString() == detail) band = *it;
+            ASSERT_TRUE(band);
+            d->CodeObjects->setCurrentItem(band);
+            ASSERT_GE(d->CodeEvents->count(), 1);
+            ASSERT_EQ(d->CodeEvents->item(0)->text(), QStringLiteral("BeforePrint"));
+            emit d->CodeEvents->itemActivated(d->CodeEvents->item(0));
+            EXPECT_TRUE(d->CodeEvents->item(0)->font().bold());
+            // Typed with a fault: the check names its line and column and puts the caret there.
+            d->CodeEditor->insertPlainText(caption + QStringLiteral(".Caption := 'x' +;"));
+            d->CompileButton->click();
+            firstCheck = d->CodeMessage->text();
+            errorBlock = d->CodeEditor->textCursor().blockNumber();
+            errorColumn = d->CodeEditor->textCursor().positionInBlock();
+            screenshot(d, QStringLiteral("LayoutDesignerForm-code-error"));
+            // Undone and typed again, with a function taken from the list.
+            d->CodeEditor->undo();
+            d->CodeEditor->insertPlainText(caption + QStringLiteral(".Caption := "));
+            for (QTreeWidgetItemIterator it(d->FunctionList); *it; ++it)
+                if ((*it)->text(0) == QStringLiteral("ThaiDay")) emit d->FunctionList->itemActivated(*it, 0);
+            d->CodeEditor->insertPlainText(QStringLiteral("('') + ' ' + DBPipeline['fname'];"));
+            d->CompileButton->click();
+            secondCheck = d->CodeMessage->text();
+            screenshot(d, QStringLiteral("LayoutDesignerForm-code"));
+        }();
+        d->accept();
+    });
+    poll.start(20);
+    form->DesignButtonClick();
+    ASSERT_FALSE(label.isEmpty()) << "the layout designer did not open";
+    EXPECT_EQ(events, (QStringList{"BeforePrint", "BeforeGenerate", "OnGetText", "OnPrint"}));
+    EXPECT_EQ(functions.size(), ReportFunctionList().size());
+    EXPECT_TRUE(firstCheck.startsWith(QStringLiteral("Line 3, column "))) << firstCheck.toStdString();
+    EXPECT_EQ(errorBlock, 2);
+    EXPECT_GT(errorColumn, 20);
+    EXPECT_EQ(secondCheck, QStringLiteral("Compiled"));
+
+    dialogs.answerYes();  // "Please Confirm Overwrite Old Report !"
+    TReportDesignForm::ShowSqlPreview = [](const QString&) {};
+    form->SaveButtonClick();
+    EXPECT_EQ(form->page(), 1);
+    form->close();
+
+    // Stored with the template, in its code module.
+    report::Report stored;
+    ASSERT_TRUE(stored.loadFromBytes(db->scalar(QStringLiteral("SELECT template FROM reporttemplate WHERE name='CUSTOM-โค้ด'"))));
+    EXPECT_TRUE(ReportCode::codeModuleSource(stored.fileRoot()).contains(QStringLiteral("ThaiDay('')")));
+
+    // A print runs it.
+    QStringList printed;
+    TRBuilderDM::PreviewHook = [&](report::Report&, const QList<report::ReportPage>& pages) {
+        report::RecordingDevice rec;
+        for (const auto& p : pages) rec.drawPage(p);
+        printed << rec.texts();
+    };
+    PrintReportWithParam(QStringLiteral("CUSTOM-โค้ด"), QStringLiteral("0000001"));
+    TRBuilderDM::PreviewHook = nullptr;
+    EXPECT_TRUE(printed.contains(QStringLiteral("วัน สมชาย"))) << printed.join('|').toStdString();
 }
