@@ -1,5 +1,7 @@
 #include "core/KevraDMU.h"
 
+#include "core/RemoteData.h"
+
 #include "core/znbdmU.h"
 #include "platform/data/ConnectionRecovery.h"
 #include "platform/data/Resolver.h"
@@ -463,6 +465,10 @@ void TKevraDM::LoadSystemSettings()
     if (KevraDMSink.setRemoteServer) KevraDMSink.setRemoteServer(RemoteHost, RemotePort);
     UseSOAP = GetSysVar(QStringLiteral("PCU_USE_SOAP")) == QLatin1String("Y");
     SOAPBaseURL = GetSysVar(QStringLiteral("PCU_SOAP_DW_URL"));
+    if (!UseSOAP && !RemoteHost.trimmed().isEmpty() && !RemoteFunctionFormNoticeSaid) {
+        RemoteFunctionFormNoticeSaid = true;
+        if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(RemoteFunctionFormNotice());
+    }
 
     // 15: the key-counter function. It is created only when the server says it does not
     // exist; any other failure of the test leaves the server's function alone.

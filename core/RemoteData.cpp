@@ -358,6 +358,12 @@ std::unique_ptr<IIKevra> GetIIKevra(bool /*UseWSDL*/, const QString& Addr) { ret
 // ---------------------------------------------------------------------------------------
 // The routines
 
+QString RemoteFunctionFormNotice()
+{
+    return QStringLiteral("บริการข้อมูลส่วนกลาง: โปรแกรมนี้เรียกฟังก์ชันระยะไกลในรูปแบบของโปรแกรมเอง "
+                          "จึงต้องติดต่อบริการส่วนกลางผ่าน SOAP โปรดตั้งค่า sys_var \"PCU_USE_SOAP\" = \"Y\"");
+}
+
 int RemoteServerReady()
 {
     for (int attempts = 0;;) {

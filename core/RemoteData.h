@@ -35,6 +35,12 @@ inline int RemoteReadyRetryPauseMs = 5000;  // after a failed readiness poll
 inline int RemoteWaitPauseMs = 1000;        // between readiness polls that answer "not ready"
 inline int RemoteReadyMaxPolls = 60;        // "not ready" answers before a wait gives up
 
+// The remote functions travel in this program's own call form, so a central service is
+// reached through SOAP. Said once per program run, in the message memo, when settings load
+// with remote functions chosen.
+QString RemoteFunctionFormNotice();
+inline bool RemoteFunctionFormNoticeSaid = false;
+
 // The texts of RaiseRTCError, by index 0..3.
 QString RTCErrorText(int Index);
 // Throws DataError(FuncName + the text of Index).

@@ -2,9 +2,12 @@
 
 #include "core/KevraDMU.h"
 #include "core/KevraDMUText.h"
+#include "platform/text/AppPaths.h"
 #include "platform/text/Cp874.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -479,4 +482,14 @@ QString UserManagerLogic::WebPasswordDigest(const QString& password)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash(Cp874::encode(password), QCryptographicHash::Md5).toHex().toLower());
+}
+
+QString UserManagerLogic::HelpFile() { return AppPaths::shareDir() + QStringLiteral("/help/ravelle-help.html"); }
+
+QString UserManagerLogic::HelpUrl(int context)
+{
+    if (!QFileInfo(HelpFile()).isFile()) return {};
+    QUrl url = QUrl::fromLocalFile(HelpFile());
+    url.setFragment(QStringLiteral("context-%1").arg(context));
+    return url.toString();
 }

@@ -106,6 +106,12 @@ public:
     QStringList menuItems(bool showAll) const;
     QStringList moduleNames() const;
     QStringList menuDescriptions(const QString& moduleName) const;
+    // The application help at one of its contexts: the help page of the share folder,
+    // opened at the context's anchor. Empty when the page is not installed.
+    static QString HelpFile();
+    static QString HelpUrl(int context);
+    static constexpr int HelpContext = 45;
+
     static QString VisibleMenuText(const QStringList& tickedItems);
     static bool MenuItemTicked(const QString& visibleMenu, const QString& item);
     // The menus the medical-records preset ticks.

@@ -7,6 +7,7 @@
 #include "core/frmSystemSettingU.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
 
 #include <QCloseEvent>
@@ -27,7 +28,9 @@
 namespace {
 // The navigation bar's items; the first four are the pages in order.
 const QStringList kNavItems = {QStringLiteral("รายชื่อผู้ใช้"), QStringLiteral("แก้ไขข้อมูล"), QStringLiteral("เพิ่มรายการ"),
-                               QStringLiteral("กลุ่ม"), QStringLiteral("ปิด")};
+                               QStringLiteral("กลุ่ม"), QStringLiteral("ปิด"), QStringLiteral("ช่วยเหลือ")};
+constexpr int kCloseItem = 4;
+constexpr int kHelpItem = 5;
 
 // The picture shown for a user without one.
 QString writePlaceholder()
@@ -92,8 +95,12 @@ TUserManagerForm::TUserManagerForm(QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(NavBar, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int at = NavBar->row(item);
-        if (at == kNavItems.size() - 1)
+        if (at == kCloseItem)
             this->close();
+        else if (at == kHelpItem) {
+            HelpClick();
+            NavBar->setCurrentRow(Pages->currentIndex());  // the page shown stays marked
+        }
         else
             showPage(Page(at));
     });
@@ -101,6 +108,13 @@ TUserManagerForm::TUserManagerForm(QWidget* parent)
 }
 
 TUserManagerForm::~TUserManagerForm() = default;
+
+void TUserManagerForm::HelpClick()
+{
+    const QString url = UserManagerLogic::HelpUrl(UserManagerLogic::HelpContext);
+    if (url.isEmpty() || !DesktopOpener::instance().open(url))
+        DialogService::instance().showMessage(QStringLiteral("ไม่พบไฟล์ช่วยเหลือ ") + UserManagerLogic::HelpFile());
+}
 
 QWidget* TUserManagerForm::buildListPage()
 {

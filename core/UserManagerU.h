@@ -42,6 +42,7 @@ public Q_SLOTS:
     void DeleteClick();
     void SearchClick();
     void ShowInfoClick();
+    void HelpClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

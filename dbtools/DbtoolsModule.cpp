@@ -9,6 +9,9 @@
 #include "dbtools/VNResync.h"
 #include "core/Hooks.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/WaitStatusForm.h"
+
+#include <optional>
 
 void RegisterDbtoolsModule()
 {
@@ -17,12 +20,14 @@ void RegisterDbtoolsModule()
     RegisterFormClass<TBackupHistoryViewForm>();
     RegisterFormClass<TSerialCheckForm>();
     RegisterFormClass<TUpgradeStructureForm>();
-    // One visit (the script function, other callers): its messages are shown; errors reach
-    // the caller.
+    // One visit (the script function, other callers): the wait window names the visit while
+    // it is rebuilt; its messages are shown; errors reach the caller.
     ResyncVNHook = [](const QString& VN) {
         std::unique_ptr<Connection> connection;
-        auto resync =
-            MakeVNResync(connection, [](const QString& text) { DialogService::instance().showMessage(text); });
+        std::optional<WaitStatus> wait;
+        auto resync = MakeVNResync(
+            connection, [](const QString& text) { DialogService::instance().showMessage(text); },
+            [&wait](const QString& vn) { wait.emplace(QStringLiteral("Resync VN : ") + vn); });
         resync->Execute(VN);
     };
 }

@@ -153,6 +153,7 @@ bool TVNResync::Execute(const QString& vn)
         "select vn,hn,vstdate,vsttime,pttype,pt_subtype,spclty,doctor,hospmain,hospsub,pttypeno,has_insurance "
         "from ovst where vn=?");
     if (m_db.query(visitSql, {vn}).rowCount() == 0) return false;
+    if (m_services.started) m_services.started(vn);
     if (m_services.lockVisit && !m_services.lockVisit(vn))
         throw DataError(QStringLiteral("VN ") + vn + QStringLiteral(" is in use on another workstation"));
     struct Unlock {
@@ -914,7 +915,8 @@ void TVNResync::rebuild(const QString& vn, const DataPacket& visit)
 }
 
 std::unique_ptr<TVNResync> MakeVNResync(std::unique_ptr<Connection>& connection,
-                                        std::function<void(const QString&)> message)
+                                        std::function<void(const QString&)> message,
+                                        std::function<void(const QString&)> started)
 {
     connection = std::make_unique<Connection>(GetMainConnection().params());
     TVNResync::Services services;
@@ -935,5 +937,6 @@ std::unique_ptr<TVNResync> MakeVNResync(std::unique_ptr<Connection>& connection,
     };
     services.serialNumber = [](const QString& name) { return GetSerialNumber(name); };
     services.message = std::move(message);
+    services.started = std::move(started);
     return std::make_unique<TVNResync>(*connection, TVNResync::Settings::FromGlobals(), std::move(services));
 }

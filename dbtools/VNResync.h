@@ -37,6 +37,9 @@ public:
         std::function<int(const QString& name)> serialNumber;
         // A message for the user: a box for one visit, the log during a range run.
         std::function<void(const QString& text)> message;
+        // The visit was found and its rebuild begins (a visit that is not there starts
+        // nothing).
+        std::function<void(const QString& vn)> started;
     };
 
     // Works on `db` (a connection of its own: each visit runs in a transaction on it).
@@ -73,4 +76,5 @@ private:
 // The production resync over the data module: its own connection with the main connection's
 // settings, the visit lock of this workstation, the key counters of the data module.
 std::unique_ptr<TVNResync> MakeVNResync(std::unique_ptr<Connection>& connection,
-                                        std::function<void(const QString&)> message);
+                                        std::function<void(const QString&)> message,
+                                        std::function<void(const QString&)> started = {});

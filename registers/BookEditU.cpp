@@ -1,5 +1,6 @@
 #include "registers/BookEditU.h"
 
+#include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
@@ -9,12 +10,16 @@
 #include "registers/RegisterWindowParts.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 QComboBox* pickEdit(const QStringList& items)
@@ -101,6 +106,16 @@ TBookEditForm::TBookEditForm(QWidget* parent) : EditFormBase(parent)
     SetLookupColumn(ToOfficeGrid, QStringLiteral("office_no"),
                     CodeNames(m_logic.subOffices().data(), QStringLiteral("officeno"), QStringLiteral("name")));
 
+    // number -> medium -> registration date -> document number -> date borne -> urgency ->
+    // sender -> addressee -> topic -> action -> collector -> filing place -> units; the
+    // reminder date -> its text -> save.
+    m_enterChain = {idreceiveEdit, mediatype_PickEdit, savedatetime,   BookNo_PickEdit, rcvdatetime,
+                    piority_pickedit, from_PickEdit,    subject,        detail,          action_PickEdit,
+                    rcvname_PickEdit, file_position,    ToOfficeGrid,   duedate,         duedate_message,
+                    saveButton()};
+    for (QWidget* w : m_enterChain)
+        if (w != ToOfficeGrid && w != saveButton()) w->installEventFilter(this);
+
     connect(rcvdatetime, &QLineEdit::editingFinished, this, &TBookEditForm::CheckDuplicate);
     connect(savedatetime, &QLineEdit::editingFinished, this, &TBookEditForm::CheckDuplicate);
     connect(ViewButton, &QPushButton::clicked, this, &TBookEditForm::ViewScan);
@@ -129,12 +144,63 @@ void TBookEditForm::FormShow()
     m_scanExe = s.scanExe;
     folder->setProperty("scanFolder", s.folder);
     try {
-        m_logic.open(m_number, m_saved.isValid() ? m_saved : QDateTime::currentDateTime());
+        m_logic.open(m_number, m_saved.isValid() ? m_saved : Clock::instance().now());
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }
     afterOpen();
     mediatype_PickEdit->setFocus();
+}
+
+bool TBookEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const int at = int(m_enterChain.indexOf(static_cast<QWidget*>(watched)));
+        if (enter && at >= 0 && key->modifiers() == Qt::NoModifier) {
+            if (watched == mediatype_PickEdit && m_logic.isNew()) setNow(QStringLiteral("savedatetime"));
+            if (watched == BookNo_PickEdit && BookNo_PickEdit->currentText().trimmed().isEmpty()) {
+                checkDocumentNumber();
+                return true;
+            }
+            // The chain ends where the grid of units takes Enter for itself.
+            if (at + 1 < m_enterChain.size() && m_enterChain[at] != duedate_message) {
+                m_enterChain[at + 1]->setFocus(Qt::TabFocusReason);
+            } else if (m_enterChain[at] == duedate_message) {
+                saveButton()->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyRelease && watched == BookNo_PickEdit) {
+        if (m_logic.isNew()) setNow(QStringLiteral("rcvdatetime"));
+    } else if (event->type() == QEvent::FocusOut && watched == BookNo_PickEdit) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason) &&
+            BookNo_PickEdit->currentText().trimmed().isEmpty())
+            // Once the focus has arrived: leaving for "ยกเลิก" or another window is no entry.
+            QTimer::singleShot(0, this, [this] {
+                QWidget* now = QApplication::focusWidget();
+                if (now && now != cancelButton() && isAncestorOf(now) &&
+                    BookNo_PickEdit->currentText().trimmed().isEmpty())
+                    checkDocumentNumber();
+            });
+    }
+    return EditFormBase::eventFilter(watched, event);
+}
+
+void TBookEditForm::checkDocumentNumber()
+{
+    DialogService::instance().showMessage(QStringLiteral("ต้องระบุเลขหนังสือ"));
+    BookNo_PickEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TBookEditForm::setNow(const QString& field)
+{
+    ClientDataSet& book = m_logic.book();
+    if (book.isEmpty()) return;
+    if (book.state() == ClientDataSet::State::Browse) book.edit();
+    book.setValue(field, Clock::instance().now());
 }
 
 void TBookEditForm::afterOpen()

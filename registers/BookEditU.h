@@ -40,13 +40,19 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Enter moves along the boxes in the order of the paper form; the document-number box
+    // is checked when left.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     std::optional<ValidationProblem> validate() override { return m_logic.validate(); }
     void save() override { m_logic.save(); }
     void reject() override;
 
 private:
     void afterOpen();
+    void setNow(const QString& field);
+    void checkDocumentNumber();
 
+    QList<QWidget*> m_enterChain;
     TBookEditLogic m_logic;
     int m_number = 0;
     QDateTime m_saved;

@@ -15,7 +15,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 TCustomReportReferForm::TCustomReportReferForm(QWidget* parent) : FormBase(parent)
@@ -25,8 +27,20 @@ TCustomReportReferForm::TCustomReportReferForm(QWidget* parent) : FormBase(paren
     resize(560, 320);
     auto* v = new QVBoxLayout(this);
     v->addWidget(ReportDialogHeader(QStringLiteral("Custom Refer form report"), this));
+    PageControl = new QTabWidget;
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    v->addWidget(PageControl, 1);
+    auto* queryPage = new QWidget;
+    auto* q = new QVBoxLayout(queryPage);
     auto* grid = new QGridLayout;
-    v->addLayout(grid);
+    q->addLayout(grid);
+    q->addStretch(1);
+    PageControl->addTab(queryPage, QStringLiteral("Query"));
+    SQLMemo = new QPlainTextEdit;
+    SQLMemo->setObjectName(QStringLiteral("SQLMemo"));
+    SQLMemo->setReadOnly(true);
+    SQLMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    PageControl->addTab(SQLMemo, QStringLiteral("SQL"));
     RowBuilder rows(grid);
     cxDateEdit1 = rows.add(ReportDateEdit(QStringLiteral("cxDateEdit1"), this), "cxDateEdit1", "วันที่จำหน่าย");
     cxDateEdit2 = rows.add(ReportDateEdit(QStringLiteral("cxDateEdit2"), this), "cxDateEdit2", "ถึง");
@@ -35,7 +49,6 @@ TCustomReportReferForm::TCustomReportReferForm(QWidget* parent) : FormBase(paren
     DoctorCombo = rows.add(new QComboBox, "DoctorCombo", "แพทย์");
     WardCombo = rows.add(new QComboBox, "WardCombo", "หอผู้ป่วย");
     StatusLabel = rows.addWide(new QLabel, "StatusLabel", 0);
-    v->addStretch(1);
     const auto b = rows.addButtons({{"RunButton", "Run"}, {"CloseButton", "ปิด"}});
     connect(b[0], &QPushButton::clicked, this, &TCustomReportReferForm::runClick);
     connect(b[1], &QPushButton::clicked, this, &QWidget::close);
@@ -60,13 +73,16 @@ void TCustomReportReferForm::runClick()
     c.doctorName = DoctorCombo->currentText();
     c.wardName = WardCombo->currentText();
     const QString path = AppPaths::tempDir() + QStringLiteral("refer-report.xlsx");
+    CustomReportReferLogic logic(GetMainConnection());
     try {
         BusyCursor busy;
-        CustomReportReferLogic(GetMainConnection()).writeWorkbook(path, c);
+        logic.writeWorkbook(path, c);
     } catch (const std::exception& e) {
+        for (const QString& sql : logic.executedSql()) SQLMemo->appendPlainText(sql);
         DialogService::instance().showException(e);
         return;
     }
+    for (const QString& sql : logic.executedSql()) SQLMemo->appendPlainText(sql);
     StatusLabel->setText(path);
     if (!DesktopOpener::instance().open(path))
         DialogService::instance().showError(QStringLiteral("Cannot open ") + path);

@@ -9,6 +9,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
 
 class TCustomReportReferForm : public FormBase {
     Q_OBJECT
@@ -22,6 +24,8 @@ public:
     QComboBox* DoctorCombo;
     QComboBox* WardCombo;
     QLabel* StatusLabel;
+    QTabWidget* PageControl;  // "Query", "SQL"
+    QPlainTextEdit* SQLMemo;
 
 public Q_SLOTS:
     void runClick();

@@ -93,6 +93,10 @@ DataPacket CustomReportReferLogic::query(const Criteria& c, bool distinctHn)
         params << c.wardName;
     }
     sql += QStringLiteral(" GROUP BY pd.icd10 ORDER BY pd.icd10");
+    QStringList values;
+    for (const QVariant& v : params)
+        values << (v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+    m_executed << sql + QStringLiteral("\n-- ? = ") + values.join(QStringLiteral(" | "));
     return m_db.query(sql, params);
 }
 

@@ -36,8 +36,12 @@ public:
     // Writes both sheets to `path` (.xlsx). XlsxError / DataError on failure.
     void writeWorkbook(const QString& path, const Criteria& c);
 
+    // The statements run so far, each followed by a line with its values, for the "SQL" tab.
+    const QStringList& executedSql() const { return m_executed; }
+
 private:
     DataPacket query(const Criteria& c, bool distinctHn);
     QStringList names(const QString& sql);
     Connection& m_db;
+    QStringList m_executed;
 };

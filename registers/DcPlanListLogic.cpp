@@ -1,6 +1,7 @@
 #include "registers/DcPlanListLogic.h"
 
 #include "core/KevraDMU.h"
+#include "registers/RegisterApply.h"
 
 void TDcPlanListLogic::load(const QDate& from, const QDate& to)
 {
@@ -12,4 +13,22 @@ void TDcPlanListLogic::load(const QDate& from, const QDate& to)
                        "left outer join dcplan_result r on r.code = d.result_after_dx left outer join hospcode h on "
                        "h.hospcode = d.tohosp where d.disc between ? and ? order by d.hhc + 0, d.hhc"),
         QVariantList{from, to}));
+}
+
+void TDcPlanListLogic::save()
+{
+    if (!m_list.active()) return;
+    const auto number = [] { return QString::number(GetSerialNumber(QStringLiteral("hhc"))); };
+    // The row being typed takes its number before the post, which asks for the key.
+    const bool typing = m_list.state() == ClientDataSet::State::Edit ||
+                        (m_list.state() == ClientDataSet::State::Insert && m_list.modified());
+    if (typing && KeyMissing(m_list.value(QStringLiteral("hhc")))) m_list.setValue(QStringLiteral("hhc"), number());
+    PostOrDrop(m_list);
+    for (m_list.first(); !m_list.eof(); m_list.next()) {
+        if (!KeyMissing(m_list.value(QStringLiteral("hhc")))) continue;
+        m_list.edit();
+        m_list.setValue(QStringLiteral("hhc"), number());
+        m_list.post();
+    }
+    ApplyTogether({{&m_list, QStringLiteral("select * from dcplan ")}});
 }

@@ -10,6 +10,10 @@ class TDcPlanListLogic {
 public:
     ClientDataSet& list() { return m_list; }
     void load(const QDate& from, const QDate& to);
+    // Stores what was typed into the list; a row appended and never changed is dropped, and a
+    // new row without a plan number takes the next of the key counter "hhc". Throws
+    // DataError, and the list keeps what was typed.
+    void save();
 
 private:
     ClientDataSet m_list;

@@ -35,6 +35,11 @@ TDcPlanForm::TDcPlanForm(QWidget* parent) : FormBase(parent)
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setDataSet(&m_logic.list());
     cxGrid1->setColumns(columns());
+    // Typed into in place (a double click still opens the plan); entering the empty list
+    // starts a row.
+    MakeLineGrid(cxGrid1, [this] { m_logic.list().append(); });
+    cxGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                             QAbstractItemView::SelectedClicked);
     v->addWidget(cxGrid1, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -43,6 +48,7 @@ TDcPlanForm::TDcPlanForm(QWidget* parent) : FormBase(parent)
         {&EditButton, {"EditButton", "Edit"}},
         {&PrintButton, {"PrintButton", "Print"}},
         {&ExcelButton, {"ExcelButton", "Excel"}},
+        {&SaveButton, {"SaveButton", "Save"}},
         {&CloseButton, {"CloseButton", "Close"}}};
     for (const auto& [target, names] : buttons) {
         *target = new QPushButton(QString::fromUtf8(names.second));
@@ -57,26 +63,29 @@ TDcPlanForm::TDcPlanForm(QWidget* parent) : FormBase(parent)
     connect(cxGrid1, &DataGrid::rowActivated, this, &TDcPlanForm::EditPlan);
     connect(PrintButton, &QPushButton::clicked, this, &TDcPlanForm::Print);
     connect(ExcelButton, &QPushButton::clicked, this, &TDcPlanForm::Excel);
+    connect(SaveButton, &QPushButton::clicked, this, &TDcPlanForm::SaveList);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     LoadList();
 }
 
 QList<ColumnSpec> TDcPlanForm::columns() const
 {
-    return {{"hhc", "เลขทะเบียน HHC", 8},
+    // The plan number and the names looked up elsewhere are shown, never typed.
+    constexpr auto left = Qt::AlignLeft | Qt::AlignVCenter;
+    return {{"hhc", "เลขทะเบียน HHC", 8, left, true, true},
             {"hhcrefer", "เลขส่งต่อ HHC", 10},
             {"hn", "หมายเลข HN", 9},
-            {"ptname", "ชื่อ-สกุล", 22},
+            {"ptname", "ชื่อ-สกุล", 22, left, true, true},
             {"an", "หมายเลข AN", 9},
             {"ward", "หน่วยงาน", 16},
             {"dx", "การวินิจฉัย", 20},
             {"disc", "วันที่จำหน่าย", 12},
             {"contact_phone", "เบอร์ติดต่อญาติผู้ดูแล", 12},
-            {"hospname", "สถานพยาบาล", 20},
+            {"hospname", "สถานพยาบาล", 20, left, true, true},
             {"telhosp", "เบอร์โทรสถานที่ส่งต่อ", 12},
             {"teldate", "วันที่โทรติดตาม", 12},
-            {"prob_name", "ปัญหาที่ต้องดูแล", 20},
-            {"result_name", "ผลการรักษา", 20}};
+            {"prob_name", "ปัญหาที่ต้องดูแล", 20, left, true, true},
+            {"result_name", "ผลการรักษา", 20, left, true, true}};
 }
 
 void TDcPlanForm::LoadList()
@@ -125,3 +134,15 @@ void TDcPlanForm::Print()
 }
 
 void TDcPlanForm::Excel() { ExportListToExcel(m_logic.list(), columns()); }
+
+void TDcPlanForm::SaveList()
+{
+    try {
+        BusyCursor busy;
+        m_logic.save();
+    } catch (const std::exception& e) {
+        DialogService::instance().showException(e);
+        return;
+    }
+    close();
+}

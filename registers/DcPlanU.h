@@ -16,7 +16,7 @@ public:
 
     QDateEdit *DateEdit1, *DateEdit2;
     DataGrid* cxGrid1;
-    QPushButton *AddButton, *EditButton, *PrintButton, *ExcelButton, *CloseButton;
+    QPushButton *AddButton, *EditButton, *PrintButton, *ExcelButton, *SaveButton, *CloseButton;
 
     TDcPlanListLogic& logic() { return m_logic; }
 
@@ -26,6 +26,7 @@ public Q_SLOTS:
     void EditPlan();
     void Print();
     void Excel();
+    void SaveList();
 
 private:
     void openEditor(const QString& hhc);

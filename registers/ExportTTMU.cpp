@@ -10,6 +10,7 @@
 #include "reporting/ReportDialogParts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -68,6 +69,15 @@ TExportTTMForm::TExportTTMForm(QWidget* parent) : FormBase(parent)
 void TExportTTMForm::updateRangeFolder()
 {
     m_rangeFolder = ExportTTMLogic::rangeFolderName(cxDateEdit1->date(), cxDateEdit2->date());
+}
+
+void TExportTTMForm::closeEvent(QCloseEvent* event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    FormBase::closeEvent(event);
 }
 
 QString TExportTTMForm::exportFolder() const { return FolderEdit->text() + m_rangeFolder; }

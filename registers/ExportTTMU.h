@@ -29,6 +29,10 @@ public:
 public Q_SLOTS:
     void cxButton1Click();
 
+protected:
+    // Closing while the export runs would free the window under it: the close waits.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void updateRangeFolder();
     QString m_rangeFolder;

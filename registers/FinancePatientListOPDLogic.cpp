@@ -4,9 +4,11 @@
 #include "platform/data/DataError.h"
 #include "platform/office/DbfTable.h"
 #include "platform/ui/Clock.h"
+#include "registers/DbfPacket.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/file.h>
 
 namespace {
@@ -97,6 +99,12 @@ FinancePatientListOPDLogic::Charges FinancePatientListOPDLogic::charges(const QS
             if (!groups[i].isEmpty() && groups[i] == group) c.dr[i] += sum;
     }
     return c;
+}
+
+DataPacket FinancePatientListOPDLogic::listCard(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) throw DataError(QStringLiteral("Not found ") + path);
+    return ReadDbfPacket(path);
 }
 
 bool FinancePatientListOPDLogic::append(const QString& path, int row, const QDate& date, Variant variant,

@@ -48,6 +48,10 @@ public:
     // The charges of a visit; DataError when the look-up fails.
     Charges charges(const QString& vn);
 
+    // The rows of the list-card table at `path`, for viewing ("connect"); DataError when
+    // the table is missing or cannot be read.
+    static DataPacket listCard(const QString& path);
+
     // Appends the visit of row `row` of the list to the table at `path`. Returns false when
     // the table already holds the visit. DataError / DbfError when the table cannot be
     // opened or written (nothing is then appended).

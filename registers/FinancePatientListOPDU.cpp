@@ -28,6 +28,7 @@ TFinancePatientOPDListForm::TFinancePatientOPDListForm(QWidget* parent)
     : FormBase(parent)
     , m_logic(std::make_unique<FinancePatientListOPDLogic>(GetMainConnection()))
     , m_visits(std::make_unique<ClientDataSet>())
+    , m_listCard(std::make_unique<ClientDataSet>())
 {
     setObjectName(QStringLiteral("FinancePatientOPDListForm"));
     setCaption(QStringLiteral("ทะเบียนคุมค่ารักษาพยาบาลผู้ป่วยนอก"));
@@ -43,27 +44,31 @@ TFinancePatientOPDListForm::TFinancePatientOPDListForm(QWidget* parent)
     FolderEdit = rows.add(new QLineEdit, "FolderEdit", "โฟลเดอร์ Quillmark");
     cxDateEdit5 = rows.add(ReportDateEdit(QStringLiteral("cxDateEdit5"), this), "cxDateEdit5", "วันที่");
     vn_statGrid = rows.addWide(new DataGrid, "vn_statGrid");
+    DBGrid1 = rows.addWide(new DataGrid, "DBGrid1");
     AmountLabel = rows.add(new QLabel, "AmountLabel", "ยอดเงิน");
     StatusLabel = rows.addWide(new QLabel, "StatusLabel", 0);
     ProgressBar1 = rows.addWide(new QProgressBar, "ProgressBar1", 0);
     const auto b = rows.addButtons({{"ShowButton", "แสดง"},
+                                    {"ConnectButton", "เชื่อมต่อระบบ Quillmark"},
                                     {"AddButton", "เพิ่มเฉพาะรายการที่เลือก"},
                                     {"AddAllButton", "เพิ่มเข้าทั้งหมด"},
                                     {"AddBDEButton", "เพิ่มเฉพาะรายการที่เลือก BDE"},
                                     {"ReindexButton", "Reindex"},
                                     {"CloseButton", "ปิด"}});
     connect(b[0], &QPushButton::clicked, this, &TFinancePatientOPDListForm::showClick);
-    connect(b[1], &QPushButton::clicked, this, &TFinancePatientOPDListForm::addCurrentClick);
-    connect(b[2], &QPushButton::clicked, this, &TFinancePatientOPDListForm::addAllClick);
-    connect(b[3], &QPushButton::clicked, this, &TFinancePatientOPDListForm::addCurrentNoAmountsClick);
-    connect(b[4], &QPushButton::clicked, this, &TFinancePatientOPDListForm::reindexClick);
-    connect(b[5], &QPushButton::clicked, this, &QWidget::close);
+    connect(b[1], &QPushButton::clicked, this, &TFinancePatientOPDListForm::connectClick);
+    connect(b[2], &QPushButton::clicked, this, &TFinancePatientOPDListForm::addCurrentClick);
+    connect(b[3], &QPushButton::clicked, this, &TFinancePatientOPDListForm::addAllClick);
+    connect(b[4], &QPushButton::clicked, this, &TFinancePatientOPDListForm::addCurrentNoAmountsClick);
+    connect(b[5], &QPushButton::clicked, this, &TFinancePatientOPDListForm::reindexClick);
+    connect(b[6], &QPushButton::clicked, this, &QWidget::close);
 
     cxComboBox2->addItems(m_logic->pttypeItems());
     const QDate today = Clock::instance().today();
     for (QDateEdit* d : {cxDateEdit3, cxDateEdit4, cxDateEdit5}) d->setDate(today);
     FolderEdit->setText(SiteSettings::value(FinancePatientListOPDLogic::folderSetting()));
     vn_statGrid->setDataSet(m_visits.get());
+    DBGrid1->setDataSet(m_listCard.get());
 }
 
 TFinancePatientOPDListForm::~TFinancePatientOPDListForm() = default;
@@ -81,6 +86,32 @@ void TFinancePatientOPDListForm::showClick()
         m_visits->setData(m_logic->visits());
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
+    }
+}
+
+void TFinancePatientOPDListForm::connectClick()
+{
+    m_connected = false;
+    m_listCard->setData(DataPacket());
+    try {
+        BusyCursor busy;
+        m_listCard->setData(FinancePatientListOPDLogic::listCard(tablePath()));
+        m_listCard->last();
+        m_connected = true;
+    } catch (const std::exception& e) {
+        DialogService::instance().showException(e);
+    }
+}
+
+void TFinancePatientOPDListForm::refreshListCard()
+{
+    if (!m_connected) return;
+    try {
+        m_listCard->setData(FinancePatientListOPDLogic::listCard(tablePath()));
+        m_listCard->last();
+    } catch (const std::exception&) {
+        m_connected = false;
+        m_listCard->setData(DataPacket());
     }
 }
 
@@ -112,7 +143,9 @@ void TFinancePatientOPDListForm::addCurrentClick()
     const int row = currentRow();
     if (row < 0) return;
     try {
-        if (!appendRow(row, true))
+        const bool added = appendRow(row, true);
+        refreshListCard();
+        if (!added)
             DialogService::instance().showMessage(
                 QStringLiteral("VN %1 is already in the list")
                     .arg(m_logic->visits().value(row, QStringLiteral("vn")).toString()));
@@ -137,6 +170,7 @@ void TFinancePatientOPDListForm::addAllClick()
         // The loop stops at the visit that failed; the rows before it stay appended.
         DialogService::instance().showException(e);
     }
+    refreshListCard();
 }
 
 void TFinancePatientOPDListForm::addCurrentNoAmountsClick()
@@ -144,7 +178,9 @@ void TFinancePatientOPDListForm::addCurrentNoAmountsClick()
     const int row = currentRow();
     if (row < 0) return;
     try {
-        if (appendRow(row, false))
+        const bool added = appendRow(row, false);
+        refreshListCard();
+        if (added)
             DialogService::instance().showMessage(QStringLiteral(" Sucess.."));
         else
             DialogService::instance().showMessage(

@@ -28,12 +28,14 @@ public:
     QComboBox* cxComboBox2;
     QLineEdit* FolderEdit;
     DataGrid* vn_statGrid;
+    DataGrid* DBGrid1;  // the list-card table, after "เชื่อมต่อระบบ Quillmark"
     QLabel* StatusLabel;
     QLabel* AmountLabel;
     QProgressBar* ProgressBar1;
 
 public Q_SLOTS:
     void showClick();
+    void connectClick();
     void addCurrentClick();
     void addAllClick();
     void addCurrentNoAmountsClick();
@@ -45,5 +47,10 @@ private:
     QString tablePath() const;
 
     std::unique_ptr<FinancePatientListOPDLogic> m_logic;
+    // After each append the view is read again, so it shows the table as it now stands.
+    void refreshListCard();
+
     std::unique_ptr<ClientDataSet> m_visits;
+    std::unique_ptr<ClientDataSet> m_listCard;
+    bool m_connected = false;
 };

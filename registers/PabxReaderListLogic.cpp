@@ -68,6 +68,16 @@ QStringList PabxReaderListLogic::numberItems(bool admin, const QString& login) c
     return items;
 }
 
+DataPacket PabxReaderListLogic::departmentItems()
+{
+    return Kevra_GetDataSet(QStringLiteral("select id, name from hospital_department order by name"));
+}
+
+DataPacket PabxReaderListLogic::userItems()
+{
+    return Kevra_GetDataSet(QStringLiteral("select loginname, name from opduser order by name"));
+}
+
 QStringList PabxReaderListLogic::stations() const
 {
     return GetListFromQuery(QStringLiteral("select distinct station from pabx_log where ") + QLatin1String(kListed) +

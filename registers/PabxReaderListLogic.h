@@ -33,6 +33,10 @@ public:
     QStringList numberItems(bool admin, const QString& login) const;
     // Every extension that has listed calls, ordered.
     QStringList stations() const;
+    // The look-ups of the extension map: departments (id, name) and users (login, name),
+    // by name.
+    static DataPacket departmentItems();
+    static DataPacket userItems();
 
     // Calls between the dates (both included): of `number`; of every allowed number for
     // "---"; none for "". Calls of class BRD and of no duration are never listed.

@@ -122,9 +122,9 @@ void TPabxMainListForm::showEvent(QShowEvent* event)
         auto* stations = new CodeNameDelegate(MapGrid);
         for (const QString& s : m_logic.stations()) stations->addItem(s, s);
         auto* departments = new CodeNameDelegate(MapGrid);
-        departments->load(Kevra_GetDataSet(QStringLiteral("select id, name from hospital_department order by name")));
+        departments->load(PabxReaderListLogic::departmentItems());
         auto* users = new CodeNameDelegate(MapGrid);
-        users->load(Kevra_GetDataSet(QStringLiteral("select loginname, name from opduser order by name")));
+        users->load(PabxReaderListLogic::userItems());
         MapGrid->setItemDelegateForColumn(0, stations);
         MapGrid->setItemDelegateForColumn(1, departments);
         MapGrid->setItemDelegateForColumn(2, users);

@@ -8,6 +8,11 @@ const QString kSql = QStringLiteral("select * from psd_product");
 }
 
 // A new product holds 0 until it is saved and takes its id.
+DataPacket TProductEditLogic::groupItems()
+{
+    return Kevra_GetDataSet(QStringLiteral("select id, name from psd_pgroup order by id"));
+}
+
 TProductEditLogic::TProductEditLogic()
 {
     m_product.beforePost = [](ClientDataSet& ds) {

@@ -8,6 +8,8 @@ class TProductEditLogic {
 public:
     TProductEditLogic();
     ClientDataSet& product() { return m_product; }
+    // The product groups (id, name) of the group box, by id.
+    static DataPacket groupItems();
     // 0 starts a new product.
     void open(int productId);
     bool isNew() const { return m_new; }

@@ -22,7 +22,7 @@ TProductEditForm::TProductEditForm(QWidget* parent) : EditFormBase(parent)
     punitEdit = rows().add(new QLineEdit, QStringLiteral("punitEdit"), QStringLiteral("หน่วยนับ"));
     ppriceEdit = rows().add(new QLineEdit, QStringLiteral("ppriceEdit"), QStringLiteral("ราคา"));
     ptypeBox = rows().add(new LookupCombo, QStringLiteral("ptypeBox"), QStringLiteral("ประเภท"));
-    ptypeBox->setItems(CodeNames(Kevra_GetDataSet(QStringLiteral("select id, name from psd_pgroup order by id"))));
+    ptypeBox->setItems(CodeNames(TProductEditLogic::groupItems()));
     DeleteButton = rows().addButtons({{QStringLiteral("DeleteButton"), QStringLiteral("ลบรายการ")}})[0];
     new FieldBinding(idEdit, p, QStringLiteral("id"));
     new FieldBinding(nameEdit, p, QStringLiteral("name"));

@@ -106,8 +106,10 @@ SalarySlipListLogic::ReadResult SalarySlipListLogic::read(const QString& path,
 
     // The first sheet row holds the column names and the first data row under it is passed
     // over (the salary workbooks carry their column numbers there); the slips are the rows
-    // after it, numbered from 1, whatever their cells hold.
+    // after it, numbered from 1, whatever their cells hold. The sheet's last column stays
+    // out of the slip: the slip layouts of the sites are made for the columns before it.
     const int first = qMin(2, int(rows.size()));
+    const int copied = rows.isEmpty() ? 0 : int(rows[0].size()) - 1;
 
     ensureTable();
     dm().Kevra_GetDataSet(QStringLiteral("delete from salary_slip"));
@@ -119,7 +121,7 @@ SalarySlipListLogic::ReadResult SalarySlipListLogic::read(const QString& path,
             if (cellText(row.value(1)).isEmpty()) continue;  // no employee in this row
             QStringList cols{QStringLiteral("a")};
             QVariantList values{r - first + 1};
-            for (int c = 1; c < qMin(int(row.size()), int(names.size())); ++c) {
+            for (int c = 1; c < qMin(qMin(int(row.size()), copied), int(names.size())); ++c) {
                 const QVariant v = c < kTextColumns ? QVariant(cellText(row[c])) : cellAmount(row[c]);
                 if (!v.isValid()) continue;
                 cols << names[c];

@@ -134,6 +134,7 @@ void SurveillanceExportRows::keyPatients(const SurveillanceOptions& o, const QDa
 {
     if (log) log(QStringLiteral(" Export KeyPatient ..."));
     const DataPacket p = m_db.query(keyPatientSql(o), hnParams(o, 1));
+    if (sourceRows) sourceRows(QStringLiteral("KeyPatient"), p);
     for (int r = 0; r < p.rowCount(); ++r) {
         const auto v = [&](const char* f) { return p.value(r, QLatin1String(f)); };
         const QString hn = text(v("hn")), chw = text(v("chwpart")), amp = text(v("amppart")), tmb = text(v("tmbpart"));
@@ -182,6 +183,7 @@ void SurveillanceExportRows::enrolments(const SurveillanceOptions& o, Surveillan
 {
     if (log) log(QStringLiteral(" Export Patient ..."));
     const DataPacket p = m_db.query(patientSql(o), hnParams(o, 1));
+    if (sourceRows) sourceRows(QStringLiteral("Patient"), p);
     QMap<QString, int> byKey;  // "IdKey/Chornic/Code" -> row in out.patients
     for (int r = 0; r < p.rowCount(); ++r) {
         if (progress) progress(r + 1, p.rowCount());
@@ -231,6 +233,7 @@ void SurveillanceExportRows::visits(const SurveillanceOptions& o, SurveillanceRo
     }
 
     const DataPacket p = m_db.query(visitSql(o), hnParams(o, 2));
+    if (sourceRows) sourceRows(QStringLiteral("Visit"), p);
     QMap<int, int> byId;  // idKey -> row in out.visits
     for (int r = 0; r < p.rowCount(); ++r) {
         if (progress) progress(r + 1, p.rowCount());

@@ -48,6 +48,8 @@ public:
 
     std::function<void(const QString&)> log;    // step and warning lines
     std::function<void(int, int)> progress;    // (row, count) within a step
+    // Each step's source rows as read ("KeyPatient", "Patient", "Visit"), for the monitor.
+    std::function<void(const QString& step, const DataPacket& rows)> sourceRows;
 
     SurveillanceRows build(const SurveillanceOptions& options, const QDate& today);
 

@@ -221,6 +221,7 @@ SurveillanceRows SurveillanceImportLogic::runExport(const SurveillanceFiles& fil
     SurveillanceExportRows source(m_dm.GetMainConnection(), writer->visitColumns(), chronicNames);
     source.log = log;
     source.progress = progress;
+    source.sourceRows = sourceRows;
     const SurveillanceRows rows = source.build(options, today);
     writer->replaceRows(rows);
     writer.reset();

@@ -83,6 +83,7 @@ public:
     // ---- export
     std::function<void(const QString&)> log;
     std::function<void(int, int)> progress;
+    std::function<void(const QString& step, const DataPacket& rows)> sourceRows;  // see SurveillanceExportRows
     // Validates the record limit text ("" or a whole number from 0); the message when not.
     static QString recordProblem(const QString& recnum);
     SurveillanceRows runExport(const SurveillanceFiles& files, const SurveillanceOptions& options, const QDate& today);

@@ -8,6 +8,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/RowBuilder.h"
 #include "registers/CodeNameDelegate.h"
+#include "registers/ConvertMonitorU.h"
 #include "reporting/ReportDialogParts.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ TSurveillanceImportForm::TSurveillanceImportForm(QWidget* parent) : FormBase(par
     PageControl->addTab(buildMappingPage(), QStringLiteral("ตั้งค่า เชื่อมโยง ตาราง"));
     PageControl->addTab(buildOnlinePage(), QStringLiteral("ส่งข้อมูล Online ให้ สถานีอนามัย"));
     m_logic.log = [this](const QString& line) { addLog(line); };
+    m_logic.sourceRows = [this](const QString& step, const DataPacket& rows) { showProcessData(step, rows); };
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1) refreshDropDowns(M::Clinic, true);
     });
@@ -307,4 +309,17 @@ void TSurveillanceImportForm::SendKeyPatientClick()
         return;
     }
     DialogService::instance().showMessage(QStringLiteral("Done"));
+}
+
+void TSurveillanceImportForm::showProcessData(const QString& step, const DataPacket& rows)
+{
+    if (!ShowDataProcess->isChecked()) return;
+    if (!m_monitor) {
+        m_monitor = new TConvertMonitorForm(this);
+        m_monitor->setWindowFlag(Qt::Window);
+    }
+    m_monitor->showRows(step, rows);
+    m_monitor->show();
+    m_monitor->raise();
+    QApplication::processEvents();
 }

@@ -3,9 +3,13 @@
 // Access files, the mapping of the hospital's codes to the program's codes, and the online
 // send of the chronic-clinic members to the DW.
 #include "platform/ui/FormBase.h"
+#include "registers/ConvertMonitorU.h"
 #include "registers/SurveillanceImportLogic.h"
 
+#include <QPointer>
+
 class DataGrid;
+class DataPacket;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,6 +34,7 @@ public:
     QLineEdit* ExportFolderEdit;
     QCheckBox* BackUpCheck;
     QCheckBox* ShowDataProcess;
+    TConvertMonitorForm* monitor() const { return m_monitor; }
     QLineEdit* recnum;
     QLineEdit* cxTextEdit1;
     QCheckBox* VisitOnlyCheck;
@@ -54,6 +59,8 @@ public Q_SLOTS:
     void cxButton6Click();
     void cxButton4Click();
     void SendKeyPatientClick();
+    // With "Show Process Data" ticked, the monitor window shows the rows a step reads.
+    void showProcessData(const QString& step, const DataPacket& rows);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +77,7 @@ private:
     SurveillanceFiles files() const;
 
     SurveillanceImportLogic m_logic;
+    QPointer<TConvertMonitorForm> m_monitor;
     bool m_shown = false;
     bool m_busy = false;
 };

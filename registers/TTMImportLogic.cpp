@@ -2,38 +2,14 @@
 
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
-#include "platform/office/DbfTable.h"
 #include "registers/BatchUpsert.h"
+#include "registers/DbfPacket.h"
 #include "registers/TTMVisitValues.h"
 
 #include <QDir>
 #include <QTime>
 
 namespace {
-
-FieldType packetType(const DbfField& f)
-{
-    switch (f.type) {
-    case 'N':
-    case 'F':
-        return f.decimals == 0 ? FieldType::LargeInt : FieldType::Float;
-    case 'I':
-        return FieldType::Integer;
-    case 'B':
-    case 'Y':
-        return FieldType::Float;
-    case 'D':
-        return FieldType::Date;
-    case 'T':
-        return FieldType::DateTime;
-    case 'L':
-        return FieldType::Boolean;
-    case 'M':
-        return FieldType::Memo;
-    default:
-        return FieldType::String;
-    }
-}
 
 using TTMVisitValues::toDate;
 using TTMVisitValues::toInteger;
@@ -60,30 +36,7 @@ void TTMImportLogic::connectSource(const QString& folder)
         throw DataError(QStringLiteral("The TTM database folder is not set (setting %1)").arg(folderSetting()));
     const QString path = sourcePath(folder);
     if (path.isEmpty()) throw DataError(QStringLiteral("Table OPDVISIT not found in %1").arg(folder));
-    DataPacket p;
-    try {
-        DbfTable t;
-        t.open(path, true);
-        for (const DbfField& f : t.fields()) {
-            if (f.type == '0') continue;  // FoxPro's hidden null flags
-            FieldDef def;
-            def.name = f.name.toUpper();
-            def.type = packetType(f);
-            def.size = f.length;
-            p.addField(def);
-        }
-        QList<int> columns;
-        for (int i = 0; i < t.fieldCount(); ++i)
-            if (t.fields()[i].type != '0') columns << i;
-        for (t.first(); !t.eof(); t.next()) {
-            Row row;
-            row.reserve(columns.size());
-            for (int i : columns) row << t.value(i);
-            p.rows.append(row);
-        }
-    } catch (const DbfError& e) {
-        throw DataError(e.message());
-    }
+    DataPacket p = ReadDbfPacket(path, true);
     for (const char* need : {"VID", "HN", "DOV", "DTIME", "DOCCODE", "SERVICE"})
         if (p.indexOf(QString::fromLatin1(need)) < 0)
             throw DataError(QStringLiteral("Table %1 has no column %2").arg(path, QString::fromLatin1(need)));

@@ -3,6 +3,7 @@
 #include "core/UserManagerU.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/text/SiteSettings.h"
 
 #include <QDir>
@@ -82,5 +83,22 @@ TEST_F(CoreWindows, UserManagerPagesAndAnEditSave)
     form->showPage(TUserManagerForm::GroupPage);
     form->GroupPageWidget->GroupList->setCurrentRow(0);
     shot("UserManagerGroup");
+
+    // "ช่วยเหลือ" opens the help page at the window's context and leaves the page shown.
+    RecordingDesktopOpener opener;
+    const auto help = form->NavBar->findItems(QStringLiteral("ช่วยเหลือ"), Qt::MatchExactly);
+    ASSERT_EQ(help.size(), 1);
+    emit form->NavBar->itemClicked(help.first());
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(opener.opened.first().endsWith(QStringLiteral("/help/ravelle-help.html#context-45")))
+        << opener.opened.first().toStdString();
+    EXPECT_EQ(form->currentPage(), TUserManagerForm::GroupPage);
+    EXPECT_EQ(form->NavBar->currentRow(), int(TUserManagerForm::GroupPage));
+    // Without the page the user is told where it was looked for.
+    qputenv("RAVELLE_SHARE_DIR", QDir::tempPath().toUtf8() + "/no-such-share");
+    emit form->NavBar->itemClicked(help.first());
+    qunsetenv("RAVELLE_SHARE_DIR");
+    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("ไม่พบไฟล์ช่วยเหลือ "))) << dialogs.lastText().toStdString();
     form->close();
 }

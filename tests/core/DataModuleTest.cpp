@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/KevraDMU.h"
+#include "core/RemoteData.h"
 #include "core/znbdmU.h"
 #include "tests/support/DataModuleSession.h"
 #include "tests/support/TestConnection.h"
@@ -219,6 +220,24 @@ TEST(DmSettings, LoadSystemSettingsFromTheTables)
     EXPECT_TRUE(UseDrugAccountIncome);
     EXPECT_TRUE(s.dialogs.calls().isEmpty());
     CurrentLoginName.clear();
+}
+
+TEST(DmSettings, RemoteFunctionsChosenSayOnceThatTheCentralServiceIsReachedThroughSoap)
+{
+    REQUIRE_TEST_SERVER();
+    DmSession s;
+    RemoteFunctionFormNoticeSaid = false;
+    s.dm->LoadSystemSettings();  // SOAP chosen: nothing to say
+    EXPECT_FALSE(s.sink.memo.contains(RemoteFunctionFormNotice()));
+    s.db.exec("UPDATE sys_var SET sys_value='N' WHERE sys_name='PCU_USE_SOAP'");
+    s.dm->LoadSystemSettings();
+    s.dm->LoadSystemSettings();  // a second login says nothing more
+    EXPECT_FALSE(UseSOAP);
+    EXPECT_EQ(s.sink.memo.count(RemoteFunctionFormNotice()), 1);
+    EXPECT_TRUE(RemoteFunctionFormNotice().contains("SOAP") &&
+                RemoteFunctionFormNotice().contains("\"PCU_USE_SOAP\" = \"Y\""));
+    EXPECT_TRUE(s.dialogs.calls().isEmpty());
+    RemoteFunctionFormNoticeSaid = false;
 }
 
 TEST(DmSettings, SerialFunctionIsNeverDroppedForOtherErrors)

@@ -4,9 +4,14 @@
 #include "dbtools/DbtoolsModule.h"
 #include "dbtools/VNResync.h"
 #include "platform/data/DataPacket.h"
+#include "platform/ui/WaitStatusForm.h"
 #include "tests/support/TestConnection.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
 
 namespace {
 
@@ -260,6 +265,26 @@ TEST_F(VNResyncTest, RangeRunLogsFailuresAndMessagesAndGoesOn)
 
 namespace {
 
+// Notes the text of every wait window shown.
+struct WaitWindowsSeen : QObject {
+    QStringList texts;
+    WaitWindowsSeen() { qApp->installEventFilter(this); }
+    ~WaitWindowsSeen() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* w = qobject_cast<TWaitStatusForm*>(o)) texts << w->Label->text();
+        return false;
+    }
+};
+
+bool waitWindowOpen()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TWaitStatusForm*>(w) && w->isVisible()) return true;
+    return false;
+}
+
 // The program's own path: the hook set by the tools folder, the visit lock of this
 // workstation and the key counters on the main connection.
 TEST(VNResyncHook, LocksTheVisitAndTakesKeysOnTheMainConnection)
@@ -279,7 +304,11 @@ TEST(VNResyncHook, LocksTheVisitAndTakesKeysOnTheMainConnection)
     RegisterDbtoolsModule();
     ASSERT_TRUE(ResyncVNHook);
 
+    WaitWindowsSeen seen;
     ResyncVN(QStringLiteral("670105080000"));
+    ResyncVN(QStringLiteral("999999999999"));  // no such visit: nothing shown
+    EXPECT_EQ(seen.texts, QStringList{"Resync VN : 670105080000"});
+    EXPECT_FALSE(waitWindowOpen()) << "closed at the end";
     EXPECT_EQ(db.scalar("select concat_ws('|',hn,item_money,uc_money) from vn_stat").toStdString(), "1|20|20");
     EXPECT_EQ(db.scalar("select seq_id > 0 from ovst_seq").toStdString(), "1");
     EXPECT_EQ(db.scalar("select count(*) from vn_lock").toStdString(), "0") << "the lock is given back";
@@ -290,6 +319,7 @@ TEST(VNResyncHook, LocksTheVisitAndTakesKeysOnTheMainConnection)
     ASSERT_TRUE(LockVN(*other, QStringLiteral("WARD2"), QStringLiteral("670105080000")));
     db.exec("UPDATE opitemrece SET unitprice=30");
     EXPECT_ANY_THROW(ResyncVN(QStringLiteral("670105080000")));
+    EXPECT_FALSE(waitWindowOpen()) << "closed when the resync fails";
     EXPECT_EQ(db.scalar("select item_money from vn_stat").toStdString(), "20");
     EXPECT_EQ(db.scalar("select lock_computer from vn_lock").toStdString(), "WARD2");
 

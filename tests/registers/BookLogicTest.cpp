@@ -1,8 +1,15 @@
 #include "registers/BookEditLogic.h"
+#include "registers/BookEditU.h"
 #include "registers/BookLogic.h"
+#include "platform/ui/DataGrid.h"
 #include "tests/registers/OfficeTestDb.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 class BookLogic : public OfficeTest {};
 
@@ -162,4 +169,71 @@ TEST_F(BookLogic, DeleteTakesTheUnitsAlongAndSettingsLiveInTheDataFolder)
     EXPECT_TRUE(TBookLogic::settingsPath().startsWith(dataFolder.dir.path()));
     EXPECT_EQ(TBookLogic::readSettings().folder, "/data/scan");
     EXPECT_EQ(TBookLogic::readSettings().scanExe, "/opt/scan/scan");
+}
+
+namespace {
+void key(QWidget* w, int k, QEvent::Type type = QEvent::KeyPress)
+{
+    QKeyEvent e(type, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+// The window: Enter walks the boxes in the paper form's order, an empty document number is
+// called for when the box is left (not when the window is cancelled), and the dates Enter and
+// typing set reach the stored row.
+TEST_F(BookLogic, EnterWalksTheBoxesAndAnEmptyDocumentNumberIsCalledFor)
+{
+    TBookEditForm form;
+    form.setEntry(0, {});
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.logic().isNew());
+    ASSERT_EQ(QApplication::focusWidget(), form.mediatype_PickEdit);
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(11, 0, 0)));
+    key(form.mediatype_PickEdit, Qt::Key_Return);
+    EXPECT_EQ(form.logic().book().value("savedatetime").toDateTime(), QDateTime(QDate(2026, 3, 5), QTime(11, 0, 0)));
+    EXPECT_EQ(QApplication::focusWidget(), form.savedatetime);
+    key(form.savedatetime, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form.BookNo_PickEdit);
+
+    // Enter or Tab on the empty box: told, and the focus stays.
+    key(form.BookNo_PickEdit, Qt::Key_Return);
+    form.piority_pickedit->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message), (QStringList{"ต้องระบุเลขหนังสือ", "ต้องระบุเลขหนังสือ"}));
+    EXPECT_EQ(QApplication::focusWidget(), form.BookNo_PickEdit);
+    form.cancelButton()->setFocus(Qt::MouseFocusReason);  // on the way to "ยกเลิก": no question
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.calls().size(), 2);
+    form.BookNo_PickEdit->setFocus(Qt::OtherFocusReason);
+
+    // Typing the document number sets the date borne to now.
+    clock.set(QDateTime(QDate(2026, 3, 5), QTime(11, 5, 0)));
+    form.BookNo_PickEdit->setEditText("ขก 0099/1");
+    key(form.BookNo_PickEdit, Qt::Key_1, QEvent::KeyRelease);
+    EXPECT_EQ(form.logic().book().value("rcvdatetime").toDateTime().time(), QTime(11, 5, 0));
+
+    QStringList walked;
+    for (int i = 0; i < 9; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        key(at, Qt::Key_Return);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(walked, (QStringList{"rcvdatetime", "piority_pickedit", "from_PickEdit", "subject", "detail",
+                                   "action_PickEdit", "rcvname_PickEdit", "file_position", "ToOfficeGrid"}));
+    form.duedate->setFocus(Qt::OtherFocusReason);
+    key(form.duedate, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form.duedate_message);
+    key(form.duedate_message, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form.saveButton());
+
+    form.from_PickEdit->setEditText("ศาลากลาง");
+    form.saveButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.calls().size(), 2) << dialogs.lastText().toStdString();
+    EXPECT_EQ(scalar("select concat(savedatetime,'|',rcvdatetime,'|',bookfrom) from book_rcv where bookno='ขก 0099/1'"),
+              "2026-03-05 11:00:00|2026-03-05 11:05:00|ศาลากลาง");
 }

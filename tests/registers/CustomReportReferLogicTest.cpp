@@ -1,9 +1,17 @@
 #include "registers/CustomReportReferLogic.h"
+#include "core/KevraDMU.h"
+#include "platform/ui/DesktopOpener.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "registers/CustomReportReferFormU.h"
 #include "tests/support/TestConnection.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,6 +110,35 @@ TEST_F(ReferReport, WorkbookHasBothSheetsWithDateLineCaptionsAndRows)
     EXPECT_TRUE(xml["xl/worksheets/sheet1.xml"].toString().contains(u"<row r=\"3\""));
     EXPECT_FALSE(xml["xl/worksheets/sheet1.xml"].toString().contains(u"<row r=\"4\""));
     EXPECT_TRUE(xml["xl/worksheets/sheet2.xml"].toString().contains(u"<row r=\"4\""));
+}
+
+// The window keeps each run's statements, with their values, on its "SQL" tab.
+TEST_F(ReferReport, TheSqlTabHoldsTheStatementsOfEachRun)
+{
+    ScriptedDialogService dialogs;
+    RecordingDesktopOpener opener;
+    auto dm = std::make_unique<TKevraDM>();
+    dm->GetMainConnection().setParams(testConnectionParams(db->name()));
+    TKevraDM* previous = KevraDM;
+    KevraDM = dm.get();
+    {
+        TCustomReportReferForm form;
+        form.show();
+        EXPECT_EQ(form.PageControl->tabText(form.PageControl->currentIndex()), "Query");
+        EXPECT_EQ(form.PageControl->tabText(1), "SQL");
+        form.cxDateEdit1->setDate(QDate(2026, 5, 1));
+        form.cxDateEdit2->setDate(QDate(2026, 5, 31));
+        form.findChild<QPushButton*>("RunButton")->click();
+        EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
+        EXPECT_EQ(opener.opened.size(), 1);
+        const QString sql = form.SQLMemo->toPlainText();
+        EXPECT_EQ(sql.count("GROUP BY pd.icd10"), 2) << sql.toStdString();
+        EXPECT_EQ(sql.count("i.ivstist='04'"), 1) << "sheet 1 only";
+        EXPECT_TRUE(sql.contains("-- ? = 2026-05-01 | 2026-05-31 | A00 | Z9999999")) << sql.toStdString();
+        form.findChild<QPushButton*>("RunButton")->click();
+        EXPECT_EQ(form.SQLMemo->toPlainText().count("GROUP BY pd.icd10"), 4) << "each run adds its own";
+    }
+    KevraDM = previous;
 }
 
 }  // namespace

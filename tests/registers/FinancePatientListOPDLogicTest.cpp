@@ -1,4 +1,8 @@
 #include "registers/FinancePatientListOPDLogic.h"
+#include "core/KevraDMU.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "registers/FinancePatientListOPDU.h"
 #include "platform/data/DataError.h"
 #include "platform/office/DbfTable.h"
 #include "platform/text/Cp874.h"
@@ -7,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -141,6 +147,44 @@ TEST_F(FinanceList, AMissingTableOrAFailedChargeLookUpAppendsNothing)
     DbfTable t;
     t.open(path, true);
     EXPECT_EQ(t.recordCount(), 0);
+}
+
+// The window: "เชื่อมต่อระบบ Quillmark" shows the list card, an append shows its new row, and
+// a folder without the table is told, never given one.
+TEST_F(FinanceList, ConnectShowsTheListCardAndItsNewRowsAfterAnAppend)
+{
+    ScriptedDialogService dialogs;
+    auto dm = std::make_unique<TKevraDM>();
+    dm->GetMainConnection().setParams(testConnectionParams(db->name()));
+    TKevraDM* previous = KevraDM;
+    KevraDM = dm.get();
+    {
+        TFinancePatientOPDListForm form;
+        form.show();
+        form.cxDateEdit3->setDate(QDate(2026, 5, 1));
+        form.cxDateEdit4->setDate(QDate(2026, 5, 31));
+        form.FolderEdit->setText(dir.path());
+        const auto button = [&](const char* name) { return form.findChild<QPushButton*>(name); };
+        ASSERT_TRUE(button("ConnectButton"));
+        EXPECT_EQ(button("ConnectButton")->text(), "เชื่อมต่อระบบ Quillmark");
+        button("ConnectButton")->click();
+        EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+        EXPECT_GE(form.DBGrid1->model()->columnCount(), 26) << "the table's own columns";
+
+        button("ShowButton")->click();
+        button("AddButton")->click();
+        EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
+        ASSERT_EQ(form.DBGrid1->model()->rowCount(), 1);
+        const int vn = form.DBGrid1->dataModel()->columnOfField("vn");
+        EXPECT_EQ(form.DBGrid1->model()->index(0, vn).data().toString().trimmed(), "690501080000");
+
+        form.FolderEdit->setText(dir.path() + "/elsewhere");
+        button("ConnectButton")->click();
+        EXPECT_EQ(dialogs.lastText(), "Not found " + FinancePatientListOPDLogic::tablePath(dir.path() + "/elsewhere"));
+        EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+        EXPECT_FALSE(QFile::exists(FinancePatientListOPDLogic::tablePath(dir.path() + "/elsewhere")));
+    }
+    KevraDM = previous;
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ TEST(SalarySlips, WorkbooksOfBothKindsGiveOneSlipPerEmployeeUnderTheirHeader)
         EXPECT_EQ(slips(logic, "d"), (QStringList{"123-4", ""}));
         EXPECT_EQ(slips(logic, "f"), (QStringList{"15250.75", "40000"}));
         // A number typed as text is taken; a text where an amount belongs is skipped; the
-        // last column is kept.
+        // sheet's last column is never copied.
         EXPECT_EQ(slips(logic, "g"), (QStringList{"500", ""}));
-        EXPECT_EQ(slips(logic, "h"), (QStringList{"7", "9"}));
+        EXPECT_EQ(slips(logic, "h"), (QStringList{"", ""}));
         EXPECT_EQ(logic.departments(), (QStringList{"การเงิน", "ผู้ป่วยนอก"}));
         logic.showDepartment("ผู้ป่วยนอก");
         EXPECT_EQ(slips(logic, "a"), QStringList{"3"});

@@ -8,7 +8,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "core/KevraDMU.h"
 #include "platform/ui/DataGrid.h"
+#include "registers/ConvertMonitorU.h"
+#include "registers/SurveillanceExportRows.h"
+
+#include <QGroupBox>
 
 namespace {
 
@@ -52,6 +57,37 @@ TEST_F(SurveillanceWindow, ShowsMappingsSendsOnlineAndSaysWritingAccessFilesIsNo
     EXPECT_EQ(form->StatusLabel2->text(), QStringLiteral("Processing ... 4/4"));
     saveScreenshot(form, QStringLiteral("SurveillanceImport-online"));
     form->close();
+}
+
+// "Show Process Data": each step's source rows go to the monitor window, and only when
+// ticked.
+TEST_F(SurveillanceWindow, ShowProcessDataShowsEachStepsSourceRowsInTheMonitor)
+{
+    db->exec(QStringLiteral("DELETE FROM clinicmember; DELETE FROM clinic"));
+    db->load(QStringLiteral("surveillance.sql"));
+    auto* form = new TSurveillanceImportForm;
+    form->show();
+    settle();
+    QStringList steps;
+    SurveillanceExportRows source(GetMainConnection(), {}, {{1, "เบาหวาน"}, {2, "ความดัน"}, {3, "หัวใจ"}});
+    source.sourceRows = [&](const QString& step, const DataPacket& rows) {
+        steps << step;
+        form->logic().sourceRows(step, rows);
+    };
+    source.build({}, QDate(2026, 3, 5));
+    EXPECT_EQ(steps, (QStringList{"KeyPatient", "Patient", "Visit"}));
+    EXPECT_FALSE(form->monitor()) << "not ticked: no monitor";
+
+    form->ShowDataProcess->setChecked(true);
+    source.build({"000000002", false, 0}, QDate(2026, 3, 5));
+    ASSERT_TRUE(form->monitor());
+    EXPECT_TRUE(form->monitor()->isVisible());
+    EXPECT_EQ(form->monitor()->windowTitle(), "Convert Monitor");
+    EXPECT_EQ(form->monitor()->SourceGroup->title(), QStringLiteral("ต้นทาง : Visit"));
+    EXPECT_GE(form->monitor()->cxGrid1->model()->rowCount(), 1) << "the last step's rows";
+    saveScreenshot(form->monitor(), QStringLiteral("SurveillanceImport-monitor"));
+    form->close();
+    settle();
 }
 
 }  // namespace
