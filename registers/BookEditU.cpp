@@ -1,5 +1,6 @@
 #include "registers/BookEditU.h"
 
+#include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
@@ -129,7 +130,7 @@ void TBookEditForm::FormShow()
     m_scanExe = s.scanExe;
     folder->setProperty("scanFolder", s.folder);
     try {
-        m_logic.open(m_number, m_saved.isValid() ? m_saved : QDateTime::currentDateTime());
+        m_logic.open(m_number, m_saved.isValid() ? m_saved : Clock::instance().now());
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }

@@ -52,6 +52,20 @@ QStringList SalarySlipListLogic::columnNames()
     return names;
 }
 
+QList<ColumnSpec> SalarySlipListLogic::columns(const QStringList& headings)
+{
+    QList<ColumnSpec> out;
+    const QStringList names = columnNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QString caption = i == 0 ? QString::fromUtf8(DataSetModel::RowNumberCaption) : headings.value(i).simplified();
+        if (caption.isEmpty()) caption = names[i].toUpper();
+        out << ColumnSpec{names[i], caption, 0,
+                          i < kTextColumns ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter};
+    }
+    out[0].alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return out;
+}
+
 TKevraDM& SalarySlipListLogic::dm() const
 {
     if (m_dm) return *m_dm;
@@ -108,6 +122,8 @@ SalarySlipListLogic::ReadResult SalarySlipListLogic::read(const QString& path,
     // over (the salary workbooks carry their column numbers there); the slips are the rows
     // after it, numbered from 1, whatever their cells hold.
     const int first = qMin(2, int(rows.size()));
+    if (!rows.isEmpty())
+        for (const QVariant& v : rows.first()) result.headings << cellText(v);
 
     ensureTable();
     dm().Kevra_GetDataSet(QStringLiteral("delete from salary_slip"));

@@ -1,7 +1,9 @@
 #pragma once
 // The printing-in-progress balloon shown while a report prepares and prints on a printer:
 // modeless, on top, centred on the screen, the printer's name in large letters.
-#include "reporting/PrintStatusLogic.h"
+// Its controller is the balloon's (reporting/BalloonPopupLogic.h): it draws the outline and
+// effect that the balloon logic computes.
+#include "reporting/BalloonPopupLogic.h"
 #include "reporting/BalloonPopupU.h"
 
 class QLabel;
