@@ -35,7 +35,7 @@ TCPRCodeListForm::TCPRCodeListForm(QWidget* parent) : FormBase(parent)
                          {"soundname", "เสียงที่ใช้", 14},
                          {"alllog", "alllog", 20},
                          {"code_no", "CODE_NO", 7},
-                         {"cpr_result_id", "cpr_result_id", 6}});
+                         {"cpr_result_id", "ผลการช่วยเหลือ", 6}});
     DBGrid1->setDataSet(&m_logic.rows());
     const auto b = rows.addButtons({{"ShowButton", "แสดงข้อมูล"},
                                     {"EditButton", "แก้ไข"},

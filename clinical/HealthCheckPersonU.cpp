@@ -1,6 +1,7 @@
 #include "clinical/HealthCheckPersonU.h"
 
 #include "clinical/ClinicGuard.h"
+#include "clinical/VNSelectU.h"
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DataGrid.h"
 
@@ -21,6 +22,17 @@ THealthCheckPersonForm::THealthCheckPersonForm(QWidget* parent) : EditFormBase(p
     setWindowTitle(QStringLiteral(":: แบบฟอร์มการตรวจสุขภาพประชาชนทั่วไป :: "));
     resize(1000, 700);
     HeaderLabel = rows().addWide(new QLabel, QStringLiteral("HeaderLabel"), 0);
+    // The patient and visit boxes with the visit picker are kept hidden: the questionnaire
+    // always works on the visit the list opened it for.
+    HNEdit = new QLineEdit(this);
+    HNEdit->setObjectName(QStringLiteral("HNEdit"));
+    VNEdit = new QLineEdit(this);
+    VNEdit->setObjectName(QStringLiteral("VNEdit"));
+    VNButton = new QPushButton(QStringLiteral("..."), this);
+    VNButton->setObjectName(QStringLiteral("VNButton"));
+    for (QWidget* w : {static_cast<QWidget*>(HNEdit), static_cast<QWidget*>(VNEdit), static_cast<QWidget*>(VNButton)})
+        w->hide();
+    connect(VNButton, &QPushButton::clicked, this, &THealthCheckPersonForm::VNButtonClick);
     auto* tabs = rows().addWide(new QTabWidget, QStringLiteral("PageControl1"), 1);
     auto* general = new QWidget;
     auto* g = new QVBoxLayout(general);
@@ -53,6 +65,13 @@ THealthCheckPersonForm::THealthCheckPersonForm(QWidget* parent) : EditFormBase(p
         outer->setStretch(0, 1);
         outer->setStretch(1, 0);
     }
+}
+
+void THealthCheckPersonForm::VNButtonClick()
+{
+    TVNSelectForm picker(this);
+    picker.HN = HNEdit->text().trimmed();
+    if (picker.exec() == QDialog::Accepted && !picker.SelectedVN.isEmpty()) VNEdit->setText(picker.SelectedVN);
 }
 
 QWidget* THealthCheckPersonForm::buildSections()
@@ -106,6 +125,8 @@ void THealthCheckPersonForm::showEvent(QShowEvent* event)
     Guarded([this] {
         m_logic.open(VN);
         DeleteButton->setEnabled(m_logic.hadRecord());
+        HNEdit->setText(m_logic.record().value("hn").toString());
+        VNEdit->setText(VN);
         HeaderLabel->setText(
             QStringLiteral("HN %1   VN %2   %3   สิทธิ์: %4")
                 .arg(m_logic.record().value("hn").toString(), VN, m_logic.patientName(), m_logic.entitlement()));

@@ -8,6 +8,7 @@
 
 class DataGrid;
 class QLabel;
+class QLineEdit;
 
 class THealthCheckPersonForm : public EditFormBase {
     Q_OBJECT
@@ -20,6 +21,13 @@ public:
     QLabel* GeneralLabel;
     DataGrid* SiblingGrid;
     QPushButton* DeleteButton;
+    QLineEdit *HNEdit, *VNEdit;  // hidden
+    QPushButton* VNButton;       // hidden: the visit picker on HNEdit's patient into VNEdit
+
+public Q_SLOTS:
+    void VNButtonClick();
+
+public:
 
     // Controls <-> record.
     void showAnswers();

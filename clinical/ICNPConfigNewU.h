@@ -1,7 +1,8 @@
 #pragma once
 // The Mini ICNP code tables: problems with their supporting data, nursing plans and results
 // on tabs; each opens its code dialog to add or edit.
-#include "clinical/ICNPConfigNewLogic.h"
+// Its controller is shared: clinical/ICNPCodeLogic.h, because the code tables' controllers share
+// one file: they edit the same four code tables.
 #include "clinical/ICNPCodeLogic.h"
 #include "platform/ui/FormBase.h"
 

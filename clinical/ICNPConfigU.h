@@ -1,7 +1,8 @@
 #pragma once
 // The ICNP register's code tables: problems, their supporting data, nursing plans and care
 // results in four linked grids edited in place.
-#include "clinical/ICNPConfigLogic.h"
+// Its controller is shared: clinical/ICNPCodeLogic.h, because the code tables' controllers share
+// one file: they edit the same four code tables.
 #include "clinical/ICNPCodeLogic.h"
 #include "platform/ui/FormBase.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Mini ICNP record of one admission: dates and times, problems and, per problem,
 // supporting data, nursing plans and evaluations, each kept through its row dialog.
-#include "clinical/ICNPDataLogic.h"
+// Its controller is shared: clinical/ICNPRecordLogic.h, because the record windows' controllers
+// share one file: they read and write the same records.
 #include "clinical/ICNPRecordLogic.h"
 #include "platform/ui/EditFormBase.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The ICNP register record of one admission: dates, problems and, per problem, supporting
 // data, nursing plans and care results chosen from the register's codes.
-#include "clinical/ICNPEditLogic.h"
+// Its controller is shared: clinical/ICNPRecordLogic.h, because the record windows' controllers
+// share one file: they read and write the same records.
 #include "clinical/ICNPRecordLogic.h"
 #include "platform/ui/EditFormBase.h"
 

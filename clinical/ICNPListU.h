@@ -1,6 +1,7 @@
 #pragma once
 // The ICNP register: finds the record of an AN and opens it.
-#include "clinical/ICNPListLogic.h"
+// Its controller is shared: clinical/ICNPRecordLogic.h, because the record windows' controllers
+// share one file: they read and write the same records.
 #include "clinical/ICNPRecordLogic.h"
 #include "platform/ui/ListFormBase.h"
 

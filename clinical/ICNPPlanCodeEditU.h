@@ -1,6 +1,8 @@
 #pragma once
 // A code of the nursing-plan catalogue; a new one is proposed in the group's sequence.
-#include "clinical/ICNPPlanCodeEditLogic.h"
+// Its controller is shared: RowDialogLogic (clinical/RowDialogLogic.h), because the small row
+// dialogs share one controller: each edits one row of its table.
+#include "clinical/RowDialogLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QLabel;

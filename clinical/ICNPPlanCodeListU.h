@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue of nursing-plan codes, one group letter at a time.
-#include "clinical/ICNPPlanCodeListLogic.h"
+// Its controller is shared: clinical/ICNPCodeLogic.h, because the code tables' controllers share
+// one file: they edit the same four code tables.
 #include "clinical/ICNPCodeLogic.h"
 #include "platform/ui/ListFormBase.h"
 

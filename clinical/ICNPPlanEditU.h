@@ -1,6 +1,8 @@
 #pragma once
 // A nursing plan of a Mini ICNP problem: a code of the plan catalogue, its name copied.
-#include "clinical/ICNPPlanEditLogic.h"
+// Its controller is shared: RowDialogLogic (clinical/RowDialogLogic.h), because the small row
+// dialogs share one controller: each edits one row of its table.
+#include "clinical/RowDialogLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QComboBox;

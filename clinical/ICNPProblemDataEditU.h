@@ -1,6 +1,8 @@
 #pragma once
 // Mini ICNP row dialog "ปัญหา/ความต้องการของผู้ป่วย".
-#include "clinical/ICNPProblemDataEditLogic.h"
+// Its controller is shared: RowDialogLogic (clinical/RowDialogLogic.h), because the small row
+// dialogs share one controller: each edits one row of its table.
+#include "clinical/RowDialogLogic.h"
 #include "clinical/ICNPDataDialogBase.h"
 
 class TICNPProblemDataEditForm : public ICNPDataDialogBase {

@@ -1,6 +1,8 @@
 #pragma once
 // A Mini ICNP problem code: its code (typed), Thai and English description.
-#include "clinical/ICNPProblemEditLogic.h"
+// Its controller is shared: RowDialogLogic (clinical/RowDialogLogic.h), because the small row
+// dialogs share one controller: each edits one row of its table.
+#include "clinical/RowDialogLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QLineEdit;

@@ -1,6 +1,8 @@
 #pragma once
 // Mini ICNP row dialog "ข้อมูลสนับสนุน".
-#include "clinical/ICNPReasonDataEditLogic.h"
+// Its controller is shared: RowDialogLogic (clinical/RowDialogLogic.h), because the small row
+// dialogs share one controller: each edits one row of its table.
+#include "clinical/RowDialogLogic.h"
 #include "clinical/ICNPDataDialogBase.h"
 
 class TICNPReasonDataEditForm : public ICNPDataDialogBase {

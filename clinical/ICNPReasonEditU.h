@@ -1,6 +1,8 @@
 #pragma once
 // Supporting data of a Mini ICNP problem: topic, Thai and English text.
-#include "clinical/ICNPReasonEditLogic.h"
+// Its controller is shared: RowDialogLogic (clinical/RowDialogLogic.h), because the small row
+// dialogs share one controller: each edits one row of its table.
+#include "clinical/RowDialogLogic.h"
 #include "clinical/RowDialogBase.h"
 
 class QLabel;

@@ -2,7 +2,7 @@
 // The death record of one patient: date and time, the cause chain a to d with onset dates,
 // other disease, cause group, place, source, pregnancy, admission, newborn cause and the
 // register number.
-#include "clinical/PatientDeathEditLogic.h"
+// Its controller lives in clinical/PatientDeathLogic.h, shared with the death register's list.
 #include "clinical/PatientDeathLogic.h"
 #include "platform/ui/EditFormBase.h"
 

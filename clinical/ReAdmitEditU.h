@@ -1,6 +1,6 @@
 #pragma once
 // The re-admission record of one admission ("Re Admit Confirm Form").
-#include "clinical/ReAdmitEditLogic.h"
+// Its controller is ReAdmitLogic (clinical/ReAdmitLogic.h).
 #include "clinical/ReAdmitLogic.h"
 #include "platform/ui/EditFormBase.h"
 

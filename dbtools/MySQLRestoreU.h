@@ -1,7 +1,9 @@
 #pragma once
 // The restore window: lists a backup ("Check Backup") and restores all or the chosen
 // tables of it (MySQLBackupLogic).
-#include "dbtools/MySQLRestoreLogic.h"
+// Its controller is shared: dbtools/MySQLBackupLogic.h, because backup, check and restore share
+// one archive format and one set of archive checks.
+#include "dbtools/MySQLBackupLogic.h"
 #include "dbtools/ToolProgressBinding.h"
 
 #include <QDialog>

@@ -49,6 +49,19 @@ QList<ColumnSpec> listColumns()
         c << ColumnSpec{QString::fromLatin1(f), QString::fromLatin1(f), 10};
     return c;
 }
+
+// The alert tab: done, due date and message first, then the list's columns under the list's
+// captions, and the secrecy level under the edit window's label.
+QList<ColumnSpec> alertColumns()
+{
+    QList<ColumnSpec> c = {{"complete", "เสร็จ", 4},
+                           {"duedate", "วันที่กำหนดแจ้งเตือน", 12},
+                           {"duedate_message", "ข้อความเตือน", 30}};
+    for (const ColumnSpec& l : listColumns())
+        if (l.field != QLatin1String("complete") && l.field != QLatin1String("duedate")) c << l;
+    c << ColumnSpec{QStringLiteral("hidden_level"), QStringLiteral("ชั้นความลับ"), 10};
+    return c;
+}
 }  // namespace
 
 TBookForm::TBookForm(QWidget* parent) : FormBase(parent)
@@ -135,6 +148,7 @@ QWidget* TBookForm::makeAlertTab()
     AlertGrid = new DataGrid;
     AlertGrid->setObjectName(QStringLiteral("AlertGrid"));
     AlertGrid->setDataSet(&m_logic.alerts());
+    AlertGrid->setColumns(alertColumns());
     v->addWidget(AlertGrid, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -25,6 +25,21 @@ TFormDcpan2SQL::TFormDcpan2SQL(QWidget* parent) : FormBase(parent)
     ConvertButton = b[0];
     CloseButton = b[1];
     PlanGrid->setDataSet(&m_logic.plans());
+    PlanGrid->setColumns({{"hhc", "เลขทะเบียน HHC Code"},
+                          {"hhcrefer", "เลขที่ส่งต่อ"},
+                          {"hn", "หมายเลข HN"},
+                          {"an", "หมายเลข AN"},
+                          {"ward", "หน่วยงาน"},
+                          {"dx", "การวินิจฉัย"},
+                          {"disc", "วันจำหน่าย"},
+                          {"prob_continue", "ปัญหาที่ต้องดูแลต่อเนื่อง"},
+                          {"prob_other", "อื่น ๆ ระบุ"},
+                          {"contact_phone", "เบอร์โทรญาติผู้ดูแล"},
+                          {"tohosp", "สถานีอนามัย/โรงพยาบาลที่ส่งต่อ"},
+                          {"telhosp", "เบอร์โทรสถานีอนามัย/โรงพยาบาล"},
+                          {"result_after_dx", "ผลการรักษา"},
+                          {"result_other", "อื่น ๆ ระบุ"},
+                          {"teldate", "วันที่โทรติดตามผล"}});
     connect(ConvertButton, &QPushButton::clicked, this, &TFormDcpan2SQL::ConvertNow);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     try {

@@ -1,6 +1,8 @@
 #pragma once
 // The goods receipts with their lines.
-#include "registers/ProductStockInListLogic.h"
+// Its controller is shared: TStockListLogic (registers/StockListLogic.h), because receipt and
+// issue lists are one list shape.
+#include "registers/StockListLogic.h"
 #include "registers/StockListWindow.h"
 
 class TProductStockInListForm : public StockListWindow {

@@ -1,6 +1,8 @@
 #pragma once
 // One goods receipt: each line received opens a batch of its own.
-#include "registers/ProductStockInLogic.h"
+// Its controller is shared: TStockDocumentLogic (registers/StockDocumentLogic.h), because receipts
+// and issues are one document shape.
+#include "registers/StockDocumentLogic.h"
 #include "registers/StockDocumentWindow.h"
 
 class TProductStockInForm : public StockDocumentWindow {

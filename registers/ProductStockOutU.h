@@ -1,7 +1,9 @@
 #pragma once
 // One goods issue: the batches of a product with what is left of each; the quantity typed
 // into a batch row is issued from it ("เลือกรายการนี้").
-#include "registers/ProductStockOutLogic.h"
+// Its controller is shared: TStockDocumentLogic (registers/StockDocumentLogic.h), because receipts
+// and issues are one document shape.
+#include "registers/StockDocumentLogic.h"
 #include "registers/StockDocumentWindow.h"
 
 class QLineEdit;

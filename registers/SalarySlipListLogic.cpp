@@ -52,6 +52,20 @@ QStringList SalarySlipListLogic::columnNames()
     return names;
 }
 
+QList<ColumnSpec> SalarySlipListLogic::columns(const QStringList& headings)
+{
+    QList<ColumnSpec> out;
+    const QStringList names = columnNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QString caption = i == 0 ? QString::fromUtf8(DataSetModel::RowNumberCaption) : headings.value(i).simplified();
+        if (caption.isEmpty()) caption = names[i].toUpper();
+        out << ColumnSpec{names[i], caption, 0,
+                          i < kTextColumns ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter};
+    }
+    out[0].alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return out;
+}
+
 TKevraDM& SalarySlipListLogic::dm() const
 {
     if (m_dm) return *m_dm;
@@ -110,6 +124,8 @@ SalarySlipListLogic::ReadResult SalarySlipListLogic::read(const QString& path,
     // out of the slip: the slip layouts of the sites are made for the columns before it.
     const int first = qMin(2, int(rows.size()));
     const int copied = rows.isEmpty() ? 0 : int(rows[0].size()) - 1;
+    if (!rows.isEmpty())
+        for (const QVariant& v : rows.first()) result.headings << cellText(v);
 
     ensureTable();
     dm().Kevra_GetDataSet(QStringLiteral("delete from salary_slip"));

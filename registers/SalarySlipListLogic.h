@@ -5,6 +5,7 @@
 // shared table of that name), so two workstations never see or empty each other's slips;
 // the slip template reads it on the same connection.
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSetModel.h"
 
 #include <functional>
 
@@ -14,6 +15,10 @@ class SalarySlipListLogic {
 public:
     // The 31 columns: a (the slip's number), b (required), ..., e (department), ..., ae.
     static QStringList columnNames();
+    // The list's columns headed by the workbook's column names (its first row) at their
+    // positions; `a` is the slip's running number and a column without a name is headed by
+    // its letter in the workbook ("B" ... "AE").
+    static QList<ColumnSpec> columns(const QStringList& headings = {});
 
     // `dm` none: the global data module.
     explicit SalarySlipListLogic(TKevraDM* dm = nullptr) : m_dm(dm) {}
@@ -28,6 +33,7 @@ public:
     struct ReadResult {
         QStringList sheets;  // the workbook's sheet names
         int slips = 0;       // slips stored
+        QStringList headings;  // the first sheet row: the workbook's column names
     };
     // Replaces the slips with those of the workbook's first sheet: the first row holds the
     // column names and the row under it is passed over; every further row with a second

@@ -44,6 +44,7 @@ TSalarySlipListForm::TSalarySlipListForm(QWidget* parent) : FormBase(parent)
                                           {QStringLiteral("PrintOneButton"), QStringLiteral("พิมพ์เฉพาะรายการที่เลือก")},
                                           {QStringLiteral("CloseButton"), QStringLiteral("ปิด")}});
     SlipGrid->setDataSet(&m_logic.list());
+    SlipGrid->setColumns(SalarySlipListLogic::columns());
     auto* printThis = new QAction(QStringLiteral("พิมพ์รายการนี้"), SlipGrid);
     SlipGrid->addAction(printThis);
     SlipGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -94,6 +95,7 @@ void TSalarySlipListForm::readWorkbook()
             ProgressBar->setValue(at);
             QCoreApplication::processEvents();
         });
+        SlipGrid->setColumns(SalarySlipListLogic::columns(result.headings));
         SheetCombo->clear();
         SheetCombo->addItems(result.sheets);
         SheetCombo->setCurrentIndex(0);

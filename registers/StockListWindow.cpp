@@ -21,14 +21,14 @@ StockListWindow::StockListWindow(StockKind kind, QWidget* parent) : FormBase(par
         DocumentGrid->setColumns({{"stockin_id", "เลขที่ใบรับ", 13},
                                   {"indate", "วันที่", 18},
                                   {"doc_no", "เลขที่เอกสาร", 14},
-                                  {"supplier_no", "ผู้ขาย", 10},
-                                  {"recieve_by", "ผู้รับ", 10}});
+                                  {"supplier_name", "ผู้ขาย", 24},
+                                  {"recieve_by_name", "ผู้รับ", 20}});
     else
         DocumentGrid->setColumns({{"stockout_id", "เลขที่ใบส่ง", 13},
                                   {"outdate", "วันที่", 18},
                                   {"doc_no", "เลขที่เอกสาร", 14},
-                                  {"customer_no", "ผู้รับ", 10},
-                                  {"send_by", "ผู้ส่ง", 10}});
+                                  {"customer_name", "ผู้รับ", 24},
+                                  {"send_by_name", "ผู้ส่ง", 20}});
     v->addWidget(DocumentGrid, 3);
     LineGrid = new DataGrid;
     LineGrid->setObjectName(QStringLiteral("LineGrid"));

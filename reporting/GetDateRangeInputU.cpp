@@ -1,4 +1,5 @@
 #include "reporting/GetDateRangeInputU.h"
+#include "platform/ui/Clock.h"
 
 #include "reporting/ReportDialogParts.h"
 
@@ -27,7 +28,7 @@ TGetDateRangeInputForm::TGetDateRangeInputForm(QWidget* parent) : QDialog(parent
     auto [ok, cancel] = ReportOkCancel(this, layout);
     OkBtn = ok;
     CancelBtn = cancel;
-    setDates(QDate::currentDate(), QDate::currentDate());
+    setDates(Clock::instance().today(), Clock::instance().today());
 }
 
 QDate TGetDateRangeInputForm::fromDate() const { return dxDateEdit1->date(); }

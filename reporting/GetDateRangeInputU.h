@@ -1,7 +1,9 @@
 #pragma once
 // "Choose Date": a date range (from, to) without times. Callers preset the two dates, run it
 // modally and read them back on OK.
-#include "reporting/GetDateRangeInputLogic.h"
+// No controller of its own: the dialog only shows values; the report function that opens it
+// (reporting/ReportFunctions.h) checks and hands them back.
+#include "reporting/ReportFunctions.h"
 #include <QDate>
 #include <QDialog>
 

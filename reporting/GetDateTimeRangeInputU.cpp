@@ -1,4 +1,5 @@
 #include "reporting/GetDateTimeRangeInputU.h"
+#include "platform/ui/Clock.h"
 
 #include "reporting/ReportDialogParts.h"
 
@@ -47,7 +48,7 @@ TGetDateTimeRangeInputForm::TGetDateTimeRangeInputForm(QWidget* parent) : QDialo
     auto [ok, cancel] = ReportOkCancel(this, layout);
     OkBtn = ok;
     CancelBtn = cancel;
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::instance().today();
     setDateTimes(QDateTime(today, QTime(0, 0)), QDateTime(today, QTime(0, 0)));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // "Choose datetime range": a start and an end, each a date and a time of day (times start at
 // 00:00). Callers preset the dates, run it modally and read the two date-times on OK.
-#include "reporting/GetDateTimeRangeInputLogic.h"
+// No controller of its own: the dialog only shows values; the report function that opens it
+// (reporting/ReportFunctions.h) checks and hands them back.
+#include "reporting/ReportFunctions.h"
 #include <QDateTime>
 #include <QDialog>
 

@@ -1,7 +1,9 @@
 #pragma once
 // "Multiple list": the lines with a check box each; "ตกลง" closes it. It has no cancel:
 // however it is closed, the ticked lines are the answer.
-#include "reporting/MultipleListQueryLogic.h"
+// No controller of its own: the dialog only shows values; the report function that opens it
+// (reporting/ReportFunctions.h) quotes and hands them back.
+#include "reporting/ReportFunctions.h"
 #include <QDialog>
 #include <QStringList>
 

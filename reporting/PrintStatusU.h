@@ -1,7 +1,8 @@
 #pragma once
 // The printing-in-progress balloon shown while a report prepares and prints on a printer:
 // modeless, on top, centred on the screen, the printer's name in large letters.
-#include "reporting/PrintStatusLogic.h"
+// Its controller is the shared balloon outline (platform/ui/BalloonOutline.h).
+#include "platform/ui/BalloonOutline.h"
 #include "platform/ui/BalloonPopup.h"
 
 #include <QDialog>

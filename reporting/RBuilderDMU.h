@@ -2,7 +2,8 @@
 // The report-engine data module: the report, its main pipeline over ReportCDS and the ten
 // linked pipelines over their own datasets, and the three outputs a print uses (screen
 // preview, printer, PDF file). One instance lives for one output.
-#include "reporting/RBuilderDMLogic.h"
+// Its controller is TReportPrintLogic (reporting/ReportPrintLogic.h).
+#include "reporting/ReportPrintLogic.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDevice.h"

@@ -9,6 +9,7 @@
 #include "platform/script/ScriptFormTimer.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/stream/StreamObject.h"
+#include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
@@ -240,7 +241,7 @@ QWidget* FormBuilder::create(const StreamObject& o, QWidget* parent, std::shared
         obj = std::make_shared<ControlObject>(o.className, o.name, page);
         w = page;
     } else if (cls == QLatin1String("tdatetimepicker") || cls == QLatin1String("tdateedit")) {
-        auto* d = new EraDateEdit(QDate::currentDate(), parent);
+        auto* d = new EraDateEdit(Clock::instance().today(), parent);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
         control(d);

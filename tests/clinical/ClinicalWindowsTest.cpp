@@ -15,6 +15,7 @@
 #include "clinical/PatientDeathU.h"
 #include "platform/ui/Clock.h"
 #include "clinical/ReAdmitEditU.h"
+#include "clinical/VNSelectU.h"
 #include "platform/ui/DataGrid.h"
 #include "tests/support/WindowTest.h"
 
@@ -215,4 +216,40 @@ TEST_F(ClinicalWindows, TheInpatientListShowsMoneyMarksAndItsModeLabel)
     form.ViewCombo->setCurrentIndex(2);  // admitted in a month
     EXPECT_EQ(form.ModeLabel->text(), "แสดงรายการผู้ป่วยที่ Admit ในเดือน ธันวาคม 2567");
     form.close();
+}
+
+// The visit picker lists the patient's visits newest first with entitlement, department and
+// what is unpaid; a visit of an earlier day is refused and the picker stays open.
+TEST_F(ClinicalWindows, VisitPickerTakesOnlyATodaysVisit)
+{
+    const QString today = Clock::instance().today().toString(Qt::ISODate);
+    db->exec(QStringLiteral("INSERT INTO patient (hn, pname, fname, lname) VALUES ('0000001','นาย','หนึ่ง','ก');"
+                            "INSERT INTO pttype (pttype, name) VALUES ('10','ชำระเงินเอง');"
+                            "INSERT INTO znbdepartment (depcode, department) VALUES ('010','ห้องบัตร');"
+                            "INSERT INTO ovst (vn, hn, vstdate, vsttime, pttype, main_dep) VALUES "
+                            "('V-OLD','0000001','2024-12-01','08:00:00','10','010'),"
+                            "('V-TODAY','0000001','%1','09:15:00','10','010');"
+                            "INSERT INTO vn_stat (vn, hn, remain_money) VALUES ('V-TODAY','0000001',150)")
+                 .arg(today));
+    TVNSelectForm d;
+    d.HN = "0000001";
+    d.show();
+    QCoreApplication::processEvents();
+    ClientDataSet& rows = d.logic().rows();
+    ASSERT_EQ(rows.recordCount(), 2);
+    EXPECT_EQ(rows.value("vn").toString(), "V-TODAY");
+    EXPECT_EQ(rows.value("pttypename").toString(), "ชำระเงินเอง");
+    EXPECT_EQ(rows.value("department").toString(), "ห้องบัตร");
+    EXPECT_EQ(rows.value("remain_money").toDouble(), 150);
+    auto* ok = d.findChild<QPushButton*>("OkButton");
+    d.cxGrid1->selectRow(1);
+    ok->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), QStringList{"Invalid vn selected"});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.SelectedVN.isEmpty());
+    d.cxGrid1->selectRow(0);
+    ok->click();
+    EXPECT_EQ(d.SelectedVN, "V-TODAY");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible());
 }

@@ -183,3 +183,31 @@ TEST_F(ProductStockLogic, ReceiptLinesOpenBatchesAndIssuedOnesCannotBeDeleted)
     EXPECT_THROW(old.save(), DataError);
     EXPECT_EQ(scalar("select r_qty from stockcard where lot_id='LOT-A' and stocktype='1'"), "10");
 }
+
+TEST_F(ProductStockLogic, DocumentListsShowSupplierCustomerAndStaffByName)
+{
+    db->exec("INSERT INTO supplier (code, name) VALUES ('S1', 'บริษัท ยาดี จำกัด')");
+    db->exec("INSERT INTO customer (code, name) VALUES ('C1', 'หอผู้ป่วยใน')");
+    db->exec("INSERT INTO employee (id, name) VALUES ('E1', 'นางสาว พัสดุ ใจดี')");
+    db->exec("UPDATE stockin SET supplier_no='S1', recieve_by='E1' WHERE stockin_id='690302080000'");
+    db->exec("UPDATE stockin SET supplier_no='S9', recieve_by=NULL WHERE stockin_id='690301080000'");
+    db->exec("INSERT INTO stockout (stockout_id, outdate, customer_no, send_by) "
+             "VALUES ('690310080000', '2026-03-10 08:00:00', 'C1', 'E1')");
+
+    TStockListLogic receipts(StockKind::Receipt);
+    receipts.loadDocuments();
+    ClientDataSet& r = receipts.documents();
+    ASSERT_TRUE(r.locate("stockin_id", "690302080000"));
+    EXPECT_EQ(r.value("supplier_name").toString(), "บริษัท ยาดี จำกัด");
+    EXPECT_EQ(r.value("recieve_by_name").toString(), "นางสาว พัสดุ ใจดี");
+    // A code missing from its table still shows as the code; no code shows nothing.
+    ASSERT_TRUE(r.locate("stockin_id", "690301080000"));
+    EXPECT_EQ(r.value("supplier_name").toString(), "S9");
+    EXPECT_TRUE(r.value("recieve_by_name").isNull());
+
+    TStockListLogic issues(StockKind::Issue);
+    issues.loadDocuments();
+    ASSERT_TRUE(issues.documents().locate("stockout_id", "690310080000"));
+    EXPECT_EQ(issues.documents().value("customer_name").toString(), "หอผู้ป่วยใน");
+    EXPECT_EQ(issues.documents().value("send_by_name").toString(), "นางสาว พัสดุ ใจดี");
+}

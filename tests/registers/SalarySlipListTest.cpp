@@ -66,6 +66,12 @@ TEST(SalarySlips, WorkbooksOfBothKindsGiveOneSlipPerEmployeeUnderTheirHeader)
         EXPECT_EQ(slips(logic, "g"), (QStringList{"500", ""}));
         EXPECT_EQ(slips(logic, "h"), (QStringList{"", ""}));
         EXPECT_EQ(logic.departments(), (QStringList{"การเงิน", "ผู้ป่วยนอก"}));
+        // The grid is headed by the workbook's names; columns the workbook has not, by letter.
+        QStringList captions;
+        for (const ColumnSpec& c : SalarySlipListLogic::columns(result.headings)) captions << c.caption;
+        EXPECT_EQ(captions.mid(0, 10), (QStringList{"ลำดับ", "ชื่อ", "ตำแหน่ง", "บัญชี", "หน่วยงาน", "เงินเดือน", "หัก",
+                                                   "หมายเหตุ", "I", "J"}));
+        EXPECT_EQ(captions.last(), "AE");
         logic.showDepartment("ผู้ป่วยนอก");
         EXPECT_EQ(slips(logic, "a"), QStringList{"3"});
         logic.close();

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QHash>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTableView>
@@ -95,9 +96,17 @@ protected:
         for (QTableView* t : w->findChildren<QTableView*>()) {
             auto* m = qobject_cast<DataSetModel*>(t->model());
             if (!m) continue;
+            QStringList named;
             for (const ColumnSpec& c : m->columns())
-                if (c.visible && (c.caption.isEmpty() || fieldLike.match(c.caption).hasMatch()))
-                    out << QStringLiteral("grid %1 headed by the field name %2").arg(t->objectName(), c.field);
+                if (c.visible && (c.caption.isEmpty() || fieldLike.match(c.caption).hasMatch())) named << c.field;
+            // A grid without declared columns shows every field under its own name.
+            for (int i = 0; i < m->columnCount(); ++i) {
+                const QString h = m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (fieldLike.match(h).hasMatch() && !named.contains(h)) named << h;
+            }
+            for (const QString& f : named)
+                if (!shownByFieldName(cls, f))
+                    out << QStringLiteral("grid %1 headed by the field name %2").arg(t->objectName(), f);
         }
         // A child window in the work area (a top-level one is held at its controls' size by
         // the window system).
@@ -106,6 +115,21 @@ protected:
                        .arg(w->width())
                        .arg(w->minimumSizeHint().width());
         return out;
+    }
+
+    // Columns that the hospital's own screens show under their field names: no caption was
+    // ever given to them, and the staff know them by those names.
+    static bool shownByFieldName(const QString& windowClass, const QString& field)
+    {
+        static const QHash<QString, QStringList> known{
+            {QStringLiteral("TBookForm"),
+             {QStringLiteral("dep_rcv_date"), QStringLiteral("dep_refer"), QStringLiteral("dep_no"),
+              QStringLiteral("recive_sign"), QStringLiteral("cna_suboff")}},
+            {QStringLiteral("THealthCheckPersonListForm"), {QStringLiteral("healthcheck_id")}},
+            {QStringLiteral("TSurveillanceScreenForm"), {QStringLiteral("main_dep")}},
+            {QStringLiteral("TIcd101ListForm"), {QStringLiteral("ipd_valid")}},
+            {QStringLiteral("TLetterPrintForm"), {QStringLiteral("full_name")}}};
+        return known.value(windowClass).contains(field);
     }
 
     // Registers a folder's windows, then opens each through every command of the command
@@ -172,15 +196,15 @@ protected:
     }
 
     // What windowFaults finds (era date boxes, field-name headers, sizes, class-name captions)
-    // is listed in the test's output; the windows still being mended would otherwise hide a
-    // window that fails to open. RAVELLE_WINDOW_FAULTS_FAIL=1 makes each one a failure.
+    // fails the test. RAVELLE_WINDOW_FAULTS_FAIL=0 only lists the findings in the test's
+    // output, to see every finding of a walk at once while mending windows.
     static void noteFault(const QString& command, const QString& fault)
     {
         const QString line = command + QStringLiteral(": ") + fault;
-        if (!qEnvironmentVariableIsEmpty("RAVELLE_WINDOW_FAULTS_FAIL"))
-            ADD_FAILURE() << line.toStdString();
-        else
+        if (qEnvironmentVariable("RAVELLE_WINDOW_FAULTS_FAIL") == QLatin1String("0"))
             std::cout << "window walk: " << line.toStdString() << std::endl;
+        else
+            ADD_FAILURE() << line.toStdString();
     }
 
     // With RAVELLE_SCREENSHOT_DIR set, the window as drawn goes there as <name>.png.

@@ -1,3 +1,0 @@
-#pragma once
-// The controller of the ICNPData window: the record windows' controllers share one file: they read and write the same records.
-#include "clinical/ICNPRecordLogic.h"
