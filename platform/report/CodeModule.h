@@ -4,7 +4,7 @@
 //   - a `ProgramStream` binary property on the code module (TraCodeModule): a list of
 //     programs, each its class name followed by its properties (ProgramName, Source,
 //     ComponentName, EventName, ...) in the component stream's binary encoding, up to a zero
-//     byte; the list ends with a zero byte;
+//     byte, each program alone or a list of its own; the list ends with a zero byte;
 //   - program-info children of the code module with `raProgram.Source` (and
 //     `raProgram.ProgramName`, `raComponent`, `raEventName`);
 //   - children with a `SourceCode` property (a string or a list of lines): no component or

@@ -35,11 +35,16 @@ QByteArray programBody(const Program& p)
     return b + '\0';
 }
 
-// Each program a list of its own, or all of them in one list.
-QByteArray programStream(const QList<Program>& programs, bool eachAList)
+// Each program a list of its own (closed by a zero of its own or not), or all of them in one
+// list.
+enum class Lists { One, EachOpen, EachClosed };
+QByteArray programStream(const QList<Program>& programs, Lists lists)
 {
-    QByteArray b = eachAList ? QByteArray() : QByteArray("\x01");
-    for (const Program& p : programs) b += (eachAList ? QByteArray("\x01") : QByteArray()) + programBody(p);
+    QByteArray b = lists == Lists::One ? QByteArray("\x01") : QByteArray();
+    for (const Program& p : programs) {
+        b += (lists == Lists::One ? QByteArray() : QByteArray("\x01")) + programBody(p);
+        if (lists == Lists::EachClosed) b += '\0';
+    }
     return b + '\0';
 }
 
@@ -113,11 +118,15 @@ TEST(CodeModule, ReadsEachStoredForm)
     const QString calcS = QString::fromLatin1(calc), beforeS = QString::fromLatin1(before);
     const QList<Case> cases = {
         {"program stream, each program a list",
-         hexModule(programStream(twoPrograms(), true)),
+         hexModule(programStream(twoPrograms(), Lists::EachOpen)),
+         {{"ppVariable1", "OnCalc", "Variable1OnCalc", calcS},
+          {"ppDetailBand1", "BeforePrint", "DetailBeforePrint", beforeS}}},
+        {"program stream, each program a closed list",
+         hexModule(programStream(twoPrograms(), Lists::EachClosed)),
          {{"ppVariable1", "OnCalc", "Variable1OnCalc", calcS},
           {"ppDetailBand1", "BeforePrint", "DetailBeforePrint", beforeS}}},
         {"program stream, one list",
-         hexModule(programStream(twoPrograms(), false)),
+         hexModule(programStream(twoPrograms(), Lists::One)),
          {{"ppVariable1", "OnCalc", "Variable1OnCalc", calcS},
           {"ppDetailBand1", "BeforePrint", "DetailBeforePrint", beforeS}}},
         {"program infos",
@@ -155,7 +164,7 @@ TEST(CodeModule, ReadsEachStoredForm)
 
 TEST(CodeModule, UntouchedTemplateSavesItsOwnBytesAndAChangeOnlyItsProgram)
 {
-    const QByteArray stream = programStream(twoPrograms(), true);
+    const QByteArray stream = programStream(twoPrograms(), Lists::EachOpen);
     const QByteArray binary = ObjectStream::writeBinary(tree(withModule(hexModule(stream) + programInfoModule())));
     for (bool textForm : {false, true}) {
         SCOPED_TRACE(textForm ? "text form" : "binary form");
@@ -197,7 +206,7 @@ TEST(CodeModule, UntouchedTemplateSavesItsOwnBytesAndAChangeOnlyItsProgram)
 
 TEST(CodeModule, DamagedProgramStreamIsAProblemAndTheRestIsRead)
 {
-    const QByteArray good = programStream(twoPrograms(), true);
+    const QByteArray good = programStream(twoPrograms(), Lists::EachOpen);
     const QList<QByteArray> damaged = {good.left(good.size() / 2), QByteArray("\x06\x03abc"),
                                        QByteArray("\x01\x02\x05\x00", 4), good.left(good.size() - 1)};
     for (const QByteArray& bytes : damaged) {
