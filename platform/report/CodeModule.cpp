@@ -131,9 +131,9 @@ void CodeModule::readProgramStream(const QByteArray& data, const std::vector<int
         if (peek() != quint8(T::List)) throw StreamError(QStringLiteral("not a program list"));
         ++pos;
         while (peek() != 0) {
-            // Each program may be a list of its own, closed or not by a zero byte of its own.
-            const bool ownList = peek() == quint8(T::List);
-            if (ownList) ++pos;
+            // Each program may be a list of its own (the first one's start is the list's),
+            // closed or not by a zero byte of its own.
+            if (peek() == quint8(T::List)) ++pos;
             const StreamValue cls = streambinary::readValue(data, pos);
             if (!cls.isString()) throw StreamError(QStringLiteral("a program without its class name"));
             StreamPropertyList props;
@@ -150,7 +150,7 @@ void CodeModule::readProgramStream(const QByteArray& data, const std::vector<int
                 props.properties().push_back(std::move(prop));
             }
             ++pos;
-            if (ownList && pos + 1 < data.size() && data[pos] == 0 &&
+            if (pos + 1 < data.size() && data[pos] == 0 &&
                 (data[pos + 1] == char(T::List) || data[pos + 1] == 0))
                 ++pos;
             if (sourceAt < 0) continue;  // nothing to run
