@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     g_dm->GetMainConnection().setParams(bench::serverParams(g_db->name(), QStringLiteral("mysql-4.1")));
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("datarequest walk", "BM_ScriptRequestWalk", "BM_CppRequestWalk", 0);
+    reporter.ratio("datarequest walk", "BM_ScriptRequestWalk", "BM_CppRequestWalk", 1.2);
     ScriptHost().resetObjects();
     g_dm.reset();
     KevraDM = nullptr;

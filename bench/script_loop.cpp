@@ -83,7 +83,7 @@ end.
             len('abcdef'.upper()[1:4])
     print(n)
 )"},
-    {"Fib25", 1.5, R"(
+    {"Fib25", 1.0, R"(
 function Fib(n: Integer): Integer;
 begin
   if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);

@@ -167,6 +167,8 @@ TDesignerScriptHost::TDesignerScriptHost()
     auto values = [this](const QString& n, Args& a, Value& r) { return JvInterGetValue(n, a, r); };
     m_jvInter->setValueCallback(values);
     m_jvInterFM->setValueCallback(values);
+    RegisterScriptFileRoutines(*m_jvInter);
+    RegisterScriptFileRoutines(*m_jvInterFM);
     // Whatever unit the form interpreter asks for, the designer's two files answer.
     m_jvInterFM->setUnitSourceCallback(
         [](const QString&) { return readIfExists(ReportTempFile(QStringLiteral("ZNB-Script.PAS"))); });

@@ -18,7 +18,10 @@ void clearPrograms(StreamObject& o, StreamObject*& first)
 {
     if (isCodeModule(o)) {
         if (!first) first = &o;
+        // The text replaces every stored form of the programs, the module's binary program
+        // list included; otherwise the old programs would run beside the new ones.
         o.children.clear();
+        o.removeProp(u"ProgramStream");
         return;
     }
     for (StreamObject& c : o.children) clearPrograms(c, first);

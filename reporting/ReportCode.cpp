@@ -149,22 +149,6 @@ private:
     report::DataPipeline* m_p;
 };
 
-void collectSource(const StreamObject& o, bool inModule, QStringList& parts)
-{
-    const bool module = inModule || o.className.compare(u"TraCodeModule", Qt::CaseInsensitive) == 0;
-    if (module) {
-        const StreamValue& v = o.prop(u"SourceCode");
-        if (v.isString()) {
-            parts << v.text();
-        } else if (v.type() == StreamValue::Type::List) {
-            QStringList lines;
-            for (const StreamValue& line : v.values()) lines << line.toString();
-            parts << lines.join(QStringLiteral("\r\n"));
-        }
-    }
-    for (const StreamObject& c : o.children) collectSource(c, module, parts);
-}
-
 void collectComponents(report::ReportComponent* c, QList<report::ReportComponent*>& out)
 {
     out << c;
@@ -173,17 +157,21 @@ void collectComponents(report::ReportComponent* c, QList<report::ReportComponent
 
 }  // namespace
 
-QString ReportCode::codeModuleSource(const StreamObject& root)
-{
-    QStringList parts;
-    collectSource(root, false, parts);
-    parts.removeAll(QString());
-    return parts.join(QStringLiteral("\r\n"));
-}
+QString ReportCode::codeModuleSource(const StreamObject& root) { return report::CodeModule(root).unitSource(); }
 
 namespace {
-const QString kUnitHead = QStringLiteral("unit ReportCode; interface implementation ");
+
+// Events compare without their "On" ("OnCalc" and "Calc" are one event).
+QString eventKey(const QString& object, const QString& event)
+{
+    QString e = event.toLower();
+    if (e.startsWith(u"on")) e.remove(0, 2);
+    return object.toLower() + QLatin1Char('\n') + e;
 }
+
+const QString kUnitHead = QStringLiteral("unit ReportCode; interface implementation ");
+
+}  // namespace
 
 QString ReportCode::unitText(const QString& source) { return kUnitHead + source + QStringLiteral("\r\nend.\r\n"); }
 
@@ -191,15 +179,17 @@ int ReportCode::unitHeadLength() { return int(kUnitHead.size()); }
 
 ReportCode::ReportCode(report::Report& report) : m_report(report)
 {
-    m_source = codeModuleSource(report.fileRoot());
+    const report::CodeModule module(report.fileRoot());
+    for (const QString& p : module.problems()) problem(p);
+    m_source = module.unitSource();
     if (m_source.trimmed().isEmpty()) {
         m_source.clear();
         return;
     }
     RegisterReportFunctions(m_in);
     bindObjects();
-    // Declarations and routines of every program form one unit, in stored order; the unit's
-    // head shares the first line so that error lines are the code's own.
+    // Declarations and routines of every program form one unit; the unit's head shares the
+    // first line so that error lines are the code's own.
     if (!m_in.load(unitText(m_source), QStringLiteral("ReportCode"))) {
         problem(QStringLiteral("Report code cannot run: ") + m_in.errorText());
         return;
@@ -210,6 +200,16 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
     for (auto it = routine.globalMatch(m_source); it.hasNext();) {
         const QString name = it.next().captured(1);
         if (m_in.hasRoutine(name)) m_handlers.insert(name.toLower());
+    }
+    // Programs stored with their object and event run for that event, whatever the routine
+    // is called.
+    for (const report::CodeProgram& p : module.programs()) {
+        if (p.objectName.isEmpty() || p.eventName.isEmpty()) continue;
+        QString name = m_in.hasRoutine(p.programName) ? p.programName : report::CodeModule::routineName(p.source);
+        if (name.isEmpty() || !m_in.hasRoutine(name)) continue;
+        m_bound.insert(eventKey(p.objectName, p.eventName), name);
+        // It runs for its own object only, not for another that its name would fit.
+        m_handlers.remove(name.toLower());
     }
 }
 
@@ -244,16 +244,34 @@ void ReportCode::problem(const QString& text)
     if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(text);
 }
 
+QString ReportCode::routineFor(const report::ReportEvent& event) const
+{
+    if (!m_bound.isEmpty()) {
+        QStringList names;
+        if (event.component) names << event.component->name << event.component->userName;
+        else if (event.band) names << event.band->name << event.band->userName;
+        for (const QString& n : names) {
+            if (n.isEmpty()) continue;
+            const auto it = m_bound.constFind(eventKey(n, event.name));
+            if (it != m_bound.constEnd()) return *it;
+        }
+    }
+    if (!event.handler.isEmpty() && m_handlers.contains(event.handler.toLower())) return event.handler;
+    return {};
+}
+
 void ReportCode::handle(report::ReportEvent& event)
 {
-    if (!m_loaded || event.handler.isEmpty() || !m_handlers.contains(event.handler.toLower())) return;
+    if (!m_loaded) return;
+    const QString routine = routineFor(event);
+    if (routine.isEmpty()) return;
     Args args;
     if (event.text)
         args.push_back(Value(*event.text));
     else if (event.value)
         args.push_back(script::variantToValue(*event.value));
-    if (!m_in.call(event.handler, args)) {
-        problem(QStringLiteral("Report code %1 (%2): %3").arg(event.handler, event.name, m_in.errorText()));
+    if (!m_in.call(routine, args)) {
+        problem(QStringLiteral("Report code %1 (%2): %3").arg(routine, event.name, m_in.errorText()));
         return;
     }
     if (event.text && !args.empty()) *event.text = args[0].toString();

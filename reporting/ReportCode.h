@@ -3,10 +3,10 @@
 // language and stored in the template's code module. They run on the script interpreter,
 // which the engine calls through its event seam while it lays the report out.
 //
-// The code module (a TraCodeModule object anywhere in the template's tree) holds one object
-// per program with its text in `SourceCode` (a string or a list of lines): declarations and
-// routines alike, joined in stored order into one unit. A handler is called when the engine
-// sends an event whose handler name the code declares:
+// The code module (a TraCodeModule object anywhere in the template's tree) holds its programs
+// in one of the stored forms report::CodeModule reads: declarations and routines alike form
+// one unit. A program stored with its object and event runs for that event; any other routine
+// runs when the engine sends an event whose handler name it has:
 //   band and component events   procedure DetailBeforePrint;
 //   OnGetText                   procedure Label1OnGetText(var Text: String);
 //   OnCalc (variables)          procedure Variable1OnCalc(var Value: Variant);
@@ -17,9 +17,11 @@
 // Whatever cannot run (a unit that does not parse, a handler that fails) is never silent: it
 // goes to problems(), to the message memo and the program's log; the print pipeline shows the
 // problems on the preview's first page.
+#include "platform/report/CodeModule.h"
 #include "platform/report/Report.h"
 #include "platform/script/ScriptInterpreter.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -51,12 +53,14 @@ public:
 
 private:
     void problem(const QString& text);
+    QString routineFor(const report::ReportEvent& event) const;
     void bindObjects();
 
     report::Report& m_report;
     script::Interpreter m_in;
     QString m_source;
     bool m_loaded = false;
-    QSet<QString> m_handlers;  // lower-case names of the routines the code declares
+    QSet<QString> m_handlers;         // lower-case names of the routines the code declares
+    QHash<QString, QString> m_bound;  // object and event (see eventKey) -> routine
     QStringList m_problems;
 };

@@ -8,6 +8,7 @@
 #include "platform/text/AppPaths.h"
 #include "platform/text/Cp874.h"
 #include "platform/ui/DialogService.h"
+#include "reporting/ScriptHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,7 @@ void RunReportScript(const QString& script, const QString& dfm)
                         [](script::Args& a) { return script::Value(ReportValue(int(a.empty() ? 0 : a[0].toInt()))); });
     in.registerFunction(QStringLiteral("preset_value"),
                         [](script::Args& a) { return script::Value(PresetValue(int(a.empty() ? 0 : a[0].toInt()))); });
+    RegisterScriptFileRoutines(in);
     const bool ok = form ? in.runForm(script, dfm) : in.runProgram(script);
     if (!ok) throw DataError(QStringLiteral("Report script: ") + in.errorText());
 }

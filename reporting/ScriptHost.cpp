@@ -1,5 +1,7 @@
 #include "reporting/ScriptHost.h"
 
+#include "platform/script/ScriptFileRoutines.h"
+
 #include "core/KevraDMU.h"
 #include "platform/data/DataError.h"
 #include "platform/script/ScriptDataBridge.h"
@@ -95,6 +97,15 @@ QString ScriptFileName(const QString& Name)
     return out;
 }
 
+QString ScriptDataFile(const QString& Name)
+{
+    // A Windows path names a file of the same base name in the data folder.
+    const QString base = ScriptFileName(Name.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1));
+    return base.isEmpty() ? QString() : AppPaths::dataDir() + QLatin1Char('/') + base;
+}
+
+void RegisterScriptFileRoutines(script::Interpreter& in) { script::registerFileRoutines(in, ScriptDataFile); }
+
 QString DeclaredUnitName(const QString& Source)
 {
     // Comments may stand before the unit line.
@@ -159,6 +170,8 @@ TScriptHost::TScriptHost()
     auto values = [this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); };
     m_jvInter->setValueCallback(values);
     m_jvInterFm->setValueCallback(values);
+    RegisterScriptFileRoutines(*m_jvInter);
+    RegisterScriptFileRoutines(*m_jvInterFm);
     // The script centre's interpreter: "kevra.pas"/"kevra.dfm" of the data folder answer for
     // the unit the override names.
     m_jvInterFm->setUnitSourceCallback([](const QString& unit) { return overrideFor(unit).pas; });
@@ -184,6 +197,7 @@ void TScriptHost::RunScriptForm(const QString& FileName)
     script::Interpreter in;
     in.setValueCallback([this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); });
     in.setUnitSourceCallback([](const QString& unit) { return scriptFolderFile(unit, QStringLiteral(".pas")); });
+    RegisterScriptFileRoutines(in);
     const QString mainUnit = DeclaredUnitName(source);
     in.setFormFileCallback([beside, mainUnit](const QString& unit) -> std::optional<QString> {
         // The main unit's form text lies beside its file; other units' in the script folder.
@@ -218,6 +232,7 @@ void TScriptHost::RunTemplateScript(const QString& Script, const QString& Dfm)
         script::Interpreter in;
         in.setValueCallback([this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); });
         in.setUnitSourceCallback([](const QString& unit) { return scriptFolderFile(unit, QStringLiteral(".pas")); });
+        RegisterScriptFileRoutines(in);
         runForm(in, Script, Dfm, QStringLiteral("ZNB-Script"));
         return;
     }

@@ -94,6 +94,12 @@ private:
 // The program's one host.
 TScriptHost& ScriptHost();
 
+// A file a script names to the file routines (FileOpen, FileExists, DeleteFile ...): its base
+// name, cleaned as ScriptFileName does, in the data folder; "" when nothing is left of it.
+QString ScriptDataFile(const QString& Name);
+// The file routines on an interpreter of a script host, confined to the data folder.
+void RegisterScriptFileRoutines(script::Interpreter& in);
+
 // The folder "kevra_script" in the data folder (created when missing), without a trailing
 // separator.
 QString ScriptFolder();

@@ -136,6 +136,7 @@ enum B {
     TryStrToFloat,
     ReverseString,
     ContainsText,
+    Point,
     AnsiPos,
     CountB
 };
@@ -272,6 +273,7 @@ const Entry kNames[] = {
     {"trystrtofloat", TryStrToFloat},
     {"reversestring", ReverseString},
     {"containstext", ContainsText},
+    {"point", Point},
 };
 
 struct Const {
@@ -280,6 +282,30 @@ struct Const {
 };
 const Const kConsts[] = {
     {"mrnone", 0},
+    {"mb_ok", 0},
+    {"mb_okcancel", 1},
+    {"mb_yesnocancel", 3},
+    {"mb_yesno", 4},
+    {"mb_iconerror", 0x10},
+    {"mb_iconstop", 0x10},
+    {"mb_iconhand", 0x10},
+    {"mb_iconquestion", 0x20},
+    {"mb_iconwarning", 0x30},
+    {"mb_iconexclamation", 0x30},
+    {"mb_iconinformation", 0x40},
+    {"mb_iconasterisk", 0x40},
+    {"idok", 1},
+    {"idcancel", 2},
+    {"idyes", 6},
+    {"idno", 7},
+    {"fmopenread", 0},
+    {"fmopenwrite", 1},
+    {"fmopenreadwrite", 2},
+    {"fmsharecompat", 0},
+    {"fmshareexclusive", 0x10},
+    {"fmsharedenywrite", 0x20},
+    {"fmsharedenyread", 0x30},
+    {"fmsharedenynone", 0x40},
     {"mrok", 1},
     {"mrcancel", 2},
     {"mrabort", 3},
@@ -1061,6 +1087,13 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
         case Randomize:
         case Beep:
             return Value();
+        case Point: {
+            Value p = e.defaultValue(pointType());
+            auto* r = static_cast<RecordData*>(p.h.get());
+            r->fields[0] = Value(I(0));
+            r->fields[1] = Value(I(1));
+            return p;
+        }
         case Odd:
             return Value((I(0) & 1) != 0);
         case Inc:

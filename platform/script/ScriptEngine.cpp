@@ -197,6 +197,21 @@ void Engine::stepSlow()
     stepsLeft = stepInterval;
     if (monitor && !stopRequested.load(std::memory_order_relaxed)) monitor();
     if (stepHook && !stopRequested.load(std::memory_order_relaxed) && !stepHook()) stopRequested = true;
+    if (unattendedLimitMs > 0 && !stopRequested.load(std::memory_order_relaxed) &&
+        Clock::instance().msecsSinceStart() - runStartedMs >= unattendedLimitMs) {
+        // Nobody is there to be asked whether to go on: the script stops and says so in the
+        // log, where whoever runs the schedule or batch finds it.
+        Error err;
+        err.message = QStringLiteral("Script stopped: it ran longer than %1 seconds with nobody to answer")
+                          .arg(unattendedLimitMs / 1000);
+        err.className = QStringLiteral("EAbort");
+        err.fatal = true;
+        locate(err, pos);
+        qWarning("%s", qPrintable(err.text()));
+        stopRequested = true;
+        stepsLeft = 1;
+        throw err;
+    }
     if (stopRequested.load(std::memory_order_relaxed)) {
         // The request stays until the run ends: a handler that the monitor ran in between
         // must not swallow the stop of the loop it interrupted.
@@ -768,8 +783,17 @@ Interpreter::Interpreter() : m_engine(std::make_unique<Engine>())
     m_engine->owner = this;
     m_engine->createForm = [this](ClassInfo* c) { return createOwnedForm(c); };
     // Scripts run in the GUI thread: a long or endless one must not freeze the program.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) m_monitor = std::make_unique<RunMonitor>(*this);
+    // Without windows nobody can be asked whether a long run should go on.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_monitor = std::make_unique<RunMonitor>(*this);
+    else
+        m_engine->unattendedLimitMs = DefaultUnattendedLimitMs;
+    registerApplication(*this);
 }
+
+void Interpreter::setUnattended(qint64 limitMs) { m_engine->unattendedLimitMs = std::max<qint64>(0, limitMs); }
+
+qint64 Interpreter::unattendedLimit() const { return m_engine->unattendedLimitMs; }
 
 Interpreter::~Interpreter() { m_monitor.reset(); }
 
@@ -833,6 +857,8 @@ void Interpreter::reportEventError(const Error& e)
     m_error = e;
     if (m_eventErrorHandler)
         m_eventErrorHandler(e);
+    else if (m_engine->unattendedLimitMs > 0)
+        qWarning("%s", qPrintable(e.text()));  // nobody would close the box
     else
         DialogService::instance().showError(e.text());
 }
@@ -874,6 +900,7 @@ bool guarded(Interpreter& in, F&& body)
         body();
         return true;
     } catch (Error& err) {
+        if (isTerminate(err)) return true;
         if (!err.located()) e.locate(err, e.pos);
         in.setError(err);
     } catch (const std::exception& ex) {

@@ -216,6 +216,8 @@ struct Engine {
     unsigned long long runSerial = 0;  // counts runs, so a monitor sees a new one start
     qint64 runStartedMs = 0;           // Clock::msecsSinceStart at its start
     std::atomic<bool> stopRequested{false};
+    // Runs nobody watches stop by themselves after this long (0: somebody watches).
+    qint64 unattendedLimitMs = 0;
     struct RunScope {
         Engine& e;
         bool outermost;
@@ -319,6 +321,9 @@ Value binaryOp(Op op, const Value& a, const Value& b);
 bool valuesEqual(const Value& a, const Value& b);
 int compareValues(const Value& a, const Value& b, bool& comparable);
 
+// The record type TPoint (X, Y: Integer) of the runtime library, which Point(X, Y) builds.
+const Type* pointType();
+
 // Builtin routines (the runtime library): resolved by name while parsing.
 int builtinId(const QString& lowerName);  // -1 when unknown
 // Evaluates a builtin; some take their argument expressions unevaluated (Inc, SetLength...).
@@ -326,6 +331,10 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
 bool builtinConstant(const QString& lowerName, Value& out);
 // Format('%d %s', [...]) of the runtime library.
 QString formatText(const QString& fmt, const Args& args);
+// The global Application object (ProcessMessages, MessageBox, Terminate).
+void registerApplication(Interpreter& in);
+// Whether an error is Application.Terminate: the run ends, and that is no failure.
+inline bool isTerminate(const Error& e) { return e.fatal && e.className == QLatin1String("ETerminate"); }
 // Creates the host classes every interpreter knows (TStringList, Exception).
 void registerStandardClasses(Engine& e);
 

@@ -29,6 +29,65 @@ std::shared_ptr<ScriptObject> ScriptForm::object(const QString& name) const { re
 
 Value ScriptForm::instance() const { return Value(std::static_pointer_cast<ScriptObject>(m_instance)); }
 
+namespace {
+
+Module* moduleOf(Engine& e, const ClassInfo* cls)
+{
+    for (auto& m : e.modules)
+        for (auto& c : m->classes)
+            if (c.get() == cls) return m.get();
+    return nullptr;
+}
+
+// What an inherited form text says over its ancestor's form: its own name, class and
+// properties, changes to the ancestor's components ("inherited Button1: TButton") and
+// components of its own ("object").
+void overlay(StreamObject& base, const StreamObject& derived)
+{
+    base.className = derived.className;
+    base.name = derived.name;
+    for (const StreamProperty& p : derived.properties()) base.setProp(p.name, p.value);
+    for (const StreamObject& c : derived.children) {
+        StreamObject* target = nullptr;
+        if (c.flags & StreamObject::Inherited) {
+            target = base.child(c.name);
+            if (!target) target = base.findDescendant(c.name);
+        }
+        if (target) {
+            overlay(*target, c);
+        } else {
+            base.children.push_back(c);
+            base.children.back().flags &= quint8(~StreamObject::Inherited);
+        }
+    }
+    base.flags &= quint8(~StreamObject::Inherited);
+}
+
+}  // namespace
+
+// The whole form of a class whose form text is inherited: the ancestor class's form (itself
+// perhaps inherited) from its unit's form text, with the text's changes over it.
+StreamObject Interpreter::inheritedForm(ClassInfo* cls, const StreamObject& root)
+{
+    if (!(root.flags & StreamObject::Inherited)) return root;
+    Engine& e = *m_engine;
+    ClassInfo* ancestor = cls ? cls->parent : nullptr;
+    Module* m = ancestor ? moduleOf(e, ancestor) : nullptr;
+    if (!m) raise(QStringLiteral("The form %1 is inherited, but its class has no ancestor form").arg(root.name));
+    const std::optional<QString> text = e.formFile ? e.formFile(m->name) : std::optional<QString>();
+    if (!text || text->trimmed().isEmpty())
+        raise(QStringLiteral("No form file for unit '%1', whose form %2 inherits").arg(m->name, root.name));
+    StreamObject base;
+    try {
+        base = ObjectStream::readTextString(*text);
+    } catch (const StreamError& se) {
+        raise(QStringLiteral("Form file of '%1': %2").arg(m->name, se.message()));
+    }
+    base = inheritedForm(ancestor, base);
+    overlay(base, root);
+    return base;
+}
+
 int ScriptForm::showModal() { return m_window ? m_window->exec() : 0; }
 
 std::shared_ptr<ScriptForm> Interpreter::createForm(const QString& source, const QString& dfm, const QString& unitName)
@@ -78,6 +137,7 @@ std::shared_ptr<ScriptForm> Interpreter::createForm(const QString& source, const
         bool built = false;
         const bool r = [&] {
             try {
+                root = inheritedForm(cls, root);
                 builder.build(root);
                 built = true;
             } catch (Error& err) {
@@ -90,6 +150,8 @@ std::shared_ptr<ScriptForm> Interpreter::createForm(const QString& source, const
         return r;
     }();
     if (!ok) return nullptr;
+    std::erase_if(m_forms, [](const std::weak_ptr<ScriptForm>& f) { return f.expired(); });
+    m_forms.push_back(form);
     // "var Form1: TForm1" of the unit names the running form.
     auto it = m->symbols.constFind(root.name.toLower());
     if (it != m->symbols.constEnd() && it->kind == Symbol::Var && it->level == 0)
@@ -117,7 +179,7 @@ std::shared_ptr<ScriptObject> Interpreter::createOwnedForm(ClassInfo* cls)
     auto form = std::make_shared<ScriptForm>();
     form->m_instance = std::make_shared<ScriptInstance>(&e, cls);
     FormBuilder builder(*this, *form, cls);
-    builder.build(root);
+    builder.build(inheritedForm(cls, root));
     std::weak_ptr<ScriptForm> weak = form;
     if (auto self = std::dynamic_pointer_cast<ControlObject>(form->m_instance->host))
         self->onRelease = [weak] {
@@ -127,7 +189,15 @@ std::shared_ptr<ScriptObject> Interpreter::createOwnedForm(ClassInfo* cls)
             }
         };
     m_ownedForms.push_back(form);
+    m_forms.push_back(form);
     return form->m_instance;
+}
+
+void Interpreter::closeForms()
+{
+    for (const std::weak_ptr<ScriptForm>& weak : m_forms)
+        if (auto f = weak.lock())
+            if (f->m_window) f->m_window->hide();  // ends a modal form's exec()
 }
 
 bool Interpreter::runForm(const QString& source, const QString& dfm, const QString& unitName)

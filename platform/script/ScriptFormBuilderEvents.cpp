@@ -75,7 +75,10 @@ void FormBuilder::wireEvents(const StreamObject& o, QWidget* w, std::shared_ptr<
                 e.depth = depth;
                 if (outermost) e.stackBase = nullptr;
             }
-            if (failed) in->reportEventError(failure);
+            if (failed && isTerminate(failure))
+                in->closeForms();
+            else if (failed)
+                in->reportEventError(failure);
             Args rest(args.begin() + 1, args.end());
             return rest;
         };

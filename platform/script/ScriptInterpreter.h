@@ -19,6 +19,7 @@
 #include <vector>
 
 class QWidget;
+class StreamObject;
 
 namespace script {
 
@@ -73,6 +74,13 @@ public:
     // (see ScriptRunMonitor.h). Programs with a QApplication get one; null elsewhere.
     RunMonitor* runMonitor() const { return m_monitor.get(); }
     void setRunMonitor(std::unique_ptr<RunMonitor> monitor);
+    // Runs with nobody to answer questions (a script of a scheduled or batch job): the run
+    // monitor asks nothing, and a run longer than `limitMs` stops by itself with the error
+    // "Script stopped: ...", which also goes to the log. 0: somebody watches (the default with
+    // a QApplication; without one, runs are unattended with the default limit).
+    static constexpr qint64 DefaultUnattendedLimitMs = 5 * 60 * 1000;
+    void setUnattended(qint64 limitMs = DefaultUnattendedLimitMs);
+    qint64 unattendedLimit() const;
     void setMaxDepth(int depth);
     void setEventErrorHandler(EventErrorHandler handler);
 
@@ -100,10 +108,14 @@ public:
 
     Engine& engine() { return *m_engine; }
     void reportEventError(const Error& e);
+    // Application.Terminate in an event handler: every form this interpreter built closes,
+    // so the run that shows them ends.
+    void closeForms();
     void setError(const Error& e) { m_error = e; }
 
 private:
     std::shared_ptr<ScriptObject> createOwnedForm(ClassInfo* cls);
+    StreamObject inheritedForm(ClassInfo* cls, const StreamObject& root);
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<RunMonitor> m_monitor;
     Error m_error;
@@ -111,6 +123,7 @@ private:
     // Forms the scripts created themselves; Free hides one, and it goes at the next creation
     // (never while its own handler may still be running).
     std::vector<std::shared_ptr<ScriptForm>> m_ownedForms;
+    std::vector<std::weak_ptr<ScriptForm>> m_forms;  // every form built, for closeForms()
 };
 
 }  // namespace script

@@ -469,6 +469,7 @@ ExprP Parser::plainIdentifier(const Token& t)
         auto b = make<BuiltinNode>(t);
         b->id = bid;
         b->args = callArgs();
+        if (name == QLatin1String("point")) b->type = pointType();
         return b;
     }
     if (m_e.classes.contains(name) && isSym(".")) return construct(t, name, nullptr);

@@ -87,8 +87,35 @@ StmtP Parser::statement()
         return s;
     }
     if (acceptWord("inherited")) {
+        // The ancestor's method when the ancestor is a class of the script (an inherited
+        // form's handler): "inherited;" passes the method's own parameters on.
+        Routine* method = nullptr;
+        for (Scope* sc = m_scope; sc && !method; sc = sc->parent)
+            if (sc->routine && sc->routine->ownerClass) method = sc->routine;
+        ClassInfo* ancestor = method ? method->ownerClass->parent : nullptr;
+        const bool named = cur().kind == Tk::Ident && !isReserved(cur().lower);
+        Routine* target = ancestor ? ancestor->findMethod(named ? cur().lower : method->lowerName) : nullptr;
+        if (target) {
+            auto call = make<CallNode>(t);
+            call->r = target;
+            call->selfUp = selfUp();
+            call->type = target->resultType;
+            if (named) {
+                next();
+                call->args = callArgs();
+            } else {
+                for (const Param& p : method->params) {
+                    const Symbol* s = lookupScopes(p.name.toLower());
+                    if (!s || s->kind != Symbol::Var) error(t, QStringLiteral("'inherited' cannot pass on %1").arg(p.name));
+                    call->args.push_back(varNode(*s, t));
+                }
+            }
+            auto s = make<ExprStmt>(t);
+            s->x = std::move(call);
+            return s;
+        }
         // Inherited handlers of host classes do their own work already.
-        if (cur().kind == Tk::Ident && !isReserved(cur().lower)) {
+        if (named) {
             next();
             if (acceptSym("(")) {
                 int depth = 1;

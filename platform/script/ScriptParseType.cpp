@@ -13,8 +13,28 @@ Type* Parser::newType(TKind k, const QString& name)
     return p;
 }
 
+const Type* pointType()
+{
+    static const std::unique_ptr<Type> integer = [] {
+        auto t = std::make_unique<Type>();
+        t->kind = TKind::Integer;
+        t->name = QStringLiteral("integer");
+        return t;
+    }();
+    static const std::unique_ptr<Type> point = [] {
+        auto t = std::make_unique<Type>();
+        t->kind = TKind::Record;
+        t->name = QStringLiteral("TPoint");
+        t->fields = {{QStringLiteral("x"), integer.get()}, {QStringLiteral("y"), integer.get()}};
+        t->cells = 3;
+        return t;
+    }();
+    return point.get();
+}
+
 const Type* Parser::builtinType(const QString& lower)
 {
+    if (lower == QLatin1String("tpoint")) return pointType();
     static const QHash<QString, TKind> kinds = {
         {"integer", TKind::Integer},
         {"longint", TKind::Integer},

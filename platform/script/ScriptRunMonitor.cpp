@@ -47,7 +47,8 @@ void RunMonitor::step()
         ~Leave() { b = false; }
     } leave{m_inStep};
     pump();
-    if (m_options.askAfterMs > 0 && !m_limitLifted && !e.stopRequested &&
+    // An unattended run has nobody to ask: its own limit stops it (Engine::stepSlow).
+    if (m_options.askAfterMs > 0 && !m_limitLifted && !e.stopRequested && e.unattendedLimitMs == 0 &&
         now - e.runStartedMs >= m_options.askAfterMs) {
         const QString question =
             QStringLiteral("The script has been running for %1 seconds. Stop it?").arg((now - e.runStartedMs) / 1000);
@@ -56,6 +57,14 @@ void RunMonitor::step()
         else
             m_limitLifted = true;
     }
+}
+
+void RunMonitor::processEvents()
+{
+    if (m_inStep) return;
+    m_inStep = true;
+    pump();
+    m_inStep = false;
 }
 
 void RunMonitor::pump()

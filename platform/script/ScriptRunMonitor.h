@@ -37,6 +37,9 @@ public:
 
     // Called by the interpreter between steps of the running script.
     void step();
+    // Handles the pending events now, input to other windows held back as in step()
+    // (Application.ProcessMessages).
+    void processEvents();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

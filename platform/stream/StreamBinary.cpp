@@ -3,6 +3,7 @@
 // the object name as short strings, its properties (name + typed value) up to a zero byte
 // and its children up to a zero byte.
 #include "platform/stream/StreamObject.h"
+#include "platform/stream/StreamBinaryParts.h"
 
 #include "platform/text/Cp874.h"
 
@@ -34,6 +35,9 @@ public:
     }
 
     qsizetype pos() const { return m_pos; }
+    void seek(qsizetype pos) { m_pos = pos; }
+    StreamValue value() { return readValue(0); }
+    QString name() { return shortString(); }
 
 private:
     QByteArray readResourceHeader()
@@ -282,6 +286,24 @@ StreamObject ObjectStream::readBinary(QByteArrayView data, qsizetype* consumed)
     return o;
 }
 
+StreamValue streambinary::readValue(QByteArrayView data, qsizetype& pos)
+{
+    StreamBinaryReader r(data);
+    r.seek(pos);
+    StreamValue v = r.value();
+    pos = r.pos();
+    return v;
+}
+
+QString streambinary::readName(QByteArrayView data, qsizetype& pos)
+{
+    StreamBinaryReader r(data);
+    r.seek(pos);
+    QString s = r.name();
+    pos = r.pos();
+    return s;
+}
+
 namespace {
 
 class BinaryWriter {
@@ -443,6 +465,13 @@ public:
 };
 
 }  // namespace
+
+QByteArray streambinary::writeValue(const StreamValue& v)
+{
+    BinaryWriter w;
+    w.value(v);
+    return w.out;
+}
 
 QByteArray ObjectStream::writeBinary(const StreamObject& root)
 {

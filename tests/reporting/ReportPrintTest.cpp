@@ -363,6 +363,80 @@ TEST_F(ReportPrintDb, TemplateCodeRunsItsHandlersWithTheReportFunctions)
                                       "0000002", QStringLiteral("<สมหญิง>"), QStringLiteral("วัน สมหญิง")}));
 }
 
+namespace {
+
+// The card's code module with programs stored as the reporting component saves them: in the
+// module's binary program list, or as program infos. The routines are not named after their
+// objects: they run because each program names its object and event.
+QByteArray binText(const QByteArray& s)
+{
+    QByteArray n(4, 0);
+    for (int i = 0; i < 4; ++i) n[i] = char(quint8(s.size() >> (8 * i)));
+    return s.size() <= 255 ? QByteArray("\x06") + char(s.size()) + s : QByteArray("\x0C") + n + s;
+}
+QByteArray binProp(const QByteArray& name, const QByteArray& value) { return char(name.size()) + name + binText(value); }
+
+const QList<QStringList> storedPrograms = {
+    {"", "", "var Seen: Integer;"},
+    {"ppDetailBand1", "BeforePrint",
+     "procedure CountRows;\r\nbegin\r\n  Seen := Seen + 1;\r\n"
+     "  Title.Caption := HospitalName + ' #' + IntToStr(Seen) + ' ' + DBPipeline['hn'];\r\nend;"},
+    {"ppVariable1", "OnCalc",
+     "procedure Greet(var Value: Variant);\r\nbegin\r\n  Value := ThaiDay('') + ' ' + "
+     "DBPipeline.FieldValues['fname'];\r\nend;"},
+    {"FName", "OnGetText", "procedure Angle(var Text: String);\r\nbegin\r\n  Text := '<' + Text + '>';\r\nend;"}};
+
+QString cardWithStoredCode(bool programStream)
+{
+    QString layout = cardWithCode(QStringLiteral("procedure Unused;\nbegin\nend;"));
+    const qsizetype module = layout.indexOf(QStringLiteral("  object raCodeModule1"));
+    layout.truncate(module);
+    QString code = QStringLiteral("  object raCodeModule1: TraCodeModule\n");
+    if (programStream) {
+        QByteArray list;
+        for (const QStringList& p : storedPrograms) {
+            const QByteArray source = Cp874::encode(p[2]);
+            list += QByteArray("\x01") + binText(p[0].isEmpty() ? "TraVarProgramInfo" : "TraEventHandler") +
+                    binProp("Source", source);
+            if (!p[0].isEmpty())
+                list += binProp("ComponentName", p[0].toLatin1()) + binProp("EventName", p[1].toLatin1());
+            list += '\0';
+        }
+        list += '\0';
+        code += QStringLiteral("    ProgramStream = {\n      ") + QString::fromLatin1(list.toHex().toUpper()) +
+                QStringLiteral("}\n");
+    } else {
+        for (qsizetype i = 0; i < storedPrograms.size(); ++i) {
+            const QStringList& p = storedPrograms[i];
+            code += QStringLiteral("    object raProgramInfo%1: TraProgramInfo\n      raProgram.Source = %2\n")
+                        .arg(i + 1)
+                        .arg(lit(p[2]).replace(QStringLiteral("\r\n"), QStringLiteral("'#13#10'")));
+            if (!p[0].isEmpty())
+                code += QStringLiteral("      raComponent = %1\n      raEventName = '%2'\n").arg(p[0], p[1]);
+            code += QStringLiteral("    end\n");
+        }
+    }
+    return layout + code + QStringLiteral("  end\nend\n");
+}
+
+}  // namespace
+
+TEST_F(ReportPrintDb, TemplateCodeRunsFromEachStoredForm)
+{
+    for (bool programStream : {true, false}) {
+        SCOPED_TRACE(programStream ? "program stream" : "program infos");
+        const QString name = programStream ? "stream" : "infos";
+        addTemplateText(name, cardWithStoredCode(programStream),
+                        "select hn, fname from patient where hn in (\"0000001\", \"0000002\") order by hn");
+        previewed.clear();
+        PrintReportWithParam(name);
+        EXPECT_EQ(previewed,
+                  (QStringList{QStringLiteral("โรงพยาบาลทดสอบ #1 0000001"), "0000001", QStringLiteral("<สมชาย>"),
+                               QStringLiteral("วัน สมชาย"), QStringLiteral("โรงพยาบาลทดสอบ #2 0000002"), "0000002",
+                               QStringLiteral("<สมหญิง>"), QStringLiteral("วัน สมหญิง")}));
+    }
+}
+
 TEST_F(ReportPrintDb, TemplateCodeThatCannotRunIsLoggedAndNotedOnThePreview)
 {
     QStringList memo;

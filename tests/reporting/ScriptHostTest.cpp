@@ -11,6 +11,7 @@
 #include "reporting/ReportPrintLogic.h"
 #include "reporting/ReportingModule.h"
 #include "reporting/ScriptHost.h"
+#include "tests/support/DataFolderScope.h"
 #include "tests/support/DataModuleSession.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -288,6 +290,35 @@ TEST(ScriptFiles, NamesNeverLeaveTheFolder)
     for (const auto& [name, expected] : cases) EXPECT_EQ(ScriptFileName(name), expected) << name.toStdString();
     EXPECT_EQ(DeclaredUnitName("{ by the ward }\r\n// note\r\nUNIT Ward_Report;\r\ninterface"), "Ward_Report");
     EXPECT_EQ(DeclaredUnitName("program x; begin end."), "");
+}
+
+TEST(ScriptFiles, FileRoutinesReachOnlyTheDataFolder)
+{
+    DataFolderScope folder;
+    const QString inside = folder.path() + QStringLiteral("/visits.txt");
+    QFile f(inside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1234");
+    f.close();
+    QTemporaryDir elsewhere;
+    QFile other(elsewhere.filePath(QStringLiteral("visits.txt")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    EXPECT_EQ(ScriptDataFile(QStringLiteral("C:\\Kevra\\visits.txt")), inside);
+    EXPECT_EQ(ScriptDataFile(elsewhere.filePath(QStringLiteral("visits.txt"))), inside);
+    EXPECT_EQ(ScriptDataFile(QStringLiteral("..")), QString());
+    script::Interpreter in;
+    RegisterScriptFileRoutines(in);
+    QStringList out;
+    in.setOutput([&](const QString& s) { out << s; });
+    const QString script = QStringLiteral("var h: Integer; s: String; begin h := FileOpen('%1', fmOpenRead); "
+                                          "FileRead(h, s, 10); FileClose(h); WriteLn(s, ' ', DeleteFile('%1'), ' ', "
+                                          "FileExists('..'), ' ', FileExists('visits.txt')); end.")
+                               .arg(other.fileName());
+    ASSERT_TRUE(in.runProgram(script)) << in.errorText().toStdString();
+    EXPECT_EQ(out.join('|'), "1234 True False False") << "the file of the data folder was read and deleted";
+    EXPECT_TRUE(other.exists());
 }
 
 TEST_F(ScriptHostDb, OverrideFileServesOnlyTheUnitItNames)

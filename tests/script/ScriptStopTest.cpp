@@ -176,3 +176,33 @@ TEST(ScriptStop, EndlessHandlerOfAScriptFormStopsOnEsc)
     EXPECT_LT(fx.ticks, 100);
     EXPECT_TRUE(form->window()->isVisible());
 }
+
+TEST(ScriptStop, UnattendedRunStopsByItselfAndSaysSoInTheLog)
+{
+    ScriptedDialogService dialogs;
+    Fixture fx(30000);
+    EXPECT_EQ(fx.in.unattendedLimit(), 0) << "with windows somebody watches";
+    fx.in.setUnattended(60000);
+    static QStringList* logged = nullptr;
+    QStringList log;
+    logged = &log;
+    const QtMessageHandler old =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *logged << m; });
+    const bool ok = fx.in.runProgram(QString::fromLatin1(kEndless));
+    qInstallMessageHandler(old);
+    logged = nullptr;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fx.in.error().message, "Script stopped: it ran longer than 60 seconds with nobody to answer");
+    EXPECT_TRUE(fx.out.isEmpty()) << "the stop cannot be caught by the script";
+    // The question of the 30-second limit is never asked: nobody would answer it.
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_GE(fx.clock.msecsSinceStart(), 60000);
+    EXPECT_LT(fx.clock.msecsSinceStart(), 65000);
+    ASSERT_EQ(log.filter("nobody to answer").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("nobody to answer")[0].contains("(3:")) << "the log names where it stopped";
+
+    // A short run is not affected, and the next one starts its own time.
+    ASSERT_TRUE(fx.in.runProgram("var i: Integer; begin for i := 1 to 100 do tick; WriteLn('done'); end."))
+        << fx.in.errorText().toStdString();
+    EXPECT_EQ(fx.out.join('|'), "done");
+}
