@@ -502,3 +502,32 @@ TEST_F(Designer, CodeTabReadsEditsChecksAndStoresTheTemplateCode)
     }
     EXPECT_TRUE(ReportCode::codeModuleSource(dm.ppReport.fileRoot()).isEmpty());
 }
+
+// Code kept from the tab replaces the module's binary program list too: the old programs
+// must not run beside the new text.
+TEST_F(Designer, CodeTabReplacesABinaryProgramList)
+{
+    auto shortText = [](const QByteArray& v) { return char(v.size()) + v; };
+    auto text = [&](const QByteArray& v) { return "\x06" + shortText(v); };
+    const QByteArray source = "procedure OldHandler;\r\nbegin\r\nend;";
+    const QByteArray stream = "\x01" + text("TraEventHandler") + shortText("ProgramName") + text("OldHandler") +
+                              shortText("ProgramType") + "\x07" + shortText("ttProcedure") + shortText("Source") +
+                              text(source) + QByteArray(2, '\0');
+    QString tmpl = QString::fromUtf8(kTemplate);
+    tmpl.chop(QStringLiteral("end\n").size());
+    tmpl += "  object raCodeModule1: TraCodeModule\n    ProgramStream = {" +
+            QString::fromLatin1(stream.toHex().toUpper()) + "}\n  end\nend\n";
+    ASSERT_TRUE(dm.ppReport.loadFromBytes(Cp874::encode(tmpl)));
+    {
+        TLayoutDesignerLogic logic(dm);
+        ASSERT_TRUE(logic.code().source().contains("procedure OldHandler;")) << logic.code().source().toStdString();
+        logic.code().setSource("procedure NewHandler;\nbegin\nend;");
+        logic.keep();
+    }
+    report::Report back;
+    ASSERT_TRUE(back.loadFromBytes(dm.ppReport.saveToBytes()));
+    const StreamObject* module = back.fileRoot().findDescendant(u"raCodeModule1");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->find(u"ProgramStream"), nullptr);
+    EXPECT_EQ(ReportCode::codeModuleSource(back.fileRoot()), "procedure NewHandler;\r\nbegin\r\nend;");
+}
