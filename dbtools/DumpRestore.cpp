@@ -274,8 +274,21 @@ DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
     }
     // Room for the staging name the statement gets instead of the table's.
     m_limit = qMax<qint64>(m_limit - 256, 1024);
-    m_run = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    exec("SELECT GET_LOCK('rvl_restore_" + m_run.toLatin1() + "', 0)", false);
+    // The run's lock is held for the whole restore: a work table named for the run is then
+    // either made by this restore or left by a dead one, never another restore's, so the
+    // staging and replaced names need no check before they are used.
+    for (int attempt = 0;; ++attempt) {
+        m_run = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QByteArray q = "SELECT GET_LOCK('rvl_restore_" + m_run.toLatin1() + "', 0)";
+        bool got = false;
+        if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) got = QByteArray(row[0]) == "1";
+            mysql_free_result(r);
+        }
+        if (got) break;
+        if (attempt == 20) throw DataError(QStringLiteral("Cannot take the restore's lock on the server"));
+    }
     dropLeftovers();
 }
 
@@ -310,8 +323,7 @@ void DumpRestore::dropLeftovers()
     for (const QString& t : names) {
         if (!isWorkTable(t)) continue;
         const QString run = t.section(QLatin1Char('_'), 2, 2).toLower();
-        if (run == m_run) continue;
-        if (t.count(QLatin1Char('_')) == 2) {
+        if (t.count(QLatin1Char('_')) == 2 || run == m_run) {
             exec("DROP TABLE IF EXISTS " + SqlNames::quote(t).toUtf8(), false);
             continue;
         }
@@ -831,7 +843,6 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             if (!stagingOf(table).isEmpty()) no("the table is created twice");
             const QString staging = QStringLiteral("rvl_restore_") + m_run + QLatin1Char('_') +
                                     QString::number(m_staged.size());
-            exec("DROP TABLE IF EXISTS " + SqlNames::quote(staging).toUtf8());
             m_staged.append({table, staging});
             run(staging, name, "CREATE TABLE ");
             return;
@@ -913,11 +924,23 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
     }
 }
 
+void DumpRestore::dropTables(const QStringList& tables)
+{
+    // One statement for all: the server syncs its logs far fewer times than for one
+    // statement a table.
+    if (tables.isEmpty()) return;
+    QStringList quoted;
+    for (const QString& t : tables) quoted << SqlNames::quote(t);
+    exec(("DROP TABLE IF EXISTS " + quoted.join(QStringLiteral(", "))).toUtf8(), false);
+}
+
 void DumpRestore::discard()
 {
     exec("ROLLBACK", false);
     exec("SET autocommit = 1", false);
-    for (const auto& s : m_staged) exec("DROP TABLE IF EXISTS " + SqlNames::quote(s.second).toUtf8(), false);
+    QStringList staging;
+    for (const auto& s : m_staged) staging << s.second;
+    dropTables(staging);
     m_staged.clear();
     m_triggers.clear();
 }
@@ -944,7 +967,6 @@ QStringList DumpRestore::commit()
         const auto& [table, staging] = m_staged[i];
         if (existing.contains(table.toLower())) {
             const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
-            exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8(), false);
             renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
             olds << old;
         }
@@ -954,7 +976,7 @@ QStringList DumpRestore::commit()
     // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
     exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
     m_committed = true;
-    for (const QString& old : olds) exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8(), false);
+    dropTables(olds);
     for (const auto& s : m_staged) lines << QStringLiteral("Restored table ") + s.first;
     m_staged.clear();
     // Triggers follow their tables: made now, so no restored row fired one.

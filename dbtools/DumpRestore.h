@@ -124,6 +124,7 @@ private:
     };
     void exec(const QByteArray& sql, bool cancellable = true);
     void dropLeftovers();
+    void dropTables(const QStringList& tables);
     QString stagingOf(const QString& table) const;
     QString tableName(SqlLexer& lx, const QByteArray& st, SqlToken* token);
 
