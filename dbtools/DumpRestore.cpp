@@ -5,12 +5,15 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <mysql.h>
 #include <thread>
@@ -249,6 +252,133 @@ QList<QByteArray> DumpRestore::splitStatements(const QByteArray& text)
     s.feed(text.constData(), text.size(), sink);
     sink(s.current + s.carry, 0);
     return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Staging tables made beside the rows
+
+// Creating a table costs the server several syncs to disk, and a dump holds many tables,
+// most of them small: the staging tables are created on a few connections of their own while
+// the restore's connection goes on with the rows. A table's rows wait for its CREATE, and
+// nothing is swapped in before every CREATE has finished.
+class DumpRestore::StagingMaker {
+public:
+    StagingMaker(const ConnectionParams& params, int connections)
+    {
+        for (int i = 0; i < connections; ++i) m_threads.emplace_back([this, params] { work(params); });
+    }
+    ~StagingMaker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    void submit(const QString& staging, const QString& file, const QByteArray& names, const QByteArray& sql)
+    {
+        auto job = std::make_shared<Job>();
+        job->file = file;
+        job->names = names;
+        job->sql = sql;
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_jobs.insert(staging, job);
+        m_queue.push_back(job);
+        m_work.notify_one();
+    }
+    // Waits for `staging` (all when empty), calling `idle` now and then; the first failure
+    // as the restore reports a failed file.
+    void wait(const QString& staging, const std::function<void()>& idle)
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        for (;;) {
+            QString error;
+            bool done = true;
+            auto check = [&](const Job& j) {
+                if (!j.done) done = false;
+                else if (!j.error.isEmpty() && error.isEmpty())
+                    error = QStringLiteral("Error file : ") + j.file + QStringLiteral("  ") + j.error +
+                            QStringLiteral(" - nothing was restored");
+            };
+            if (staging.isEmpty()) {
+                for (const auto& j : std::as_const(m_jobs)) check(*j);
+            } else if (const auto j = m_jobs.value(staging)) {
+                check(*j);
+            }
+            if (!error.isEmpty()) throw DataError(error);
+            if (done) return;
+            m_done.wait_for(lock, std::chrono::milliseconds(50));
+            if (idle) {
+                lock.unlock();
+                idle();
+                lock.lock();
+            }
+        }
+    }
+
+private:
+    struct Job {
+        QString file, error;
+        QByteArray names, sql;
+        bool done = false;
+    };
+    void work(const ConnectionParams& params)
+    {
+        std::unique_ptr<Connection> conn;
+        QString broken;
+        QByteArray names;
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mu);
+                m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty()) return;
+                job = m_queue.front();
+                m_queue.pop_front();
+            }
+            QString error = broken;
+            try {
+                if (!conn && broken.isEmpty()) {
+                    conn = std::make_unique<Connection>(params);
+                    conn->execute(QStringLiteral("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', foreign_key_checks = "
+                                                 "0, unique_checks = 0, time_zone = '+00:00'"));
+                }
+            } catch (const std::exception& e) {
+                broken = error = QString::fromUtf8(e.what());
+            }
+            if (error.isEmpty()) {
+                MYSQL* m = native(*conn);
+                auto run = [&](const QByteArray& sql) {
+                    if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
+                        error = QString::fromUtf8(mysql_error(m)) + QStringLiteral(" [") + shortText(sql) +
+                                QStringLiteral("]");
+                        return false;
+                    }
+                    if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+                    return true;
+                };
+                if (job->names != names && run("SET NAMES " + job->names)) names = job->names;
+                if (error.isEmpty()) run(job->sql);
+            }
+            std::lock_guard<std::mutex> lock(m_mu);
+            job->error = error;
+            job->done = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mu;
+    std::condition_variable m_work, m_done;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    QHash<QString, std::shared_ptr<Job>> m_jobs;
+    std::vector<std::thread> m_threads;
+    bool m_stop = false;
+};
+
+void DumpRestore::waitForStaging(const QString& staging)
+{
+    if (m_maker) m_maker->wait(staging, m_progress.idle);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -844,7 +974,13 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString staging = QStringLiteral("rvl_restore_") + m_run + QLatin1Char('_') +
                                     QString::number(m_staged.size());
             m_staged.append({table, staging});
-            run(staging, name, "CREATE TABLE ");
+            const QByteArray sql = lx.hadComment()
+                                       ? "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + ' ' + rebuild(st, name.end)
+                                       : "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + st.mid(name.end);
+            if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
+            m_maker->submit(staging, m_file, m_names, sql);
+            ++m_statements;
+            ++m_fileStatements;
             return;
         }
         if (first.word("INSERT")) {
@@ -853,6 +989,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
+            waitForStaging(staging);
             if (lx.peek().punct('(')) {
                 lx.take();
                 for (;;) {
@@ -885,6 +1022,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
+            waitForStaging(staging);
             expectWord(lx, "SET", "a bad UPDATE");
             const QByteArray col = columnName(lx, st);
             if (!lx.take().punct('=')) no("a bad UPDATE");
@@ -936,6 +1074,8 @@ void DumpRestore::dropTables(const QStringList& tables)
 
 void DumpRestore::discard()
 {
+    // No CREATE may land after the staging tables are dropped.
+    m_maker.reset();
     exec("ROLLBACK", false);
     exec("SET autocommit = 1", false);
     QStringList staging;
@@ -948,6 +1088,7 @@ void DumpRestore::discard()
 QStringList DumpRestore::commit()
 {
     QStringList lines;
+    waitForStaging();
     if (m_staged.isEmpty()) {
         m_committed = true;
         return lines;

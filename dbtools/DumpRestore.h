@@ -47,6 +47,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class Connection;
@@ -117,6 +118,8 @@ public:
         qint64 lines() const { return line - 1; }
     };
 
+    class StagingMaker;
+
 private:
     struct Trigger {
         QString name;
@@ -125,6 +128,8 @@ private:
     void exec(const QByteArray& sql, bool cancellable = true);
     void dropLeftovers();
     void dropTables(const QStringList& tables);
+    // Waits for the staging table's CREATE (every one when `staging` is empty).
+    void waitForStaging(const QString& staging = {});
     QString stagingOf(const QString& table) const;
     QString tableName(SqlLexer& lx, const QByteArray& st, SqlToken* token);
 
@@ -137,4 +142,5 @@ private:
     QList<Trigger> m_triggers;
     qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0;
     bool m_committed = false;
+    std::unique_ptr<StagingMaker> m_maker;
 };
