@@ -38,7 +38,9 @@
 //
 // Staging tables are named for the run ("rvl_restore_<run>_<n>") and the run holds a
 // server lock of that name: a later restore drops the staging tables of runs that no longer
-// hold theirs (a killed restore) and leaves those of a restore still running alone.
+// hold theirs (a killed restore) and leaves those of a restore still running alone. They are
+// created on a few connections of their own while the rows load on the restore's connection;
+// a table's rows wait for its CREATE, and the swap waits for them all.
 #include "dbtools/ToolProgress.h"
 
 #include <QByteArray>
