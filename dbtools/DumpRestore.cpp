@@ -5,12 +5,15 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <mysql.h>
 #include <thread>
@@ -252,6 +255,133 @@ QList<QByteArray> DumpRestore::splitStatements(const QByteArray& text)
 }
 
 // ---------------------------------------------------------------------------------------
+// Staging tables made beside the rows
+
+// Creating a table costs the server several syncs to disk, and a dump holds many tables,
+// most of them small: the staging tables are created on a few connections of their own while
+// the restore's connection goes on with the rows. A table's rows wait for its CREATE, and
+// nothing is swapped in before every CREATE has finished.
+class DumpRestore::StagingMaker {
+public:
+    StagingMaker(const ConnectionParams& params, int connections)
+    {
+        for (int i = 0; i < connections; ++i) m_threads.emplace_back([this, params] { work(params); });
+    }
+    ~StagingMaker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    void submit(const QString& staging, const QString& file, const QByteArray& names, const QByteArray& sql)
+    {
+        auto job = std::make_shared<Job>();
+        job->file = file;
+        job->names = names;
+        job->sql = sql;
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_jobs.insert(staging, job);
+        m_queue.push_back(job);
+        m_work.notify_one();
+    }
+    // Waits for `staging` (all when empty), calling `idle` now and then; the first failure
+    // as the restore reports a failed file.
+    void wait(const QString& staging, const std::function<void()>& idle)
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        for (;;) {
+            QString error;
+            bool done = true;
+            auto check = [&](const Job& j) {
+                if (!j.done) done = false;
+                else if (!j.error.isEmpty() && error.isEmpty())
+                    error = QStringLiteral("Error file : ") + j.file + QStringLiteral("  ") + j.error +
+                            QStringLiteral(" - nothing was restored");
+            };
+            if (staging.isEmpty()) {
+                for (const auto& j : std::as_const(m_jobs)) check(*j);
+            } else if (const auto j = m_jobs.value(staging)) {
+                check(*j);
+            }
+            if (!error.isEmpty()) throw DataError(error);
+            if (done) return;
+            m_done.wait_for(lock, std::chrono::milliseconds(50));
+            if (idle) {
+                lock.unlock();
+                idle();
+                lock.lock();
+            }
+        }
+    }
+
+private:
+    struct Job {
+        QString file, error;
+        QByteArray names, sql;
+        bool done = false;
+    };
+    void work(const ConnectionParams& params)
+    {
+        std::unique_ptr<Connection> conn;
+        QString broken;
+        QByteArray names;
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mu);
+                m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty()) return;
+                job = m_queue.front();
+                m_queue.pop_front();
+            }
+            QString error = broken;
+            try {
+                if (!conn && broken.isEmpty()) {
+                    conn = std::make_unique<Connection>(params);
+                    conn->execute(QStringLiteral("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', foreign_key_checks = "
+                                                 "0, unique_checks = 0, time_zone = '+00:00'"));
+                }
+            } catch (const std::exception& e) {
+                broken = error = QString::fromUtf8(e.what());
+            }
+            if (error.isEmpty()) {
+                MYSQL* m = native(*conn);
+                auto run = [&](const QByteArray& sql) {
+                    if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
+                        error = QString::fromUtf8(mysql_error(m)) + QStringLiteral(" [") + shortText(sql) +
+                                QStringLiteral("]");
+                        return false;
+                    }
+                    if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+                    return true;
+                };
+                if (job->names != names && run("SET NAMES " + job->names)) names = job->names;
+                if (error.isEmpty()) run(job->sql);
+            }
+            std::lock_guard<std::mutex> lock(m_mu);
+            job->error = error;
+            job->done = true;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mu;
+    std::condition_variable m_work, m_done;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    QHash<QString, std::shared_ptr<Job>> m_jobs;
+    std::vector<std::thread> m_threads;
+    bool m_stop = false;
+};
+
+void DumpRestore::waitForStaging(const QString& staging)
+{
+    if (m_maker) m_maker->wait(staging, m_progress.idle);
+}
+
+// ---------------------------------------------------------------------------------------
 // Running
 
 DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
@@ -274,8 +404,21 @@ DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
     }
     // Room for the staging name the statement gets instead of the table's.
     m_limit = qMax<qint64>(m_limit - 256, 1024);
-    m_run = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    exec("SELECT GET_LOCK('rvl_restore_" + m_run.toLatin1() + "', 0)", false);
+    // The run's lock is held for the whole restore: a work table named for the run is then
+    // either made by this restore or left by a dead one, never another restore's, so the
+    // staging and replaced names need no check before they are used.
+    for (int attempt = 0;; ++attempt) {
+        m_run = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QByteArray q = "SELECT GET_LOCK('rvl_restore_" + m_run.toLatin1() + "', 0)";
+        bool got = false;
+        if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) got = QByteArray(row[0]) == "1";
+            mysql_free_result(r);
+        }
+        if (got) break;
+        if (attempt == 20) throw DataError(QStringLiteral("Cannot take the restore's lock on the server"));
+    }
     dropLeftovers();
 }
 
@@ -310,8 +453,7 @@ void DumpRestore::dropLeftovers()
     for (const QString& t : names) {
         if (!isWorkTable(t)) continue;
         const QString run = t.section(QLatin1Char('_'), 2, 2).toLower();
-        if (run == m_run) continue;
-        if (t.count(QLatin1Char('_')) == 2) {
+        if (t.count(QLatin1Char('_')) == 2 || run == m_run) {
             exec("DROP TABLE IF EXISTS " + SqlNames::quote(t).toUtf8(), false);
             continue;
         }
@@ -831,9 +973,14 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             if (!stagingOf(table).isEmpty()) no("the table is created twice");
             const QString staging = QStringLiteral("rvl_restore_") + m_run + QLatin1Char('_') +
                                     QString::number(m_staged.size());
-            exec("DROP TABLE IF EXISTS " + SqlNames::quote(staging).toUtf8());
             m_staged.append({table, staging});
-            run(staging, name, "CREATE TABLE ");
+            const QByteArray sql = lx.hadComment()
+                                       ? "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + ' ' + rebuild(st, name.end)
+                                       : "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + st.mid(name.end);
+            if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
+            m_maker->submit(staging, m_file, m_names, sql);
+            ++m_statements;
+            ++m_fileStatements;
             return;
         }
         if (first.word("INSERT")) {
@@ -842,6 +989,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
+            waitForStaging(staging);
             if (lx.peek().punct('(')) {
                 lx.take();
                 for (;;) {
@@ -874,6 +1022,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
+            waitForStaging(staging);
             expectWord(lx, "SET", "a bad UPDATE");
             const QByteArray col = columnName(lx, st);
             if (!lx.take().punct('=')) no("a bad UPDATE");
@@ -913,11 +1062,25 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
     }
 }
 
+void DumpRestore::dropTables(const QStringList& tables)
+{
+    // One statement for all: the server syncs its logs far fewer times than for one
+    // statement a table.
+    if (tables.isEmpty()) return;
+    QStringList quoted;
+    for (const QString& t : tables) quoted << SqlNames::quote(t);
+    exec(("DROP TABLE IF EXISTS " + quoted.join(QStringLiteral(", "))).toUtf8(), false);
+}
+
 void DumpRestore::discard()
 {
+    // No CREATE may land after the staging tables are dropped.
+    m_maker.reset();
     exec("ROLLBACK", false);
     exec("SET autocommit = 1", false);
-    for (const auto& s : m_staged) exec("DROP TABLE IF EXISTS " + SqlNames::quote(s.second).toUtf8(), false);
+    QStringList staging;
+    for (const auto& s : m_staged) staging << s.second;
+    dropTables(staging);
     m_staged.clear();
     m_triggers.clear();
 }
@@ -925,6 +1088,7 @@ void DumpRestore::discard()
 QStringList DumpRestore::commit()
 {
     QStringList lines;
+    waitForStaging();
     if (m_staged.isEmpty()) {
         m_committed = true;
         return lines;
@@ -944,7 +1108,6 @@ QStringList DumpRestore::commit()
         const auto& [table, staging] = m_staged[i];
         if (existing.contains(table.toLower())) {
             const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
-            exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8(), false);
             renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
             olds << old;
         }
@@ -954,7 +1117,7 @@ QStringList DumpRestore::commit()
     // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
     exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
     m_committed = true;
-    for (const QString& old : olds) exec("DROP TABLE IF EXISTS " + SqlNames::quote(old).toUtf8(), false);
+    dropTables(olds);
     for (const auto& s : m_staged) lines << QStringLiteral("Restored table ") + s.first;
     m_staged.clear();
     // Triggers follow their tables: made now, so no restored row fired one.

@@ -38,7 +38,9 @@
 //
 // Staging tables are named for the run ("rvl_restore_<run>_<n>") and the run holds a
 // server lock of that name: a later restore drops the staging tables of runs that no longer
-// hold theirs (a killed restore) and leaves those of a restore still running alone.
+// hold theirs (a killed restore) and leaves those of a restore still running alone. They are
+// created on a few connections of their own while the rows load on the restore's connection;
+// a table's rows wait for its CREATE, and the swap waits for them all.
 #include "dbtools/ToolProgress.h"
 
 #include <QByteArray>
@@ -47,6 +49,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class Connection;
@@ -117,6 +120,8 @@ public:
         qint64 lines() const { return line - 1; }
     };
 
+    class StagingMaker;
+
 private:
     struct Trigger {
         QString name;
@@ -124,6 +129,9 @@ private:
     };
     void exec(const QByteArray& sql, bool cancellable = true);
     void dropLeftovers();
+    void dropTables(const QStringList& tables);
+    // Waits for the staging table's CREATE (every one when `staging` is empty).
+    void waitForStaging(const QString& staging = {});
     QString stagingOf(const QString& table) const;
     QString tableName(SqlLexer& lx, const QByteArray& st, SqlToken* token);
 
@@ -136,4 +144,5 @@ private:
     QList<Trigger> m_triggers;
     qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0;
     bool m_committed = false;
+    std::unique_ptr<StagingMaker> m_maker;
 };

@@ -476,7 +476,8 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
         } catch (const ToolCancelled&) {
             throw;
         } catch (const std::exception& ex) {
-            if (file.isEmpty()) throw;
+            // A staging table made beside the rows names the file it failed for itself.
+            if (file.isEmpty() || QString::fromUtf8(ex.what()).startsWith(QLatin1String("Error file : "))) throw;
             throw DataError(QStringLiteral("Error file : ") + file + QStringLiteral("  ") +
                             QString::fromUtf8(ex.what()) + QStringLiteral(" - nothing was restored"));
         }

@@ -232,7 +232,16 @@ SqlToken SqlLexer::next()
         else if (m_pos + 1 < n)
             for (const char* op : twoChar)
                 if (s[m_pos] == op[0] && s[m_pos + 1] == op[1]) len = 2;
-        t.text = m_s.mid(m_pos, len);
+        // Most tokens of a dump are the commas and brackets between its values: their text
+        // points at constant bytes rather than taking memory of its own.
+        static const struct Bytes {
+            char b[256];
+            Bytes()
+            {
+                for (int i = 0; i < 256; ++i) b[i] = char(i);
+            }
+        } bytes;
+        t.text = len == 1 ? QByteArray::fromRawData(bytes.b + uchar(c), 1) : m_s.mid(m_pos, len);
         m_pos += len;
     }
     t.end = m_pos;

@@ -25,8 +25,9 @@ public:
     }
     bool usable() const { return !m_dir.isEmpty(); }
     // Starts the server; false with the script's output in `error` when it did not start.
-    bool start(QString* error = nullptr) { return run(QStringLiteral("start"), error); }
-    bool stop() { return run(QStringLiteral("stop")); }
+    // A test server's own settings: its data is thrown away.
+    bool start(QString* error = nullptr) { return run({QStringLiteral("start"), QStringLiteral("--tests")}, error); }
+    bool stop() { return run({QStringLiteral("stop")}); }
 
     ConnectionParams params(const QString& database = {}) const
     {
@@ -41,13 +42,13 @@ public:
     int port() const { return m_port; }
 
 private:
-    bool run(const QString& command, QString* error = nullptr)
+    bool run(const QStringList& command, QString* error = nullptr)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("RAVELLE_DB_DIR"), m_dir);
         p.setProcessEnvironment(env);
-        p.start(QDir(TestDatabase::fixturePath(QString())).absoluteFilePath(QStringLiteral("../../tools/db-server")), {command});
+        p.start(QDir(TestDatabase::fixturePath(QString())).absoluteFilePath(QStringLiteral("../../tools/db-server")), command);
         const bool ok = p.waitForFinished(180000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         if (error) *error = out + QString::fromUtf8(p.readAllStandardError());

@@ -214,6 +214,16 @@ TEST_F(BackupRestore, BrokenAndForeignArchivesAreRefusedAndNothingChanges)
              writeArchive(p, {{"patient.sql", create + "INSERT INTO patient VALUES ('1');\n"},
                               {"scan.sql", "CREATE TABLE scan (id int);\nGRANT ALL ON *.* TO x;\n"}});
          }},
+        {"a table the server refuses, rows following",
+         [&](const QString& p) {
+             writeArchive(p, {{"patient.sql", "CREATE TABLE patient (hn int, hn int);\nINSERT INTO patient VALUES (1, 1);\n"}});
+         }},
+        {"a table the server refuses after good ones, no rows",
+         [&](const QString& p) {
+             writeArchive(p, {{"patient.sql", create + "INSERT INTO patient VALUES ('1');\n"},
+                              {"scan.sql", "CREATE TABLE scan (id int, id int);\n"},
+                              {"opduser.sql", "CREATE TABLE opduser (loginname varchar(20));\n"}});
+         }},
         {"ends inside a statement",
          [&](const QString& p) {
              writeArchive(p, {{"patient.sql", create + "INSERT INTO patient VALUES ('1"}});
@@ -225,6 +235,14 @@ TEST_F(BackupRestore, BrokenAndForeignArchivesAreRefusedAndNothingChanges)
         c.make(path);
         EXPECT_THROW(MySQLBackup::Restore(params, path, {}), std::exception) << c.what;
         EXPECT_EQ(checksums(), before) << c.what;
+    }
+    // A table the server refuses is reported with its own file, whichever file comes after it.
+    try {
+        MySQLBackup::Restore(params, dir + "case" + QString::number(cases.size() - 2) + ".7z", {});
+        ADD_FAILURE() << "the refused table restored";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Error file : scan.sql ")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(" - nothing was restored")) << e.what();
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
                      "table_name LIKE 'rvl\\_%'"),

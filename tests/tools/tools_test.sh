@@ -47,10 +47,13 @@ if [ -n "${RAVELLE_TEST_DB_SOCKET:-}" ]; then
   tmpdir=$(mariadb --no-defaults -uroot --socket="$RAVELLE_TEST_DB_SOCKET" -N -B -e 'select @@tmpdir' 2>&1)
   check "db-server: own temporary folder" "${RAVELLE_DB_DIR:-?}/tmp" "$tmpdir"
   check "db-server: temporary folder is private" "700" "$(stat -c %a "$tmpdir" 2>&1)"
+  # tools/test starts it in test mode: no doubled writes, no flush per commit, shared tablespace.
+  check "db-server: test mode" "0	0	0" "$(mariadb --no-defaults -uroot --socket="$RAVELLE_TEST_DB_SOCKET" -N -B \
+    -e 'select @@innodb_doublewrite, @@innodb_flush_log_at_trx_commit, @@innodb_file_per_table' 2>&1)"
 elif [ "${RAVELLE_REQUIRE_TEST_DB:-}" = 1 ]; then
   check "db-server: a test server runs" "RAVELLE_TEST_DB_SOCKET set" "not set"
 else
-  skipped=$((skipped + 2))
+  skipped=$((skipped + 3))
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"
