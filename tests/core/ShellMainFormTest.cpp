@@ -113,6 +113,7 @@ TEST(ShellMainForm, LogSinkIdleTextKeyboardAndAssistant)
 {
     MainWindowSession s;
     s.show();
+    s.form->LoginTimer->stop();  // the start-up login is not under test here
     // The data module's memo line shows the memo; a double-click hides it again.
     ASSERT_TRUE(KevraDMSink.appendMessageLine);
     KevraDMSink.appendMessageLine("10:00:00 Update error boom SQL=select 1");
@@ -344,6 +345,9 @@ TEST(ShellMainForm, ChangeOfUserClosesThePreviousSessionsWindows)
 {
     MainWindowSession s;
     s.show();
+    // The start-up login fires 100 ms after the show, wherever events next run: on a slow
+    // machine that was inside the change of user below, asking about the window twice.
+    s.form->LoginTimer->stop();
     LoginAs as("admin");
     QPointer<QWidget> list = ShowForm<TShellICNPListForm>();
     s.form->ShowDebugText("select * from patient where hn='0000001'");  // the trace only minimises on close
