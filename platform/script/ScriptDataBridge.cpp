@@ -41,21 +41,33 @@ QVariantList variantList(const Value& v)
     return out;
 }
 
+// A column of a dataset's current record.
+class DataSetFieldObject : public FieldObject {
+public:
+    DataSetFieldObject(ClientDataSet* ds, int index) : FieldObject(ds->fields()[index].name), m_ds(ds), m_index(index) {}
+
+protected:
+    QVariant read() override
+    {
+        if (!m_ds) raise(QStringLiteral("The dataset is gone"));
+        return guard([&] { return m_ds->value(m_index); });
+    }
+    void write(const QVariant& v) override
+    {
+        if (!m_ds) raise(QStringLiteral("The dataset is gone"));
+        if (m_ds->state() != ClientDataSet::State::Edit && m_ds->state() != ClientDataSet::State::Insert)
+            raise(QStringLiteral("Dataset not in edit or insert mode"));
+        guard([&] { m_ds->setValue(m_index, v); });
+    }
+
+private:
+    QPointer<ClientDataSet> m_ds;
+    int m_index;
+};
+
 std::shared_ptr<FieldObject> dataSetField(ClientDataSet* ds, int index)
 {
-    QPointer<ClientDataSet> p(ds);
-    return std::make_shared<FieldObject>(
-        ds->fields()[index].name,
-        [p, index]() -> QVariant {
-            if (!p) raise(QStringLiteral("The dataset is gone"));
-            return guard([&] { return p->value(index); });
-        },
-        [p, index](const QVariant& v) {
-            if (!p) raise(QStringLiteral("The dataset is gone"));
-            if (p->state() != ClientDataSet::State::Edit && p->state() != ClientDataSet::State::Insert)
-                raise(QStringLiteral("Dataset not in edit or insert mode"));
-            guard([&] { p->setValue(index, v); });
-        });
+    return std::make_shared<DataSetFieldObject>(ds, index);
 }
 
 }  // namespace
@@ -75,10 +87,10 @@ bool FieldObject::get(const QString& name, Args&, Value& out)
         return true;
     }
     if (name == QLatin1String("value") || name == QLatin1String("asvariant")) {
-        out = variantToValue(m_read());
+        out = variantToValue(read());
         return true;
     }
-    const QVariant v = m_read();
+    const QVariant v = read();
     if (name == QLatin1String("asstring") || name == QLatin1String("text") || name == QLatin1String("displaytext")) {
         if (v.isNull())
             out = Value(QString());
@@ -109,7 +121,7 @@ bool FieldObject::get(const QString& name, Args&, Value& out)
         return true;
     }
     if (name == QLatin1String("clear")) {
-        m_write(QVariant());
+        write(QVariant());
         out = none();
         return true;
     }
@@ -120,23 +132,23 @@ bool FieldObject::set(const QString& name, Args&, const Value& v)
 {
     if (name == QLatin1String("value") || name == QLatin1String("asvariant") || name == QLatin1String("asstring") ||
         name == QLatin1String("text")) {
-        m_write(v.toVariant());
+        write(v.toVariant());
         return true;
     }
     if (name == QLatin1String("asinteger") || name == QLatin1String("aslargeint")) {
-        m_write(QVariant(v.toInt()));
+        write(QVariant(v.toInt()));
         return true;
     }
     if (name == QLatin1String("asfloat") || name == QLatin1String("ascurrency")) {
-        m_write(QVariant(v.toFloat()));
+        write(QVariant(v.toFloat()));
         return true;
     }
     if (name == QLatin1String("asboolean")) {
-        m_write(QVariant(v.toBool()));
+        write(QVariant(v.toBool()));
         return true;
     }
     if (name == QLatin1String("asdatetime") || name == QLatin1String("asdate")) {
-        m_write(QVariant(doubleToDateTime(v.toDate())));
+        write(QVariant(doubleToDateTime(v.toDate())));
         return true;
     }
     return false;

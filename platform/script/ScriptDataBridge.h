@@ -31,6 +31,12 @@ public:
     bool get(const QString& name, Args& args, Value& out) override;
     bool set(const QString& name, Args& args, const Value& v) override;
 
+protected:
+    // Fields that read and write their source directly (a dataset's column) need no callbacks.
+    explicit FieldObject(QString name) : m_name(std::move(name)) {}
+    virtual QVariant read() { return m_read(); }
+    virtual void write(const QVariant& v) { m_write(v); }
+
 private:
     QString m_name;
     std::function<QVariant()> m_read;

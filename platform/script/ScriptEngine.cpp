@@ -295,7 +295,11 @@ Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* sel
 
 Value Engine::callHost(const QString& name, Args& args, const Node* at)
 {
-    const QString lower = name.toLower();
+    return callHost(name, name.toLower(), args, at, nullptr);
+}
+
+Value Engine::callHost(const QString& name, const QString& lower, Args& args, const Node* at, unsigned* viaCallback)
+{
     try {
         auto g = globals.constFind(lower);
         if (g != globals.constEnd()) {
@@ -322,7 +326,10 @@ Value Engine::callHost(const QString& name, Args& args, const Node* at)
         }
         if (valueCallback) {
             Value out;
-            if (valueCallback(name, args, out)) return out;
+            if (valueCallback(name, args, out)) {
+                if (viaCallback) *viaCallback = hostNamesVersion;
+                return out;
+            }
         }
     } catch (Error& err) {
         locate(err, at);
@@ -817,6 +824,7 @@ void Interpreter::registerFunction(const QString& name, HostFunction fn)
 {
     m_engine->functions.insert(name.toLower(), std::move(fn));
     m_engine->hostVarArgs.remove(name.toLower());
+    ++m_engine->hostNamesVersion;
 }
 
 void Interpreter::registerFunction(const QString& name, HostFunction fn, const QList<int>& varArgs)
@@ -838,8 +846,13 @@ void Interpreter::registerClass(const QString& name, std::function<std::shared_p
 void Interpreter::setGlobal(const QString& name, const Value& value)
 {
     m_engine->globals.insert(name.toLower(), value);
+    ++m_engine->hostNamesVersion;
 }
-void Interpreter::setValueCallback(ValueCallback cb) { m_engine->valueCallback = std::move(cb); }
+void Interpreter::setValueCallback(ValueCallback cb)
+{
+    m_engine->valueCallback = std::move(cb);
+    ++m_engine->hostNamesVersion;
+}
 void Interpreter::setUnitSourceCallback(SourceCallback cb) { m_engine->unitSource = std::move(cb); }
 void Interpreter::setFormFileCallback(SourceCallback cb) { m_engine->formFile = std::move(cb); }
 void Interpreter::setOutput(std::function<void(const QString&)> writeLine) { m_engine->output = std::move(writeLine); }
@@ -867,6 +880,7 @@ void Interpreter::reset()
 {
     m_ownedForms.clear();  // their handlers belong to the units about to go
     m_engine->modules.clear();
+    ++m_engine->hostNamesVersion;
     m_error = Error();
 }
 

@@ -200,6 +200,9 @@ struct Engine {
     QHash<QString, HostClass> classes;
     QHash<QString, Value> globals;  // named host values (objects given to scripts)
     Interpreter::ValueCallback valueCallback;
+    // Changes whenever the named values or functions above change: a call site that found its
+    // name only through the value callback remembers the count and goes there directly.
+    unsigned hostNamesVersion = 1;
     Interpreter::SourceCallback unitSource;
     Interpreter::SourceCallback formFile;
     // Builds a form class's window from its unit's form text when a script creates it
@@ -242,6 +245,9 @@ struct Engine {
     void initModule(Module* m);
     Value callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>* refs = nullptr);
     Value callHost(const QString& name, Args& args, const Node* at);
+    // As above; `lower` is the name in lower case, and `viaCallback` (when given) is set to
+    // hostNamesVersion when the name was found only by the value callback.
+    Value callHost(const QString& name, const QString& lower, Args& args, const Node* at, unsigned* viaCallback);
     std::shared_ptr<ScriptObject> construct(const QString& lowerClass, Args& args, const Node* at);
     std::shared_ptr<ScriptObject> constructScript(ClassInfo* c, Args& args);
     Value defaultValue(const Type* t);

@@ -219,7 +219,23 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
             }
         }
     }
-    return e.callHost(name, a, this);
+    if (viaCallback == e.hostNamesVersion) {
+        // Nothing the script or the host declares has taken the name since: no need to
+        // look it up among the host's values, functions and the unit's routines again.
+        Value out;
+        try {
+            if (e.valueCallback(name, a, out)) return out;
+        } catch (Error& err) {
+            e.locate(err, this);
+            throw;
+        } catch (const std::exception& ex) {
+            Error err;
+            err.message = QString::fromLocal8Bit(ex.what());
+            e.locate(err, this);
+            throw err;
+        }
+    }
+    return e.callHost(name, lower, a, this, &viaCallback);
 }
 
 Value HostCallNode::eval(Engine& e, Frame& f)

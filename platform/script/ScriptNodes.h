@@ -188,6 +188,7 @@ struct HostCallNode : Expr {
     QString lower;
     std::vector<ExprP> args;
     int selfUp = -1;
+    unsigned viaCallback = 0;  // the host names' version when the value callback answered
     Value withArgs(Engine& e, Frame& f, Args& a);
     Value eval(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }

@@ -304,6 +304,35 @@ TEST(ScriptLanguage, HostCallbackReceivesUnknownNamesWithArguments)
     EXPECT_EQ(in.errorText(), "Program1 (2:3): Undeclared identifier: 'getdaterangeX'");
 }
 
+// A call site that found its name through the value callback goes there directly on later
+// runs, until the host declares the name itself (a function or a named value).
+TEST(ScriptLanguage, HostNamesDeclaredLaterTakeOverFromTheCallback)
+{
+    Interpreter in;
+    int asked = 0;
+    in.setValueCallback([&](const QString& name, Args&, Value& out) {
+        if (name != QLatin1String("Source")) return false;
+        ++asked;
+        out = Value(QStringLiteral("callback"));
+        return true;
+    });
+    ASSERT_TRUE(in.runProgram("function Read: string; begin Result := Source; end;\nbegin end."))
+        << in.errorText().toStdString();
+    auto read = [&] {
+        Value v;
+        EXPECT_TRUE(in.call("Read", Args{}, &v)) << in.errorText().toStdString();
+        return v.toString();
+    };
+    EXPECT_EQ(read(), "callback");
+    EXPECT_EQ(read(), "callback");
+    EXPECT_EQ(asked, 2);
+    in.registerFunction("source", [](Args&) { return Value(QStringLiteral("function")); });
+    EXPECT_EQ(read(), "function");
+    in.setGlobal("Source", Value(QStringLiteral("global")));
+    EXPECT_EQ(read(), "global");
+    EXPECT_EQ(asked, 2);
+}
+
 TEST(ScriptLanguage, HostErrorsCanBeCaughtByScripts)
 {
     Interpreter in;
