@@ -1,6 +1,7 @@
 #include "clinical/ClinicData.h"
 
 #include "core/KevraDMU.h"
+#include "core/SerialCounters.h"
 #include "platform/office/XlsxExport.h"
 #include "platform/text/AppPaths.h"
 
@@ -49,10 +50,7 @@ int NextKeyAbove(const QString& counter, const QString& table, const QString& co
     int key = GetSerialNumber(counter);
     const int top = GetSQLData(QStringLiteral("select max(%1) as cc from %2").arg(column, table)).toInt();
     if (key <= top) {
-        // GREATEST never lowers the counter, so a number another workstation took meanwhile
-        // stays taken; the next value then comes from the counter's lock as usual.
-        Kevra_GetDataSet(QStringLiteral("update serial set serial_no=greatest(serial_no, ?) where name=?"),
-                         QVariantList{top, counter});
+        RaiseSerialNumber(*KevraDM, counter, top);
         key = GetSerialNumber(counter);
     }
     return key;

@@ -1,4 +1,5 @@
 #include "core/KevraDMU.h"
+#include "core/SerialCounters.h"
 
 #include "core/RemoteData.h"
 
@@ -646,13 +647,7 @@ void renewCounterKeys(TKevraDM& dm, ClientDataSet& ds, const Delta& delta, const
             const FieldDef& field = delta.fields[f];
             const QString column = field.originColumn.isEmpty() ? field.name : field.originColumn;
             try {
-                Connection& c = dm.GetMainConnection();
-                const qint64 top = c.query(QStringLiteral("select max(%1) from %2")
-                                               .arg(c.quoteIdentifier(column), c.quoteIdentifier(table.qualified())))
-                                       .value(0, 0)
-                                       .toLongLong();
-                dm.Kevra_GetDataSet(QStringLiteral("update serial set serial_no=greatest(serial_no, ?) where name=?"),
-                                    QVariantList{top, counter});
+                RaiseSerialNumber(dm, counter, HighestKey(dm, table.qualified(), column));
                 const int fresh = dm.GetSerialNumber(counter);
                 if (ds.state() != ClientDataSet::State::Browse) continue;
                 const int at = ds.recNo();
