@@ -4,10 +4,12 @@
 #include "dbtools/SqlNames.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "platform/text/Cp874.h"
 
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -75,11 +77,363 @@ const QSet<QByteArray>& forbiddenInTrigger()
 {
     static const QSet<QByteArray> w = {
         "LOAD_FILE", "SLEEP", "BENCHMARK", "GET_LOCK", "OUTFILE", "DUMPFILE", "LOAD", "GRANT", "REVOKE", "CREATE",
-        "DROP", "ALTER", "RENAME", "TRUNCATE", "PREPARE", "EXECUTE", "DEALLOCATE", "CALL", "KILL", "SHUTDOWN",
+        "DROP", "ALTER", "RENAME", "TRUNCATE", "PREPARE", "EXECUTE", "DEALLOCATE", "KILL", "SHUTDOWN",
         "INSTALL", "UNINSTALL", "FLUSH", "LOCK", "UNLOCK", "DEFINER", "SECURITY", "PASSWORD", "HANDLER", "BINLOG",
         "SYSTEM", "SYS_EXEC", "SYS_EVAL", "MASTER_POS_WAIT", "MASTER_GTID_WAIT", "RELEASE_LOCK", "USE", "MYSQL",
-        "INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "SYS", "SIGNAL", "RESIGNAL"};
+        "INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "SYS"};
     return w;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The dump's own reading rules
+
+namespace {
+
+QList<QByteArray> modeWords(const QByteArray& mode)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& w : mode.toUpper().split(',')) out << w.trimmed();
+    return out;
+}
+
+bool hasMode(const QByteArray& mode, std::initializer_list<const char*> words)
+{
+    for (const QByteArray& w : modeWords(mode))
+        for (const char* x : words)
+            if (w == x) return true;
+    return false;
+}
+
+// "@@session.sql_mode" -> "SQL_MODE"; "" for a global one.
+QByteArray sessionVariable(const SqlToken& t)
+{
+    QByteArray n = t.text;
+    if (t.kind == SqlToken::SysVar) n = n.mid(2);
+    if (n.startsWith("GLOBAL.")) return {};
+    if (n.startsWith("SESSION.")) n = n.mid(8);
+    if (n.startsWith("LOCAL.")) n = n.mid(6);
+    return n;
+}
+
+QByteArray charsetName(const QByteArray& n) { return n.toLower(); }
+
+}  // namespace
+
+SqlDialect DumpSession::dialect() const
+{
+    SqlDialect d;
+    d.ansiQuotes = hasMode(sqlMode, {"ANSI_QUOTES", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"});
+    d.noBackslashEscapes = hasMode(sqlMode, {"NO_BACKSLASH_ESCAPES"});
+    // The single-byte sets count 0xA0 (no-break space) as a blank after "--".
+    d.highBlank = names == "binary" || names == "latin1" || names == "tis620";
+    return d;
+}
+
+bool DumpSession::pipesAsConcat() const
+{
+    return hasMode(sqlMode, {"PIPES_AS_CONCAT", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"});
+}
+
+bool DumpSession::foreignGrammar() const { return hasMode(sqlMode, {"ORACLE", "MSSQL"}); }
+
+void DumpSession::apply(const QByteArray& statement)
+{
+    try {
+        SqlLexer lx(statement, dialect());
+        if (!lx.take().word("SET")) return;
+        SqlToken t = lx.take();
+        auto plain = [&](const SqlToken& v) -> QByteArray {
+            if (v.kind == SqlToken::String) return lx.stringValue(v);
+            if (v.kind == SqlToken::Word || v.kind == SqlToken::Ident) return v.text;
+            return {};
+        };
+        if (t.word("NAMES") || t.word("CHARSET") || t.word("CHARACTER")) {
+            if (t.word("CHARACTER") && !lx.take().word("SET")) return;
+            const SqlToken v = lx.take();
+            if (!v.word("DEFAULT")) names = charsetName(plain(v));
+            return;
+        }
+        for (;;) {
+            bool global = false;
+            if (t.word("SESSION") || t.word("LOCAL")) t = lx.take();
+            if (t.word("GLOBAL")) {
+                global = true;
+                t = lx.take();
+            }
+            const SqlToken target = t;
+            const SqlToken eq = lx.take();
+            if (!eq.punct('=') && eq.text != ":=") return;
+            const SqlToken v = lx.take();
+            QByteArray value;
+            if (v.kind == SqlToken::Var) {
+                value = vars.value(v.text);
+            } else if (v.kind == SqlToken::SysVar) {
+                const QByteArray from = sessionVariable(v);
+                value = from == "SQL_MODE" ? sqlMode : from == "CHARACTER_SET_CLIENT" ? names : QByteArray();
+            } else if (!v.word("DEFAULT")) {
+                value = plain(v);
+            }
+            const QByteArray name = target.kind == SqlToken::Var ? QByteArray() : sessionVariable(target);
+            if (target.kind == SqlToken::Var)
+                vars.insert(target.text, value);
+            else if (!global && name == "SQL_MODE")
+                sqlMode = value;
+            else if (!global && name == "CHARACTER_SET_CLIENT")
+                names = charsetName(value);
+            if (!lx.take().punct(',')) return;
+            t = lx.take();
+        }
+    } catch (const std::exception&) {
+        // A statement the tokenizer cannot read is refused by the check itself.
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing what was checked
+
+namespace {
+
+[[noreturn]] void no(const char* why) { throw RestoreRefused(why); }
+
+// The character sets in which a quote or a backslash byte is always that character: in
+// others (gbk, sjis, ...) it may end a multibyte character.
+const QSet<QByteArray>& readableCharsets()
+{
+    static const QSet<QByteArray> safe = {"binary", "utf8", "utf8mb3", "utf8mb4", "latin1", "tis620", "ascii"};
+    return safe;
+}
+
+bool isAsciiWord(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar c = uchar(p[i]);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+            return false;
+    }
+    return n > 0;
+}
+
+// A text of the dump (a name, a comment, a default) as UTF-8, the restore's character set.
+QByteArray textAsUtf8(const QByteArray& bytes, const QByteArray& names)
+{
+    if (names == "latin1") return QString::fromLatin1(bytes).toUtf8();
+    if (names == "tis620") return Cp874::decode(bytes).toUtf8();
+    if (names == "ascii") {
+        for (char c : bytes)
+            if (uchar(c) >= 0x80) no("a text that is not ASCII in a dump that says it is");
+        return bytes;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8(bytes));
+    if (utf8.hasError()) no("a name or text of the table's definition that is not UTF-8");
+    return bytes;
+}
+
+QByteArray quoteName(const QByteArray& utf8)
+{
+    QByteArray n = utf8;
+    n.replace('`', "``");
+    return '`' + n + '`';
+}
+
+// A text literal for the restore's session (backslash escapes, no ANSI quotes).
+void appendText(QByteArray& out, const QByteArray& v)
+{
+    out.reserve(out.size() + v.size() + 2);
+    out += '\'';
+    const char* p = v.constData();
+    const qsizetype n = v.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = p[i];
+        const char* esc = nullptr;
+        switch (c) {
+        case '\0': esc = "\\0"; break;
+        case '\'': esc = "\\'"; break;
+        case '\\': esc = "\\\\"; break;
+        case '\n': esc = "\\n"; break;
+        case '\r': esc = "\\r"; break;
+        case '\x1a': esc = "\\Z"; break;
+        default: continue;
+        }
+        out.append(p + run, i - run);
+        out += esc;
+        run = i + 1;
+    }
+    out.append(p + run, n - run);
+    out += '\'';
+}
+
+enum class Texts {
+    Data,       // rows: a text keeps its bytes and says its character set
+    Definition  // table and trigger definitions: texts in UTF-8
+};
+
+// Writes the tokens of `st` that begin at or after `from` (and end by `to`, -1: the end)
+// as a new statement text: names quoted, texts escaped, numbers and keywords as read, one
+// blank between tokens (none between a function's name and its "(" or around a "." that
+// had none), no comments. `compound`: ";" may separate the statements of a trigger body.
+QByteArray writeTokens(const QByteArray& st, const DumpSession& session, qsizetype from, qsizetype to, Texts texts,
+                       bool compound = false)
+{
+    static const QSet<QByteArray> operators = {"(", ")", ",", ".", "=", "<", ">", "!", "+", "-", "*", "/", "%",
+                                               "&", "|", "^", "~", ":", ";", ":=", "<=", ">=", "<>", "!=", "||",
+                                               "&&", "<<", ">>", "<=>"};
+    const QByteArray& names = session.names;
+    const bool pipes = session.pipesAsConcat();
+    SqlLexer lx(st, session.dialect());
+    QByteArray out;
+    out.reserve(st.size() - from + 16);
+    SqlToken prev;
+    qsizetype prevEnd = -1;
+    QByteArray introducer;
+    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
+        if (t.begin < from) continue;
+        if (to >= 0 && t.end > to) break;
+        const char* raw = st.constData() + t.begin;
+        const qsizetype rawSize = t.end - t.begin;
+        if (t.kind == SqlToken::Word && raw[0] == '_' && isAsciiWord(raw, rawSize) &&
+            (lx.peek().kind == SqlToken::String || lx.peek().kind == SqlToken::Hex)) {
+            introducer = QByteArray(raw + 1, rawSize - 1).toLower();
+            continue;  // written with its literal
+        }
+        if (prevEnd >= 0) {
+            const bool adjacent = t.begin == prevEnd && introducer.isEmpty();
+            const bool glue = adjacent && ((t.punct('(') && (prev.kind == SqlToken::Word || prev.kind == SqlToken::Ident)) ||
+                                           t.punct('.') || prev.punct('.'));
+            if (!glue) out += ' ';
+        }
+        switch (t.kind) {
+        case SqlToken::Word:
+            // Nothing the restore runs reads a table (a trigger's body runs only later).
+            if (!compound && t.text == "SELECT") no("a query");
+            if (isAsciiWord(raw, rawSize))
+                out.append(raw, rawSize);
+            else
+                out += quoteName(textAsUtf8(QByteArray(raw, rawSize), names));
+            break;
+        case SqlToken::Ident:
+            out += quoteName(textAsUtf8(t.text, names));
+            break;
+        case SqlToken::String: {
+            const QByteArray v = lx.stringValue(t);
+            if (!introducer.isEmpty()) {
+                out += '_' + introducer;
+                appendText(out, v);
+            } else if (t.national) {
+                out += 'N';
+                appendText(out, v);
+            } else if (texts == Texts::Data) {
+                out += '_' + names;
+                appendText(out, v);
+            } else {
+                appendText(out, textAsUtf8(v, names));
+            }
+            break;
+        }
+        case SqlToken::Hex:
+        case SqlToken::Bits:
+            if (!introducer.isEmpty()) out += '_' + introducer + ' ';
+            if (raw[0] == '0') {
+                out.append(raw, rawSize);
+            } else {
+                out += t.kind == SqlToken::Hex ? 'X' : 'B';
+                out.append(raw + 1, rawSize - 1);
+            }
+            break;
+        case SqlToken::Number:
+            for (qsizetype i = 0; i < rawSize; ++i)
+                if (!((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == 'e' || raw[i] == 'E' ||
+                      raw[i] == '+' || raw[i] == '-'))
+                    no("a bad number");
+            out.append(raw, rawSize);
+            break;
+        case SqlToken::Var:
+        case SqlToken::SysVar: {
+            qsizetype at = t.kind == SqlToken::Var ? 1 : 2;
+            for (qsizetype i = at; i < rawSize; ++i)
+                if (raw[i] != '.' && !isAsciiWord(raw + i, 1)) no("a variable name the restore does not write");
+            out.append(raw, rawSize);
+            break;
+        }
+        case SqlToken::Punct:
+            if (!operators.contains(t.text)) no("a character that has no place in the statement");
+            if (t.punct(';') && !compound) no("a \";\" inside a statement");
+            if (t.text == "||" && pipes) no("\"||\" read as a text join (PIPES_AS_CONCAT)");
+            out += t.text;
+            break;
+        case SqlToken::End:
+            break;
+        }
+        introducer.clear();
+        prev = t;
+        prevEnd = t.end;
+    }
+    return out;
+}
+
+// True for a trigger body that only reads its row (NEW, OLD) and literals, calls only pure
+// built-in functions and sets only NEW columns.
+bool onlyOwnRow(const QByteArray& st, const DumpSession& session, qsizetype from)
+{
+    static const QSet<QByteArray> words = {"SET", "BEGIN", "END", "IF", "THEN", "ELSE", "ELSEIF", "CASE", "WHEN",
+                                           "AND", "OR", "NOT", "XOR", "NULL", "IS", "IN", "LIKE", "BETWEEN", "TRUE",
+                                           "FALSE", "DIV", "MOD", "INTERVAL", "AS", "SIGNED", "UNSIGNED", "DAY",
+                                           "WEEK", "MONTH", "QUARTER", "YEAR", "HOUR", "MINUTE", "SECOND",
+                                           "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"};
+    static const QSet<QByteArray> functions = {
+        "CONCAT", "CONCAT_WS", "IFNULL", "COALESCE", "IF", "NULLIF", "LENGTH", "CHAR_LENGTH", "SUBSTR", "SUBSTRING",
+        "LEFT", "RIGHT", "UPPER", "LOWER", "UCASE", "LCASE", "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE",
+        "ABS", "ROUND", "FLOOR", "CEIL", "CEILING", "TRUNCATE", "MOD", "GREATEST", "LEAST", "DATE", "MONTH", "DAY",
+        "YEAR", "HOUR", "MINUTE", "SECOND", "DATE_FORMAT", "DATE_ADD", "DATE_SUB", "DATEDIFF", "TO_DAYS", "NOW",
+        "CURDATE", "CURTIME", "CURRENT_TIMESTAMP", "MD5", "SHA1", "SHA2", "HEX", "UNHEX", "CAST", "CONVERT", "UUID",
+        "FORMAT", "REVERSE", "LOCATE", "INSTR", "FIELD", "ELT", "SIGN", "CHAR", "TIMESTAMPDIFF", "DAYOFWEEK"};
+    SqlLexer lx(st, session.dialect());
+    int rowRef = 0;        // 1 after NEW/OLD, 2 after "NEW."
+    bool setTarget = false;  // after SET: only a NEW column may follow
+    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
+        if (t.begin < from) continue;
+        if (rowRef == 2) {
+            if (t.kind != SqlToken::Word && t.kind != SqlToken::Ident) return false;
+            rowRef = 0;
+            continue;
+        }
+        if (rowRef == 1) {
+            if (!t.punct('.')) return false;
+            rowRef = 2;
+            continue;
+        }
+        if (setTarget) {
+            if (!t.word("NEW")) return false;
+            setTarget = false;
+            rowRef = 1;
+            continue;
+        }
+        switch (t.kind) {
+        case SqlToken::String:
+        case SqlToken::Number:
+        case SqlToken::Hex:
+        case SqlToken::Bits:
+        case SqlToken::Punct:
+            break;
+        case SqlToken::Word:
+            if (t.text == "NEW" || t.text == "OLD") {
+                rowRef = 1;
+            } else if (t.text == "SET") {
+                setTarget = true;
+            } else if (t.text.startsWith('_') && lx.peek().kind == SqlToken::String) {
+                // a text's character set
+            } else if (!(functions.contains(t.text) && lx.peek().punct('(')) && !words.contains(t.text)) {
+                return false;
+            }
+            break;
+        default:
+            return false;
+        }
+    }
+    return rowRef == 0 && !setTarget;
 }
 
 }  // namespace
@@ -104,7 +458,8 @@ void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
         if (quote) {
             if (escape) {
                 escape = false;
-            } else if (c == '\\' && quote != '`') {
+            } else if (c == '\\' && quote != '`' && !dialect.noBackslashEscapes &&
+                       !(quote == '"' && dialect.ansiQuotes)) {
                 escape = true;
             } else if (c == quote) {
                 quote = 0;
@@ -143,7 +498,7 @@ void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
         }
         if (dash) {
             dash = false;
-            if (isSpace(c) || uchar(c) < 32) {
+            if (SqlLexer::dashComment(uchar(c), dialect.highBlank)) {
                 lineComment = c != '\n';
                 prev = 0;
                 continue;
@@ -216,6 +571,9 @@ void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
                 started = false;
                 const qint64 at = statementLine;
                 sink(current, at);
+                // A SET of the dump's sql_mode or character set changes how the rest is read.
+                session.apply(current);
+                dialect = session.dialect();
                 current.clear();
                 continue;
             }
@@ -276,11 +634,10 @@ public:
         m_work.notify_all();
         for (std::thread& t : m_threads) t.join();
     }
-    void submit(const QString& staging, const QString& file, const QByteArray& names, const QByteArray& sql)
+    void submit(const QString& staging, const QString& file, const QByteArray& sql)
     {
         auto job = std::make_shared<Job>();
         job->file = file;
-        job->names = names;
         job->sql = sql;
         std::lock_guard<std::mutex> lock(m_mu);
         m_jobs.insert(staging, job);
@@ -320,14 +677,13 @@ public:
 private:
     struct Job {
         QString file, error;
-        QByteArray names, sql;
+        QByteArray sql;
         bool done = false;
     };
     void work(const ConnectionParams& params)
     {
         std::unique_ptr<Connection> conn;
         QString broken;
-        QByteArray names;
         for (;;) {
             std::shared_ptr<Job> job;
             {
@@ -343,6 +699,7 @@ private:
                     conn = std::make_unique<Connection>(params);
                     conn->execute(QStringLiteral("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', foreign_key_checks = "
                                                  "0, unique_checks = 0, time_zone = '+00:00'"));
+                    conn->execute(QStringLiteral("SET NAMES utf8mb4"));
                 }
             } catch (const std::exception& e) {
                 broken = error = QString::fromUtf8(e.what());
@@ -358,8 +715,7 @@ private:
                     if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
                     return true;
                 };
-                if (job->names != names && run("SET NAMES " + job->names)) names = job->names;
-                if (error.isEmpty()) run(job->sql);
+                run(job->sql);
             }
             std::lock_guard<std::mutex> lock(m_mu);
             job->error = error;
@@ -390,15 +746,21 @@ DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
 {
     // Zero dates and zero keys load as they were dumped; keys are checked by the tables'
     // own indexes once loaded.
+    // The restore's own session: every statement it sends is written for this sql_mode
+    // (backslash escapes, ` quotes) and this character set, whatever the dumps say.
     exec("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO', foreign_key_checks = 0, unique_checks = 0, "
          "time_zone = '+00:00'",
          false);
+    exec("SET NAMES utf8mb4", false);
     MYSQL* m = native(m_conn);
     {
-        const QByteArray q = "SELECT @@max_allowed_packet";
+        const QByteArray q = "SELECT @@max_allowed_packet, @@lower_case_table_names";
         if (mysql_real_query(m, q.constData(), q.size()) == 0)
             if (MYSQL_RES* r = mysql_store_result(m)) {
-                if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) m_limit = QByteArray(row[0]).toLongLong();
+                if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) {
+                    m_limit = QByteArray(row[0]).toLongLong();
+                    m_caseSensitive = !row[1] || QByteArray(row[1]) == "0";
+                }
                 mysql_free_result(r);
             }
     }
@@ -526,9 +888,38 @@ void DumpRestore::beginFile(const QString& fileName, const QString& table)
     m_split = Splitter{};
     m_split.limit = m_limit;
     m_fileStatements = 0;
-    m_names = "binary";
-    exec("SET NAMES binary");
-    exec("SET autocommit = 0");
+    m_session = DumpSession{};
+    m_seen.addData(fileName.toUtf8() + '\0' + table.toUtf8() + '\0');
+    if (!m_checking) exec("SET autocommit = 0");
+}
+
+void DumpRestore::setChecking(bool on)
+{
+    if (on) {
+        m_checking = true;
+        m_seen.reset();
+        return;
+    }
+    // The run pass: what the check accepted, read again.
+    m_checking = false;
+    m_checked = true;
+    m_checkDigest = m_seen.result();
+    m_seen.reset();
+    m_staged.clear();
+    m_statements = 0;
+}
+
+QList<DumpRestore::TriggerNote> DumpRestore::otherTriggers() const
+{
+    QList<TriggerNote> out;
+    for (const Trigger& t : m_triggers)
+        if (!t.onlyOwnRow) out << TriggerNote{t.name, t.table, QString::fromUtf8(t.sql)};
+    return out;
+}
+
+bool DumpRestore::sameTable(const QString& a, const QString& b) const
+{
+    return a.compare(b, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
 void DumpRestore::feed(const char* data, qint64 size)
@@ -564,6 +955,7 @@ void DumpRestore::endFile()
 
 void DumpRestore::finishFile()
 {
+    if (m_checking) return;
     exec("COMMIT");
     exec("SET autocommit = 1");
 }
@@ -571,7 +963,7 @@ void DumpRestore::finishFile()
 QString DumpRestore::stagingOf(const QString& table) const
 {
     for (const auto& [t, staging] : m_staged)
-        if (t.compare(table, Qt::CaseInsensitive) == 0) return staging;
+        if (sameTable(t, table)) return staging;
     return {};
 }
 
@@ -582,16 +974,14 @@ QString DumpRestore::tableName(SqlLexer& lx, const QByteArray& st, SqlToken* tok
     if (lx.peek().punct('.')) throw RestoreRefused("the statement names another database");
     if (token) *token = t;
     const QByteArray raw = t.kind == SqlToken::Ident ? t.text : st.mid(t.begin, t.end - t.begin);
-    const QString name = QString::fromUtf8(raw);
+    const QString name = QString::fromUtf8(textAsUtf8(raw, m_session.names));
     if (name.isEmpty()) throw RestoreRefused("a table name is missing");
-    if (!m_table.isEmpty() && name.compare(m_table, Qt::CaseInsensitive) != 0)
+    if (!m_table.isEmpty() && !sameTable(name, m_table))
         throw RestoreRefused(("the statement is about another table than " + m_table).toStdString());
     return name;
 }
 
 namespace {
-
-[[noreturn]] void no(const char* why) { throw RestoreRefused(why); }
 
 void expectEnd(SqlLexer& lx)
 {
@@ -656,6 +1046,10 @@ void definitionGroup(SqlLexer& lx, Group mode)
         case SqlToken::Word:
             if (t.text == "SELECT" || t.text == "WITH" || t.text == "VALUES" || t.text == "TABLE")
                 no("a query in a table definition");
+            // A default taken from a sequence would move a counter with every row loaded.
+            if (t.text == "NEXT" || t.text == "PREVIOUS" || t.text == "NEXTVAL" || t.text == "LASTVAL" ||
+                t.text == "SETVAL")
+                no("a sequence in a table definition");
             break;
         case SqlToken::String:
         case SqlToken::Hex:
@@ -728,12 +1122,11 @@ void tableOptions(SqlLexer& lx)
     }
 }
 
-// A trigger body: statements on rows, never files, rights, structure, other databases or waits.
+// A trigger body: never files, rights, structure, the server's variables or waits. What
+// else it does is shown to the user before it is made (onlyOwnRow).
 void triggerBody(SqlLexer& lx, qsizetype& end)
 {
     bool any = false;
-    int chain = 0;         // 1 after a name, 2 after "name.", 3 after "name.name"
-    bool tableNext = false;  // after INTO, FROM, JOIN, UPDATE, TABLE: a table's name comes
     for (;;) {
         SqlToken t = lx.take();
         if (t.kind == SqlToken::End) break;
@@ -744,64 +1137,31 @@ void triggerBody(SqlLexer& lx, qsizetype& end)
             throw RestoreRefused(("a trigger using " + t.text + " is not allowed").constData());
         if (t.kind == SqlToken::Ident && forbiddenInTrigger().contains(t.text.toUpper()))
             throw RestoreRefused(("a trigger naming " + t.text + " is not allowed").constData());
-        const bool name = t.kind == SqlToken::Ident || t.kind == SqlToken::Word;
-        if (t.punct('.')) {
-            if (chain == 3) no("a trigger naming a table of another database");
-            if (chain == 1 && tableNext) no("a trigger naming a table of another database");
-            chain = chain == 1 ? 2 : 0;
-        } else if (name) {
-            chain = chain == 2 ? 3 : 1;
-        } else {
-            chain = 0;
-        }
-        if (t.kind == SqlToken::Word && (t.text == "INTO" || t.text == "FROM" || t.text == "JOIN" ||
-                                         t.text == "UPDATE" || t.text == "TABLE"))
-            tableNext = true;
-        else if (!(chain == 1 && name))
-            tableNext = false;
     }
     if (!any) no("a trigger without a body");
-}
-
-QByteArray rebuild(const QByteArray& st, qsizetype from, qsizetype to = -1)
-{
-    // Comments dropped: what runs is exactly the tokens that were checked, with the blanks
-    // between them as written (a function's name stays next to its "(").
-    SqlLexer lx(st);
-    QByteArray out;
-    qsizetype prevEnd = -1;
-    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
-        if (t.begin < from || (to >= 0 && t.end > to)) continue;
-        if (prevEnd >= 0) {
-            bool blank = true;
-            for (qsizetype i = prevEnd; i < t.begin && blank; ++i) blank = isSpace(st[i]);
-            if (blank)
-                out.append(st.constData() + prevEnd, t.begin - prevEnd);
-            else
-                out += ' ';
-        }
-        out.append(st.constData() + t.begin, t.end - t.begin);
-        prevEnd = t.end;
-    }
-    return out;
 }
 
 }  // namespace
 
 void DumpRestore::runStatement(const QByteArray& st, qint64 line)
 {
+    // Both passes must see the same statements: the run pass is compared with the check.
+    m_seen.addData(QByteArray::number(st.size()) + ':');
+    m_seen.addData(st);
     try {
-        SqlLexer lx(st);
+        const SqlDialect dialect = m_session.dialect();
+        SqlLexer lx(st, dialect);
         const SqlToken first = lx.take();
         if (first.kind == SqlToken::End) return;  // blanks and comments
-        // "USE" and "CREATE DATABASE" among the first ten statements run belong to a dump of
+        if (m_session.foreignGrammar()) no("a dump written under an sql_mode with another grammar (ORACLE, MSSQL)");
+        // "USE" and "CREATE DATABASE" among the first ten statements belong to a dump of
         // another database, which restores into the connected one.
         const bool early = m_fileStatements < 10;
         auto run = [&](const QString& staging, const SqlToken& name, const QByteArray& head) {
-            // The statement as read, the table's name replaced by the staging table's.
-            QByteArray sql = lx.hadComment() ? head + SqlNames::quote(staging).toUtf8() + ' ' + rebuild(st, name.end)
-                                             : head + SqlNames::quote(staging).toUtf8() + st.mid(name.end);
-            exec(sql);
+            // The statement as checked, written anew, on the staging table.
+            const QByteArray sql =
+                head + SqlNames::quote(staging).toUtf8() + ' ' + writeTokens(st, m_session, name.end, -1, Texts::Data);
+            if (!m_checking) exec(sql);
             ++m_statements;
             ++m_fileStatements;
         };
@@ -809,14 +1169,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const SqlToken t = lx.take();
             if (t.word("NAMES")) {
                 const SqlToken cs = lx.take();
-                QByteArray name = cs.kind == SqlToken::String ? st.mid(cs.begin + 1, cs.end - cs.begin - 2)
-                                                              : (cs.kind == SqlToken::Ident ? cs.text : cs.text.toLower());
-                // Only character sets in which a quote or a backslash byte is always that
-                // character: in others (gbk, sjis, ...) it may end a multibyte character, and
-                // the server would read the quotes differently from this check.
-                static const QSet<QByteArray> safe = {"binary", "utf8", "utf8mb3", "utf8mb4", "latin1", "tis620",
-                                                      "ascii"};
-                if (!safe.contains(name.toLower())) no("a character set the restore does not read");
+                if (cs.kind != SqlToken::Word && cs.kind != SqlToken::Ident && cs.kind != SqlToken::String)
+                    no("a bad SET NAMES");
                 if (lx.peek().word("COLLATE")) {
                     lx.take();
                     const SqlToken co = lx.take();
@@ -824,44 +1178,31 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                         no("an unknown collation");
                 }
                 expectEnd(lx);
-                m_names = name.toLower();
-                exec("SET NAMES " + m_names);
-                ++m_fileStatements;
-                return;
-            }
-            // Other settings are the restore's own and are not run; the sql_mode a trigger
-            // was made under is kept for it.
-            SqlToken prev = t;
-            bool modeNext = false;
-            for (SqlToken u = t;; u = lx.take()) {
-                if (u.kind == SqlToken::End) break;
-                const bool isMode = (u.kind == SqlToken::Word || u.kind == SqlToken::SysVar) &&
-                                    (u.text == "SQL_MODE" || u.text.endsWith(".SQL_MODE") || u.text == "@@SQL_MODE");
-                if (isMode) modeNext = true;
-                if (modeNext && u.kind == SqlToken::String) {
-                    m_sqlMode = st.mid(u.begin + 1, u.end - u.begin - 2);
-                    modeNext = false;
-                } else if (modeNext && (u.kind == SqlToken::Var || u.kind == SqlToken::SysVar) && !isMode) {
-                    m_sqlMode.clear();
-                    modeNext = false;
+            } else {
+                // Other settings are the restore's own and are not run: only names and plain
+                // values, of which the sql_mode and the character set tell how to read the rest.
+                for (SqlToken u = t; u.kind != SqlToken::End; u = lx.take()) {
+                    switch (u.kind) {
+                    case SqlToken::Word:
+                    case SqlToken::Ident:
+                    case SqlToken::Var:
+                    case SqlToken::SysVar:
+                    case SqlToken::Number:
+                    case SqlToken::String:
+                        break;
+                    case SqlToken::Punct:
+                        if (u.punct('=') || u.punct(',') || u.punct('.') || u.text == ":=") break;
+                        [[fallthrough]];
+                    default:
+                        no("a setting that is not a plain value");
+                    }
+                    if (u.word("SELECT")) no("a setting that is not a plain value");
                 }
-                switch (u.kind) {
-                case SqlToken::Word:
-                case SqlToken::Ident:
-                case SqlToken::Var:
-                case SqlToken::SysVar:
-                case SqlToken::Number:
-                case SqlToken::String:
-                    break;
-                case SqlToken::Punct:
-                    if (u.punct('=') || u.punct(',') || u.punct('.') || u.text == ":=") break;
-                    [[fallthrough]];
-                default:
-                    no("a setting that is not a plain value");
-                }
-                if (u.word("SELECT") || u.punct('(')) no("a setting that is not a plain value");
-                prev = u;
             }
+            m_session.apply(st);
+            if (!readableCharsets().contains(m_session.names)) no("a character set the restore does not read");
+            if (m_session.foreignGrammar()) no("an sql_mode with another grammar (ORACLE, MSSQL)");
+            ++m_fileStatements;
             return;
         }
         if (first.word("LOCK")) {
@@ -933,7 +1274,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 const SqlToken n = lx.take();
                 if (n.kind != SqlToken::Ident && n.kind != SqlToken::Word) no("a trigger without a name");
                 if (lx.peek().punct('.')) no("the statement names another database");
-                const QByteArray trigger = n.kind == SqlToken::Ident ? n.text : st.mid(n.begin, n.end - n.begin);
+                const QByteArray trigger =
+                    textAsUtf8(n.kind == SqlToken::Ident ? n.text : st.mid(n.begin, n.end - n.begin), m_session.names);
                 const SqlToken timing = lx.take();
                 if (!timing.word("BEFORE") && !timing.word("AFTER")) no("a bad trigger");
                 const SqlToken event = lx.take();
@@ -948,15 +1290,18 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
                 triggerBody(lx, bodyEnd);
-                QByteArray body = lx.hadComment() ? rebuild(st, bodyStart, bodyEnd)
-                                                  : st.mid(bodyStart, bodyEnd - bodyStart);
-                Trigger tr;
-                tr.name = QString::fromUtf8(trigger);
-                tr.sql = "CREATE TRIGGER " + SqlNames::quote(tr.name).toUtf8() + ' ' + timing.text + ' ' +
-                         event.text + " ON " + SqlNames::quote(table).toUtf8() + " FOR EACH ROW " + body;
-                tr.names = m_names;
-                tr.sqlMode = m_sqlMode;
-                m_triggers << tr;
+                // The body is written anew for the restore's own sql_mode and character set:
+                // it is made under those, whatever the dump's were.
+                const QByteArray body = writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, true);
+                if (m_checking) {
+                    Trigger tr;
+                    tr.name = QString::fromUtf8(trigger);
+                    tr.table = table;
+                    tr.sql = "CREATE TRIGGER " + quoteName(trigger) + ' ' + timing.text + ' ' + event.text + " ON " +
+                             SqlNames::quote(table).toUtf8() + " FOR EACH ROW " + body;
+                    tr.onlyOwnRow = onlyOwnRow(st, m_session, bodyStart);
+                    m_triggers << tr;
+                }
                 return;
             }
             if (!t.word("TABLE")) no("a statement that does not belong in a table dump");
@@ -970,15 +1315,19 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             if (!lx.take().punct('(')) no("a table must be created with its columns");
             definitionGroup(lx, Group::Definition);
             tableOptions(lx);
-            if (!stagingOf(table).isEmpty()) no("the table is created twice");
+            if (!stagingOf(table).isEmpty())
+                no(m_caseSensitive ? "the table is created twice"
+                                   : "the table is created twice (this server does not tell table names apart by "
+                                     "case)");
             const QString staging = QStringLiteral("rvl_restore_") + m_run + QLatin1Char('_') +
                                     QString::number(m_staged.size());
+            const QByteArray sql = "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + ' ' +
+                                   writeTokens(st, m_session, name.end, -1, Texts::Definition);
             m_staged.append({table, staging});
-            const QByteArray sql = lx.hadComment()
-                                       ? "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + ' ' + rebuild(st, name.end)
-                                       : "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + st.mid(name.end);
-            if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
-            m_maker->submit(staging, m_file, m_names, sql);
+            if (!m_checking) {
+                if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
+                m_maker->submit(staging, m_file, sql);
+            }
             ++m_statements;
             ++m_fileStatements;
             return;
@@ -989,7 +1338,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
-            waitForStaging(staging);
+            if (!m_checking) waitForStaging(staging);
             if (lx.peek().punct('(')) {
                 lx.take();
                 for (;;) {
@@ -1022,7 +1371,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
-            waitForStaging(staging);
+            if (!m_checking) waitForStaging(staging);
             expectWord(lx, "SET", "a bad UPDATE");
             const QByteArray col = columnName(lx, st);
             if (!lx.take().punct('=')) no("a bad UPDATE");
@@ -1088,6 +1437,11 @@ void DumpRestore::discard()
 QStringList DumpRestore::commit()
 {
     QStringList lines;
+    if (m_checking) throw std::logic_error("commit during the check pass");
+    // What was loaded must be what was checked: an archive changed between the passes is
+    // refused before anything is swapped in.
+    if (m_checked && m_seen.result() != m_checkDigest)
+        throw RestoreRefused("The backup changed while it was restored. Nothing was restored.");
     waitForStaging();
     if (m_staged.isEmpty()) {
         m_committed = true;
@@ -1100,13 +1454,16 @@ QStringList DumpRestore::commit()
         const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
         if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
         MYSQL_RES* r = mysql_store_result(m);
-        while (MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr) existing.insert(QString::fromUtf8(row[0]).toLower());
+        while (MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr) {
+            const QString name = QString::fromUtf8(row[0]);
+            existing.insert(m_caseSensitive ? name : name.toLower());
+        }
         if (r) mysql_free_result(r);
     }
     QStringList renames, olds;
     for (int i = 0; i < m_staged.size(); ++i) {
         const auto& [table, staging] = m_staged[i];
-        if (existing.contains(table.toLower())) {
+        if (existing.contains(m_caseSensitive ? table : table.toLower())) {
             const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
             renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
             olds << old;
@@ -1118,15 +1475,27 @@ QStringList DumpRestore::commit()
     exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
     m_committed = true;
     dropTables(olds);
-    for (const auto& s : m_staged) lines << QStringLiteral("Restored table ") + s.first;
+    QStringList restored;
+    for (const auto& s : m_staged) {
+        lines << QStringLiteral("Restored table ") + s.first;
+        restored << s.first;
+    }
     m_staged.clear();
     // Triggers follow their tables: made now, so no restored row fired one.
+    // They are made under the restore's own sql_mode and character set, for which their
+    // bodies were written; one that does more than set its own row's columns only when the
+    // user agreed.
     QStringList failed;
     for (const Trigger& t : m_triggers) {
+        bool ours = false;
+        for (const QString& r : restored) ours = ours || sameTable(r, t.table);
+        if (!ours) continue;
+        if (!t.onlyOwnRow && !m_acceptOther) {
+            lines << QStringLiteral("Trigger ") + t.name + QStringLiteral(" of table ") + t.table +
+                         QStringLiteral(" left out (not restored)");
+            continue;
+        }
         try {
-            exec("SET NAMES " + t.names, false);
-            exec("SET SESSION sql_mode = '" + QByteArray(t.sqlMode).replace("\\", "\\\\").replace("'", "''") + "'",
-                 false);
             exec(t.sql, false);
             lines << QStringLiteral("Restored trigger ") + t.name;
         } catch (const std::exception& e) {
@@ -1134,7 +1503,6 @@ QStringList DumpRestore::commit()
         }
     }
     m_triggers.clear();
-    exec("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO'", false);
     if (!failed.isEmpty())
         throw DataError(QStringLiteral("The tables were restored, but these triggers could not be made: ") +
                         failed.join(QStringLiteral("; ")));

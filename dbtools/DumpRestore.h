@@ -4,37 +4,52 @@
 // they swapped in, all together, by one RENAME TABLE. A failure or a cancel drops the
 // staging tables and leaves the database as it was.
 //
-// A dump is data, never commands. Dumps are read as bytes (TIS-620 and binary values stay
-// exact), split into statements at the delimiter that ends one (outside quotes and
-// comments, "DELIMITER" lines honoured), and each statement is read by a tokenizer
-// (SqlLexer) and run only when it is one of the forms a table dump holds:
-//   SET NAMES <charset>                              run (binary, utf8*, latin1, tis620, ascii:
-//                                                    the sets in which a quote byte is a quote)
+// A dump is data, never commands, and the server never receives its bytes. Dumps are read
+// as bytes (TIS-620 and binary values stay exact), split into statements at the delimiter
+// that ends one (outside quotes and comments, "DELIMITER" lines honoured), and each
+// statement is read by a tokenizer (SqlLexer) and accepted only when it is one of the forms
+// a table dump holds:
+//   SET NAMES <charset>, SET sql_mode = ...          read, never run: they tell how the rest
+//                                                    of the dump is to be read (its quoting,
+//                                                    the character set of its texts); the
+//                                                    character sets are those in which a
+//                                                    quote byte is always a quote
 //   other SET of names and literals                  skipped (the restore's session is its own)
 //   DROP TABLE [IF EXISTS] <t>, LOCK/UNLOCK TABLES,
 //   ALTER TABLE <t> DISABLE|ENABLE KEYS              skipped
-//   USE <db>, CREATE DATABASE ...                    skipped among the first ten statements run
+//   USE <db>, CREATE DATABASE ...                    skipped among the first ten statements
 //                                                    (a dump of another database restores
 //                                                    into the connected one), refused later
-//   CREATE TABLE <t> (<columns, keys>) <options>     run on the staging table; no query, no
+//   CREATE TABLE <t> (<columns, keys>) <options>     made as the staging table; no query, no
 //                                                    variable, no other database, no function
 //                                                    but column types and pure functions; only
 //                                                    engine, character set, collation,
 //                                                    comment, row format, counters and the
 //                                                    engines' own numeric options
-//   INSERT INTO <t> [(<columns>)] VALUES (<literals>), ...    run on the staging table
+//   INSERT INTO <t> [(<columns>)] VALUES (<literals>), ...    into the staging table
 //   UPDATE <t> SET <c> = CONCAT(<c>, <literal>) WHERE <key> = <literal> [AND ...]
-//                                                    run on the staging table (a large value
+//                                                    into the staging table (a large value
 //                                                    sent in pieces)
 //   CREATE [DEFINER=...] TRIGGER <n> BEFORE|AFTER <event> ON <t> FOR EACH ROW <body>
 //                                                    made after the swap, without the
-//                                                    definer; a body that names another
-//                                                    database, reads files, sleeps or changes
-//                                                    rights or structure is refused
+//                                                    definer; a body that reads files, waits
+//                                                    or changes rights, structure or the
+//                                                    server refuses the dump
 // <t> is the entry's own table (any table of the dump for a zip backup's full dump).
-// Anything else refuses the dump with the file, the statement's line and the reason,
-// before it is run. A statement longer than the server's packet limit is refused while it
-// is read, so memory stays bounded.
+// Anything else refuses the dump with the file, the statement's line and the reason.
+//
+// What the server receives is written by the restore from the tokens it accepted (names
+// quoted anew, texts escaped anew, no comments, no SELECT), under the restore's own
+// character set (utf8mb4) and sql_mode, set once for its session: where the tokenizer and
+// the server might read a text differently, the server still runs only what was checked.
+//
+// A trigger whose body only reads NEW/OLD and literals and sets NEW columns is made as it
+// is. Any other trigger (one that writes or reads a table, calls a routine, loops, ...) is
+// made only when the user agrees (`acceptOtherTriggers`).
+//
+// The restore is two passes over the same dumps: a check pass (`setChecking(true)`) that
+// runs nothing, and the run pass, which checks every statement again and must see exactly
+// the statements the check saw.
 //
 // Staging tables are named for the run ("rvl_restore_<run>_<n>") and the run holds a
 // server lock of that name: a later restore drops the staging tables of runs that no longer
@@ -44,6 +59,8 @@
 #include "dbtools/ToolProgress.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -52,9 +69,24 @@
 #include <memory>
 #include <stdexcept>
 
+#include "dbtools/SqlLexer.h"
+
 class Connection;
-class SqlLexer;
-struct SqlToken;
+
+// How the dump's own text is to be read at a point of the dump: the character set its SET
+// NAMES named, its sql_mode (and the user variables it keeps a mode in). Only read, never
+// sent.
+struct DumpSession {
+    QByteArray names = "binary";
+    QByteArray sqlMode;
+    QHash<QByteArray, QByteArray> vars;
+    SqlDialect dialect() const;
+    bool pipesAsConcat() const;
+    // An sql_mode whose grammar the restore does not read (ORACLE, MSSQL).
+    bool foreignGrammar() const;
+    // Follows a SET statement (anything else is left alone).
+    void apply(const QByteArray& statement);
+};
 
 struct RestoreRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -78,6 +110,16 @@ public:
     // splitter has finished.
     void runStatement(const QByteArray& statement, qint64 line);
     void finishFile();
+    // The check pass: statements are checked and written, nothing is sent. Turning it off
+    // starts the run pass.
+    void setChecking(bool on);
+    // After the check pass: the triggers that do more than set their own row's columns.
+    struct TriggerNote {
+        QString name, table;
+        QString body;  // as it would be made
+    };
+    QList<TriggerNote> otherTriggers() const;
+    void acceptOtherTriggers(bool yes) { m_acceptOther = yes; }
     // Swaps every staged table in at once, drops the tables they replaced, then makes the
     // dumps' triggers.
     QStringList commit();
@@ -98,6 +140,8 @@ public:
         QByteArray current;
         QByteArray carry;  // the start of a line that may be "DELIMITER", held for the next piece
         QByteArray delimiter = ";";
+        DumpSession session;  // the dump's quoting as far as it has been read
+        SqlDialect dialect;
         int matched = 0;  // bytes of the delimiter seen so far
         char quote = 0;   // ', " or ` while inside one
         bool escape = false;
@@ -124,8 +168,9 @@ public:
 
 private:
     struct Trigger {
-        QString name;
-        QByteArray sql, names, sqlMode;
+        QString name, table;
+        QByteArray sql;
+        bool onlyOwnRow = false;
     };
     void exec(const QByteArray& sql, bool cancellable = true);
     void dropLeftovers();
@@ -134,15 +179,20 @@ private:
     void waitForStaging(const QString& staging = {});
     QString stagingOf(const QString& table) const;
     QString tableName(SqlLexer& lx, const QByteArray& st, SqlToken* token);
+    bool sameTable(const QString& a, const QString& b) const;
 
     Connection& m_conn;
     ToolProgress m_progress;
     Splitter m_split;
     QString m_file, m_table, m_run;
-    QByteArray m_names = "binary", m_sqlMode;
+    DumpSession m_session;
     QList<std::pair<QString, QString>> m_staged;  // (table, staging table), in order
     QList<Trigger> m_triggers;
     qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0;
     bool m_committed = false;
+    bool m_checking = false, m_checked = false, m_acceptOther = false;
+    bool m_caseSensitive = true;  // the server tells table names apart by case
+    QCryptographicHash m_seen{QCryptographicHash::Sha1};
+    QByteArray m_checkDigest;
     std::unique_ptr<StagingMaker> m_maker;
 };

@@ -6,10 +6,12 @@
 #include "dbtools/TableDump.h"
 #include "platform/data/DataError.h"
 #include "platform/text/AppPaths.h"
+#include "platform/ui/DialogService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <condition_variable>
@@ -97,6 +99,21 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
     QList<TableInfo> tables = baseTables(conn, &views);
     for (const QString& v : views)
         progress.say(QStringLiteral("View ") + v + QStringLiteral(" is not a table: left out"));
+    // Tables whose names differ only in case get files whose names differ otherwise too. A
+    // server that ignores case cannot tell such tables apart: no backup is made of them.
+    QHash<QString, int> folded;
+    for (const TableInfo& t : tables) ++folded[t.name.toLower()];
+    QStringList clashing;
+    for (const TableInfo& t : tables)
+        if (folded.value(t.name.toLower()) > 1) clashing << t.name;
+    if (!clashing.isEmpty()) {
+        const DataPacket lc = conn.query(QStringLiteral("SELECT @@lower_case_table_names"));
+        if (lc.rowCount() == 1 && lc.value(0, 0).toString() != QLatin1String("0"))
+            throw DataError(QStringLiteral("These tables differ only in the case of their names, which this server "
+                                           "does not tell apart: ") +
+                            clashing.join(QStringLiteral(", ")) +
+                            QStringLiteral(". Rename them before the backup; nothing was backed up."));
+    }
 
     // One moment for every table. InnoDB tables are read from one snapshot while other
     // workstations go on writing; tables without transactions (MyISAM, Aria, ...) can only
@@ -155,7 +172,8 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
             progress.step(i, ordered.size());
             progress.show(QStringLiteral("Backup table ") + t);
             // The entry's name is encoded: no table name can leave the folder or clash.
-            const QString entry = SqlNames::encodeFileName(t) + QStringLiteral(".sql");
+            const QString entry =
+                SqlNames::encodeFileName(t, folded.value(t.toLower()) > 1) + QStringLiteral(".sql");
             const QString file = work + entry;
             try {
                 TableDump::DumpTable(conn, t, file, progress);
@@ -338,13 +356,16 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
                     const ToolProgress& progress)
 {
     if (!QFileInfo(archivePath).isFile()) throw DataError(QStringLiteral("File not found ") + archivePath);
-    // One pass over the archive: every entry is checked as it comes (a damaged one fails its
-    // CRC while it is read), and nothing reaches the live tables before the whole archive
-    // has loaded into the staging tables. The archive is decompressed and cut into
-    // statements on a thread of its own while the server loads the previous statements.
+    // Two passes over the archive. The first checks every statement of every chosen entry
+    // (a damaged entry fails its CRC while it is read) and sends nothing; only then does the
+    // second read it all again, check each statement once more and send what the check
+    // wrote, into staging tables, which are swapped in only when every entry has loaded.
+    // The archive is decompressed and cut into statements on a thread of its own while the
+    // previous statements are checked or loaded.
     Connection conn(params);
     DumpRestore restore(conn, progress);
     const qint64 limit = restore.packetLimit();
+    auto pass = [&](bool checking) {
     Pipe pipe(qMax<qint64>(32 << 20, limit));
     std::thread reader([&pipe, &archivePath, &ids, limit] {
         QString current;
@@ -449,9 +470,11 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
                 file = item.fileName;
                 done = int(item.position);
                 progress.step(done, total ? total : done);
-                progress.show(QStringLiteral("Restoring file : ") + file);
-                progress.say(QStringLiteral("Read dump file ") + file + QStringLiteral(" - ") +
-                             (item.size >= 0 ? QLocale().toString(item.size) : QStringLiteral("?")));
+                progress.show((checking ? QStringLiteral("Checking file : ") : QStringLiteral("Restoring file : ")) +
+                              file);
+                if (!checking)
+                    progress.say(QStringLiteral("Read dump file ") + file + QStringLiteral(" - ") +
+                                 (item.size >= 0 ? QLocale().toString(item.size) : QStringLiteral("?")));
                 restore.beginFile(file, item.table);
                 break;
             case Item::Statement:
@@ -462,7 +485,8 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
             case Item::EndOfFile:
                 restore.finishFile();
                 progress.part(item.position, item.size);
-                progress.say(QStringLiteral("Read ") + QString::number(item.line) + QStringLiteral(" Lines"));
+                if (!checking)
+                    progress.say(QStringLiteral("Read ") + QString::number(item.line) + QStringLiteral(" Lines"));
                 break;
             case Item::Failure:
                 if (!item.fileName.isEmpty()) file = item.fileName;
@@ -486,6 +510,24 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
         throw DataError(zip             ? QStringLiteral("Error extract error file not found [kev.sql]")
                         : ids.isEmpty() ? QStringLiteral("No backup found")
                                         : QStringLiteral("No table selected"));
+    };
+    restore.setChecking(true);
+    pass(true);
+    // Triggers that do more than set their own row's columns run with the restoring
+    // account's rights on every change: the user decides, once, seeing each one whole.
+    const auto others = restore.otherTriggers();
+    if (!others.isEmpty()) {
+        QStringList items;
+        for (const auto& t : others)
+            items << QStringLiteral("%1 on %2:\n%3").arg(t.name, t.table, t.body.left(2000));
+        const bool yes = DialogService::instance().askYesNo(
+            QStringLiteral("This archive holds triggers that run on every change:\n\n") +
+            items.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nRestore them?"));
+        restore.acceptOtherTriggers(yes);
+    }
+    if (progress.stopRequested()) throw ToolCancelled();
+    restore.setChecking(false);
+    pass(false);
     progress.show(QStringLiteral("Swap in restored tables"));
     return restore.commit();
 }

@@ -23,7 +23,7 @@ void SqlLexer::skipSpaceAndComments()
         if (m_pos >= n) return;
         const char c = s[m_pos];
         if (c == '#' || (c == '-' && m_pos + 1 < n && s[m_pos + 1] == '-' &&
-                         (m_pos + 2 >= n || isSpace(s[m_pos + 2]) || uchar(s[m_pos + 2]) < 32))) {
+                         (m_pos + 2 >= n || dashComment(uchar(s[m_pos + 2]), m_d.highBlank)))) {
             const void* nl = std::memchr(s + m_pos, '\n', size_t(n - m_pos));
             m_pos = nl ? static_cast<const char*>(nl) - s + 1 : n;
             m_hadComment = true;
@@ -109,13 +109,14 @@ SqlToken SqlLexer::next()
         t.end = n;
         return t;
     }
-    auto quoted = [&](char q, qsizetype from) {
+    // Backslash escapes hold in texts unless NO_BACKSLASH_ESCAPES; never in names.
+    auto quoted = [&](char q, qsizetype from, bool escapes) {
         qsizetype p = from;
         for (;;) {
             // The bulk of a dump is string bytes: jump to the next quote or backslash.
             while (p < n && s[p] != q && s[p] != '\\') ++p;
             if (p >= n) throw std::runtime_error("a quoted text is left open");
-            if (s[p] == '\\' && q != '`') {
+            if (s[p] == '\\' && escapes) {
                 p += 2;
                 continue;
             }
@@ -130,19 +131,21 @@ SqlToken SqlLexer::next()
             return p + 1;
         }
     };
+    const bool escapes = !m_d.noBackslashEscapes;
     const char c = s[m_pos];
-    if (c == '\'' || c == '"') {
+    if (c == '\'' || (c == '"' && !m_d.ansiQuotes)) {
         t.kind = SqlToken::String;
         t.quote = c;
-        m_pos = quoted(c, m_pos + 1);
-    } else if (c == '`') {
+        m_pos = quoted(c, m_pos + 1, escapes);
+    } else if (c == '`' || c == '"') {
         t.kind = SqlToken::Ident;
+        t.quote = c;
         qsizetype p = m_pos + 1;
         for (;;) {
             if (p >= n) throw std::runtime_error("a quoted name is left open");
-            if (s[p] == '`') {
-                if (p + 1 < n && s[p + 1] == '`') {
-                    t.text += '`';
+            if (s[p] == c) {
+                if (p + 1 < n && s[p + 1] == c) {
+                    t.text += c;
                     p += 2;
                     continue;
                 }
@@ -164,7 +167,8 @@ SqlToken SqlLexer::next()
     } else if ((c == 'n' || c == 'N') && m_pos + 1 < n && s[m_pos + 1] == '\'') {
         t.kind = SqlToken::String;
         t.quote = '\'';
-        m_pos = quoted('\'', m_pos + 2);
+        t.national = true;
+        m_pos = quoted('\'', m_pos + 2, escapes);
     } else if (c == '0' && m_pos + 2 < n && (s[m_pos + 1] == 'x' || s[m_pos + 1] == 'b') &&
                (s[m_pos + 1] == 'x' ? isHex(s[m_pos + 2]) : (s[m_pos + 2] == '0' || s[m_pos + 2] == '1'))) {
         const bool hex = s[m_pos + 1] == 'x';
@@ -211,7 +215,7 @@ SqlToken SqlLexer::next()
             ++p;
         }
         if (p < n && (s[p] == '`' || s[p] == '\'' || s[p] == '"')) {
-            p = quoted(s[p], p + 1);
+            p = quoted(s[p], p + 1, escapes && s[p] != '`');
         } else {
             while (p < n && (isIdentChar(s[p]) || s[p] == '.')) ++p;
         }
@@ -246,4 +250,50 @@ SqlToken SqlLexer::next()
     }
     t.end = m_pos;
     return t;
+}
+
+QByteArray SqlLexer::stringValue(const SqlToken& t) const
+{
+    QByteArray out;
+    qsizetype b = t.begin + (t.national ? 2 : 1);
+    const qsizetype e = t.end - 1;
+    const char q = t.quote;
+    out.reserve(e - b);
+    const char* s = m_s.constData();
+    while (b < e) {
+        // Runs of plain bytes are copied at once.
+        qsizetype r = b;
+        while (r < e && s[r] != q && s[r] != '\\') ++r;
+        out.append(s + b, r - b);
+        b = r;
+        if (b >= e) break;
+        if (s[b] == q) {  // a doubled quote
+            out += q;
+            b += 2;
+            continue;
+        }
+        if (m_d.noBackslashEscapes) {
+            out += '\\';
+            ++b;
+            continue;
+        }
+        const char x = b + 1 < e ? s[b + 1] : '\\';
+        switch (x) {
+        case '0': out += '\0'; break;
+        case 'b': out += '\b'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'Z': out += '\x1a'; break;
+        case '%':
+        case '_':
+            // Kept with their backslash, as the server keeps them (for LIKE).
+            out += '\\';
+            out += x;
+            break;
+        default: out += x;
+        }
+        b += 2;
+    }
+    return out;
 }

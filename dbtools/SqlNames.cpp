@@ -25,12 +25,12 @@ bool keptAsIs(QChar c)
 }
 }  // namespace
 
-QString encodeFileName(const QString& table)
+QString encodeFileName(const QString& table, bool caseApart)
 {
     QString out;
     out.reserve(table.size() * 2);
     for (QChar c : table) {
-        if (keptAsIs(c))
+        if (keptAsIs(c) && !(caseApart && c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
             out += c;
         else
             out += QStringLiteral("@%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -61,8 +61,8 @@ QString decodeFileName(const QString& encoded)
     }
     // The server's own limits: 1 to 64 characters, no trailing blank.
     if (out.isEmpty() || out.size() > 64 || out.endsWith(QLatin1Char(' '))) return {};
-    // One spelling per name: "@0061" for "a" would be a second file for one table.
-    if (encodeFileName(out) != encoded) return {};
+    // One spelling per name and form: "@0061" for "a" would be a second file for one table.
+    if (encodeFileName(out) != encoded && encodeFileName(out, true) != encoded) return {};
     return out;
 }
 

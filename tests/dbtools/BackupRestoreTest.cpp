@@ -1,6 +1,7 @@
 #include "dbtools/DumpRestore.h"
 #include "dbtools/MySQLBackupLogic.h"
 #include "platform/text/AppPaths.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tests/support/DataFolderScope.h"
 #include "tests/support/TestConnection.h"
 
@@ -77,11 +78,17 @@ protected:
             "SELECT table_name, auto_increment FROM information_schema.tables WHERE table_schema = database() "
             "AND table_type = 'BASE TABLE' AND auto_increment IS NOT NULL AND table_name NOT LIKE 'rvl\\_%'"));
         for (int r = 0; r < ai.rowCount(); ++r) out["counter " + ai.value(r, 0).toString()] = ai.value(r, 1).toString();
+        // And the triggers (a restore writes their bodies anew: spacing and comments differ).
+        const DataPacket tr = c.query(QStringLiteral(
+            "SELECT trigger_name, concat_ws(' ', action_timing, event_manipulation, event_object_table) "
+            "FROM information_schema.triggers WHERE trigger_schema = database()"));
+        for (int r = 0; r < tr.rowCount(); ++r) out["trigger " + tr.value(r, 0).toString()] = tr.value(r, 1).toString();
         return out;
     }
     QString scalar(const QString& sql) { return QString::fromUtf8(db->scalar(sql)); }
 
     DataFolderScope data;
+    ScriptedDialogService dialogs;  // answers the restore's trigger question
     std::unique_ptr<TestDatabase> db;
     ConnectionParams params;
     QString archive;
@@ -369,9 +376,6 @@ TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
         {"a trigger reading a file", "patient.sql",
          create + "CREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR EACH ROW SET NEW.hn = LOAD_FILE('/etc/passwd');\n",
          "a trigger using LOAD_FILE"},
-        {"a trigger writing another database", "patient.sql",
-         create + "CREATE TRIGGER t1 AFTER INSERT ON `patient` FOR EACH ROW INSERT INTO other.log VALUES (NEW.hn);\n",
-         "a trigger naming a table of another database"},
         {"a second statement on the line", "patient.sql", create + "INSERT INTO `patient` VALUES ('1'); DROP TABLE opduser;\n",
          "line 2: the statement is about another table than patient"},
         {"rights given", "patient.sql", create + "GRANT ALL ON *.* TO 'x'@'%';\n",
@@ -409,6 +413,117 @@ TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
             << c.what;
     }
     EXPECT_FALSE(QFile::exists("/tmp/rvl"));
+}
+
+// Archives that hide statements behind what a reader may take for a comment, a text or a
+// name: each is refused before anything is sent, and no table, counter or trigger moves.
+TEST_F(BackupRestore, CommentAndQuotingTricksAreRefusedBeforeAnythingRuns)
+{
+    db->exec("INSERT INTO serial (name, serial_no) VALUES ('hn', 100)");
+    struct Case {
+        QString what;
+        QByteArray dump;
+    };
+    QList<Case> cases;
+    // "--" and then every byte the server may take for a blank: the rest of the line is then
+    // a comment to the server, a text opened by "'" to a reader that disagrees.
+    auto hidden = [](const QByteArray& names, char b) {
+        return "SET NAMES " + names + ";\nCREATE TABLE `patient` (hn varchar(250) NOT NULL DEFAULT 'x' --" +
+               QByteArray(1, b) + "'\n) SELECT LOAD_FILE('/etc/hostname') AS hn, user FROM mysql.user #'\n);\n";
+    };
+    for (int b = 0; b <= 0x20; ++b)
+        if (b != '\n') cases.push_back({"-- and byte " + QString::number(b), hidden("utf8mb4", char(b))});
+    cases.push_back({"-- and DEL", hidden("utf8mb4", char(0x7F))});
+    for (const char* cs : {"latin1", "tis620", "binary"})
+        cases.push_back({QString("-- and 0xA0 under ") + cs, hidden(cs, char(0xA0))});
+    // A text hidden behind such a comment in rows.
+    cases.push_back({"rows behind a comment",
+                     "CREATE TABLE `patient` (hn varchar(250) NOT NULL);\nINSERT INTO `patient` VALUES ('1') --\x7f'\n"
+                     ", ((SELECT get_serialnumber('hn'))) #'\n;\n"});
+    // Triggers read under the quoting their sql_mode gives: a backslash that ends nothing,
+    // a double quote that quotes a name.
+    const QByteArray table = "CREATE TABLE `patient` (hn varchar(250) NOT NULL, note text);\n";
+    cases.push_back({"a trigger under NO_BACKSLASH_ESCAPES",
+                     table + "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\nCREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR "
+                             "EACH ROW SET NEW.note = 'a\\', NEW.hn = (SELECT group_concat(user) FROM mysql.user), "
+                             "NEW.note = '';\n"});
+    cases.push_back({"a trigger under ANSI_QUOTES",
+                     table + "SET sql_mode = 'ANSI_QUOTES';\nCREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR EACH ROW "
+                             "SET NEW.note = \"a\\\", NEW.hn = LOAD_FILE('/etc/hostname') -- \"\n;\n"});
+    // A refused entry after a good one: nothing of the good one ran either.
+    cases.push_back({"a good entry before a refused one", QByteArray()});
+    const auto before = checksums();
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = data.path() + "/trick" + QString::number(n++) + ".7z";
+        if (c.dump.isEmpty())
+            writeArchive(path, {{"a.sql", "CREATE TABLE `a` (x int);\nINSERT INTO `a` VALUES (1);\n"},
+                                {"patient.sql", hidden("utf8mb4", '\t')}});
+        else
+            writeArchive(path, {{"patient.sql", c.dump}});
+        EXPECT_THROW(MySQLBackup::Restore(params, path, {}), std::exception) << c.what.toStdString();
+        EXPECT_EQ(checksums(), before) << c.what.toStdString();
+    }
+    EXPECT_EQ(scalar("SELECT serial_no FROM serial WHERE name = 'hn'"), "100");
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+// Triggers that do more than set their own row's columns: listed whole in one question,
+// left out on No (the tables are restored without them), and nothing else moves.
+TEST_F(BackupRestore, TriggersBeyondTheirOwnRowAreLeftOutUnlessTheUserAgrees)
+{
+    db->exec("INSERT INTO serial (name, serial_no) VALUES ('hn', 100);"
+             "CREATE FUNCTION get_serialnumber(p varchar(150)) RETURNS int MODIFIES SQL DATA BEGIN "
+             "UPDATE serial SET serial_no = serial_no + 50 WHERE name = p; RETURN 1; END");
+    const QByteArray table = "CREATE TABLE `ward_note` (id int NOT NULL PRIMARY KEY, hn varchar(9), note text);\n"
+                             "INSERT INTO `ward_note` VALUES (1, '1', 'a');\n";
+    const QList<std::pair<const char*, QByteArray>> bodies = {
+        {"a table of this database", "INSERT INTO patient (hn, fname) VALUES (NEW.hn, 'x')"},
+        {"without INTO", "INSERT patient SET hn = NEW.hn"},
+        {"a multi-table UPDATE", "UPDATE ward_note, patient SET patient.fname = 'x' WHERE patient.hn = NEW.hn"},
+        {"REPLACE", "REPLACE INTO patient (hn, fname) VALUES (NEW.hn, 'x')"},
+        {"DELETE ... USING", "DELETE FROM patient USING patient, ward_note WHERE patient.hn = ward_note.hn"},
+        {"another database", "INSERT INTO other_db.log VALUES (NEW.hn)"},
+        {"another database, quoted and spaced", "INSERT `other_db` . `log` VALUES (NEW.hn)"},
+        {"another database by UPDATE", "UPDATE other_db.log SET x = NEW.hn"},
+        {"another database by REPLACE", "REPLACE other_db.log VALUES (NEW.hn)"},
+        {"another database by DELETE ... USING", "DELETE FROM l USING other_db.log AS l WHERE l.x = NEW.hn"},
+        {"the counter function", "SET NEW.hn = get_serialnumber('hn')"},
+        {"a query", "SET NEW.note = (SELECT fname FROM patient LIMIT 1)"},
+        {"a loop", "BEGIN WHILE 1 = 1 DO SET NEW.id = NEW.id + 1; END WHILE; END"},
+        {"a variable", "SET @x = NEW.hn"},
+    };
+    const auto before = checksums();
+    int n = 0;
+    for (const auto& [what, body] : bodies) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        dialogs.answerNo();
+        const QString path = data.path() + "/trigger" + QString::number(n++) + ".7z";
+        writeArchive(path, {{"ward_note.sql", table + "DELIMITER ;;\nCREATE TRIGGER wn_bi BEFORE INSERT ON ward_note "
+                                                      "FOR EACH ROW " +
+                                                      body + ";;\nDELIMITER ;\n"}});
+        const QStringList lines = MySQLBackup::Restore(params, path, {});
+        ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
+        const QString question = dialogs.texts(ScriptedDialogService::YesNo)[0];
+        EXPECT_TRUE(question.startsWith("This archive holds triggers that run on every change:")) << question.toStdString();
+        EXPECT_TRUE(question.contains("wn_bi on ward_note")) << question.toStdString();
+        EXPECT_TRUE(lines.contains("Trigger wn_bi of table ward_note left out (not restored)")) << lines.join('\n').toStdString();
+        EXPECT_EQ(scalar("SELECT count(*) FROM ward_note"), "1") << "the table itself is restored";
+        db->exec("DROP TABLE ward_note");
+        EXPECT_EQ(checksums(), before);
+    }
+    EXPECT_EQ(scalar("SELECT serial_no FROM serial WHERE name = 'hn'"), "100");
+
+    // A trigger that only sets its own row's columns is made without a question.
+    dialogs.clear();
+    const QString path = data.path() + "/own-row.7z";
+    writeArchive(path, {{"ward_note.sql", table + "CREATE TRIGGER wn_bi BEFORE INSERT ON ward_note FOR EACH ROW SET "
+                                                  "NEW.note = CONCAT(UPPER(NEW.note), ' ', IFNULL(NEW.hn, '-'));\n"}});
+    MySQLBackup::Restore(params, path, {});
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    db->exec("INSERT INTO ward_note VALUES (2, '2', 'b')");
+    EXPECT_EQ(scalar("SELECT note FROM ward_note WHERE id = 2"), "B 2");
 }
 
 // A small archive that holds one 1 GiB statement: refused at the server's packet limit, in
@@ -584,6 +699,7 @@ TEST_F(RoundTrip, TablesWithAnyNameTheServerAllows)
 
 TEST_F(RoundTrip, TriggersComeBackAfterTheirTables)
 {
+    dialogs.answerYes();  // the trigger writes another table: made only when the user agrees
     db->exec("CREATE TABLE tally (k int PRIMARY KEY, c int) ENGINE=InnoDB; INSERT INTO tally VALUES (1, 0);"
              "CREATE TABLE visit_log (id int AUTO_INCREMENT PRIMARY KEY, n int, note varchar(20)) ENGINE=InnoDB;"
              "CREATE TRIGGER visit_log_bi BEFORE INSERT ON visit_log FOR EACH ROW BEGIN\n"
@@ -592,12 +708,44 @@ TEST_F(RoundTrip, TriggersComeBackAfterTheirTables)
              "END;"
              "INSERT INTO visit_log (n, note) VALUES (1, 'ก;ข'), (2, NULL)");
     roundTrip("triggers", {"tally", "visit_log"});
+    ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogService::YesNo)[0].contains("UPDATE tally SET c = c + 1 WHERE k = 1"))
+        << dialogs.texts(ScriptedDialogService::YesNo)[0].toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = database() AND "
                      "trigger_name = 'visit_log_bi'"),
               "1");
     db->exec("INSERT INTO visit_log (n) VALUES (5)");
     EXPECT_EQ(scalar("SELECT n FROM visit_log ORDER BY id DESC LIMIT 1"), "10");
     EXPECT_EQ(scalar("SELECT c FROM tally"), "3");
+}
+
+TEST_F(RoundTrip, TablesWhoseNamesDifferOnlyInCase)
+{
+    if (scalar("SELECT @@lower_case_table_names") != "0") GTEST_SKIP() << "this server ignores the case of names";
+    db->exec("CREATE TABLE CaseT (id int PRIMARY KEY, v varchar(5)); INSERT INTO CaseT VALUES (1, 'upper');"
+             "CREATE TABLE caset (id int PRIMARY KEY, v varchar(5)); INSERT INTO caset VALUES (2, 'lower')");
+    roundTrip("names that differ only in case", {"CaseT", "caset"});
+    QStringList names;
+    for (const auto& e : MySQLBackup::CheckBackup(archive).files) names << e.entry.fileName.toLower();
+    EXPECT_TRUE(names.contains("@0043ase@0054.sql")) << names.join(' ').toStdString();
+    EXPECT_EQ(names.removeDuplicates(), 0) << "distinct even where a file system ignores case";
+}
+
+TEST_F(RoundTrip, TriggersMadeUnderAnyQuotingMode)
+{
+    db->exec("CREATE TABLE doc_path (id int PRIMARY KEY, name varchar(40), path varchar(80), note varchar(40));"
+             "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES';"
+             "CREATE TRIGGER doc_path_bi BEFORE INSERT ON doc_path FOR EACH ROW "
+             "SET NEW.path = CONCAT('C:\\temp\\', NEW.name);"
+             "SET SESSION sql_mode = 'ANSI_QUOTES';"
+             "CREATE TRIGGER doc_path_bu BEFORE UPDATE ON doc_path FOR EACH ROW SET NEW.\"note\" = 'it''s \"x\"';"
+             "SET SESSION sql_mode = DEFAULT;"
+             "INSERT INTO doc_path (id, name) VALUES (1, 'a.txt')");
+    ASSERT_EQ(scalar("SELECT path FROM doc_path"), "C:\\temp\\a.txt");
+    roundTrip("quoting modes", {"doc_path"});
+    EXPECT_TRUE(dialogs.calls().isEmpty()) << "both set only their own row";
+    db->exec("INSERT INTO doc_path (id, name) VALUES (2, 'b.txt'); UPDATE doc_path SET name = 'c' WHERE id = 2");
+    EXPECT_EQ(scalar("SELECT concat(path, '|', note) FROM doc_path WHERE id = 2"), "C:\\temp\\b.txt|it's \"x\"");
 }
 
 TEST_F(RoundTrip, LeftoversOfAnInterruptedRestoreAreNeitherBackedUpNorKept)
