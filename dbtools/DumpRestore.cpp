@@ -121,9 +121,9 @@ QByteArray charsetName(const QByteArray& n) { return n.toLower(); }
 
 }  // namespace
 
-SqlDialect DumpSession::dialect() const
+DumpQuoting DumpSession::dialect() const
 {
-    SqlDialect d;
+    DumpQuoting d;
     d.ansiQuotes = hasMode(sqlMode, {"ANSI_QUOTES", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"});
     d.noBackslashEscapes = hasMode(sqlMode, {"NO_BACKSLASH_ESCAPES"});
     // The single-byte sets count 0xA0 (no-break space) as a blank after "--".
@@ -1149,7 +1149,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
     m_seen.addData(QByteArray::number(st.size()) + ':');
     m_seen.addData(st);
     try {
-        const SqlDialect dialect = m_session.dialect();
+        const DumpQuoting dialect = m_session.dialect();
         SqlLexer lx(st, dialect);
         const SqlToken first = lx.take();
         if (first.kind == SqlToken::End) return;  // blanks and comments

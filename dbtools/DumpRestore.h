@@ -80,7 +80,7 @@ struct DumpSession {
     QByteArray names = "binary";
     QByteArray sqlMode;
     QHash<QByteArray, QByteArray> vars;
-    SqlDialect dialect() const;
+    DumpQuoting dialect() const;
     bool pipesAsConcat() const;
     // An sql_mode whose grammar the restore does not read (ORACLE, MSSQL).
     bool foreignGrammar() const;
@@ -141,7 +141,7 @@ public:
         QByteArray carry;  // the start of a line that may be "DELIMITER", held for the next piece
         QByteArray delimiter = ";";
         DumpSession session;  // the dump's quoting as far as it has been read
-        SqlDialect dialect;
+        DumpQuoting dialect;
         int matched = 0;  // bytes of the delimiter seen so far
         char quote = 0;   // ', " or ` while inside one
         bool escape = false;

@@ -13,11 +13,11 @@
 
 // How a text is to be read: the quoting rules of its sql_mode, and whether its character set
 // counts 0xA0 as a blank (the single-byte sets).
-struct SqlDialect {
+struct DumpQuoting {
     bool ansiQuotes = false;
     bool noBackslashEscapes = false;
     bool highBlank = false;
-    bool operator==(const SqlDialect&) const = default;
+    bool operator==(const DumpQuoting&) const = default;
 };
 
 struct SqlToken {
@@ -34,7 +34,7 @@ struct SqlToken {
 
 class SqlLexer {
 public:
-    explicit SqlLexer(const QByteArray& statement, SqlDialect dialect = {}) : m_s(statement), m_d(dialect) {}
+    explicit SqlLexer(const QByteArray& statement, DumpQuoting dialect = {}) : m_s(statement), m_d(dialect) {}
     // The next token (End at the end). Throws std::runtime_error on a string, name or
     // comment left open.
     SqlToken next();
@@ -55,7 +55,7 @@ public:
 private:
     void skipSpaceAndComments();
     const QByteArray& m_s;
-    SqlDialect m_d;
+    DumpQuoting m_d;
     qsizetype m_pos = 0;
     int m_conditional = 0;
     bool m_hadComment = false;
