@@ -71,6 +71,7 @@ TEST_F(ConnectionLossTest, SessionStateCutWhileIdleIsAnErrorAndTheNextCallReconn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        conn->close();  // a fresh session for each case
         direct->execute("delete from t");
         for (const QString& s : c.opening) conn->execute(s);
         EXPECT_TRUE(holdsSessionState(*conn));
@@ -79,11 +80,12 @@ TEST_F(ConnectionLossTest, SessionStateCutWhileIdleIsAnErrorAndTheNextCallReconn
         EXPECT_EQ(rows(), c.storedBefore) << "the second insert must not be stored on its own";
         EXPECT_FALSE(conn->inTransaction());
         // The next call reconnects: a fresh session, autocommit on, no lock held.
+        EXPECT_EQ(conn->query("select 1").value(0, 0).toInt(), 1);
+        EXPECT_FALSE(holdsSessionState(*conn));
         const DataPacket p = conn->query("select @@autocommit, coalesce(is_used_lock('ravelle_loss') <> connection_id(), 1), @visit is null");
         EXPECT_EQ(p.value(0, 0).toInt(), 1);
         EXPECT_EQ(p.value(0, 1).toInt(), 1);
         EXPECT_EQ(p.value(0, 2).toInt(), 1);
-        EXPECT_FALSE(holdsSessionState(*conn));
         EXPECT_EQ(states.mid(states.size() - 3),
                   (QList<ConnectionState>{ConnectionState::Lost, ConnectionState::Reconnecting,
                                           ConnectionState::Connected}));
