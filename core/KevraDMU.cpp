@@ -664,6 +664,56 @@ void renewCounterKeys(TKevraDM& dm, ClientDataSet& ds, const Delta& delta, const
     }
 }
 
+// Whether the table holds a row's change now, looked up by the table's key: an inserted
+// row is there with the values written, a modified one has its new values, a deleted one
+// is gone. Throws DataError when the row cannot be looked up (no key, no connection).
+bool rowStored(Connection& c, const TableName& table, const Delta& delta, const DeltaRow& row)
+{
+    const QString qualified = table.qualified();
+    QStringList columns;
+    for (const ColumnInfo& info : c.columns(qualified)) columns << info.name;
+    auto columnOf = [&](int f) -> QString {
+        const FieldDef& d = delta.fields[f];
+        if (!d.originTable.isEmpty() && d.originTable.compare(table.table, Qt::CaseInsensitive) != 0) return {};
+        const QString name = d.originColumn.isEmpty() ? d.name : d.originColumn;
+        for (const QString& column : std::as_const(columns))
+            if (column.compare(name, Qt::CaseInsensitive) == 0) return column;
+        return {};
+    };
+    const QString eq = c.dialect() == SqlDialect::MySql ? QStringLiteral(" <=> ? ") : QStringLiteral(" IS ? ");
+    const QStringList keys = c.primaryKeyColumns(qualified);
+    if (keys.isEmpty()) throw DataError(QStringLiteral("Table %1 has no primary key").arg(qualified));
+    QStringList where;
+    QVariantList values;
+    QSet<QString> used;
+    for (const QString& key : keys) {
+        int f = -1;
+        for (int i = 0; i < delta.fields.size() && f < 0; ++i)
+            if (columnOf(i).compare(key, Qt::CaseInsensitive) == 0) f = i;
+        if (f < 0) throw DataError(QStringLiteral("Key field '%1' of table %2 is not in the data").arg(key, qualified));
+        const bool newKey = row.kind == UpdateKind::Insert || (row.kind == UpdateKind::Modify && row.isChanged(f));
+        where << c.quoteIdentifier(key) + eq;
+        values << (newKey ? row.newValues.value(f) : row.oldValues.value(f));
+        used.insert(key.toLower());
+    }
+    for (int f = 0; row.kind != UpdateKind::Delete && f < delta.fields.size(); ++f) {
+        const QString column = columnOf(f);
+        if (column.isEmpty() || used.contains(column.toLower()) || !row.isChanged(f)) continue;
+        const QVariant v = row.newValues.value(f);
+        const FieldDef& def = delta.fields[f];
+        if (row.kind == UpdateKind::Insert && v.isNull()) continue;  // the column default
+        if (isBlobType(def.type) || (def.type == FieldType::Float && def.size == 4)) continue;
+        where << c.quoteIdentifier(column) + eq;
+        values << v;
+        used.insert(column.toLower());
+    }
+    const DataPacket p = c.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                     .arg(c.quoteIdentifier(qualified), where.join(QStringLiteral("AND "))),
+                                 values);
+    const qint64 found = p.value(0, 0).toLongLong();
+    return row.kind == UpdateKind::Delete ? found == 0 : found > 0;
+}
+
 // The written rows of an apply leave the dataset's change log; the failed ones stay.
 void mergeWritten(ClientDataSet& ds, int rows, const QList<int>& failed)
 {
@@ -743,11 +793,32 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
     };
     if (pass1.apply(delta) == 0) return result;
 
+    // A lost reply (a COMMIT's, say): once the lost session is gone, the rows' keys tell
+    // what the server kept. Those stored leave the failures; the others were not stored and
+    // may be saved again, so no row is stored twice or lost.
+    QSet<int> stored;
+    std::optional<bool> settled;
+    for (int i : pass1.failedRows()) {
+        const auto f = final.find(i);
+        if (f == final.end() || f->second != unknownOutcomeMessage()) continue;
+        if (!settled) settled = settleLostSession(conn);
+        if (!*settled) break;
+        try {
+            if (rowStored(conn, SqlAnalyzer::firstTable(sqlText), delta, delta.rows[i]))
+                stored.insert(i);
+            else
+                f->second = lostTransactionMessage();
+        } catch (const DataError&) {
+            // Not known still: the message says so.
+        }
+    }
+
     // Pass 2: only the rows that failed above for want of finding them.
     Delta retry;
     retry.fields = delta.fields;
     QList<int> retried;
     for (int i : pass1.failedRows()) {
+        if (stored.contains(i)) continue;
         const auto f = final.find(i);
         if (f != final.end()) {
             result.failedRows.append(i);

@@ -12,6 +12,7 @@
 #include "core/ThaiDate.h"
 #include "platform/data/DataError.h"
 #include "platform/office/XlsxExport.h"
+#include "platform/script/ConfinedFolder.h"
 #include "platform/script/ScriptDataBridge.h"
 #include "platform/text/AppPaths.h"
 #include "platform/ui/Clock.h"
@@ -23,6 +24,8 @@
 #include "reporting/ScriptGuard.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QHash>
 
@@ -132,14 +135,14 @@ void logLine(const QString& line)
     if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(line);
 }
 
-QString dataFolderFile(const QString& name)
+// The name inside the script files' folder of a sheet a script exports: Windows paths
+// give their base name; ".xls" becomes ".xlsx".
+QString exportFileName(const QString& name)
 {
-    // Windows paths a script names become files of the same base name in the data folder.
-    QString base = name.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
-    base = ScriptFileName(base);
+    QString base = ScriptDataFile(name);
     if (base.isEmpty()) base = QStringLiteral("excel.xlsx");
     if (base.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) base += QLatin1Char('x');
-    return AppPaths::dataDir() + QLatin1Char('/') + base;
+    return base;
 }
 
 QStringList params(const Args& a, size_t first, int count)
@@ -277,9 +280,17 @@ struct ScriptFunctionTable {
         add("exportdatasettoexcel", [](TScriptHost&, Args& a, Value& r) {
             ClientDataSet& ds = scratch(1);
             if (!ds.active()) return;
-            const QString path = dataFolderFile(text(arg(a, 0)));
+            const QString name = exportFileName(text(arg(a, 0)));
+            const QString folder = ScriptFilesFolder();
+            const QString path = folder + QLatin1Char('/') + name;
             GuardScriptData([&] {
-                XlsxExport::write(path, ds);
+                // Written privately, then put into the folder beneath it (no link followed).
+                QTemporaryDir scratch(AppPaths::tempDir() + QStringLiteral("export-XXXXXX"));
+                const QString staged = scratch.filePath(QStringLiteral("sheet.xlsx"));
+                XlsxExport::write(staged, ds);
+                QFile f(staged);
+                if (folder.isEmpty() || !f.open(QIODevice::ReadOnly) || !ConfinedFolder(folder).write(name, f.readAll()))
+                    throw DataError(QStringLiteral("Cannot write %1 in the folder of script files").arg(name));
                 return 0;
             });
             DesktopOpener::instance().open(path);

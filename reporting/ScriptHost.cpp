@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <sys/stat.h>
 
 using script::Value;
 
@@ -97,14 +99,29 @@ QString ScriptFileName(const QString& Name)
     return out;
 }
 
-QString ScriptDataFile(const QString& Name)
+QString ScriptFilesFolder()
 {
-    // A Windows path names a file of the same base name in the data folder.
-    const QString base = ScriptFileName(Name.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1));
-    return base.isEmpty() ? QString() : AppPaths::dataDir() + QLatin1Char('/') + base;
+    const QString dir = AppPaths::dataDir() + QStringLiteral("/script-files");
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return dir;
 }
 
-void RegisterScriptFileRoutines(script::Interpreter& in) { script::registerFileRoutines(in, ScriptDataFile); }
+QString ScriptDataFile(const QString& Name)
+{
+    if (Name.isEmpty() || Name.startsWith(QLatin1Char('/'))) return {};
+    const QStringList steps = QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (steps.contains(QStringLiteral(".."))) return {};
+    // A Windows path names a file of the same base name in the folder.
+    return ScriptFileName(steps.last());
+}
+
+void RegisterScriptFileRoutines(script::Interpreter& in)
+{
+    script::registerFileRoutines(in, script::FileArea{ScriptFilesFolder, ScriptDataFile});
+}
 
 QString DeclaredUnitName(const QString& Source)
 {

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTime>
 #include <cmath>
 #include <map>
@@ -35,11 +37,19 @@ bool tracingOn(const TraceHook& own)
 }
 
 // What a connection keeps beside its members: the owner's state hook, the session
-// settings to replay after a reconnect, the server's packet limit.
+// settings to replay after a reconnect, the server's packet limit, and what the session
+// holds that a new one would not have.
 struct Extras {
     ConnectionStateHook hook;
     QStringList sessionSettings;
     qint64 maxPacket = 0;
+    bool autocommitOff = false;
+    int namedLocks = 0;  // GET_LOCK calls not yet released
+    bool tablesLocked = false;
+    bool temporaryTables = false;
+    bool userVariables = false;
+    bool lost = false;          // the next statement opens a new session
+    quint64 lostSession = 0;  // the server's id of a session lost with an unknown outcome
 };
 struct ExtrasTable {
     QMutex mutex;
@@ -69,6 +79,9 @@ void tell(const Connection* c, ConnectionState state)
     if (hook) hook(state);
 }
 
+void forgetSession(const Connection* c, bool& inTransaction);
+void readStatus(const Connection* c, ConnectionDriver* driver, bool& inTransaction);
+
 QString timeText(const QTime& t)
 {
     return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
@@ -95,6 +108,11 @@ Connection::~Connection()
 void Connection::setParams(const ConnectionParams& params)
 {
     close();
+    withExtras(this, [](Extras& x) {
+        x.lost = false;
+        x.lostSession = 0;
+        return 0;
+    });
     m_params = params;
     cacheDialect();
 }
@@ -131,18 +149,41 @@ void Connection::open()
     if (isOpen()) return;
     const SqlDialect d = dialect();
     auto driver = d == SqlDialect::MySql ? makeMariaDbDriver() : makeSqliteDriver();
-    driver->open(m_params);
+    // After a loss the new session gets the old one's settings and the owner is told.
+    const bool again = withExtras(this, [](Extras& x) { return x.lost; });
+    if (again) tell(this, ConnectionState::Reconnecting);
+    try {
+        driver->open(m_params);
+    } catch (...) {
+        if (again) tell(this, ConnectionState::Lost);
+        throw;
+    }
     m_driver = std::move(driver);
-    m_inTransaction = false;
+    forgetSession(this, m_inTransaction);
+    readStatus(this, m_driver.get(), m_inTransaction);
     const qint64 maxPacket = m_driver->maxPacket();
     withExtras(this, [&](Extras& x) { x.maxPacket = maxPacket; });
+    if (!again) return;
+    const QStringList settings = withExtras(this, [](Extras& x) { return x.sessionSettings; });
+    for (const QString& setting : settings) {
+        try {
+            qint64 n = 0;
+            m_driver->run(m_driver->encode(setting), &n);
+        } catch (const DataError&) {}
+    }
+    readStatus(this, m_driver.get(), m_inTransaction);
+    withExtras(this, [](Extras& x) {
+        x.lost = false;
+        return 0;
+    });
+    tell(this, ConnectionState::Connected);
 }
 
 void Connection::close()
 {
     if (m_driver) m_driver->close();
     m_driver.reset();
-    m_inTransaction = false;
+    forgetSession(this, m_inTransaction);
 }
 
 void Connection::ensureOpen()
@@ -187,24 +228,123 @@ void Connection::removeMonitor(int id)
 }
 
 namespace {
-// Statements that only read or set session state: sending one again after the connection
-// dropped in the middle of it changes nothing stored.
-bool repeatableStatement(const QString& sql)
-{
-    const QString head = sql.trimmed().left(12).toUpper();
-    for (const char* word : {"SELECT", "SHOW", "DESC", "EXPLAIN", "SET", "USE", "START", "BEGIN", "ROLLBACK", "("})
-        if (head.startsWith(QLatin1String(word))) return true;
-    return false;
-}
-
 constexpr int kServerGone = 2006;  // CR_SERVER_GONE_ERROR: the statement never reached the server
 constexpr int kMaxSessionSettings = 32;
 
-// A session SET of the caller's, kept to be run again after a reconnect.
-void rememberSessionSetting(const Connection* c, const QString& sql)
+// The statement's code, upper case: string literals become '', quoted names and comments a
+// blank; the code inside an executable comment ("/*!40101 ... */") stays, as the server
+// runs it.
+QString codeOnly(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    bool inExecutable = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            ++i;
+            while (i < n) {
+                if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`')) {
+                    i += 2;
+                    continue;
+                }
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            out += c == QLatin1Char('`') ? QStringLiteral(" X ") : QStringLiteral("''");
+            continue;
+        }
+        if ((c == QLatin1Char('-') && i + 2 < n && sql[i + 1] == QLatin1Char('-') && sql[i + 2].isSpace()) ||
+            c == QLatin1Char('#')) {
+            while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+            out += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            qsizetype j = i + 2;
+            if (j < n && sql[j] == QLatin1Char('M')) ++j;
+            if (j < n && sql[j] == QLatin1Char('!')) {
+                ++j;
+                while (j < n && sql[j].isDigit()) ++j;
+                inExecutable = true;
+                out += QLatin1Char(' ');
+                i = j - 1;
+                continue;
+            }
+            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 1;
+            out += QLatin1Char(' ');
+            continue;
+        }
+        if (inExecutable && c == QLatin1Char('*') && i + 1 < n && sql[i + 1] == QLatin1Char('/')) {
+            inExecutable = false;
+            out += QLatin1Char(' ');
+            ++i;
+            continue;
+        }
+        out += c.isSpace() ? QChar(QLatin1Char(' ')) : c.toUpper();
+    }
+    return out.simplified();
+}
+
+// What a statement does to the session beyond its own result.
+struct SessionEffects {
+    int namedLocksTaken = 0;
+    int namedLocksReleased = 0;
+    bool allNamedLocksReleased = false;
+    bool locksTables = false;
+    bool unlocksTables = false;
+    bool temporaryTable = false;
+    bool userVariable = false;
+    bool mayCommit = false;  // commits, explicitly or implicitly, what the session holds
+    bool setsAutocommit = false;
+};
+
+SessionEffects sessionEffects(const QString& sql)
+{
+    static const QRegularExpression getLock(QStringLiteral("\\bGET_LOCK\\s*\\("));
+    static const QRegularExpression releaseLock(QStringLiteral("\\bRELEASE_LOCK\\s*\\("));
+    static const QRegularExpression releaseAll(QStringLiteral("\\bRELEASE_ALL_LOCKS\\s*\\("));
+    static const QRegularExpression temporary(QStringLiteral("\\bCREATE\\s+(OR\\s+REPLACE\\s+)?TEMPORARY\\s+TABLE\\b"));
+    static const QRegularExpression userVar(QStringLiteral("(^|[^@])@(?!@)"));
+    static const QRegularExpression autocommit(QStringLiteral("\\bAUTOCOMMIT\\b"));
+    const QString code = codeOnly(sql);
+    SessionEffects e;
+    e.namedLocksTaken = int(code.count(getLock));
+    e.namedLocksReleased = int(code.count(releaseLock));
+    e.allNamedLocksReleased = code.contains(releaseAll);
+    e.locksTables = code.startsWith(QLatin1String("LOCK TABLE"));
+    e.unlocksTables = code.startsWith(QLatin1String("UNLOCK TABLE"));
+    e.temporaryTable = code.contains(temporary);
+    e.userVariable = code.contains(userVar);
+    e.setsAutocommit = code.startsWith(QLatin1String("SET ")) && code.contains(autocommit);
+    // Statements that leave the transaction's rows as they are: a lost reply to one of
+    // them inside a transaction means the server rolled everything back.
+    const QString first = code.section(QLatin1Char(' '), 0, 0);
+    static const QStringList keeps = {QStringLiteral("SELECT"),  QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),
+                                      QStringLiteral("DELETE"),  QStringLiteral("REPLACE"), QStringLiteral("ROLLBACK"),
+                                      QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("DO"),
+                                      QStringLiteral("SHOW"),    QStringLiteral("WITH"),    QStringLiteral("VALUES"),
+                                      QStringLiteral("SET"),     QStringLiteral("DESC"),    QStringLiteral("DESCRIBE"),
+                                      QStringLiteral("EXPLAIN"), QStringLiteral("(")};
+    e.mayCommit = (!keeps.contains(first) && !first.startsWith(QLatin1Char('('))) || e.setsAutocommit;
+    return e;
+}
+
+// A session SET of the caller's, kept to be run again after a reconnect. User variables
+// and autocommit are not: the caller is told that they were lost.
+void rememberSessionSetting(const Connection* c, const QString& sql, const SessionEffects& effects)
 {
     const QString t = sql.trimmed();
     if (!t.startsWith(QLatin1String("SET "), Qt::CaseInsensitive)) return;
+    if (effects.userVariable || effects.setsAutocommit) return;
     const QString rest = t.mid(4).trimmed().toUpper();
     for (const char* global : {"GLOBAL", "PASSWORD", "TRANSACTION", "@@GLOBAL", "ROLE", "DEFAULT ROLE"})
         if (rest.startsWith(QLatin1String(global))) return;
@@ -215,68 +355,157 @@ void rememberSessionSetting(const Connection* c, const QString& sql)
         return 0;
     });
 }
+}  // namespace
 
-// Opens `self` again after a loss, with its session settings, telling its owner.
-void reconnect(Connection& self, std::unique_ptr<ConnectionDriver>& driver)
+namespace {
+void forgetSession(const Connection* c, bool& inTransaction)
 {
-    self.close();
-    tell(&self, ConnectionState::Reconnecting);
-    try {
-        self.open();
-    } catch (...) {
-        tell(&self, ConnectionState::Lost);
-        throw;
-    }
-    const QStringList settings = withExtras(&self, [](Extras& x) { return x.sessionSettings; });
-    for (const QString& s : settings) {
-        try {
-            qint64 n = 0;
-            driver->run(driver->encode(s), &n);
-        } catch (const DataError&) {}
-    }
-    tell(&self, ConnectionState::Connected);
+    inTransaction = false;
+    withExtras(c, [](Extras& x) {
+        x.autocommitOff = false;
+        x.namedLocks = 0;
+        x.tablesLocked = x.temporaryTables = x.userVariables = false;
+        return 0;
+    });
 }
 
-// Runs `work` on the open driver, taking up a lost connection (see ConnectionRecovery.h).
-// `repeatable`: the statement may be sent again after a loss in the middle of it.
+// The transaction state the server reported with its last reply.
+void readStatus(const Connection* c, ConnectionDriver* driver, bool& inTransaction)
+{
+    if (!driver) return;
+    const ConnectionDriver::SessionStatus s = driver->sessionStatus();
+    inTransaction = s.inTransaction;
+    withExtras(c, [&](Extras& x) {
+        x.autocommitOff = !s.autocommit;
+        return 0;
+    });
+}
+
+bool holdsState(const Connection* c, bool inTransaction)
+{
+    return inTransaction || withExtras(c, [](Extras& x) {
+               return x.autocommitOff || x.namedLocks > 0 || x.tablesLocked || x.temporaryTables || x.userVariables;
+           });
+}
+
+void noteSession(const Connection* c, SqlDialect dialect, const QString& sql, const DataPacket* result)
+{
+    const SessionEffects e = sessionEffects(sql);
+    // "SELECT GET_LOCK(...)" answered 0 or NULL: the lock was not taken.
+    const bool refused = e.namedLocksTaken == 1 && result && result->fieldCount() == 1 && result->rowCount() == 1 &&
+                         result->value(0, 0).toInt() != 1;
+    withExtras(c, [&](Extras& x) {
+        if (!refused) x.namedLocks += e.namedLocksTaken;
+        x.namedLocks = e.allNamedLocksReleased ? 0 : qMax(0, x.namedLocks - e.namedLocksReleased);
+        if (e.locksTables) x.tablesLocked = true;
+        if (e.unlocksTables) x.tablesLocked = false;
+        if (e.temporaryTable) x.temporaryTables = true;
+        if (e.userVariable) x.userVariables = true;
+        return 0;
+    });
+    if (dialect == SqlDialect::MySql) rememberSessionSetting(c, sql, e);
+}
+
+// Opens a new session in place of a lost one, with the caller's session settings.
+void reconnect(Connection& self)
+{
+    withExtras(&self, [](Extras& x) {
+        x.lost = true;
+        return 0;
+    });
+    self.close();
+    self.open();
+}
+
+// Runs `work` (the statements `statements`) on the open driver, taking up a lost
+// connection (see ConnectionRecovery.h).
 template <typename Work>
-auto recovering(Connection& self, std::unique_ptr<ConnectionDriver>& driver, bool& inTransaction, bool repeatable,
-                Work&& work)
+auto recovering(Connection& self, std::unique_ptr<ConnectionDriver>& driver, bool& inTransaction,
+                const QStringList& statements, Work&& work)
 {
     if (!self.isOpen()) self.open();
-    if (driver->peerClosed()) {
-        if (inTransaction) {
-            self.close();
-            tell(&self, ConnectionState::Lost);
-            throw DatabaseError(lostTransactionMessage(), kServerGone);
-        }
-        reconnect(self, driver);
-    }
-    try {
-        return work();
-    } catch (const DatabaseError& e) {
-        if (databaseErrorCause(e.code()) != DatabaseErrorCause::ConnectionLost) throw;
-        const bool wasInTransaction = inTransaction;
+    auto lose = [&](bool outcomeKnown) {
+        const quint64 id = outcomeKnown || !driver ? 0 : driver->sessionId();
+        withExtras(&self, [&](Extras& x) {
+            x.lostSession = id;
+            x.lost = true;
+            return 0;
+        });
         self.close();
-        // The server has rolled the transaction back; the next call connects again.
-        if (wasInTransaction) {
-            tell(&self, ConnectionState::Lost);
-            throw DatabaseError(lostTransactionMessage(), e.code(), e.sql());
+        tell(&self, ConnectionState::Lost);
+    };
+    // Lost while idle: nothing of this statement has left, so it may go on a new session,
+    // unless the old one held something the new one would not have.
+    if (driver->peerClosed()) {
+        if (holdsState(&self, inTransaction)) {
+            lose(true);
+            throw DatabaseError(lostTransactionMessage(), kServerGone, statements.join(QStringLiteral(";\n")));
         }
-        if (!repeatable && e.code() != kServerGone) {
-            try {
-                reconnect(self, driver);
-            } catch (const DataError&) {}
-            throw DatabaseError(QStringLiteral("The connection to the database was lost while the statement ran; "
-                                               "it may not have been stored (%1)")
-                                    .arg(e.message()),
-                                e.code(), e.sql());
+        reconnect(self);
+    }
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto result = work();
+            readStatus(&self, driver.get(), inTransaction);
+            return result;
+        } catch (const DatabaseError& e) {
+            if (databaseErrorCause(e.code()) != DatabaseErrorCause::ConnectionLost) {
+                readStatus(&self, driver.get(), inTransaction);
+                throw;
+            }
+            const bool held = holdsState(&self, inTransaction);
+            const bool sent = e.code() != kServerGone;
+            // Only a statement that provably never left the client goes again.
+            if (!sent && !held && attempt == 0) {
+                reconnect(self);
+                continue;
+            }
+            bool commits = false;
+            for (const QString& s : statements) commits = commits || sessionEffects(s).mayCommit;
+            // The server rolls back what an open transaction held; a statement that could
+            // have committed it, or that ran in autocommit, may or may not have been stored.
+            const bool autocommitOff = withExtras(&self, [](Extras& x) { return x.autocommitOff; });
+            const bool rolledBack = !sent || ((inTransaction || autocommitOff) && !commits);
+            lose(rolledBack);
+            throw DatabaseError(rolledBack ? lostTransactionMessage() : unknownOutcomeMessage(), e.code(), e.sql());
         }
-        reconnect(self, driver);
-        return work();
     }
 }
+}  // namespace
 
+bool holdsSessionState(const Connection& connection) { return holdsState(&connection, connection.inTransaction()); }
+
+bool settleLostSession(Connection& connection, int timeoutMs)
+{
+    const quint64 id = withExtras(&connection, [](Extras& x) { return x.lostSession; });
+    if (!id || connection.dialect() != SqlDialect::MySql) return true;
+    try {
+        try {
+            connection.execute(QStringLiteral("KILL CONNECTION %1").arg(id));
+        } catch (const DatabaseError& e) {
+            if (databaseErrorCause(e) == DatabaseErrorCause::ConnectionLost) throw;
+            // Gone already (1094), or not ours to end: wait for the server to end it.
+        }
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const DataPacket p =
+                connection.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id));
+            if (p.value(0, 0).toLongLong() == 0) break;
+            if (timer.elapsed() > timeoutMs) return false;
+            QThread::msleep(50);
+        }
+    } catch (const DataError&) {
+        return false;
+    }
+    withExtras(&connection, [&](Extras& x) {
+        if (x.lostSession == id) x.lostSession = 0;
+        return 0;
+    });
+    return true;
+}
+
+namespace {
 // The trace's text of a bound statement: a long value shown by its size, since its literal
 // could be megabytes.
 QString traceText(const Connection& c, const QStringList& pieces, const QVariantList& values)
@@ -315,11 +544,10 @@ DataPacket Connection::query(const QString& sql)
     timer.start();
     qint64 affected = 0;
     try {
-        DataPacket p = recovering(*this, m_driver, m_inTransaction, repeatableStatement(sql), [&] {
-            return m_driver->run(m_driver->encode(sql), &affected);
-        });
+        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{sql},
+                                  [&] { return m_driver->run(m_driver->encode(sql), &affected); });
         m_lastAffected = affected;
-        if (m_dialect == SqlDialect::MySql) rememberSessionSetting(this, sql);
+        noteSession(this, m_dialect, sql, &p);
         if (tracingOn(m_trace)) trace(sql, timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
@@ -339,11 +567,15 @@ DataPacket Connection::runBound(const Bound& bound)
     QElapsedTimer timer;
     timer.start();
     qint64 affected = 0;
+    // The statement's own text, values as placeholders: what decides its effects on the
+    // session is the code, never a value.
+    const QString code = bound.pieces.join(QLatin1Char('?'));
     try {
-        DataPacket p = recovering(*this, m_driver, m_inTransaction, repeatableStatement(bound.pieces.value(0)), [&] {
+        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{code}, [&] {
             return m_driver->runBound(bound.pieces, bound.values, &affected);
         });
         m_lastAffected = affected;
+        noteSession(this, m_dialect, code, &p);
         if (tracingOn(m_trace)) trace(traceText(*this, bound.pieces, bound.values), timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
@@ -384,19 +616,24 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
     affected.clear();
     if (statements.isEmpty()) return;
     const QString text = statements.join(QStringLiteral(";\n"));
-    bool repeatable = true;
-    for (const QString& s : statements) repeatable = repeatable && repeatableStatement(s);
     QElapsedTimer timer;
     timer.start();
     try {
-        recovering(*this, m_driver, m_inTransaction, repeatable, [&] {
-            affected.clear();
-            QList<QByteArray> encoded;
-            encoded.reserve(statements.size());
-            for (const QString& s : statements) encoded.append(m_driver->encode(s));
-            m_driver->runBatch(encoded, affected);
-            return 0;
-        });
+        try {
+            recovering(*this, m_driver, m_inTransaction, statements, [&] {
+                affected.clear();
+                QList<QByteArray> encoded;
+                encoded.reserve(statements.size());
+                for (const QString& s : statements) encoded.append(m_driver->encode(s));
+                m_driver->runBatch(encoded, affected);
+                return 0;
+            });
+        } catch (const DataError&) {
+            // The statements before the failing one ran.
+            for (qsizetype i = 0; i < affected.size() && i < statements.size(); ++i) noteSession(this, m_dialect, statements[i], nullptr);
+            throw;
+        }
+        for (const QString& s : statements) noteSession(this, m_dialect, s, nullptr);
         m_lastAffected = affected.isEmpty() ? 0 : affected.last();
         if (tracingOn(m_trace)) trace(text, timer.elapsed(), {});
     } catch (const DataError& e) {
@@ -411,19 +648,24 @@ qint64 Connection::lastAffectedRows() const { return m_lastAffected; }
 void Connection::begin()
 {
     execute(dialect() == SqlDialect::MySql ? QStringLiteral("START TRANSACTION") : QStringLiteral("BEGIN"));
-    m_inTransaction = true;
 }
 
-void Connection::commit()
-{
-    execute(QStringLiteral("COMMIT"));
-    m_inTransaction = false;
-}
+void Connection::commit() { execute(QStringLiteral("COMMIT")); }
 
 void Connection::rollback()
 {
+    // No session, no transaction: nothing to connect for.
+    if (!isOpen()) {
+        m_inTransaction = false;
+        return;
+    }
+    try {
+        execute(QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError& e) {
+        // A lost session's transaction is gone on the server: rolled back as asked.
+        if (databaseErrorCause(e) != DatabaseErrorCause::ConnectionLost) throw;
+    }
     m_inTransaction = false;
-    execute(QStringLiteral("ROLLBACK"));
 }
 
 QString Connection::escapeString(const QString& text) const

@@ -39,6 +39,14 @@ public:
     virtual bool peerClosed() { return false; }
     // The server's max_allowed_packet, read once when the connection opens; 0 = no limit.
     virtual qint64 maxPacket() const { return 0; }
+    // The session's transaction state as the server reported it with its last reply.
+    struct SessionStatus {
+        bool inTransaction = false;
+        bool autocommit = true;
+    };
+    virtual SessionStatus sessionStatus() const { return {}; }
+    // The server's id of this session (0 when it has none).
+    virtual quint64 sessionId() const { return 0; }
 };
 
 std::unique_ptr<ConnectionDriver> makeMariaDbDriver();

@@ -1,13 +1,22 @@
 #pragma once
 // How a connection takes up a lost server connection again, and what it tells its owner.
 //
-// A lost connection (a server restart, a kill, a network drop) is taken up again: outside
-// a transaction the connection opens anew with the same parameters and session settings
-// (SET NAMES tis620, the session sql_mode, and every session SET the caller ran) and the
-// statement is sent once more when that is safe (the server had closed the connection
-// before it was sent, or the statement only reads); inside a transaction, which the server
-// has rolled back, the statement fails with lostTransactionMessage() and the next call
-// connects again.
+// The connection follows the session's state from the server's replies (in transaction,
+// autocommit) and from its statements (GET_LOCK, LOCK TABLES, temporary tables, user
+// variables): whatever statement opened a transaction, the server's word decides.
+//
+// A statement that provably never left the client (the server had closed the idle
+// connection, or the send failed) goes on a new session with the same parameters and
+// session settings (SET NAMES tis620, the session sql_mode, and every session SET the
+// caller ran, except user variables and autocommit), unless the old session held state
+// a new one would not have: then it fails with lostTransactionMessage(). A statement that
+// reached the server is never sent again, whatever it is. When its reply is lost:
+// - inside a transaction (or with autocommit off) and the statement could not have
+//   committed, the server has rolled everything back: lostTransactionMessage();
+// - otherwise (COMMIT, a statement that commits implicitly, a write in autocommit, any
+//   read) nobody knows whether it took effect: unknownOutcomeMessage(). The caller checks
+//   what is stored after Connection::settleLostSession().
+// Either way the next call opens a new session.
 //
 // Values: a bound value or a statement larger than the server's max_allowed_packet (read
 // once per connection) is refused before anything is sent, so the connection stays usable.
@@ -24,7 +33,28 @@ void setConnectionStateHook(Connection& connection, ConnectionStateHook hook);
 // The server's max_allowed_packet (opens the connection first); 0 for SQLite (no limit).
 qint64 maxAllowedPacket(Connection& connection);
 
+// True while the session holds something a new session would not have: an open
+// transaction, autocommit off, a named lock (GET_LOCK), LOCK TABLES, a temporary table or
+// a user variable the caller set. A lost connection is then an error for the caller.
+bool holdsSessionState(const Connection& connection);
+// After a reply was lost (its outcome not known): ends the lost session on the server and
+// waits until it is gone, so what it did is final and can be checked. True when it is
+// gone (or there was none), false after `timeoutMs`.
+bool settleLostSession(Connection& connection, int timeoutMs = 10000);
+
 inline QString lostTransactionMessage()
 {
     return QStringLiteral("The connection to the database was lost; the last save was not stored");
+}
+
+inline QString unknownOutcomeMessage()
+{
+    return QStringLiteral("The connection to the database was lost before the server answered; the last save may or "
+                          "may not have been stored");
+}
+
+// A lost reply: whether the statement took effect is not known.
+inline bool outcomeUnknown(const DataError& e)
+{
+    return databaseErrorCause(e) == DatabaseErrorCause::ConnectionLost && e.message() == unknownOutcomeMessage();
 }

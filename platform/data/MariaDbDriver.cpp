@@ -108,6 +108,9 @@ public:
         m_mysql = nullptr;
     }
 
+    // Between statements the server never speaks first: anything to read on an idle
+    // connection is its end (the end of the stream, or a last error packet before it
+    // closes, as after an idle time-out).
     bool peerClosed() override
     {
         if (!m_mysql) return true;
@@ -115,11 +118,22 @@ public:
         if (fd == my_socket(-1)) return true;
         pollfd p{int(fd), POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0) return false;  // nothing to read: the usual idle state
-        if (p.revents & (POLLERR | POLLNVAL)) return true;
+        if (p.revents & (POLLERR | POLLNVAL | POLLHUP)) return true;
         char c;
         const ssize_t n = ::recv(int(fd), &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
+    SessionStatus sessionStatus() const override
+    {
+        SessionStatus s;
+        if (!m_mysql) return s;
+        unsigned int flags = 0;
+        if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &flags) != 0) return s;
+        s.inTransaction = flags & SERVER_STATUS_IN_TRANS;
+        s.autocommit = flags & SERVER_STATUS_AUTOCOMMIT;
+        return s;
+    }
+    quint64 sessionId() const override { return m_mysql ? quint64(mysql_thread_id(m_mysql)) : 0; }
     qint64 maxPacket() const override { return m_maxPacket; }
     bool isOpen() const override { return m_mysql != nullptr; }
     void* handle() override { return m_mysql; }

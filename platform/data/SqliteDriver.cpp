@@ -79,6 +79,12 @@ public:
         m_db = nullptr;
     }
     bool isOpen() const override { return m_db != nullptr; }
+    SessionStatus sessionStatus() const override
+    {
+        SessionStatus s;
+        s.inTransaction = m_db && sqlite3_get_autocommit(m_db) == 0;
+        return s;
+    }
     void* handle() override { return m_db; }
     QByteArray encode(const QString& sql) const override { return sql.toUtf8(); }
     QString serverVersion() override { return QString::fromLatin1(sqlite3_libversion()); }

@@ -1,10 +1,12 @@
 #include "platform/script/ScriptFileRoutines.h"
 
+#include "platform/script/ConfinedFolder.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/text/Cp874.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 
@@ -18,14 +20,19 @@ struct OpenFile {
 };
 
 struct Files {
-    std::function<QString(const QString&)> resolve;
+    FileArea area;
     std::map<long long, OpenFile> open;
     long long next = 1;
 
-    QString path(const Value& name) const
+    // The name inside the folder, "" when refused.
+    QString name(const Value& given) const
     {
-        const QString n = name.toString();
-        return n.isEmpty() ? QString() : resolve(n);
+        const QString n = given.toString();
+        return n.isEmpty() ? QString() : area.name(n);
+    }
+    std::unique_ptr<ConfinedFolder> folder() const
+    {
+        return std::make_unique<ConfinedFolder>(area.folder ? area.folder() : QString());
     }
     OpenFile* find(const Value& handle)
     {
@@ -43,33 +50,37 @@ long long boundedCount(const Value& v)
 
 }  // namespace
 
-void registerFileRoutines(Interpreter& in, std::function<QString(const QString&)> resolve)
+void registerFileRoutines(Interpreter& in, FileArea area)
 {
     auto files = std::make_shared<Files>();
-    files->resolve = std::move(resolve);
+    files->area = std::move(area);
 
     in.registerFunction(QStringLiteral("FileExists"), [files](Args& a) {
         requireArgs(a, 1, QStringLiteral("FileExists"));
-        const QString p = files->path(a[0]);
-        return Value(!p.isEmpty() && QFileInfo(p).isFile());
+        const QString n = files->name(a[0]);
+        return Value(!n.isEmpty() && files->folder()->isFile(n));
     });
     in.registerFunction(QStringLiteral("DeleteFile"), [files](Args& a) {
         requireArgs(a, 1, QStringLiteral("DeleteFile"));
-        const QString p = files->path(a[0]);
-        return Value(!p.isEmpty() && QFileInfo(p).isFile() && QFile::remove(p));
+        const QString n = files->name(a[0]);
+        return Value(!n.isEmpty() && files->folder()->remove(n));
     });
     in.registerFunction(QStringLiteral("FileOpen"), [files](Args& a) {
         requireArgs(a, 2, QStringLiteral("FileOpen"));
-        const QString p = files->path(a[0]);
-        // Opening never creates a file.
-        if (p.isEmpty() || !QFileInfo(p).isFile()) return Value(-1LL);
+        const QString n = files->name(a[0]);
+        if (n.isEmpty()) return Value(-1LL);
         const long long access = a[1].toInt() & 3;  // fmOpenRead, fmOpenWrite, fmOpenReadWrite
         OpenFile f;
-        f.file = std::make_unique<QFile>(p);
         f.canRead = access != 1;
         f.canWrite = access != 0;
-        // Writing opens read-write, so the file is not emptied.
-        if (!f.file->open(f.canWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly)) return Value(-1LL);
+        // Opening never creates a file; writing opens read-write, so the file is not emptied.
+        const int fd = files->folder()->open(n, f.canWrite ? O_RDWR : O_RDONLY);
+        if (fd < 0) return Value(-1LL);
+        f.file = std::make_unique<QFile>();
+        if (!f.file->open(fd, f.canWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return Value(-1LL);
+        }
         const long long h = files->next++;
         files->open.emplace(h, std::move(f));
         return Value(h);

@@ -4,6 +4,7 @@
 // user".
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/ConnectionRecovery.h"
+#include "tests/support/CuttingProxy.h"
 #include "tests/support/DataModuleSession.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,62 @@ TEST_F(LockedSave, ADroppedConnectionComesBackAndTheStatusBarShowsIt)
     EXPECT_EQ(GetSQLData("select 40 + 2").toInt(), 42);
     EXPECT_NE(GetSQLData("select connection_id()").toLongLong(), id);
     EXPECT_EQ(panel3, (QStringList{QStringLiteral("กำลังเชื่อมต่อฐานข้อมูลใหม่..."), QString()}));
+}
+
+// A save whose connection is cut by a proxy: after a lost COMMIT reply the save asks the
+// table by the keys it wrote and counts the rows stored as saved; after a lost reply inside
+// the transaction the rows stay in the change log and the next save stores each once.
+struct LostReplySave : ::testing::Test {
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        s = std::make_unique<DmSession>();
+        s->db.exec(QStringLiteral("create table lost_rows (id int not null primary key, name varchar(30)) "
+                                  "default charset=tis620"));
+        ConnectionParams p = testConnectionParams(s->db.name());
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = proxy.port();
+        p.socket.clear();
+        s->dm->GetMainConnection().setParams(p);
+        ds.setData(Kevra_GetDataSet("select * from lost_rows"));
+        for (int i = 1; i <= 3; ++i) {
+            ds.append();
+            ds.setValue("id", i);
+            ds.setValue("name", QStringLiteral("แถว %1").arg(i));
+            ds.post();
+        }
+    }
+    QString count() { return s->scalar("select count(*) from lost_rows"); }
+
+    CuttingProxy proxy;
+    std::unique_ptr<DmSession> s;
+    ClientDataSet ds;
+};
+
+TEST_F(LostReplySave, LostCommitReplyFindsItsRowsStored)
+{
+    EXPECT_EQ(count(), "0");
+    proxy.cutReplyTo("COMMIT");
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from lost_rows"), 0) << RecordChangedMessage().toStdString();
+    EXPECT_EQ(proxy.cuts(), 1);
+    EXPECT_EQ(ds.changeCount(), 0) << "the stored rows left the change log";
+    EXPECT_EQ(count(), "3");
+    // Saving again sends nothing: no row twice.
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from lost_rows"), 0);
+    EXPECT_EQ(count(), "3");
+}
+
+TEST_F(LostReplySave, LostReplyInsideTheSaveKeepsTheRowsForOneMoreSave)
+{
+    proxy.cutReplyTo("INSERT INTO");
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from lost_rows"), 3);
+    EXPECT_EQ(proxy.cuts(), 1);
+    EXPECT_TRUE(RecordChangedMessage().contains(lostTransactionMessage())) << RecordChangedMessage().toStdString();
+    EXPECT_EQ(ds.changeCount(), 3);
+    EXPECT_EQ(count(), "0");
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from lost_rows"), 0) << RecordChangedMessage().toStdString();
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_EQ(count(), "3");
 }
 
 }  // namespace

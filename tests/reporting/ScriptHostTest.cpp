@@ -292,33 +292,60 @@ TEST(ScriptFiles, NamesNeverLeaveTheFolder)
     EXPECT_EQ(DeclaredUnitName("program x; begin end."), "");
 }
 
-TEST(ScriptFiles, FileRoutinesReachOnlyTheDataFolder)
+// Scripts reach only the folder of script files: never the data folder's settings and
+// secrets by name, by "..", by an absolute path or through a link placed in their folder.
+TEST(ScriptFiles, FileRoutinesReachOnlyTheScriptFilesFolder)
 {
     DataFolderScope folder;
-    const QString inside = folder.path() + QStringLiteral("/visits.txt");
-    QFile f(inside);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("1234");
-    f.close();
-    QTemporaryDir elsewhere;
-    QFile other(elsewhere.filePath(QStringLiteral("visits.txt")));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.close();
+    const QString data = folder.path();
+    const QString files = ScriptFilesFolder();
+    EXPECT_EQ(files, data + "/script-files");
+    EXPECT_TRUE(QFileInfo(files).isDir());
+    EXPECT_EQ(QFile(files).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QStringList settings = {"ravelle-site.ini", "Kevmini-WIN32.ini", "form-storage.ini", "RBuilder.ini",
+                                  "nv-kevmini-update.ini"};
+    for (const QString& name : settings) put(data + "/" + name, "SECRET " + name.toUtf8());
+    put(files + "/visits.txt", "1234");
+    ASSERT_TRUE(QFile::link(data + "/ravelle-site.ini", files + "/site.ini"));
+    ASSERT_TRUE(QFile::link("/etc", files + "/etc"));
 
-    EXPECT_EQ(ScriptDataFile(QStringLiteral("C:\\Kevra\\visits.txt")), inside);
-    EXPECT_EQ(ScriptDataFile(elsewhere.filePath(QStringLiteral("visits.txt"))), inside);
-    EXPECT_EQ(ScriptDataFile(QStringLiteral("..")), QString());
+    EXPECT_EQ(ScriptDataFile(QStringLiteral("C:\\Kevra\\visits.txt")), "visits.txt");
+    for (const char* refused : {"..", "../ravelle-site.ini", "..\\ravelle-site.ini", "/etc/passwd", "a/../../x"})
+        EXPECT_EQ(ScriptDataFile(QString::fromLatin1(refused)), QString()) << refused;
+
     script::Interpreter in;
     RegisterScriptFileRoutines(in);
     QStringList out;
     in.setOutput([&](const QString& s) { out << s; });
-    const QString script = QStringLiteral("var h: Integer; s: String; begin h := FileOpen('%1', fmOpenRead); "
-                                          "FileRead(h, s, 10); FileClose(h); WriteLn(s, ' ', DeleteFile('%1'), ' ', "
-                                          "FileExists('..'), ' ', FileExists('visits.txt')); end.")
-                               .arg(other.fileName());
-    ASSERT_TRUE(in.runProgram(script)) << in.errorText().toStdString();
-    EXPECT_EQ(out.join('|'), "1234 True False False") << "the file of the data folder was read and deleted";
-    EXPECT_TRUE(other.exists());
+    auto run = [&](const QString& name) {
+        out.clear();
+        const QString script =
+            QStringLiteral("var h: Integer; s: String; begin s := ''; h := FileOpen('%1', fmOpenReadWrite); "
+                           "if h > 0 then begin FileRead(h, s, 100); FileWrite(h, 'X', 1); FileClose(h); end; "
+                           "WriteLn(h > 0, ' ', FileExists('%1'), ' ', DeleteFile('%1'), ' [', s, ']'); end.")
+                .arg(name);
+        EXPECT_TRUE(in.runProgram(script)) << in.errorText().toStdString();
+        return out.join('|');
+    };
+    QStringList tried = settings;
+    for (const QString& name : settings) tried << "../" + name << data + "/" + name << "C:\\Kevra\\" + name;
+    tried << "site.ini" << "etc/passwd" << "/etc/passwd" << "../../../../etc/passwd";
+    for (const QString& name : tried) EXPECT_EQ(run(name), "False False False []") << name.toStdString();
+    for (const QString& name : settings) EXPECT_EQ(bytes(data + "/" + name), "SECRET " + name.toUtf8()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(files + "/site.ini").isSymLink());
+
+    // Its own files it reads, writes and deletes.
+    EXPECT_EQ(run("C:\\Kevra\\visits.txt"), "True True True [1234]");
+    EXPECT_FALSE(QFile::exists(files + "/visits.txt"));
 }
 
 TEST_F(ScriptHostDb, OverrideFileServesOnlyTheUnitItNames)

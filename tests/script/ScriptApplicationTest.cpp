@@ -1,5 +1,6 @@
 // What real scripts use of the class library beyond the language: the Application object,
 // TPoint and Point, inherited forms and the file routines.
+#include "platform/script/ConfinedFolder.h"
 #include "platform/script/ScriptFileRoutines.h"
 #include "platform/script/ScriptForm.h"
 #include "platform/script/ScriptInterpreter.h"
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace script;
 
@@ -264,10 +268,10 @@ TEST(ScriptApplication, FileRoutinesReadWriteAndStayWhereTheHostAllows)
     outside.close();
     Interpreter in;
     // The host's rule: the base name, in its folder.
-    registerFileRoutines(in, [&](const QString& name) {
-        const QString base = QFileInfo(QString(name).replace('\\', '/')).fileName();
-        return base.isEmpty() || base == ".." ? QString() : dir.filePath(base);
-    });
+    registerFileRoutines(in, FileArea{[&] { return dir.path(); }, [&](const QString& name) {
+                                          const QString base = QFileInfo(QString(name).replace('\\', '/')).fileName();
+                                          return base == ".." ? QString() : base;
+                                      }});
     EXPECT_EQ(run(in, R"(var h, n, i: Integer; s: String;
 begin
   WriteLn(FileExists('data.txt'), ' ', FileExists('C:\Ravelle\data.txt'), ' ', FileExists('none.txt'));
@@ -294,4 +298,49 @@ end.)"),
               "False False");
     EXPECT_TRUE(outside.exists());
     outside.remove();
+}
+
+// Names reach only files beneath the folder: no absolute name, no "..", no link at any
+// step (to a file or a folder outside, or dangling), nothing but regular files.
+TEST(ScriptApplication, ConfinedFolderRefusesEveryWayOut)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.filePath("inside"), outside = root.filePath("secret.ini");
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(outside, "PASS_PHRASE=x");
+    put(folder + "/ok.txt", "ok");
+    put(folder + "/sub/deep.txt", "deep");
+    ASSERT_TRUE(QFile::link(outside, folder + "/link.ini"));
+    ASSERT_TRUE(QFile::link(root.path(), folder + "/up"));
+    ASSERT_TRUE(QFile::link(root.filePath("missing"), folder + "/dangling"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+
+    ConfinedFolder f(folder);
+    ASSERT_TRUE(f.usable());
+    EXPECT_TRUE(f.isFile("ok.txt"));
+    EXPECT_TRUE(f.isFile("sub/deep.txt"));
+    for (const char* name : {"../secret.ini", "sub/../../secret.ini", "/etc/passwd", "link.ini", "up/secret.ini",
+                             "dangling", "pipe", "sub", "", "./ok.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(f.isFile(name));
+        EXPECT_EQ(f.open(name, O_RDONLY), -1);
+        EXPECT_FALSE(f.write(name, "changed"));
+        EXPECT_FALSE(f.remove(name));
+    }
+    QFile secret(outside);
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), "PASS_PHRASE=x");
+    EXPECT_FALSE(QFile::exists(root.filePath("missing")));
+    EXPECT_TRUE(QFileInfo(folder + "/link.ini").isSymLink());
+    // The folder itself may not be a link either.
+    ASSERT_TRUE(QFile::link(folder, root.filePath("alias")));
+    EXPECT_FALSE(ConfinedFolder(root.filePath("alias")).usable());
+    EXPECT_TRUE(f.write("new.txt", "n"));
+    EXPECT_TRUE(f.remove("new.txt"));
 }

@@ -1,0 +1,145 @@
+// Connections cut by a proxy at chosen points: a session that holds state (a transaction
+// however begun, autocommit off, a named lock) never goes on silently on a new session; a
+// statement that reached the server is never sent again; a lost COMMIT reply is "not
+// known" until the lost session is gone, then the table tells. Rows are counted before
+// and after each cut.
+#include "platform/data/ConnectionRecovery.h"
+#include "tests/data/DataTestSupport.h"
+#include "tests/support/CuttingProxy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConnectionLossTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_TEST_SERVER();
+        db = std::make_unique<TestDatabase>(QStringLiteral("loss"), QStringList{}, TestSchema::None);
+        direct = std::make_unique<Connection>(testParams(*db));
+        direct->execute("create table t (id int primary key, name varchar(20)) engine=InnoDB default charset=tis620");
+        direct->execute("create table serial (name varchar(150) primary key, serial_no int) engine=InnoDB");
+        direct->execute("insert into serial values ('hn', 100)");
+        direct->execute("create function get_serialnumber(n varchar(150)) returns int begin "
+                        "update serial set serial_no = serial_no + 1 where name = n; "
+                        "return (select serial_no from serial where name = n); end");
+        ConnectionParams p = testParams(*db);
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = proxy.port();
+        p.socket.clear();
+        conn = std::make_unique<Connection>(p);
+        setConnectionStateHook(*conn, [this](ConnectionState s) { states.append(s); });
+    }
+    int rows() { return direct->query("select count(*) from t").value(0, 0).toInt(); }
+    // The message a call fails with; "" when it succeeded.
+    template <typename F>
+    static QString failure(F&& f)
+    {
+        try {
+            f();
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(databaseErrorCause(e), DatabaseErrorCause::ConnectionLost) << e.message().toStdString();
+            return e.message();
+        }
+        return {};
+    }
+
+    CuttingProxy proxy;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<Connection> direct, conn;
+    QList<ConnectionState> states;
+};
+
+// A session holding state, cut while idle: the next statement fails and is not sent; the
+// one after it runs on a new session without that state.
+TEST_F(ConnectionLossTest, SessionStateCutWhileIdleIsAnErrorAndTheNextCallReconnects)
+{
+    struct Case {
+        const char* name;
+        QStringList opening;  // statements that make the session hold something
+        int storedBefore;      // rows of the opening kept by the server after the cut
+    };
+    const Case cases[] = {
+        {"transaction by statement text", {"START TRANSACTION", "insert into t values (1, 'a')"}, 0},
+        {"autocommit off", {"SET autocommit = 0", "insert into t values (1, 'a')"}, 0},
+        {"BEGIN", {"begin", "insert into t values (1, 'a')"}, 0},
+        {"named lock", {"select get_lock('ravelle_loss', 0)", "insert into t values (1, 'a')"}, 1},
+        {"table lock", {"lock tables t write", "insert into t values (1, 'a')"}, 1},
+        {"user variable", {"set @visit = 1", "insert into t values (1, 'a')"}, 1},
+        {"temporary table", {"create temporary table scratch (x int)", "insert into t values (1, 'a')"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->close();  // a fresh session for each case
+        direct->execute("delete from t");
+        for (const QString& s : c.opening) conn->execute(s);
+        EXPECT_TRUE(holdsSessionState(*conn));
+        proxy.cutAll();
+        EXPECT_EQ(failure([&] { conn->execute("insert into t values (2, 'b')"); }), lostTransactionMessage());
+        EXPECT_EQ(rows(), c.storedBefore) << "the second insert must not be stored on its own";
+        EXPECT_FALSE(conn->inTransaction());
+        // The next call reconnects: a fresh session, autocommit on, no lock held.
+        EXPECT_EQ(conn->query("select 1").value(0, 0).toInt(), 1);
+        EXPECT_FALSE(holdsSessionState(*conn));
+        const DataPacket p = conn->query("select @@autocommit, coalesce(is_used_lock('ravelle_loss') <> connection_id(), 1), @visit is null");
+        EXPECT_EQ(p.value(0, 0).toInt(), 1);
+        EXPECT_EQ(p.value(0, 1).toInt(), 1);
+        EXPECT_EQ(p.value(0, 2).toInt(), 1);
+        EXPECT_EQ(states.mid(states.size() - 3),
+                  (QList<ConnectionState>{ConnectionState::Lost, ConnectionState::Reconnecting,
+                                          ConnectionState::Connected}));
+    }
+}
+
+TEST_F(ConnectionLossTest, IdleCutWithoutSessionStateSendsTheStatementOnANewSession)
+{
+    conn->execute("set session time_zone = '+07:00'");
+    conn->execute("select get_lock('ravelle_loss', 0)");
+    conn->execute("select release_lock('ravelle_loss')");
+    EXPECT_FALSE(holdsSessionState(*conn));
+    proxy.cutAll();
+    EXPECT_EQ(conn->execute("insert into t values (1, 'a')"), 1);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(conn->query("select @@session.time_zone").value(0, 0).toString(), "+07:00");
+}
+
+// A statement whose reply is lost is never sent again, read or write.
+TEST_F(ConnectionLossTest, AStatementThatReachedTheServerIsNotRepeated)
+{
+    proxy.cutReplyTo("get_serialnumber");
+    EXPECT_EQ(failure([&] { conn->query("SELECT get_serialnumber('hn') AS cc"); }), unknownOutcomeMessage());
+    EXPECT_EQ(proxy.cuts(), 1);
+    EXPECT_EQ(direct->query("select serial_no from serial").value(0, 0).toInt(), 101) << "the counter moved once";
+    EXPECT_EQ(conn->query("SELECT get_serialnumber('hn') AS cc").value(0, 0).toInt(), 102);
+
+    proxy.cutReplyTo("insert into t");
+    EXPECT_EQ(failure([&] { conn->execute("insert into t values (1, 'a')"); }), unknownOutcomeMessage());
+    EXPECT_EQ(rows(), 1) << "stored once, not twice";
+
+    // Inside a transaction the lost insert was rolled back with everything else.
+    conn->begin();
+    conn->execute("insert into t values (2, 'b')");
+    proxy.cutReplyTo("insert into t values (3");
+    EXPECT_EQ(failure([&] { conn->execute("insert into t values (3, 'c')"); }), lostTransactionMessage());
+    EXPECT_TRUE(settleLostSession(*conn));
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(ConnectionLossTest, ALostCommitReplyIsNotKnownUntilTheTableIsAsked)
+{
+    direct->execute("insert into t values (1, 'a')");
+    EXPECT_EQ(rows(), 1);
+    conn->begin();
+    conn->execute("insert into t values (2, 'b')");
+    proxy.cutReplyTo("COMMIT");
+    EXPECT_EQ(failure([&] { conn->commit(); }), unknownOutcomeMessage());
+    EXPECT_FALSE(conn->inTransaction());
+    ASSERT_TRUE(settleLostSession(*conn));
+    EXPECT_EQ(rows(), 2) << "the server committed; only its answer was lost";
+    // A rollback after the loss succeeds: nothing is open any more.
+    EXPECT_NO_THROW(conn->rollback());
+    EXPECT_EQ(rows(), 2);
+}
+
+}  // namespace
