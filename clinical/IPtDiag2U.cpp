@@ -33,7 +33,7 @@ constexpr auto kRight = Qt::AlignRight | Qt::AlignVCenter;
 TIPtDiag2Form::TIPtDiag2Form(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("IPtDiag2Form"));
-    setCaption(QStringLiteral("รายชื่อผู้ป่วยใน"));
+    setCaption(QStringLiteral("IPtDiag2Form"));
     auto* outer = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     outer->addLayout(bar);

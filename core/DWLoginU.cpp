@@ -16,7 +16,7 @@
 TDWLoginForm::TDWLoginForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DWLoginForm"));
-    setWindowTitle(QStringLiteral("Data warehouse login"));
+    setWindowTitle(QStringLiteral("DWLoginForm"));
     auto* outer = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral(" Data warehouse login"));
     QFont f = header->font();

@@ -626,41 +626,88 @@ namespace {
 // An inserted row the server refused as a duplicate key whose key came from a key counter
 // (a counter behind its table): the counter is moved past the table's highest key and the
 // row takes a fresh number, so saving again does not fail on the same key. The row stays
-// unsaved in the change log for that retry.
+// unsaved in the change log for that retry. Only key columns are renewed: the table's
+// primary key, or, on a table without one, the column named after its counter (the key
+// counter of the same name). Another column that happens to hold a recently taken number
+// (a quantity, a code) is the user's data and stays as typed.
 void renewCounterKeys(TKevraDM& dm, ClientDataSet& ds, const Delta& delta, const QString& SQL)
 {
     const TableName table = SqlAnalyzer::firstTable(ReplaceStr(SQL, QStringLiteral("\""), QStringLiteral("'")));
-    if (table.isEmpty()) return;
+    if (table.isEmpty() || ds.state() != ClientDataSet::State::Browse) return;
+    QStringList primaryKey;
+    try {
+        primaryKey = dm.GetMainConnection().primaryKeyColumns(table.schema.isEmpty() ? table.table : table.qualified());
+    } catch (const std::exception&) {
+        return;  // The retry then fails the same way and says so.
+    }
+    const auto columnOf = [&](int f) {
+        const FieldDef& field = delta.fields[f];
+        return field.originColumn.isEmpty() ? field.name : field.originColumn;
+    };
+    // The counter a key value was taken from: by preference the one named after the column.
+    const auto counterOf = [&](const QString& column, qint64 number) {
+        QString counter;
+        for (const auto& [name, taken] : std::as_const(recentSerials)) {
+            if (taken != number) continue;
+            if (name.compare(column, Qt::CaseInsensitive) == 0) return name;
+            if (!primaryKey.isEmpty()) counter = name;
+        }
+        return counter;
+    };
+
     const QSet<int> rows = lastDuplicateRows;
     for (int r : rows) {
         const DeltaRow& row = delta.rows.value(r);
         if (row.kind != UpdateKind::Insert) continue;
+        QList<int> keyFields;
+        QList<QPair<int, QString>> renew;  // field, counter
         for (int f = 0; f < delta.fields.size(); ++f) {
+            const QString column = columnOf(f);
+            const bool inKey = primaryKey.contains(column, Qt::CaseInsensitive);
+            if (inKey) keyFields << f;
+            if (!inKey && !primaryKey.isEmpty()) continue;
             const QVariant v = row.newValues.value(f);
             bool isNumber = false;
             const qint64 number = v.toLongLong(&isNumber);
             if (!isNumber || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) continue;
-            QString counter;
-            for (const auto& [name, taken] : std::as_const(recentSerials))
-                if (taken == number) counter = name;
+            const QString counter = counterOf(column, number);
             if (counter.isEmpty()) continue;
-            const FieldDef& field = delta.fields[f];
-            const QString column = field.originColumn.isEmpty() ? field.name : field.originColumn;
-            try {
-                RaiseSerialNumber(dm, counter, HighestKey(dm, table.qualified(), column));
-                const int fresh = dm.GetSerialNumber(counter);
-                if (ds.state() != ClientDataSet::State::Browse) continue;
-                const int at = ds.recNo();
-                if (ds.locate(field.name, v)) {
-                    ds.edit();
-                    ds.setValue(field.name, fresh);
-                    ds.post();
-                }
-                if (at > 0) ds.setRecNo(at);
-            } catch (const DataError&) {
-                // The retry then fails the same way and says so.
-            }
+            if (!inKey) keyFields << f;
+            renew.append({f, counter});
         }
+        if (renew.isEmpty()) continue;
+
+        // The refused row among the dataset's new rows, by its key: a loaded row may hold
+        // the same key (that is the duplicate).
+        const int at = ds.recNo();
+        int found = 0;
+        for (int i = 1; i <= ds.recordCount() && found == 0; ++i) {
+            ds.setRecNo(i);
+            if (ds.recordStatus() != ClientDataSet::RecordStatus::Inserted) continue;
+            bool same = true;
+            for (int f : std::as_const(keyFields))
+                if (ds.value(delta.fields[f].name) != row.newValues.value(f)) same = false;
+            if (same) found = i;
+        }
+        if (found == 0) {
+            if (at > 0) ds.setRecNo(at);
+            continue;
+        }
+        try {
+            QList<QPair<int, int>> fresh;
+            for (const auto& [f, counter] : std::as_const(renew)) {
+                RaiseSerialNumber(dm, counter, HighestKey(dm, table.qualified(), columnOf(f)));
+                fresh.append({f, dm.GetSerialNumber(counter)});
+            }
+            ds.setRecNo(found);
+            ds.edit();
+            for (const auto& [f, number] : std::as_const(fresh)) ds.setValue(delta.fields[f].name, number);
+            ds.post();
+        } catch (const DataError&) {
+            if (ds.state() != ClientDataSet::State::Browse) ds.cancel();
+            // The retry then fails the same way and says so.
+        }
+        if (at > 0) ds.setRecNo(at);
     }
 }
 

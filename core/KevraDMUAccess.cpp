@@ -92,34 +92,19 @@ VNLockBusy::VNLockBusy()
                                "Try again."))
 {}
 
-QStringList ParseAccessRights(const QString& rightsText)
-{
-    // A bracketed name is whole, blanks included (a ward right such as
-    // "[VIEW_WARD_อายุรกรรม ชาย]"). Outside brackets, the older lists separate names by
-    // commas, semicolons or blanks: an item between commas counts whole and word by word.
-    static const QRegularExpression bracketed(QStringLiteral("\\[([^\\]]*)\\]"));
-    static const QRegularExpression items(QStringLiteral("[,;\\[\\]]+"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QStringList out;
-    const auto add = [&out](const QString& name) {
-        const QString n = name.trimmed().toUpper();
-        if (!n.isEmpty() && !out.contains(n)) out << n;
-    };
-    QString rest = rightsText;
-    for (auto it = bracketed.globalMatch(rightsText); it.hasNext();) add(it.next().captured(1));
-    rest.replace(bracketed, QStringLiteral(","));
-    for (const QString& item : rest.split(items, Qt::SkipEmptyParts)) {
-        add(item);
-        for (const QString& word : item.split(blanks, Qt::SkipEmptyParts)) add(word);
-    }
-    return out;
-}
-
 bool RightsTextGrants(const QString& rightsText, const QString& RightName)
 {
-    const QStringList granted = ParseAccessRights(rightsText);
-    const QString wanted = RightName.trimmed().toUpper();
-    return (!wanted.isEmpty() && granted.contains(wanted)) || granted.contains(QStringLiteral("ADMIN"));
+    // The rights text is matched as a plain text: a right is granted when its name stands
+    // anywhere in it, so "ICNP_CONFIG" also grants "ICNP" and a ward right such as
+    // "VIEW_WARD_อายุรกรรม" is granted by "VIEW_WARD_อายุรกรรม ชาย". The hospital's other
+    // programs read the same opduser rows this way. Only the administrator's right is a
+    // whole bracketed name: a right that merely contains the letters (a telephone log's
+    // "PABX_ADMIN") must not make its holder an administrator, nor pass a check of "ADMIN".
+    static const QString admin = QStringLiteral("ADMIN");
+    const QString text = rightsText.toUpper();
+    const QString wanted = RightName.toUpper();
+    if (text.contains(QLatin1Char('[') + admin + QLatin1Char(']'))) return true;
+    return !wanted.isEmpty() && wanted != admin && text.contains(wanted);
 }
 
 bool CheckAccessRight(const QString& RightName) { return CheckAccessRight(module(), RightName); }

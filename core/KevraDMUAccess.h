@@ -28,9 +28,8 @@ inline qint64 LastLockPurgeTick = -1;
 inline QString FindKeyboardLayout;
 
 
-// The names a rights text grants, upper-cased, in order.
-QStringList ParseAccessRights(const QString& rightsText);
-// Whether a rights text grants the right (whole name or ADMIN, case-insensitive).
+// Whether a rights text grants the right: its name anywhere in the text, or the whole
+// bracketed name "[ADMIN]", which alone grants ADMIN itself (any case).
 bool RightsTextGrants(const QString& rightsText, const QString& RightName);
 
 bool CheckAccessRight(const QString& RightName);

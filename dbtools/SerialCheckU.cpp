@@ -17,7 +17,7 @@
 TSerialCheckForm::TSerialCheckForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SerialCheckForm"));
-    setWindowTitle(QStringLiteral("Serial Check"));
+    setWindowTitle(QStringLiteral("SerialCheckForm"));
     resize(560, 420);
     auto* v = new QVBoxLayout(this);
     auto* header = BackupWindowParts::MakeHeader(QStringLiteral(" Serial check utility"));

@@ -30,28 +30,51 @@ const QHash<QString, QStringList>& definitionColumns()
 
 UpgradeStructureLogic::UpgradeStructureLogic(Connection& connection) : m_db(connection) {}
 
+namespace {
+// The definition tables in the shape other programs on the same database expect.
+QString definitionTableDdl(const QString& table)
+{
+    static const QHash<QString, QString> ddl = {
+        {QStringLiteral("kevra_ddl_field"),
+         QStringLiteral(
+             "kevra_ddl_field (table_name varchar(150) not null default '', "
+             "field_name varchar(150) not null default '', field_type_mysql varchar(100) null, "
+             "field_type_postgresql varchar(100) null, field_type_mssql varchar(100) null, "
+             "field_type_interbase varchar(100) null, field_width int(11) null, field_null varchar(10) null, "
+             "field_number int(11) null, field_primary char(1) null, field_type_oracle varchar(150) null, "
+             "field_type_native varchar(100) null, field_precision int(11) null, field_precision_text varchar(100) "
+             "null, primary key (table_name, field_name), key ix_kevra_ddl_field_field_name (field_name), "
+             "key ix_kevra_ddl_field_table_name (table_name)) default charset=tis620")},
+        {QStringLiteral("kevra_ddl_index"),
+         QStringLiteral("kevra_ddl_index (table_name varchar(150) not null default '', "
+                        "index_name varchar(150) not null default '', field_number int(11) null, "
+                        "field_name varchar(150) not null default '', index_unique char(1) null, index_seq int(11) "
+                        "null, primary key (table_name, index_name, field_name), key ix_kevra_ddl_index_index_name "
+                        "(index_name), key ix_kevra_ddl_index_table_name (table_name)) default charset=tis620")},
+        {QStringLiteral("kevramini_ddl_table"),
+         QStringLiteral("kevramini_ddl_table (table_name varchar(150) not null, primary key (table_name)) "
+                        "default charset=tis620")},
+    };
+    return ddl.value(table);
+}
+}  // namespace
+
 void UpgradeStructureLogic::CreateDefinitionTables(Connection& db)
 {
-    // The shape other programs on the same database expect; "if not exists" so a table that is
-    // there keeps its rows until the load replaces them inside its transaction.
-    static const char* const ddl[] = {
-        "create table if not exists kevra_ddl_field (table_name varchar(150) not null default '', "
-        "field_name varchar(150) not null default '', field_type_mysql varchar(100) null, "
-        "field_type_postgresql varchar(100) null, field_type_mssql varchar(100) null, "
-        "field_type_interbase varchar(100) null, field_width int(11) null, field_null varchar(10) null, "
-        "field_number int(11) null, field_primary char(1) null, field_type_oracle varchar(150) null, "
-        "field_type_native varchar(100) null, field_precision int(11) null, field_precision_text varchar(100) null, "
-        "primary key (table_name, field_name), key ix_kevra_ddl_field_field_name (field_name), "
-        "key ix_kevra_ddl_field_table_name (table_name)) default charset=tis620",
-        "create table if not exists kevra_ddl_index (table_name varchar(150) not null default '', "
-        "index_name varchar(150) not null default '', field_number int(11) null, "
-        "field_name varchar(150) not null default '', index_unique char(1) null, index_seq int(11) null, "
-        "primary key (table_name, index_name, field_name), key ix_kevra_ddl_index_index_name (index_name), "
-        "key ix_kevra_ddl_index_table_name (table_name)) default charset=tis620",
-        "create table if not exists kevramini_ddl_table (table_name varchar(150) not null, "
-        "primary key (table_name)) default charset=tis620",
-    };
-    for (const char* sql : ddl) db.execute(QString::fromLatin1(sql));
+    for (const QString& table :
+         {QStringLiteral("kevra_ddl_field"), QStringLiteral("kevra_ddl_index"), QStringLiteral("kevramini_ddl_table")})
+        db.execute(QStringLiteral("create table if not exists ") + definitionTableDdl(table));
+}
+
+void UpgradeStructureLogic::recreateDefinitionTable(const QString& table, const ToolProgress& progress)
+{
+    // These tables hold only what the load puts in, so a table of an older shape (a site
+    // that ran an older version) is replaced rather than loaded into.
+    for (const QString& sql : {QStringLiteral("DROP TABLE if exists ") + table,
+                               QStringLiteral("CREATE TABLE ") + definitionTableDdl(table)}) {
+        progress.say(sql);
+        m_db.execute(sql);
+    }
 }
 
 QString UpgradeStructureLogic::DefinitionFolder()
@@ -90,8 +113,12 @@ void UpgradeStructureLogic::loadDefinitionFiles(const QString& folder, const Too
             table.replace(QStringLiteral("kevramini_"), QStringLiteral("kevra_"));
         packets.insert(table, PacketFile::load(path));
     }
+    // Table statements commit on their own: all before the load's transaction.
     progress.say(QStringLiteral("Update kevra_dll_field data ..."));
-    CreateDefinitionTables(m_db);  // DDL commits: before the load's transaction
+    recreateDefinitionTable(QStringLiteral("kevra_ddl_field"), progress);
+    progress.say(QStringLiteral("Update kevramini_ddl_table data ..."));
+    recreateDefinitionTable(QStringLiteral("kevramini_ddl_table"), progress);
+    recreateDefinitionTable(QStringLiteral("kevra_ddl_index"), progress);
     m_db.begin();
     try {
         for (const QString& table : {QStringLiteral("kevramini_ddl_table"), QStringLiteral("kevra_ddl_field"),

@@ -47,8 +47,9 @@ public:
     // have had them); existing ones are left as they are.
     static void CreateDefinitionTables(Connection& db);
 
-    // Loads the three definition files of `folder` into the definition tables (made first
-    // when missing). A missing file throws "<name> not found" before anything changes.
+    // Loads the three definition files of `folder` into the definition tables, which are
+    // dropped and made anew first, in one transaction. A missing file throws
+    // "<name> not found" before anything changes.
     void loadDefinitionFiles(const QString& folder, const ToolProgress& progress = {});
     // Tables, columns and primary keys (DoCheckMySQLStructure). Returns the statements run.
     QStringList checkStructure(const ToolProgress& progress = {});
@@ -67,6 +68,7 @@ public:
 
 private:
     QList<FieldDef> definitions();
+    void recreateDefinitionTable(const QString& table, const ToolProgress& progress);
     bool runLogged(const QString& sql, const ToolProgress& progress);
     QString columnSql(const FieldDef& f, const QString& type) const;
 

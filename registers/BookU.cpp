@@ -51,7 +51,7 @@ QList<ColumnSpec> listColumns()
 }
 
 // The alert tab: done, due date and message first, then the list's columns under the list's
-// captions, and the secrecy level under the edit window's label.
+// captions, and the secrecy level under its field name.
 QList<ColumnSpec> alertColumns()
 {
     QList<ColumnSpec> c = {{"complete", "เสร็จ", 4},
@@ -59,7 +59,7 @@ QList<ColumnSpec> alertColumns()
                            {"duedate_message", "ข้อความเตือน", 30}};
     for (const ColumnSpec& l : listColumns())
         if (l.field != QLatin1String("complete") && l.field != QLatin1String("duedate")) c << l;
-    c << ColumnSpec{QStringLiteral("hidden_level"), QStringLiteral("ชั้นความลับ"), 10};
+    c << ColumnSpec{QStringLiteral("hidden_level"), QStringLiteral("hidden_level"), 10};
     return c;
 }
 }  // namespace

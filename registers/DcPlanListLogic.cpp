@@ -13,6 +13,7 @@ void TDcPlanListLogic::load(const QDate& from, const QDate& to)
                        "left outer join dcplan_result r on r.code = d.result_after_dx left outer join hospcode h on "
                        "h.hospcode = d.tohosp where d.disc between ? and ? order by d.hhc + 0, d.hhc"),
         QVariantList{from, to}));
+    m_loaded = m_list.recordCount();
 }
 
 void TDcPlanListLogic::save()

@@ -10,6 +10,8 @@ class TDcPlanListLogic {
 public:
     ClientDataSet& list() { return m_list; }
     void load(const QDate& from, const QDate& to);
+    // Whether a row of the list was started in it (new rows follow the loaded ones).
+    bool isNewRow(int row) const { return row >= m_loaded; }
     // Stores what was typed into the list; a row appended and never changed is dropped, and a
     // new row without a plan number takes the next of the key counter "hhc". Throws
     // DataError, and the list keeps what was typed.
@@ -17,4 +19,5 @@ public:
 
 private:
     ClientDataSet m_list;
+    int m_loaded = 0;
 };

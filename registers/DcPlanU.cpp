@@ -1,6 +1,7 @@
 #include "registers/DcPlanU.h"
 
 #include "core/KevraDMUAccess.h"
+#include "platform/data/RowEditable.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
@@ -35,9 +36,10 @@ TDcPlanForm::TDcPlanForm(QWidget* parent) : FormBase(parent)
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setDataSet(&m_logic.list());
     cxGrid1->setColumns(columns());
-    // Typed into in place (a double click still opens the plan); entering the empty list
-    // starts a row.
+    // The plans are read here and changed in the edit window. Entering the empty list
+    // starts a row, which alone is typed into in place; a double click opens a plan.
     MakeLineGrid(cxGrid1, [this] { m_logic.list().append(); });
+    SetRowEditable(cxGrid1->dataModel(), [this](int row) { return m_logic.isNewRow(row); });
     cxGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                              QAbstractItemView::SelectedClicked);
     v->addWidget(cxGrid1, 1);
@@ -137,6 +139,15 @@ void TDcPlanForm::Excel() { ExportListToExcel(m_logic.list(), columns()); }
 
 void TDcPlanForm::SaveList()
 {
+    // A plan started in the list is stored under the right the edit window asks for a new
+    // plan; without it the typed row stays for the user to see.
+    ClientDataSet& list = m_logic.list();
+    const bool typed = list.changeCount() > 0 || (list.state() == ClientDataSet::State::Insert && list.modified()) ||
+                       list.state() == ClientDataSet::State::Edit;
+    if (typed && !CheckAccessRight(QStringLiteral("DCPLAN_ADD"))) {
+        ShowAccessDenied();
+        return;
+    }
     try {
         BusyCursor busy;
         m_logic.save();

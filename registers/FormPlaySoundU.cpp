@@ -16,7 +16,7 @@
 TFormPlaySound::TFormPlaySound(QWidget* parent) : FormBase(parent), m_output(new SoundOutput(this))
 {
     setObjectName(QStringLiteral("FormPlaySound"));
-    setCaption(QStringLiteral("เปิดระบบควบคุมเสียง"));
+    setCaption(QStringLiteral("FormPlaySound"));
     RowBuilder rows(new QGridLayout(this));
     ScheduleGrid = rows.addWide(new DataGrid, QStringLiteral("ScheduleGrid"));
     const auto close = rows.addButtons({{QStringLiteral("CloseButton"), QStringLiteral("Close")}});

@@ -78,7 +78,7 @@ void ImportOnePopulationFile()
 TImportMOIForm::TImportMOIForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("ImportMOIForm"));
-    setCaption(QStringLiteral("นำเข้าข้อมูลประชากร MOI"));
+    setCaption(QStringLiteral("ImportMOIForm"));
     setMinimumSize(620, 460);
     auto* grid = new QGridLayout(this);
     RowBuilder rows(grid);

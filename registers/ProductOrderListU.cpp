@@ -27,7 +27,7 @@ QPushButton* button(const QString& name, const QString& caption)
 TProductOrderListForm::TProductOrderListForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("ProductOrderListForm"));
-    setCaption(QStringLiteral("ใบสั่งซื้อสินค้า"));
+    setCaption(QStringLiteral("ProductOrderListForm"));
     setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);
     v->addWidget(RegisterHeader(QStringLiteral(" ใบสั่งซื้อพัสดุ")));

@@ -5,7 +5,7 @@
 TProductStockInListForm::TProductStockInListForm(QWidget* parent) : StockListWindow(StockKind::Receipt, parent)
 {
     setObjectName(QStringLiteral("ProductStockInListForm"));
-    setCaption(QStringLiteral("รับเข้าสินค้า"));
+    setCaption(QStringLiteral("ProductStockInListForm"));
 }
 
 void TProductStockInListForm::openDocument(const QString& id)

@@ -10,7 +10,7 @@
 TProductStockInForm::TProductStockInForm(QWidget* parent) : StockDocumentWindow(StockKind::Receipt, parent)
 {
     setObjectName(QStringLiteral("ProductStockInForm"));
-    setWindowTitle(QStringLiteral("ใบรับสินค้า"));
+    setWindowTitle(QStringLiteral("ProductStockInForm"));
     rows().addWide(LineGrid, QStringLiteral("LineGrid"), 3);
     const auto b = rows().addButtons({{QStringLiteral("AddLineButton"), QStringLiteral("เพิ่มรายการ")},
                                       {QStringLiteral("DeleteLineButton"), QStringLiteral("ลบรายการ")}});

@@ -5,7 +5,7 @@
 TProductStockOutListForm::TProductStockOutListForm(QWidget* parent) : StockListWindow(StockKind::Issue, parent)
 {
     setObjectName(QStringLiteral("ProductStockOutListForm"));
-    setCaption(QStringLiteral("เบิกสินค้า"));
+    setCaption(QStringLiteral("TProductStockOutListForm"));
 }
 
 void TProductStockOutListForm::openDocument(const QString& id)

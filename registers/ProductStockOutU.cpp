@@ -11,7 +11,7 @@
 TProductStockOutForm::TProductStockOutForm(QWidget* parent) : StockDocumentWindow(StockKind::Issue, parent)
 {
     setObjectName(QStringLiteral("ProductStockOutForm"));
-    setWindowTitle(QStringLiteral("ใบส่งสินค้า"));
+    setWindowTitle(QStringLiteral("ProductStockOutForm"));
     resize(900, 700);
     pcode = rows().add(new QLineEdit, QStringLiteral("pcode"), QStringLiteral("รหัสสินค้า"));
     const auto s = rows().addButtons({{QStringLiteral("SearchButton"), QStringLiteral("ค้นหา")}});

@@ -3,6 +3,7 @@
 #include "platform/report/ReportComponent.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/text/Cp874.h"
+#include "platform/report/CodeModule.h"
 #include "reporting/ReportCode.h"
 
 #include <QRegularExpression>
@@ -11,21 +12,6 @@
 namespace {
 
 bool isCodeModule(const StreamObject& o) { return o.className.compare(u"TraCodeModule", Qt::CaseInsensitive) == 0; }
-
-// Drops the programs of every code module under `o`; the first module found is kept for
-// the new program.
-void clearPrograms(StreamObject& o, StreamObject*& first)
-{
-    if (isCodeModule(o)) {
-        if (!first) first = &o;
-        // The text replaces every stored form of the programs, the module's binary program
-        // list included; otherwise the old programs would run beside the new ones.
-        o.children.clear();
-        o.removeProp(u"ProgramStream");
-        return;
-    }
-    for (StreamObject& c : o.children) clearPrograms(c, first);
-}
 
 QString storedHandler(const StreamObject* node, const QString& event)
 {
@@ -199,26 +185,110 @@ LayoutCodeLogic::CompileResult LayoutCodeLogic::compile() const
     return out;
 }
 
+namespace {
+
+QString lf(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString crlf(const QString& text) { return QString(text).replace(u'\n', QStringLiteral("\r\n")); }
+
+// The report's own code module (not a subreport's): one of its direct children.
+StreamObject* ownCodeModule(StreamObject& report)
+{
+    for (StreamObject& c : report.children)
+        if (isCodeModule(c)) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
 void LayoutCodeLogic::store()
 {
     if (m_source == m_stored) return;
-    StreamObject* module = nullptr;
-    clearPrograms(m_report.fileRoot(), module);
-    const QString text = QString(m_source).replace(u'\n', QStringLiteral("\r\n"));
-    bool added = false;
-    if (!text.trimmed().isEmpty()) {
-        if (!module) {
-            module = &m_report.tree().addChild(QStringLiteral("TraCodeModule"), QStringLiteral("raCodeModule1"));
-            added = true;
+    // The tab shows the programs as one text (CodeModule::unitSource: the declaring ones
+    // first, then the routines, joined by line breaks). The text is matched back to them:
+    // the programs found unchanged at its start and at its end keep their stored bytes, the
+    // ones between take what lies between, and text that belongs to no program (a handler
+    // the tab added) becomes a program of its own. So a program bound to its object and
+    // event keeps that binding and the form it is stored in, and the other programs of the
+    // template, a subreport's included, are not touched.
+    report::CodeModule module(m_report.fileRoot());
+    QList<int> shown;  // the programs in the order the text shows them
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < module.programs().size(); ++i) {
+            const QString& source = module.programs()[i].source;
+            if (source.trimmed().isEmpty()) continue;
+            if ((pass == 0) == report::CodeModule::routineName(source).isEmpty()) shown << i;
+        }
+    const QString text = m_source;
+    const auto piece = [&](qsizetype k) { return lf(module.programs()[shown[k]].source); };
+    const qsizetype n = shown.size();
+    qsizetype from = 0, front = 0;
+    for (; front < n; ++front) {
+        const QString p = piece(front);
+        if (!QStringView(text).mid(from).startsWith(p)) break;
+        const qsizetype after = from + p.size();
+        if (after != text.size() && text.at(after) != u'\n') break;
+        from = qMin(after + 1, text.size());
+    }
+    qsizetype to = text.size(), back = 0;
+    for (; front + back < n; ++back) {
+        const QString p = piece(n - 1 - back);
+        if (to - p.size() < from || !QStringView(text).left(to).endsWith(p)) break;
+        const qsizetype before = to - p.size();
+        if (before != 0 && text.at(before - 1) != u'\n') break;
+        to = qMax(before - 1, from);
+    }
+    const QString middle = text.mid(from, to - from);
+    const QList<int> changed = shown.mid(front, n - front - back);
+
+    QString added;  // text of no program
+    if (changed.isEmpty()) {
+        added = middle;
+    } else {
+        // Several programs changed: each from its first routine's heading on, so long as
+        // they stand in the text in their order; else the first takes the whole.
+        QList<qsizetype> starts{0};
+        for (qsizetype k = 1; k < changed.size(); ++k) {
+            const QString name = report::CodeModule::routineName(module.programs()[changed[k]].source);
+            const QRegularExpressionMatch m =
+                name.isEmpty() ? QRegularExpressionMatch() : routinePattern(name).match(middle, starts.last());
+            if (!m.hasMatch()) {
+                starts = {0};
+                break;
+            }
+            starts << m.capturedStart();
+        }
+        for (qsizetype k = 0; k < changed.size(); ++k) {
+            QString part;
+            if (k < starts.size()) {
+                const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : middle.size();
+                part = middle.mid(starts[k], end - starts[k]);
+                if (k + 1 < starts.size() && part.endsWith(u'\n')) part.chop(1);
+            }
+            module.setSource(changed[k], crlf(part));
+        }
+    }
+    module.save(m_report.fileRoot());
+
+    while (added.startsWith(u'\n')) added.remove(0, 1);
+    if (!added.trimmed().isEmpty()) {
+        const QString source = crlf(added);
+        StreamObject* owner = ownCodeModule(m_report.tree());
+        const bool newModule = !owner;
+        if (newModule)
+            owner = &m_report.tree().addChild(QStringLiteral("TraCodeModule"), QStringLiteral("raCodeModule1"));
+        QString name;
+        for (int i = 1;; ++i) {
+            name = QStringLiteral("raProgramInfo%1").arg(i);
+            if (!m_report.fileRoot().findDescendant(name)) break;
         }
         qsizetype unmapped = 0;
-        Cp874::encode(text, &unmapped);
-        StreamObject& program = module->addChild(QStringLiteral("TraProgramInfo"), QStringLiteral("raProgramInfo1"));
+        Cp874::encode(source, &unmapped);
+        StreamObject& program = owner->addChild(QStringLiteral("TraProgramInfo"), name);
         program.setProp(QStringLiteral("SourceCode"),
-                        unmapped ? StreamValue::wideString(text) : StreamValue::string(text));
+                        unmapped ? StreamValue::wideString(source) : StreamValue::string(source));
+        // A child added to the report moves its other children: the layout's links to them
+        // are made again.
+        if (newModule) m_report.reloadLayout();
     }
-    // A child added to the report moves its other children: the layout's links to them are
-    // made again.
-    if (added) m_report.reloadLayout();
     m_stored = m_source;
 }

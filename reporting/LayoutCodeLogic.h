@@ -62,9 +62,11 @@ public:
     CompileResult compile() const;
 
     // ---- storing
-    // Writes the text into the template's code module: one program with the whole text in
-    // place of the programs read, a module added to the report when it had none. An
-    // untouched text leaves the template as it was; an emptied one removes the programs.
+    // Writes the text back into the template's programs: only a program whose text changed
+    // is rewritten, in the form it is stored in (bound to its object and event as before);
+    // text of no program (a handler the tab added) becomes a program of its own in the
+    // report's code module, which is added when there is none. An untouched text leaves the
+    // template as it was; an emptied one empties the programs.
     void store();
     // What the template holds now is what the designer keeps.
     void markSaved() { m_loaded = m_source; }

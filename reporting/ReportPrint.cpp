@@ -5,6 +5,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/PacketFile.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/PrinterList.h"
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrintLogic.h"
@@ -89,6 +90,14 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
     DialogService& dialogs = DialogService::instance();
     if (PrinterName.trimmed().isEmpty() && dialogs.askYesNo(QStringLiteral("No printer selected !\nAbort Print ?")))
         return;
+    // "Default" where printers are installed but none is the default: the user picks the
+    // printer once for this print, before the status balloon covers anything; a cancelled
+    // choice prints nothing.
+    QString printer = PrinterName;
+    if (PrinterList::isDefault(PrinterName) && PrinterList::instance().resolveWithoutAsking(PrinterName).isEmpty()) {
+        printer = PrinterList::instance().resolve(PrinterName);
+        if (printer.isEmpty()) return;
+    }
     ClosePrintStatus();
     const QStringList ten = tenValues(values);
     struct Reset {
@@ -98,7 +107,7 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
             ClosePrintStatus();
         }
     } reset;
-    ShowPrintStatus(PrinterName);
+    ShowPrintStatus(printer);
     // The data step runs once: a retry repeats only the output, never the script or the
     // statement lines (they may insert rows).
     try {
@@ -108,12 +117,12 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
         dialogs.showError(QStringLiteral("Error While Prepare Printing...!\n") + QString::fromUtf8(e.what()));
         return;
     }
-    if (PrinterName == QLatin1String("QUEUE")) return;
+    if (printer == QLatin1String("QUEUE")) return;
     int failures = 0;
     for (;;) {
         try {
             RBuilderScope scope;
-            scope.dm.printToPrinter(PrinterName);
+            scope.dm.printToPrinter(printer);
             return;
         } catch (const std::exception& e) {
             if (++failures <= 3) {
@@ -126,7 +135,7 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
             ClosePrintStatus();
             dialogs.showError(QStringLiteral("Error While Prepare Printing...!\n") + QString::fromUtf8(e.what()));
             if (!dialogs.askYesNo(QStringLiteral("Reprint ?"))) return;
-            ShowPrintStatus(PrinterName);
+            ShowPrintStatus(printer);
         }
     }
 }

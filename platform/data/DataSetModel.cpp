@@ -1,6 +1,10 @@
 #include "platform/data/DataSetModel.h"
 
+#include "platform/data/RowEditable.h"
+
 #include "platform/text/Cp874.h"
+
+#include <QHash>
 
 namespace {
 QString eraDate(const QDate& d)
@@ -225,12 +229,39 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     return m_ds->fields()[m_shownFields[c]].name;
 }
 
+namespace {
+// The row gates set with SetRowEditable, by model (main thread only).
+QHash<const DataSetModel*, std::function<bool(int)>>& rowGates()
+{
+    static QHash<const DataSetModel*, std::function<bool(int)>> gates;
+    return gates;
+}
+
+bool rowEditable(const DataSetModel* model, int row)
+{
+    const auto it = rowGates().constFind(model);
+    return it == rowGates().constEnd() || (*it)(row);
+}
+}  // namespace
+
+void SetRowEditable(DataSetModel* model, std::function<bool(int row)> rowEditable)
+{
+    if (!model) return;
+    if (!rowEditable) {
+        rowGates().remove(model);
+        return;
+    }
+    if (!rowGates().contains(model))
+        QObject::connect(model, &QObject::destroyed, [model] { rowGates().remove(model); });
+    rowGates().insert(model, std::move(rowEditable));
+}
+
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int field = fieldOfColumn(index.column());
-    if (m_editable && field >= 0 && !columnReadOnly(index.column())) {
+    if (m_editable && field >= 0 && !columnReadOnly(index.column()) && rowEditable(this, index.row())) {
         const FieldDef& f = m_ds->fields()[field];
         if (f.type == FieldType::Boolean)
             fl |= Qt::ItemIsUserCheckable;
@@ -245,6 +276,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!m_editable || !m_ds || !index.isValid()) return false;
     const int field = fieldOfColumn(index.column());
     if (field < 0 || columnReadOnly(index.column())) return false;
+    if (!rowEditable(this, index.row())) return false;
     QVariant v = value;
     if (role == Qt::CheckStateRole)
         v = value.toInt() == Qt::Checked;

@@ -200,6 +200,12 @@ bool PrinterDevice::startJob(const PrinterSetup& setup)
         m_own = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer = m_own.get();
         const QString name = m_name.trimmed();
+        // makePrinterDevice has asked what "Default" stands for; an empty name is a choice
+        // the user cancelled.
+        if (name.isEmpty()) {
+            m_error = QStringLiteral("No printer was chosen");
+            return false;
+        }
         const QString resolved = PrinterList::instance().resolve(name);
         if (PrinterList::isPdfPrinter(resolved) ||
             !PrinterList::instance().names().contains(resolved, Qt::CaseInsensitive)) {

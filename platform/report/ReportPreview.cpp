@@ -179,7 +179,7 @@ bool ReportPreview::defaultChoosePrinter(QString& printerName, int& copies)
     auto* printers = new QComboBox(&dlg);
     const QStringList names = PrinterList::instance().choices();
     printers->addItems(names);
-    const QString preferred = PrinterList::instance().resolve(printerName);
+    const QString preferred = PrinterList::instance().resolveWithoutAsking(printerName);
     int at = 0;
     for (int i = 0; i < names.size(); ++i)
         if (names.at(i).compare(preferred, Qt::CaseInsensitive) == 0) at = i;

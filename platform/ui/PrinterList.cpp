@@ -1,5 +1,6 @@
 #include "platform/ui/PrinterList.h"
 
+#include "platform/ui/ItemChoice.h"
 #include "platform/ui/StatusNotice.h"
 
 #include <QPrinterInfo>
@@ -27,18 +28,30 @@ QStringList PrinterList::choices() const
     return list;
 }
 
-QString PrinterList::resolve(const QString& name) const
+QString PrinterList::resolveWithoutAsking(const QString& name) const
 {
     if (!isDefault(name)) return name.trimmed();
     const QString def = defaultName();
     if (!def.isEmpty()) return def;
+    QStringList installed = names();
+    installed.removeIf([](const QString& n) { return isPdfPrinter(n); });
+    if (!installed.isEmpty()) return {};
     if (!g_fallbackSaid) {
         g_fallbackSaid = true;
-        StatusNotice::show(names().isEmpty()
-                               ? QStringLiteral("ไม่มีเครื่องพิมพ์ในเครื่องนี้: งานพิมพ์ของ Default ไปที่ %1").arg(PdfPrinter)
-                               : QStringLiteral("ไม่ได้ตั้งเครื่องพิมพ์ Default: งานพิมพ์ไปที่ %1").arg(PdfPrinter));
+        StatusNotice::show(QStringLiteral("ไม่มีเครื่องพิมพ์ในเครื่องนี้: งานพิมพ์ของ Default ไปที่ %1").arg(PdfPrinter));
     }
     return PdfPrinter;
+}
+
+QString PrinterList::resolve(const QString& name) const
+{
+    const QString resolved = resolveWithoutAsking(name);
+    if (!resolved.isEmpty()) return resolved;
+    // Printers are installed but none is the default: a nurse who expects paper must not
+    // get a file without knowing, so the choice is hers, each print.
+    return ItemChoice::instance()
+        .choose(QStringLiteral("Print"), QStringLiteral("ไม่ได้ตั้งเครื่องพิมพ์ Default ในเครื่องนี้ กรุณาเลือกเครื่องพิมพ์"), choices())
+        .value_or(QString());
 }
 
 PrinterList& PrinterList::instance()

@@ -3,8 +3,9 @@
 //
 // Every printer box and print dialog offers `choices()`: the installed printers, then the
 // PDF printer, so a workstation without a printer can still print (into a file). "Default"
-// (or an empty name) means the system's default printer, or the PDF printer when the system
-// has none; `resolve()` says which, and tells the status bar once when it falls back.
+// (or an empty name) means the system's default printer. On a workstation without any
+// printer it is the PDF printer (said once in the status bar); where printers are installed
+// but none is the default, the user is told so and picks one from the list for that print.
 #include <QString>
 #include <QStringList>
 
@@ -21,9 +22,12 @@ public:
 
     // What a printer box offers: the installed printers, then the PDF printer.
     QStringList choices() const;
-    // The printer a name stands for: "Default" becomes the system default, or the PDF
-    // printer when there is none (said once in the status bar); other names stay.
+    // The printer a name stands for: "Default" becomes the system default; without one, the
+    // PDF printer when no printer is installed, else the printer the user picks from
+    // `choices()` (ItemChoice; "" when the user cancels). Other names stay.
     QString resolve(const QString& name) const;
+    // As resolve, but never asks: "" where resolve would ask.
+    QString resolveWithoutAsking(const QString& name) const;
 
     static PrinterList& instance();
     static void setInstance(PrinterList* list);  // not owned; nullptr restores the real one

@@ -139,6 +139,57 @@ TEST_F(LockedSave, ARetryAfterADuplicateCounterKeyTakesAFreshKey)
     EXPECT_EQ(s.scalar("select name from counter_rows where id = 11"), QStringLiteral("ใหม่"));
 }
 
+// Only the key is renewed: a quantity that happens to equal a number another counter gave
+// out lately stays as typed, that counter stays where it was, and the loaded row that holds
+// the refused key (and the one holding the same quantity) is left alone.
+TEST_F(LockedSave, RenewingACounterKeyTouchesOnlyTheKeyOfTheNewRow)
+{
+    DmSession s;
+    s.db.exec("create table stock_rows (id int not null primary key, qty int, name varchar(20)) "
+              "default charset=tis620; "
+              "insert into stock_rows select seq, seq, 'old' from seq_1_to_10; "
+              "delete from serial where name in ('stock_rows_id', 'stock_lot'); "
+              "insert into serial (name, serial_no) values ('stock_rows_id', 3), ('stock_lot', 6)");
+    EXPECT_EQ(GetSerialNumber("stock_lot"), 7);  // taken lately for something else
+    ClientDataSet ds;
+    ds.setData(Kevra_GetDataSet("select * from stock_rows order by id"));
+    ds.append();
+    ds.setValue("id", GetSerialNumber("stock_rows_id"));
+    ds.setValue("qty", 7);
+    ds.setValue("name", QStringLiteral("ใหม่"));
+    ds.post();
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from stock_rows"), 1);
+    EXPECT_EQ(ds.changeCount(), 1);
+    EXPECT_EQ(ds.value("id").toInt(), 11);
+    EXPECT_EQ(ds.value("qty").toInt(), 7);
+    EXPECT_EQ(ds.value("name").toString(), QStringLiteral("ใหม่"));
+    ASSERT_TRUE(ds.locate("id", 4));
+    EXPECT_EQ(ds.value("qty").toInt(), 4);
+    ASSERT_TRUE(ds.locate("id", 7));
+    EXPECT_EQ(ds.value("qty").toInt(), 7);
+    EXPECT_EQ(s.scalar("select serial_no from serial where name = 'stock_lot'"), "7");
+    EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from stock_rows"), 0);
+    EXPECT_EQ(s.scalar("select concat(qty, ' ', name) from stock_rows where id = 11"), QStringLiteral("7 ใหม่"));
+    EXPECT_EQ(s.scalar("select group_concat(qty order by id) from stock_rows where id <= 10"), "1,2,3,4,5,6,7,8,9,10");
+
+    // A table without a primary key: its key is the column named after its counter.
+    s.db.exec("create table plan_rows (plan_id int not null, qty int, unique key (plan_id)) default charset=tis620; "
+              "insert into plan_rows select seq, seq from seq_1_to_5; "
+              "delete from serial where name = 'plan_id'; insert into serial (name, serial_no) values ('plan_id', 2)");
+    ClientDataSet plans;
+    plans.setData(Kevra_GetDataSet("select * from plan_rows where plan_id = 0"));
+    plans.append();
+    const int taken = GetSerialNumber("plan_id");
+    plans.setValue("plan_id", taken);
+    plans.setValue("qty", taken);  // the same number, typed as a quantity
+    plans.post();
+    EXPECT_EQ(Kevra_UpdateDelta(plans, "select * from plan_rows"), 1);
+    EXPECT_EQ(plans.value("plan_id").toInt(), 6);
+    EXPECT_EQ(plans.value("qty").toInt(), 3);
+    EXPECT_EQ(Kevra_UpdateDelta(plans, "select * from plan_rows"), 0);
+    EXPECT_EQ(s.scalar("select qty from plan_rows where plan_id = 6"), "3");
+}
+
 // A connection the server dropped (here: killed by another session) comes back on the next
 // request, with the status bar showing it meanwhile.
 TEST_F(LockedSave, ADroppedConnectionComesBackAndTheStatusBarShowsIt)

@@ -26,7 +26,7 @@ struct OnlineAs {
 
 }  // namespace
 
-TEST(ShellRights, WholeNameCaseAndAdminTable)
+TEST(ShellRights, SubstringCaseAndBracketedAdminTable)
 {
     REQUIRE_TEST_SERVER();
     ShellModule m;
@@ -37,27 +37,32 @@ TEST(ShellRights, WholeNameCaseAndAdminTable)
     } cases[] = {
         {"nurse1", "ICNP_CONFIG", true},
         {"nurse1", "icnp_config", true},  // case does not matter
-        {"nurse1", "ICNP", false},        // part of a granted name is not the right
+        {"nurse1", "ICNP", true},         // part of a granted name is granted too
         {"nurse1", "PATIENT_ALLERGY_LIST", true},
         {"nurse1", "ADMIN", false},
-        {"boss", "DELETE_HEALTHCHECK", true},     // "admin" in lower case holds every right
-        {"pabx", "ADMIN", false},                 // PABX_ADMIN is not ADMIN
-        {"pabx", "PATIENT_ALLERGY_LIST", false},  // ONLINE_PATIENT_ALLERGY_LIST is another right
+        {"nurse1", "DELETE_HEALTHCHECK", false},
+        {"boss", "DELETE_HEALTHCHECK", true},  // "[admin]" in lower case holds every right
+        {"pabx", "ICNP", false},               // PABX_ADMIN is not the administrator
+        {"pabx", "DELETE_HEALTHCHECK", false},
+        {"pabx", "ADMIN", false},                // nor does it pass a check of ADMIN itself
+        {"pabx", "PATIENT_ALLERGY_LIST", true},  // inside ONLINE_PATIENT_ALLERGY_LIST
         {"pabx", "PABX_ADMIN", true},
         {"old1", "STOCK", true},  // older comma/blank separated list
         {"old1", "BOOK", true},
-        {"old1", "ICNP", true},
-        {"old1", "ICN", false},
-        {"ward1", "VIEW_WARD_อายุรกรรม ชาย", true},  // a ward name with a blank, bracketed
-        {"ward1", "VIEW_WARD_อายุรกรรม", false},      // another ward
-        {"ward1", "ICNP", true},
-        {"ward2", "VIEW_WARD_ศัลยกรรม หญิง", true},   // an older list: the item between commas
+        {"old1", "ICN", true},
+        {"old1", "ADMIN", false},
+        {"ward1", "VIEW_WARD_อายุรกรรม ชาย", true},
+        {"ward1", "VIEW_WARD_อายุรกรรม", true},  // part of the ward right that holds it
+        {"ward1", "VIEW_WARD_ศัลยกรรม", false},
+        {"ward2", "VIEW_WARD_ศัลยกรรม หญิง", true},
+        {"adminish", "ICNP", false},          // ADMIN without its brackets is not the administrator
         {"empty1", "ICNP", false},            // no rights text at all
         {"ghost", "ICNP", false},             // login without an opduser row
         {"nurse1'--", "ICNP_CONFIG", false},  // a hostile login name is only a value
     };
     m.db.exec("INSERT INTO opduser (loginname, name, accessright) VALUES ('ward1', 'หอ', "
-              "'[][VIEW_WARD_อายุรกรรม ชาย][ICNP]'), ('ward2', 'หอ', 'ICNP, VIEW_WARD_ศัลยกรรม หญิง')");
+              "'[][VIEW_WARD_อายุรกรรม ชาย][ICNP]'), ('ward2', 'หอ', 'ICNP, VIEW_WARD_ศัลยกรรม หญิง'), "
+              "('adminish', 'ไอที', '[][SYSADMIN_REPORT]')");
     for (const Case& c : cases) {
         LoginAs as(QString::fromUtf8(c.login));
         EXPECT_EQ(CheckAccessRight(QString::fromUtf8(c.right)), c.granted) << c.login << " / " << c.right;

@@ -72,3 +72,61 @@ TEST_F(DbtoolsWindows, BackupListsItsArchiveAndAZipRestoresAfterItsQuestion)
     EXPECT_EQ(db->scalar("SELECT count(*) FROM zipped"), "2");
     form.close();
 }
+
+#include "dbtools/UpgradeStructureU.h"
+#include "platform/data/BinaryPacketFile.h"
+
+// A site that ran an older version has definition tables of an older shape (no
+// field_precision_text, an index table without index_seq): "Upgrade structure" makes them
+// anew in the shape of the definition files and loads them, then brings the tables up to it.
+TEST_F(DbtoolsWindows, TheUpgradeReplacesDefinitionTablesOfAnOlderShape)
+{
+    Connection& conn = dm->GetMainConnection();
+    const QString share = QDir(AppPaths::dataDir()).filePath("share");
+    const QString folder = share + "/structure/";
+    QDir().mkpath(folder + "dataset");
+    db->exec("INSERT INTO kevra_ddl_field (table_name, field_name, field_type_mysql, field_width, field_null, "
+             "field_number, field_primary, field_precision_text) VALUES ('dbt_new','id','int',11,'NO',1,'Y',NULL), "
+             "('dbt_new','price','double',NULL,'YES',2,NULL,'12,2'); "
+             "INSERT INTO kevra_ddl_index (table_name, index_name, field_number, field_name, index_unique) "
+             "VALUES ('dbt_new','ix_price',1,'price','N'); "
+             "INSERT INTO kevramini_ddl_table VALUES ('dbt_new')");
+    BinaryPacketFile::save(conn.query("select * from kevra_ddl_field"), folder + "kevramini_ddl_field.cds");
+    BinaryPacketFile::save(conn.query("select * from kevra_ddl_index"), folder + "kevramini_ddl_index.cds");
+    BinaryPacketFile::save(conn.query("select * from kevramini_ddl_table"), folder + "kevramini_ddl_table.cds");
+    db->exec(
+        "DROP TABLE kevra_ddl_field; DROP TABLE kevra_ddl_index; DROP TABLE kevramini_ddl_table; "
+        "CREATE TABLE kevra_ddl_field (table_name varchar(100) NOT NULL, field_name varchar(100) NOT NULL, "
+        "field_type_mysql varchar(50), field_width int, field_null varchar(5), field_number int, "
+        "field_primary char(1), old_note varchar(20), PRIMARY KEY (table_name, field_name)); "
+        "INSERT INTO kevra_ddl_field VALUES ('stale','x','int',0,'YES',1,NULL,'old'); "
+        "CREATE TABLE kevra_ddl_index (table_name varchar(100), index_name varchar(100), field_name varchar(100)); "
+        "CREATE TABLE kevramini_ddl_table (table_name varchar(100), note varchar(10))");
+
+    const QByteArray previousShare = qgetenv("RAVELLE_SHARE_DIR");
+    qputenv("RAVELLE_SHARE_DIR", share.toUtf8());
+    TUpgradeStructureForm form;
+    form.show();
+    form.UpgradeButton->click();
+    qputenv("RAVELLE_SHARE_DIR", previousShare);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{});
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Message), QStringList{"Done."});
+    const QString memo = form.memo1->toPlainText();
+    for (const char* line : {"Update kevra_dll_field data ...", "DROP TABLE if exists kevra_ddl_field",
+                             "Update kevramini_ddl_table data ...", "DROP TABLE if exists kevra_ddl_index"})
+        EXPECT_TRUE(memo.contains(QString::fromUtf8(line))) << line;
+    EXPECT_EQ(db->scalar("SELECT group_concat(concat(field_name, ':', ifnull(field_precision_text, '-')) ORDER BY "
+                         "field_number) FROM kevra_ddl_field"),
+              "id:-,price:12,2");
+    EXPECT_EQ(
+        db->scalar("SELECT count(*) FROM information_schema.columns WHERE table_schema=database() AND "
+                   "table_name IN ('kevra_ddl_field','kevramini_ddl_table') AND column_name IN ('old_note','note')"),
+        "0");
+    EXPECT_EQ(db->scalar("SELECT group_concat(column_type ORDER BY ordinal_position) FROM information_schema.columns "
+                         "WHERE table_schema=database() AND table_name='dbt_new'"),
+              "int(11),double(12,2)");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM information_schema.statistics WHERE table_schema=database() AND "
+                         "table_name='dbt_new' AND column_name='price'"),
+              "1");
+    form.close();
+}

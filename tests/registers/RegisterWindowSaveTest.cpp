@@ -1,5 +1,6 @@
 // A register window filled through its widgets and saved with its own button: the date
 // typed with its Buddhist-era year, one choice made and one left empty.
+#include "core/KevraDMU.h"
 #include "registers/ComServiceEditU.h"
 #include "registers/DcPlanU.h"
 #include "platform/ui/DataGrid.h"
@@ -68,27 +69,39 @@ bool setCell(DataGrid* grid, const QString& field, const QVariant& value)
 }
 }  // namespace
 
-// The list window: a cell typed in place and "Save" store the plan and close; a row started
-// in the empty list gets its number from the counter; numbers and looked-up names are never
-// typed.
-TEST_F(RegisterWindowSave, TheDischargePlanListIsTypedIntoAndSavedThroughTheWindow)
+// The list window: the plans listed are read-only (they change in the edit window); a row
+// started in the empty list is typed in place and "Save" stores it under the number from
+// the counter, but only for a user who may add plans ("DCPLAN_ADD", as the edit window asks).
+TEST_F(RegisterWindowSave, TheDischargePlanListTakesOnlyANewRowAndOnlyFromWhoMayAddPlans)
 {
+    db->exec("INSERT INTO opduser (loginname, name, accessright) VALUES "
+             "('viewer', 'ผู้ดู', '[][DCPLAN]'), ('adder', 'ผู้เพิ่ม', '[][DCPLAN][DCPLAN_ADD]')");
+    struct LoginScope {
+        QString previous = CurrentLoginName;
+        ~LoginScope() { CurrentLoginName = previous; }
+    } scope;
+    CurrentLoginName = QStringLiteral("viewer");
+
     QPointer<TDcPlanForm> form = new TDcPlanForm;
     form->show();
     form->DateEdit1->setDate(QDate(2026, 2, 10));
     form->DateEdit2->setDate(QDate(2026, 2, 10));
     ASSERT_EQ(form->cxGrid1->model()->rowCount(), 1);
     form->cxGrid1->setCurrentIndex(form->cxGrid1->model()->index(0, 0));
-    EXPECT_TRUE(setCell(form->cxGrid1, "contact_phone", "081-234-5678"));
-    EXPECT_FALSE(setCell(form->cxGrid1, "hhc", "99"));
-    EXPECT_FALSE(setCell(form->cxGrid1, "ptname", "ใครก็ได้"));
-    form->SaveButton->click();
+    for (const char* field : {"contact_phone", "hhc", "ptname", "hn"}) {
+        EXPECT_FALSE(setCell(form->cxGrid1, field, "081-234-5678")) << field;
+        const QModelIndex cell = form->cxGrid1->model()->index(0, form->cxGrid1->dataModel()->columnOfField(field));
+        EXPECT_FALSE(form->cxGrid1->model()->flags(cell).testFlag(Qt::ItemIsEditable)) << field;
+    }
+    form->EditButton->click();
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{"Access denied\rDCPLAN_EDIT"});
+    dialogs.clear();
+    form->SaveButton->click();  // nothing typed: closes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
-    EXPECT_FALSE(form) << "closed after the save";
-    EXPECT_EQ(scalar("select concat(contact_phone,'|',hn) from dcplan where hhc='15'"), "081-234-5678|0001234");
+    EXPECT_FALSE(form);
+    EXPECT_EQ(scalar("select ifnull(contact_phone,'-') from dcplan where hhc='15'"), "-");
 
-    // A range without plans: entering the list starts a row.
+    // A range without plans: entering the list starts a row, which is typed into.
     form = new TDcPlanForm;
     form->show();
     form->DateEdit1->setDate(QDate(2026, 3, 1));
@@ -100,6 +113,17 @@ TEST_F(RegisterWindowSave, TheDischargePlanListIsTypedIntoAndSavedThroughTheWind
     form->cxGrid1->setCurrentIndex(form->cxGrid1->model()->index(0, 2));
     EXPECT_TRUE(setCell(form->cxGrid1, "hn", "0001234"));
     EXPECT_TRUE(setCell(form->cxGrid1, "disc", QDate(2026, 3, 2)));
+    EXPECT_FALSE(setCell(form->cxGrid1, "hhc", "99"));
+    // Without "DCPLAN_ADD" the new plan is refused and stays on the screen.
+    form->SaveButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{"Access denied\rDCPLAN_ADD"});
+    dialogs.clear();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cxGrid1->model()->rowCount(), 1);
+    EXPECT_EQ(count("select count(*) from dcplan where disc='2026-03-02'"), 0);
+
+    CurrentLoginName = QStringLiteral("adder");
     form->SaveButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();

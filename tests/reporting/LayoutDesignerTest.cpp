@@ -469,14 +469,16 @@ TEST_F(Designer, CodeTabReadsEditsChecksAndStoresTheTemplateCode)
         logic.keep();
         EXPECT_FALSE(logic.isModified());
     }
-    // Kept as one program in the template's code module, CR LF and Thai as they were.
+    // The whole text replaced: it goes into the first program, the other is emptied, both in
+    // their places; CR LF and Thai as they were.
     report::Report back;
     ASSERT_TRUE(back.loadFromBytes(dm.ppReport.saveToBytes()));
     const StreamObject* module = back.fileRoot().findDescendant(u"raCodeModule1");
     ASSERT_NE(module, nullptr);
-    ASSERT_EQ(module->children.size(), 1u);
+    ASSERT_EQ(module->children.size(), 2u);
     EXPECT_EQ(module->children[0].stringProp(u"SourceCode"),
               QString::fromUtf8("procedure FooterCheck;\r\nbegin\r\n  PageNo.Visible := GetCurrentUser <> 'ผู้ดูแล';\r\nend;"));
+    EXPECT_EQ(module->children[1].stringProp(u"SourceCode"), "");
     ASSERT_NE(dm.code(), nullptr);
     EXPECT_TRUE(dm.code()->hasCode());
     EXPECT_TRUE(dm.code()->problems().isEmpty());
@@ -503,9 +505,9 @@ TEST_F(Designer, CodeTabReadsEditsChecksAndStoresTheTemplateCode)
     EXPECT_TRUE(ReportCode::codeModuleSource(dm.ppReport.fileRoot()).isEmpty());
 }
 
-// Code kept from the tab replaces the module's binary program list too: the old programs
-// must not run beside the new text.
-TEST_F(Designer, CodeTabReplacesABinaryProgramList)
+// A program of the module's binary program list edited in the tab is rewritten in that
+// list: the old text does not run beside the new one.
+TEST_F(Designer, CodeTabRewritesAProgramOfABinaryListInPlace)
 {
     auto shortText = [](const QByteArray& v) { return char(v.size()) + v; };
     auto text = [&](const QByteArray& v) { return "\x06" + shortText(v); };
@@ -528,6 +530,7 @@ TEST_F(Designer, CodeTabReplacesABinaryProgramList)
     ASSERT_TRUE(back.loadFromBytes(dm.ppReport.saveToBytes()));
     const StreamObject* module = back.fileRoot().findDescendant(u"raCodeModule1");
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->find(u"ProgramStream"), nullptr);
+    ASSERT_NE(module->find(u"ProgramStream"), nullptr);
+    EXPECT_TRUE(module->children.empty());
     EXPECT_EQ(ReportCode::codeModuleSource(back.fileRoot()), "procedure NewHandler;\r\nbegin\r\nend;");
 }

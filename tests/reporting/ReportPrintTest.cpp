@@ -11,8 +11,12 @@
 #include "platform/text/Cp874.h"
 #include "platform/ui/BalloonGuard.h"
 #include "platform/ui/DesktopOpener.h"
+#include "platform/ui/ItemChoice.h"
+#include "platform/ui/PrinterList.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reporting/GetDateRangeInputU.h"
+#include "reporting/LayoutDesignerLogic.h"
+#include "platform/report/CodeModule.h"
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrint.h"
@@ -437,6 +441,76 @@ TEST_F(ReportPrintDb, TemplateCodeRunsFromEachStoredForm)
     }
 }
 
+// One program edited in the designer's code tab: only its text changes, in its own stored
+// form; the other programs keep their object, event and bytes, and all of them still run.
+TEST_F(ReportPrintDb, EditingOneProgramInTheCodeTabKeepsEveryProgramRunning)
+{
+    const QString angle = QStringLiteral("Text := '<' + Text + '>';");
+    const QString square = QStringLiteral("Text := '[' + Text + ']';");
+    for (bool programStream : {true, false}) {
+        SCOPED_TRACE(programStream ? "program stream" : "program infos");
+        const QString name = programStream ? "stream" : "infos";
+        TRBuilderDM designer;
+        ASSERT_TRUE(designer.ppReport.loadFromBytes(Cp874::encode(cardWithStoredCode(programStream))));
+        {
+            TLayoutDesignerLogic logic(designer);
+            QString source = logic.code().source();
+            ASSERT_TRUE(source.contains(angle)) << source.toStdString();
+            logic.code().setSource(source.replace(angle, square));
+            logic.keep();
+        }
+        const QByteArray saved = designer.ppReport.saveToBytes();
+        report::Report back;
+        ASSERT_TRUE(back.loadFromBytes(saved));
+        const report::CodeModule code(back.fileRoot());
+        ASSERT_EQ(code.programs().size(), storedPrograms.size());
+        for (qsizetype i = 0; i < storedPrograms.size(); ++i) {
+            const report::CodeProgram& p = code.programs()[i];
+            EXPECT_EQ(p.form, programStream ? report::CodeProgram::Form::ProgramStream
+                                            : report::CodeProgram::Form::ProgramInfo);
+            EXPECT_EQ(p.objectName, storedPrograms[i][0]);
+            EXPECT_EQ(p.eventName, storedPrograms[i][1]);
+            EXPECT_EQ(p.source, QString(storedPrograms[i][2]).replace(angle, square));
+        }
+        db->exec(QStringLiteral("INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm, "
+                                "last_update) VALUES ('%1', X'%2', %3, '', '', '', '2024-01-01 10:00:00')")
+                     .arg(name, QString::fromLatin1(saved.toHex()),
+                          lit("select hn, fname from patient where hn in (\"0000001\", \"0000002\") order by hn")));
+        previewed.clear();
+        PrintReportWithParam(name);
+        EXPECT_EQ(previewed,
+                  (QStringList{QStringLiteral("โรงพยาบาลทดสอบ #1 0000001"), "0000001", QStringLiteral("[สมชาย]"),
+                               QStringLiteral("วัน สมชาย"), QStringLiteral("โรงพยาบาลทดสอบ #2 0000002"), "0000002",
+                               QStringLiteral("[สมหญิง]"), QStringLiteral("วัน สมหญิง")}));
+    }
+}
+
+// A handler the code tab adds becomes a program of its own beside the stored ones.
+TEST_F(ReportPrintDb, AHandlerAddedInTheCodeTabIsAProgramOfItsOwn)
+{
+    TRBuilderDM designer;
+    ASSERT_TRUE(designer.ppReport.loadFromBytes(Cp874::encode(cardWithStoredCode(true))));
+    const QByteArray stream =
+        designer.ppReport.fileRoot().findDescendant(u"raCodeModule1")->find(u"ProgramStream")->bytes();
+    {
+        TLayoutDesignerLogic logic(designer);
+        const int at = logic.code().openHandler("ppDetailBand1", "BeforeGenerate");
+        ASSERT_GT(at, 0);
+        QString source = logic.code().source();
+        logic.code().setSource(source.insert(at, "Seen := Seen + 100;"));
+        logic.keep();
+    }
+    report::Report back;
+    ASSERT_TRUE(back.loadFromBytes(designer.ppReport.saveToBytes()));
+    const StreamObject* module = back.fileRoot().findDescendant(u"raCodeModule1");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->find(u"ProgramStream")->bytes(), stream);  // the stored programs byte for byte
+    ASSERT_EQ(module->children.size(), 1u);
+    EXPECT_EQ(module->children[0].stringProp(u"SourceCode"),
+              "procedure DetailBeforeGenerate;\r\nbegin\r\n  Seen := Seen + 100;\r\nend;\r\n");
+    EXPECT_EQ(report::CodeModule(back.fileRoot()).programs().size(), storedPrograms.size() + 1);
+}
+
 TEST_F(ReportPrintDb, TemplateCodeThatCannotRunIsLoggedAndNotedOnThePreview)
 {
     QStringList memo;
@@ -612,6 +686,33 @@ TEST_F(ReportPrintDb, PdfPrinterWritesTheCardIntoTheDataFolder)
     EXPECT_TRUE(text.contains("APPOINTMENT")) << text.toStdString();
     EXPECT_TRUE(text.contains("0000002")) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("สมหญิง"))) << text.toStdString();
+}
+
+// "Default" on a workstation with printers but no default printer: the user is told and
+// picks from the printer list (here the PDF printer, as this machine prints nothing on
+// paper); cancelling the pick prints nothing and asks nothing more.
+TEST_F(ReportPrintDb, DefaultWithPrintersButNoDefaultPrinterOffersTheList)
+{
+    addTemplate("card", byHn, byHnParam, "APPOINTMENT");
+    FixedPrinterList printers({"Ward-Laser", "Sticker"}, "");
+    ScriptedItemChoice asked;
+    TRBuilderDM::LastPdfPrint.clear();
+    asked.answer(PdfPrinterName);
+    PrintReportToPrinterWithParam("card", "0000002", "", "", "", "", "", "", "", "", "", "Default");
+    ASSERT_EQ(asked.calls.size(), 1);
+    EXPECT_TRUE(asked.calls[0].prompt.contains("Default")) << asked.calls[0].prompt.toStdString();
+    EXPECT_EQ(asked.calls[0].items, (QStringList{"Ward-Laser", "Sticker", "Ravelle PDF"}));
+    EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
+    ASSERT_FALSE(TRBuilderDM::LastPdfPrint.isEmpty());
+    EXPECT_TRUE(QFile::exists(TRBuilderDM::LastPdfPrint));
+
+    TRBuilderDM::LastPdfPrint.clear();
+    asked.answerCancel();
+    PrintReportToPrinterWithParam("card", "0000002", "", "", "", "", "", "", "", "", "", "Default");
+    EXPECT_EQ(asked.calls.size(), 2);
+    EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(TRBuilderDM::LastPdfPrint.isEmpty());
+    EXPECT_EQ(asked.problems, QStringList{});
 }
 
 TEST_F(ReportPrintDb, DialogFillsTheGridAsksForDatesAndExportsOrPreviews)

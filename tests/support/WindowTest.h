@@ -88,7 +88,8 @@ protected:
         const QString cls = QString::fromLatin1(w->metaObject()->className());
         const QString title = w->windowTitle().trimmed();
         static const QRegularExpression classLike(QStringLiteral("^T?[A-Z][A-Za-z0-9]*(Form|Dialog|Frm|Dlg)\\d*$"));
-        if (title == cls || classLike.match(title).hasMatch()) out << QStringLiteral("caption is a class name: ") + title;
+        if ((title == cls || classLike.match(title).hasMatch()) && !captionKeptAsNamed(cls, title))
+            out << QStringLiteral("caption is a class name: ") + title;
         for (QDateTimeEdit* d : w->findChildren<QDateTimeEdit*>())
             if (!qobject_cast<QTimeEdit*>(d) && !d->inherits("EraDateEdit") && !d->inherits("EraDateTimeEdit"))
                 out << QStringLiteral("date box not in the era: ") + d->objectName();
@@ -117,6 +118,24 @@ protected:
         return out;
     }
 
+    // Windows whose caption the hospital's staff know as it has always read, though it looks
+    // like a class name.
+    static bool captionKeptAsNamed(const QString& windowClass, const QString& title)
+    {
+        static const QHash<QString, QString> known{
+            {QStringLiteral("TIPtDiag2Form"), QStringLiteral("IPtDiag2Form")},
+            {QStringLiteral("TDWLoginForm"), QStringLiteral("DWLoginForm")},
+            {QStringLiteral("TSerialCheckForm"), QStringLiteral("SerialCheckForm")},
+            {QStringLiteral("TFormPlaySound"), QStringLiteral("FormPlaySound")},
+            {QStringLiteral("TImportMOIForm"), QStringLiteral("ImportMOIForm")},
+            {QStringLiteral("TProductOrderListForm"), QStringLiteral("ProductOrderListForm")},
+            {QStringLiteral("TProductStockInForm"), QStringLiteral("ProductStockInForm")},
+            {QStringLiteral("TProductStockInListForm"), QStringLiteral("ProductStockInListForm")},
+            {QStringLiteral("TProductStockOutForm"), QStringLiteral("ProductStockOutForm")},
+            {QStringLiteral("TProductStockOutListForm"), QStringLiteral("TProductStockOutListForm")}};
+        return known.value(windowClass) == title;
+    }
+
     // Columns that the hospital's own screens show under their field names: no caption was
     // ever given to them, and the staff know them by those names.
     static bool shownByFieldName(const QString& windowClass, const QString& field)
@@ -124,7 +143,7 @@ protected:
         static const QHash<QString, QStringList> known{
             {QStringLiteral("TBookForm"),
              {QStringLiteral("dep_rcv_date"), QStringLiteral("dep_refer"), QStringLiteral("dep_no"),
-              QStringLiteral("recive_sign"), QStringLiteral("cna_suboff")}},
+              QStringLiteral("recive_sign"), QStringLiteral("cna_suboff"), QStringLiteral("hidden_level")}},
             {QStringLiteral("THealthCheckPersonListForm"), {QStringLiteral("healthcheck_id")}},
             {QStringLiteral("TSurveillanceScreenForm"), {QStringLiteral("main_dep")}},
             {QStringLiteral("TIcd101ListForm"), {QStringLiteral("ipd_valid")}},

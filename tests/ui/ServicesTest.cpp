@@ -10,6 +10,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/HttpClient.h"
+#include "platform/ui/ItemChoice.h"
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/BalloonGuard.h"
 #include "platform/ui/DialogService.h"
@@ -144,31 +145,50 @@ TEST(Services, FixedClockAndRecordingDoubles)
     }
 }
 
-TEST(Services, PrinterChoicesEndWithThePdfPrinterAndDefaultFallsBackToIt)
+// "Default" is the system's default printer; the PDF printer only on a workstation without
+// any printer (said once); with printers but no default the user is asked at each print.
+TEST(Services, PrinterChoicesEndWithThePdfPrinterAndDefaultFallsBackOnlyWithoutPrinters)
 {
     struct Case {
         QStringList installed;
         QString systemDefault;
         QStringList choices;
+        QString picked;  // the user's pick when asked; "" cancels
         QString defaultIs;
         bool saysSo;
+        bool asks;
     };
     const QList<Case> cases = {
-        {{"Laser", "Sticker"}, "Sticker", {"Laser", "Sticker", "Ravelle PDF"}, "Sticker", false},
-        {{}, "", {"Ravelle PDF"}, "Ravelle PDF", true},
-        {{"Laser"}, "", {"Laser", "Ravelle PDF"}, "Ravelle PDF", true},
-        {{"Ravelle PDF", "Laser"}, "Laser", {"Laser", "Ravelle PDF"}, "Laser", false},
+        {{"Laser", "Sticker"}, "Sticker", {"Laser", "Sticker", "Ravelle PDF"}, "", "Sticker", false, false},
+        {{}, "", {"Ravelle PDF"}, "", "Ravelle PDF", true, false},
+        {{"Ravelle PDF"}, "", {"Ravelle PDF"}, "", "Ravelle PDF", true, false},
+        {{"Laser", "Sticker"}, "", {"Laser", "Sticker", "Ravelle PDF"}, "Sticker", "Sticker", false, true},
+        {{"Laser"}, "", {"Laser", "Ravelle PDF"}, "", "", false, true},  // cancelled: no printer
+        {{"Ravelle PDF", "Laser"}, "Laser", {"Laser", "Ravelle PDF"}, "", "Laser", false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.installed.join(',').toStdString() + " / " + c.systemDefault.toStdString());
         FixedPrinterList printers(c.installed, c.systemDefault);
+        ScriptedItemChoice asked;
         QStringList notices;
         StatusNotice::setSink([&](const QString& t) { notices << t; });
         EXPECT_EQ(PrinterList::instance().choices(), c.choices);
+        for (int i = 0; i < 2; ++i) {
+            if (c.asks && c.picked.isEmpty()) asked.answerCancel();
+            if (c.asks && !c.picked.isEmpty()) asked.answer(c.picked);
+        }
         EXPECT_EQ(PrinterList::instance().resolve("Default"), c.defaultIs);
         EXPECT_EQ(PrinterList::instance().resolve(""), c.defaultIs);
         EXPECT_EQ(PrinterList::instance().resolve(" Sticker "), "Sticker");
         EXPECT_EQ(notices.size(), c.saysSo ? 1 : 0) << notices.join('|').toStdString();  // once, not per print
         if (c.saysSo) EXPECT_TRUE(notices.value(0).contains("Ravelle PDF"));
+        EXPECT_EQ(asked.calls.size(), c.asks ? 2 : 0);  // each print
+        if (c.asks) {
+            EXPECT_EQ(asked.calls.value(0).items, c.choices);
+            EXPECT_TRUE(asked.calls.value(0).prompt.contains("Default"));
+        }
+        EXPECT_EQ(PrinterList::instance().resolveWithoutAsking("Default"), c.asks ? "" : c.defaultIs);
+        EXPECT_EQ(asked.problems, QStringList{});
         StatusNotice::setSink(nullptr);
     }
 }
