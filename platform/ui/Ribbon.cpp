@@ -465,6 +465,20 @@ void RibbonTab::fit()
     for (Size step : {Size::Medium, Size::Collapsed})
         for (qsizetype i = m_groups.size() - 1; i >= 0 && tooWide(); --i)
             if (m_groups[i]->widthAt(step) < m_groups[i]->widthAt(m_groups[i]->size())) m_groups[i]->setSize(step);
+    // Room left over goes back to the groups from the left: collapsed ones to medium, then
+    // medium ones to large, each pass up to the first group it is not enough for.
+    for (Size from : {Size::Collapsed, Size::Medium}) {
+        const Size to = from == Size::Collapsed ? Size::Medium : Size::Large;
+        for (RibbonGroup* g : std::as_const(m_groups)) {
+            if (g->size() != from) continue;
+            g->setSize(to);
+            if (tooWide()) {
+                g->setSize(from);
+                break;
+            }
+        }
+    }
+    m_row->invalidate();
 }
 
 RibbonGroup* RibbonTab::addGroup(const QString& caption)

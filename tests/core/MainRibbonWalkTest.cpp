@@ -28,7 +28,8 @@ TEST(MainRibbonWalk, EveryCommandWholeAndReachableOnHospitalScreens)
         ribbon->setGroupsHidden(false);
         settle();
         ASSERT_EQ(ribbon->width(), width);
-        EXPECT_EQ(WindowTest::ribbonFaults(ribbon), QStringList{});
+        const QStringList faults = WindowTest::ribbonFaults(ribbon);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 
         // The groups after the special clinics' (weight correction among them) are on screen.
         RibbonTab* clinical = ribbon->tab(QStringLiteral("ระบบงาน"));

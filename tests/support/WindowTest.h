@@ -253,9 +253,10 @@ public:
                 for (QAction* a : g->actions())
                     if (a->isVisible() && !reached.contains(a))
                         out << QStringLiteral("command %1 of %2 cannot be reached").arg(a->text(), where);
+                const QList<QToolButton*> shown = g->buttons();
                 for (QMenu* m : g->menus())
                     if (!reached.contains(m->menuAction()) &&
-                        std::none_of(g->buttons().cbegin(), g->buttons().cend(), [m](QToolButton* b) { return b->menu() == m; }))
+                        std::none_of(shown.cbegin(), shown.cend(), [m](QToolButton* b) { return b->menu() == m; }))
                         out << QStringLiteral("menu %1 of %2 cannot be reached").arg(m->title(), where);
             }
         }
