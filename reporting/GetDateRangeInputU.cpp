@@ -42,8 +42,11 @@ void TGetDateRangeInputForm::setDates(const QDate& from, const QDate& to)
 
 bool TGetDateRangeInputForm::ask(QDate& from, QDate& to, QWidget* parent)
 {
-    TGetDateRangeInputForm form(parent);
+    // Over the window that asked (or the main window when that one is not on screen yet).
+    QWidget* owner = ReportDialogOwner(parent);
+    TGetDateRangeInputForm form(owner);
     form.setDates(from, to);
+    CentreOnOwner(&form, owner);
     if (form.exec() != QDialog::Accepted) return false;
     from = form.fromDate();
     to = form.toDate();

@@ -73,8 +73,10 @@ void TGetDateTimeRangeInputForm::setDateTimes(const QDateTime& from, const QDate
 
 bool TGetDateTimeRangeInputForm::ask(QDateTime& from, QDateTime& to, QWidget* parent)
 {
-    TGetDateTimeRangeInputForm form(parent);
+    QWidget* owner = ReportDialogOwner(parent);
+    TGetDateTimeRangeInputForm form(owner);
     form.setDateTimes(from, to);
+    CentreOnOwner(&form, owner);
     if (form.exec() != QDialog::Accepted) return false;
     from = form.fromDateTime();
     to = form.toDateTime();

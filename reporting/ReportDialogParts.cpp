@@ -1,5 +1,13 @@
 #include "reporting/ReportDialogParts.h"
 
+#include "platform/ui/FormRegistry.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+
 #include "platform/ui/EraDateEdit.h"
 
 #include <QBoxLayout>
@@ -47,4 +55,23 @@ std::pair<QPushButton*, QPushButton*> ReportOkCancel(QDialog* dialog, QBoxLayout
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return {ok, cancel};
+}
+
+QWidget* ReportDialogOwner(QWidget* preferred)
+{
+    if (preferred && preferred->window()->isVisible()) return preferred->window();
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QMdiArea* area = FormRegistry::mdiArea()) return area->window();
+    return nullptr;
+}
+
+void CentreOnOwner(QDialog* dialog, QWidget* owner)
+{
+    if (!dialog->testAttribute(Qt::WA_Resized)) dialog->adjustSize();
+    QRect around;
+    if (owner && owner->isVisible())
+        around = owner->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        around = screen->availableGeometry();
+    if (around.isValid()) dialog->move(around.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }

@@ -8,7 +8,9 @@
 #include "reporting/GetDateRangeInputU.h"
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
+#include "reporting/ReportDialogParts.h"
 #include "reporting/ReportPrint.h"
+#include "platform/text/DateFormat.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -21,6 +23,42 @@
 #include <QVBoxLayout>
 
 std::function<bool(QDate&, QDate&)> TReportPrintForm::ChooseDateRange;
+
+namespace {
+
+// The grid shows a date value in the Buddhist era as users read and type dates; the SQL
+// receives the value in its ISO form. Each value cell keeps the value and the text shown.
+constexpr int kValueRole = Qt::UserRole + 1;
+constexpr int kShownRole = Qt::UserRole + 2;
+
+bool isIsoDate(const QString& value)
+{
+    return value.size() == 10 && value[4] == QLatin1Char('-') && value[7] == QLatin1Char('-') &&
+           QDate::fromString(value, Qt::ISODate).isValid();
+}
+
+void showValue(QTableWidgetItem* item, const QString& value)
+{
+    const QString shown =
+        isIsoDate(value) ? DateFormat::format(QStringLiteral("dd/mm/eeee"), QDate::fromString(value, Qt::ISODate)) : value;
+    item->setText(shown);
+    item->setData(kValueRole, value);
+    item->setData(kShownRole, shown);
+}
+
+// The cell's value: as it was unless the user changed the text; a date typed in the era
+// becomes its ISO form again.
+QString valueOf(const QTableWidgetItem* item)
+{
+    const QString text = item->text();
+    if (text == item->data(kShownRole).toString()) return item->data(kValueRole).toString();
+    if (isIsoDate(item->data(kValueRole).toString()))
+        if (const auto d = DateFormat::parseDayMonthYear(text.trimmed(), DateFormat::YearIn::Era))
+            return d->toString(Qt::ISODate);
+    return text;
+}
+
+}  // namespace
 
 TReportPrintForm::TReportPrintForm(QWidget* parent) : QDialog(parent)
 {
@@ -92,7 +130,9 @@ void TReportPrintForm::LoadReport(const QString& Name)
     m_logic.load(Name);
     dxTreeList1->setRowCount(int(m_logic.values.size()));
     for (int k = 0; k < m_logic.values.size(); ++k) {
-        dxTreeList1->setItem(k, 0, new QTableWidgetItem(m_logic.values[k]));
+        auto* value = new QTableWidgetItem;
+        showValue(value, m_logic.values[k]);
+        dxTreeList1->setItem(k, 0, value);
         auto* description = new QTableWidgetItem(m_logic.descriptions[k]);
         description->setFlags(description->flags() & ~Qt::ItemIsEditable);
         dxTreeList1->setItem(k, 1, description);
@@ -100,8 +140,8 @@ void TReportPrintForm::LoadReport(const QString& Name)
     if (m_logic.wantsDateRange() && !SkipDateRangeDialog) {
         QDate from, to;  // not preset
         if (ChooseDateRange ? ChooseDateRange(from, to) : TGetDateRangeInputForm::ask(from, to, this)) {
-            dxTreeList1->item(0, 0)->setText(from.toString(Qt::ISODate));
-            dxTreeList1->item(1, 0)->setText(to.toString(Qt::ISODate));
+            showValue(dxTreeList1->item(0, 0), from.toString(Qt::ISODate));
+            showValue(dxTreeList1->item(1, 0), to.toString(Qt::ISODate));
         }
     }
     SkipDateRangeDialog = false;
@@ -110,7 +150,7 @@ void TReportPrintForm::LoadReport(const QString& Name)
 void TReportPrintForm::collectGrid()
 {
     for (int k = 0; k < dxTreeList1->rowCount() && k < m_logic.values.size(); ++k)
-        m_logic.values[k] = dxTreeList1->item(k, 0)->text();
+        m_logic.values[k] = valueOf(dxTreeList1->item(k, 0));
 }
 
 void TReportPrintForm::PrintBtnClick()
@@ -148,7 +188,9 @@ void ShowReportPrintDialog(const QString& Name)
     if (ChooseReportTemplate(Name).isEmpty()) return;
     PrintingFromCode = false;
     LastReportName.clear();
-    TReportPrintForm form;
+    QWidget* owner = ReportDialogOwner();
+    TReportPrintForm form(owner);
     form.LoadReport(Name);
+    CentreOnOwner(&form, owner);
     form.exec();
 }

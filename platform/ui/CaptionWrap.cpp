@@ -19,11 +19,11 @@ QList<int> breaks(const QString& text, QTextBoundaryFinder::BoundaryType type)
 
 }  // namespace
 
-QString CaptionWrap::twoLines(const QString& text, const QFontMetrics& fm, int maxWidth)
+QString CaptionWrap::twoLines(const QString& text, const QFontMetrics& fm, int maxWidth, bool wordsOnly)
 {
     if (text.contains(QLatin1Char('\n')) || fm.horizontalAdvance(text) <= maxWidth) return text;
     QList<int> places = breaks(text, QTextBoundaryFinder::Line);
-    if (places.isEmpty()) places = breaks(text, QTextBoundaryFinder::Grapheme);
+    if (places.isEmpty() && !wordsOnly) places = breaks(text, QTextBoundaryFinder::Grapheme);
     int best = -1, bestWidth = 0;
     for (int p : places) {
         const int w =
@@ -45,4 +45,9 @@ int CaptionWrap::inkHeight(const QString& text, const QFontMetrics& fm)
         height += std::max(fm.lineSpacing(), above + below + fm.leading());
     }
     return height;
+}
+
+bool CaptionWrap::isLineBreak(const QString& text, int position)
+{
+    return breaks(text, QTextBoundaryFinder::Line).contains(position);
 }

@@ -9,9 +9,14 @@
 namespace CaptionWrap {
 
 // `text` on two lines when it is wider than `maxWidth`: broken at the line-break place
-// nearest the middle, else at the grapheme-cluster boundary nearest the middle. A text
-// that fits, or already has its line break, comes back as it is.
-QString twoLines(const QString& text, const QFontMetrics& fm, int maxWidth);
+// nearest the middle, else (unless `wordsOnly`) at the grapheme-cluster boundary nearest the
+// middle. A text that fits, or already has its line break, comes back as it is; so does a
+// single word when `wordsOnly` (it stays whole on one line).
+QString twoLines(const QString& text, const QFontMetrics& fm, int maxWidth, bool wordsOnly = false);
+
+// Whether `position` is a place where a line may end in `text` (between words; Thai words
+// found by the dictionary of the text library).
+bool isLineBreak(const QString& text, int position);
 
 // Height of the lines of `text` with everything stacked above and below them.
 int inkHeight(const QString& text, const QFontMetrics& fm);

@@ -78,7 +78,7 @@ EraCalendarWidget::EraCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // Qt's own bar names the Christian year; this one the era year.
     setNavigationBarVisible(false);
-    auto* bar = new QWidget(this);
+    auto* bar = m_bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("EraNavigationBar"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(4, 2, 4, 2);
@@ -110,6 +110,16 @@ EraCalendarWidget::EraCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
     connect(this, &QCalendarWidget::currentPageChanged, this, &EraCalendarWidget::showPage);
     showPage(yearShown(), monthShown());
 }
+
+QSize EraCalendarWidget::minimumSizeHint() const
+{
+    // Qt's hint counts its own (hidden) bar out and knows nothing of this one.
+    const QSize weeks = QCalendarWidget::minimumSizeHint();
+    const QSize bar = m_bar->sizeHint();
+    return QSize(std::max(weeks.width(), bar.width()), weeks.height() + bar.height());
+}
+
+QSize EraCalendarWidget::sizeHint() const { return minimumSizeHint(); }
 
 void EraCalendarWidget::showEvent(QShowEvent* event)
 {

@@ -21,12 +21,17 @@ class EraCalendarWidget : public QCalendarWidget {
     Q_OBJECT
 public:
     explicit EraCalendarWidget(QWidget* parent = nullptr);
+    // Room for the era bar above the weeks: its month name and year whole, and all six
+    // week rows under it (the pop-up takes this size).
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void showPage(int year, int month);
+    QWidget* m_bar;
     QComboBox* m_month;
     QSpinBox* m_year;
 };

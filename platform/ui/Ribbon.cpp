@@ -148,40 +148,53 @@ RibbonGroup::RibbonGroup(const QString& caption, QWidget* parent) : QFrame(paren
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 3, 4, 1);
     outer->setSpacing(1);
-    m_columns = new QHBoxLayout;
-    m_columns->setSpacing(2);
-    outer->addLayout(m_columns, 1);
-    auto* label = new QLabel(caption.trimmed(), this);
-    label->setObjectName(QStringLiteral("RibbonGroupCaption"));
-    label->setAlignment(Qt::AlignCenter);
-    outer->addWidget(label);
+    for (QWidget*& stage : m_stages) {
+        stage = new QWidget(this);
+        stage->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        outer->addWidget(stage, 1);
+    }
+    m_columns = new QHBoxLayout(m_stages[int(Size::Large)]);
+    m_mediumColumns = new QHBoxLayout(m_stages[int(Size::Medium)]);
+    for (QHBoxLayout* l : {m_columns, m_mediumColumns}) {
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(2);
+    }
+    auto* collapsedRow = new QHBoxLayout(m_stages[int(Size::Collapsed)]);
+    collapsedRow->setContentsMargins(0, 0, 0, 0);
+    m_collapsed = newButton(m_stages[int(Size::Collapsed)], true);
+    m_collapsed->setObjectName(QStringLiteral("RibbonGroupButton"));
+    m_collapsed->setText(CaptionWrap::twoLines(caption.trimmed(), fontMetrics(), kLabelWidth, true));
+    m_collapsed->setToolTip(caption.trimmed());
+    m_collapsedMenu = new QMenu(this);
+    m_collapsed->setMenu(m_collapsedMenu);
+    m_collapsed->setPopupMode(QToolButton::InstantPopup);
+    connect(m_collapsedMenu, &QMenu::triggered, this, [this] { Q_EMIT commandChosen(); });
+    collapsedRow->addWidget(m_collapsed);
+    m_captionLabel = new QLabel(caption.trimmed(), this);
+    m_captionLabel->setObjectName(QStringLiteral("RibbonGroupCaption"));
+    m_captionLabel->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_captionLabel);
     setFixedHeight(kGroupHeight);
+    // Never squeezed below its buttons' names: the tab chooses a smaller size instead.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_stages[int(Size::Medium)]->hide();
+    m_stages[int(Size::Collapsed)]->hide();
 }
 
-QToolButton* RibbonGroup::newButton(bool large)
+QToolButton* RibbonGroup::newButton(QWidget* stage, bool large)
 {
-    auto* b = new QToolButton(this);
+    auto* b = new QToolButton(stage);
     b->setAutoRaise(true);
+    // Never narrower than its name: the tab gives the group a smaller size instead.
     if (large) {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(kLargeIcon, kLargeIcon));
         b->setMinimumWidth(52);
-        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        m_smallColumn = nullptr;
-        m_columns->addWidget(b);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     } else {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setIconSize(QSize(kSmallIcon, kSmallIcon));
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        if (!m_smallColumn || m_smallInColumn == 3) {
-            m_smallColumn = new QVBoxLayout;
-            m_smallColumn->setSpacing(0);
-            m_smallColumn->addStretch();
-            m_columns->addLayout(m_smallColumn);
-            m_smallInColumn = 0;
-        }
-        m_smallColumn->insertWidget(m_smallColumn->count() - 1, b);
-        ++m_smallInColumn;
+        b->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     }
     connect(b, &QToolButton::triggered, this, [this] { Q_EMIT commandChosen(); });
     connect(b, &QToolButton::clicked, this, [this, b] {
@@ -190,36 +203,165 @@ QToolButton* RibbonGroup::newButton(bool large)
     return b;
 }
 
+namespace {
+// A column of up to three short buttons, stacked from the top.
+QVBoxLayout* addToColumn(QHBoxLayout* columns, QVBoxLayout*& column, int& inColumn, QToolButton* b)
+{
+    if (!column || inColumn == 3) {
+        column = new QVBoxLayout;
+        column->setSpacing(0);
+        column->addStretch();
+        columns->addLayout(column);
+        inColumn = 0;
+    }
+    column->insertWidget(column->count() - 1, b);
+    ++inColumn;
+    return column;
+}
+
+// A command's name on one line, without its mnemonic marker.
+QString oneLine(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("&&"), QString(QChar(0x1)));
+    t.remove(QLatin1Char('&'));
+    t.replace(QChar(0x1), QLatin1Char('&'));
+    return t.trimmed();
+}
+
+int columnsWidth(const QList<QList<QToolButton*>>& columns, int spacing)
+{
+    int width = 0;
+    for (const auto& column : columns) {
+        int w = 0;
+        for (QToolButton* b : column) w = std::max(w, b->sizeHint().width());
+        width += w;
+    }
+    return width + spacing * std::max(0, int(columns.size()) - 1);
+}
+}  // namespace
+
+void RibbonGroup::addEntry(Entry entry)
+{
+    if (entry.action) {
+        ensureIcon(entry.action);
+        entry.iconName = RibbonIcon::nameOf(entry.action);
+        connect(entry.action, &QAction::changed, this, &RibbonGroup::syncStates);
+    }
+    QWidget* designedStage = m_stages[int(Size::Large)];
+    QToolButton* b = newButton(designedStage, entry.large);
+    if (entry.large) {
+        m_smallColumn = nullptr;
+        m_columns->addWidget(b);
+    } else {
+        addToColumn(m_columns, m_smallColumn, m_smallInColumn, b);
+    }
+    if (entry.action) {
+        // The large button shows the icon text; the command keeps its one-line name.
+        if (entry.large && entry.action->iconText() == oneLine(entry.action->text()))
+            entry.action->setIconText(CaptionWrap::twoLines(oneLine(entry.action->text()), fontMetrics(), kLabelWidth, true));
+        b->setDefaultAction(entry.action);
+        m_collapsedMenu->addAction(entry.action);
+    } else {
+        b->setText(CaptionWrap::twoLines(entry.caption, fontMetrics(), kLabelWidth, true));
+        b->setToolTip(entry.caption);
+        b->setIcon(RibbonIcon::themed(entry.iconName));
+        b->setProperty(kIconProperty, entry.iconName);
+        b->setMenu(entry.menu);
+        b->setPopupMode(QToolButton::InstantPopup);
+        entry.menu->setParent(b, entry.menu->windowFlags());
+        entry.menu->setTitle(entry.caption);
+        entry.menu->setIcon(b->icon());
+        m_collapsedMenu->addMenu(entry.menu);
+        b->installEventFilter(this);
+    }
+    entry.designed = b;
+    addMedium(entry);
+    if (m_collapsed->property(kIconProperty).toString().isEmpty()) {
+        m_collapsed->setIcon(RibbonIcon::themed(entry.iconName));
+        m_collapsed->setProperty(kIconProperty, entry.iconName);
+    }
+    m_entries.append(entry);
+    syncStates();
+    Q_EMIT contentChanged();
+}
+
+void RibbonGroup::addMedium(Entry& entry)
+{
+    QToolButton* b = newButton(m_stages[int(Size::Medium)], false);
+    addToColumn(m_mediumColumns, m_mediumColumn, m_inMediumColumn, b);
+    if (entry.action) {
+        QAction* a = entry.action;
+        b->setText(oneLine(a->text()));
+        b->setIcon(a->icon());
+        b->setProperty(kIconProperty, entry.iconName);
+        b->setProperty("ribbonCommand", QVariant::fromValue(static_cast<QObject*>(a)));
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+    } else {
+        b->setText(entry.caption);
+        b->setIcon(RibbonIcon::themed(entry.iconName));
+        b->setProperty(kIconProperty, entry.iconName);
+        b->setMenu(entry.menu);
+        b->setPopupMode(QToolButton::InstantPopup);
+    }
+    entry.medium = b;
+}
+
+// The medium and collapsed buttons follow the commands: a name, picture or enabled state
+// changed, and a menu button is greyed with its designed twin.
+void RibbonGroup::syncStates()
+{
+    bool any = false;
+    for (Entry& e : m_entries) {
+        bool enabled = true;
+        if (e.action) {
+            enabled = e.action->isEnabled();
+            e.medium->setText(oneLine(e.action->text()));
+            e.medium->setToolTip(e.action->toolTip());
+            e.medium->setIcon(e.action->icon());
+            e.medium->setVisible(e.action->isVisible());
+        } else {
+            enabled = e.designed->isEnabled();
+            e.menu->menuAction()->setEnabled(enabled);
+            e.medium->setToolTip(e.caption);
+        }
+        e.medium->setEnabled(enabled);
+        any = any || enabled;
+    }
+    m_collapsed->setEnabled(any);
+}
+
+bool RibbonGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && qobject_cast<QToolButton*>(watched)) syncStates();
+    return QFrame::eventFilter(watched, event);
+}
+
 QToolButton* RibbonGroup::addLargeAction(QAction* action)
 {
-    ensureIcon(action);
-    // The button shows the icon text; the command keeps its one-line name.
-    if (action->iconText() == action->text())
-        action->setIconText(CaptionWrap::twoLines(action->text(), fontMetrics(), kLabelWidth));
-    auto* b = newButton(true);
-    b->setDefaultAction(action);
-    return b;
+    Entry e;
+    e.action = action;
+    addEntry(e);
+    return m_entries.last().designed;
 }
 
 QToolButton* RibbonGroup::addSmallAction(QAction* action)
 {
-    ensureIcon(action);
-    auto* b = newButton(false);
-    b->setDefaultAction(action);
-    return b;
+    Entry e;
+    e.action = action;
+    e.large = false;
+    addEntry(e);
+    return m_entries.last().designed;
 }
 
 QToolButton* RibbonGroup::addLargeMenu(const QString& caption, QMenu* menu, const QString& iconName)
 {
-    auto* b = newButton(true);
-    b->setText(CaptionWrap::twoLines(caption.trimmed(), fontMetrics(), kLabelWidth));
-    const QString name = iconName.isEmpty() ? QString::fromLatin1(RibbonIcon::GenericName) : iconName;
-    b->setIcon(RibbonIcon::themed(name));
-    b->setProperty(kIconProperty, name);
-    b->setMenu(menu);
-    b->setPopupMode(QToolButton::InstantPopup);
-    menu->setParent(b, menu->windowFlags());
-    return b;
+    Entry e;
+    e.menu = menu;
+    e.caption = caption.trimmed();
+    e.iconName = iconName.isEmpty() ? QString::fromLatin1(RibbonIcon::GenericName) : iconName;
+    addEntry(e);
+    return m_entries.last().designed;
 }
 
 QToolButton* RibbonGroup::addListItem(const QString& caption, const QStringList& entries,
@@ -239,7 +381,58 @@ QToolButton* RibbonGroup::addListItem(const QString& caption, const QStringList&
     return addLargeMenu(caption, menu, iconName);
 }
 
-QList<QToolButton*> RibbonGroup::buttons() const { return findChildren<QToolButton*>(); }
+void RibbonGroup::setSize(Size size)
+{
+    if (size == m_size) return;
+    m_size = size;
+    for (int i = 0; i < 3; ++i) m_stages[i]->setVisible(i == int(size));
+    // A collapsed group is its button, named after the group.
+    m_captionLabel->setVisible(size != Size::Collapsed);
+    layout()->invalidate();
+    updateGeometry();
+}
+
+int RibbonGroup::widthAt(Size size) const
+{
+    const QMargins m = layout()->contentsMargins();
+    if (size == Size::Collapsed) return m_collapsed->sizeHint().width() + m.left() + m.right();
+    QList<QList<QToolButton*>> columns;
+    int inColumn = 3;
+    for (const Entry& e : m_entries) {
+        const bool stacked = size == Size::Medium || !e.large;
+        QToolButton* b = size == Size::Medium ? e.medium : e.designed;
+        if (size == Size::Medium && e.action && !e.action->isVisible()) continue;
+        if (!stacked || inColumn == 3 || columns.isEmpty()) {
+            columns.append(QList<QToolButton*>());
+            inColumn = 0;
+        }
+        columns.last().append(b);
+        inColumn = stacked ? inColumn + 1 : 3;
+    }
+    const int spacing = (size == Size::Medium ? m_mediumColumns : m_columns)->spacing();
+    return std::max(columnsWidth(columns, spacing), m_captionLabel->sizeHint().width()) + m.left() + m.right();
+}
+
+QList<QToolButton*> RibbonGroup::buttons() const
+{
+    return m_stages[int(m_size)]->findChildren<QToolButton*>();
+}
+
+QList<QAction*> RibbonGroup::actions() const
+{
+    QList<QAction*> out;
+    for (const Entry& e : m_entries)
+        if (e.action) out << e.action;
+    return out;
+}
+
+QList<QMenu*> RibbonGroup::menus() const
+{
+    QList<QMenu*> out;
+    for (const Entry& e : m_entries)
+        if (e.menu) out << e.menu;
+    return out;
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -252,6 +445,8 @@ RibbonTab::RibbonTab(const QString& caption, QWidget* parent) : QWidget(parent),
     m_row->addStretch();
 }
 
+QSize RibbonTab::minimumSizeHint() const { return QSize(0, kGroupHeight); }
+
 void RibbonTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -260,24 +455,30 @@ void RibbonTab::resizeEvent(QResizeEvent* event)
 
 void RibbonTab::fit()
 {
-    const auto apply = [this](int level) {
-        m_compact = level;
-        for (RibbonGroup* g : m_groups)
-            for (QToolButton* b : g->buttons()) {
-                const bool large = b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon;
-                if (large) {
-                    const int icon = level > 0 ? 24 : kLargeIcon;
-                    b->setIconSize(QSize(icon, icon));
-                } else if (b->toolButtonStyle() != Qt::ToolButtonTextUnderIcon) {
-                    b->setToolButtonStyle(level > 1 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-                    if (b->toolTip().isEmpty() && b->defaultAction()) b->setToolTip(b->defaultAction()->text());
-                }
-            }
+    using Size = RibbonGroup::Size;
+    const auto tooWide = [this] {
         m_row->invalidate();
+        return m_row->sizeHint().width() > width();
     };
-    // Back to the designed look when there is room, then as compact as needed.
-    if (m_compact > 0) apply(0);
-    for (int level = 1; level <= 2 && m_row->minimumSize().width() > width(); ++level) apply(level);
+    for (RibbonGroup* g : m_groups) g->setSize(Size::Large);
+    // From the right: first medium buttons, then whole groups into their drop-down buttons.
+    for (Size step : {Size::Medium, Size::Collapsed})
+        for (qsizetype i = m_groups.size() - 1; i >= 0 && tooWide(); --i)
+            if (m_groups[i]->widthAt(step) < m_groups[i]->widthAt(m_groups[i]->size())) m_groups[i]->setSize(step);
+    // Room left over goes back to the groups from the left: collapsed ones to medium, then
+    // medium ones to large, each pass up to the first group it is not enough for.
+    for (Size from : {Size::Collapsed, Size::Medium}) {
+        const Size to = from == Size::Collapsed ? Size::Medium : Size::Large;
+        for (RibbonGroup* g : std::as_const(m_groups)) {
+            if (g->size() != from) continue;
+            g->setSize(to);
+            if (tooWide()) {
+                g->setSize(from);
+                break;
+            }
+        }
+    }
+    m_row->invalidate();
 }
 
 RibbonGroup* RibbonTab::addGroup(const QString& caption)
@@ -287,6 +488,8 @@ RibbonGroup* RibbonTab::addGroup(const QString& caption)
     m_row->insertWidget(m_row->count() - 1, g);
     m_groups.append(g);
     connect(g, &RibbonGroup::commandChosen, this, &RibbonTab::commandChosen);
+    connect(g, &RibbonGroup::contentChanged, this, &RibbonTab::fit);
+    fit();
     return g;
 }
 
@@ -466,11 +669,10 @@ QList<QAction*> Ribbon::allActions() const
     addMenu(addMenu, m_appMenu);
     for (QAction* a : m_quickBar->actions()) out << a;
     for (RibbonTab* t : m_tabs)
-        for (RibbonGroup* g : t->groups())
-            for (QToolButton* b : g->buttons()) {
-                if (b->defaultAction()) out << b->defaultAction();
-                if (b->menu()) addMenu(addMenu, b->menu());
-            }
+        for (RibbonGroup* g : t->groups()) {
+            out << g->actions();
+            for (QMenu* m : g->menus()) addMenu(addMenu, m);
+        }
     return out;
 }
 

@@ -20,6 +20,7 @@
 class QAction;
 class QBoxLayout;
 class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
@@ -46,9 +47,16 @@ QString nameOf(const QAction* action);
 void apply(QAction* action, const QString& name);
 }  // namespace RibbonIcon
 
+// A group of commands. It can be drawn at three sizes, so that a crowded tab still shows
+// every command whole: as designed (large buttons, icon above a name of up to two lines,
+// broken only where a word ends), medium (small icon with the name beside it, three to a
+// column) and collapsed (one button named after the group that drops its commands down).
+// The tab chooses the size; every button keeps the command's full name as its tool tip.
 class RibbonGroup : public QFrame {
     Q_OBJECT
 public:
+    enum class Size { Large, Medium, Collapsed };
+
     RibbonGroup(const QString& caption, QWidget* parent = nullptr);
     QString caption() const { return m_caption; }
 
@@ -63,17 +71,53 @@ public:
     QToolButton* addListItem(const QString& caption, const QStringList& entries,
                              const std::function<void(const QString&)>& chosen, const QString& iconName = {});
 
+    Size size() const { return m_size; }
+    void setSize(Size size);
+    // The width the group takes at a size (its buttons side by side, or its caption when
+    // that is wider).
+    int widthAt(Size size) const;
+
+    // The buttons of the size shown now.
     QList<QToolButton*> buttons() const;
+    // The group's commands: actions placed on buttons, and the menus of menu buttons.
+    QList<QAction*> actions() const;
+    QList<QMenu*> menus() const;
 
 Q_SIGNALS:
     void commandChosen();
+    void contentChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QToolButton* newButton(bool large);
+    struct Entry {
+        QAction* action = nullptr;  // a command, or
+        QMenu* menu = nullptr;      // a sub-menu with its caption and icon
+        QString caption;
+        QString iconName;
+        bool large = true;
+        QToolButton* designed = nullptr;
+        QToolButton* medium = nullptr;
+    };
+    QToolButton* newButton(QWidget* stage, bool large);
+    void addEntry(Entry entry);
+    void addMedium(Entry& entry);
+    void syncStates();
+
     QString m_caption;
-    QHBoxLayout* m_columns = nullptr;
+    Size m_size = Size::Large;
+    QList<Entry> m_entries;
+    QWidget* m_stages[3] = {};
+    QHBoxLayout* m_columns = nullptr;        // the designed size
     QVBoxLayout* m_smallColumn = nullptr;
     int m_smallInColumn = 0;
+    QHBoxLayout* m_mediumColumns = nullptr;  // the medium size
+    QVBoxLayout* m_mediumColumn = nullptr;
+    int m_inMediumColumn = 0;
+    QToolButton* m_collapsed = nullptr;      // the collapsed size
+    QMenu* m_collapsedMenu = nullptr;
+    QLabel* m_captionLabel = nullptr;
 };
 
 class RibbonTab : public QWidget {
@@ -84,19 +128,20 @@ public:
     RibbonGroup* addGroup(const QString& caption);
     RibbonGroup* group(const QString& caption) const;
     QList<RibbonGroup*> groups() const { return m_groups; }
+    // Any width: the groups take smaller sizes to fit the window.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void commandChosen();
 
 protected:
-    // A tab wider than the window takes smaller pictures, then drops the small buttons'
-    // labels (they keep them as tool tips), before anything is cut.
+    // A tab wider than the window turns its groups, from the right, to medium buttons, then
+    // collapses them one by one into drop-down buttons, until it fits.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fit();
     QString m_caption;
-    int m_compact = 0;  // 0 as designed, 1 smaller pictures, 2 also small buttons without labels
     QHBoxLayout* m_row = nullptr;
     QList<RibbonGroup*> m_groups;
 };

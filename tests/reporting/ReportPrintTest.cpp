@@ -734,7 +734,7 @@ TEST_F(ReportPrintDb, DialogFillsTheGridAsksForDatesAndExportsOrPreviews)
         form.LoadReport("range");
         EXPECT_EQ(asked, 1);
         ASSERT_EQ(form.dxTreeList1->rowCount(), 3);
-        EXPECT_EQ(form.dxTreeList1->item(0, 0)->text(), "1980-01-01");
+        EXPECT_EQ(form.dxTreeList1->item(0, 0)->text(), "01/01/2523");  // dates read in the era
         EXPECT_EQ(form.dxTreeList1->item(1, 1)->text(), QStringLiteral("ถึง"));
         EXPECT_EQ(form.dxTreeList1->item(2, 0)->text(), "ONLINE-7");
         EXPECT_EQ(ReportParamItems.value(1), QStringLiteral("ถึง:71-10:1980-12-31"));
@@ -746,8 +746,9 @@ TEST_F(ReportPrintDb, DialogFillsTheGridAsksForDatesAndExportsOrPreviews)
 
         RecordingDesktopOpener opener;
         form.ExcelExportCheck->setChecked(true);
-        form.dxTreeList1->item(0, 0)->setText("1960-01-01");
+        form.dxTreeList1->item(0, 0)->setText("01/01/2503");  // typed in the era: 1960 for the SQL
         form.PrintBtnClick();
+        EXPECT_EQ(ReportValue(1), "1960-01-01");
         const QString xlsx = ReportDataFile("rexcel.xlsx");
         EXPECT_EQ(opener.opened, QStringList{xlsx});
         EXPECT_TRUE(QFile::exists(xlsx));
@@ -789,29 +790,50 @@ TEST_F(ReportPrintDb, DialogPrintsMarksOverQuotedValuesAndLists)
     EXPECT_EQ(previewed.size(), 6) << previewed.join('|').toStdString();
 }
 
-// "Choose Date" (the real dialog, read through its value API) gives the SQL Christian dates.
+// "Choose Date" (the real dialog, read through its value API), opened in the middle of the
+// window it belongs to, gives the SQL Christian dates while the grid shows them in the era;
+// Cancel there keeps the template's dates, and nothing prints before "Print".
 TEST_F(ReportPrintDb, ChooseDateGivesTheSqlChristianDates)
 {
     addTemplate("born",
                 "select hn, fname from patient where birthday between \"2000-01-01\" and \"2000-12-31\" order by hn",
                 QStringLiteral("จาก^54-10^2000-01-01:ถึง^71-10^2000-12-31"));
-    QStringList seen;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TGetDateRangeInputForm*>(QApplication::activeModalWidget());
-        if (!dialog || !seen.isEmpty()) return;
-        seen << dialog->windowTitle();
-        dialog->setDates(QDate(1985, 1, 1), QDate(1985, 12, 31));
-        dialog->OkBtn->click();
-    });
-    answer.start(10);
-    TReportPrintForm form;
-    form.LoadReport("born");
-    EXPECT_EQ(seen, QStringList{"Choose Date"});
-    EXPECT_EQ(form.dxTreeList1->item(0, 0)->text(), "1985-01-01");
-    EXPECT_EQ(form.dxTreeList1->item(1, 0)->text(), "1985-12-31");
-    form.PrintBtnClick();
-    EXPECT_EQ(previewed, (QStringList{"CARD", "0000002", QStringLiteral("สมหญิง")}));
+    QWidget owner;
+    owner.setWindowTitle("main");
+    owner.setGeometry(40, 30, 1366, 700);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    QCoreApplication::processEvents();
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        previewed.clear();
+        QStringList seen;
+        QPoint offCentre;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TGetDateRangeInputForm*>(QApplication::activeModalWidget());
+            if (!dialog || !seen.isEmpty()) return;
+            seen << dialog->windowTitle();
+            offCentre = dialog->frameGeometry().center() - owner.frameGeometry().center();
+            dialog->setDates(QDate(1985, 1, 1), QDate(1985, 12, 31));
+            (ok ? dialog->OkBtn : dialog->CancelBtn)->click();
+        });
+        answer.start(10);
+        TReportPrintForm form;
+        form.LoadReport("born");
+        EXPECT_EQ(seen, QStringList{"Choose Date"});
+        EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+        EXPECT_TRUE(previewed.isEmpty());
+        EXPECT_EQ(form.dxTreeList1->item(0, 0)->text(), ok ? "01/01/2528" : "01/01/2543");
+        EXPECT_EQ(form.dxTreeList1->item(1, 0)->text(), ok ? "31/12/2528" : "31/12/2543");
+        form.PrintBtnClick();
+        if (ok) {
+            EXPECT_EQ(previewed, (QStringList{"CARD", "0000002", QStringLiteral("สมหญิง")}));
+            EXPECT_EQ(ReportValue(1), "1985-01-01");
+        } else {
+            EXPECT_EQ(ReportValue(1), "2000-01-01");
+        }
+    }
 }
 
 TEST_F(ReportPrintDb, DemoAppointmentCardPrintsItsValuesToPdf)

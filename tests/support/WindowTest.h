@@ -15,7 +15,10 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/FieldBinding.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/CaptionWrap.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/MdiArea.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/support/DataFolderScope.h"
 #include "tests/support/TestConnection.h"
@@ -23,12 +26,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolButton>
 #include <QDir>
 #include <QHash>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
@@ -109,6 +121,8 @@ protected:
                 if (!shownByFieldName(cls, f))
                     out << QStringLiteral("grid %1 headed by the field name %2").arg(t->objectName(), f);
         }
+        out << eraFaults(w);
+        out << calendarFaults(w);
         // A child window in the work area (a top-level one is held at its controls' size by
         // the window system).
         if (FormRegistry::subWindowOf(w) && w->width() < w->minimumSizeHint().width())
@@ -136,6 +150,140 @@ protected:
         return known.value(windowClass) == title;
     }
 
+public:
+    // Dates a user reads in the Christian era (ISO "2026-12-15" or "15/12/2026") in the
+    // window's labels, one-line boxes, choice boxes and the first rows of its grids and lists.
+    // Multi-line editors (SQL, code, logs) are not read.
+    static QStringList eraFaults(QWidget* w)
+    {
+        static const QRegularExpression christian(
+            QStringLiteral("(?<![0-9])((19|20)[0-9]{2}-[01][0-9]-[0-3][0-9]|[0-3]?[0-9]/[01]?[0-9]/(19|20)[0-9]{2})(?![0-9])"));
+        QStringList out;
+        const auto check = [&](const QString& text, const QString& where) {
+            const auto m = christian.match(text);
+            if (m.hasMatch()) out << QStringLiteral("Christian-era date %1 shown in %2").arg(m.captured(0), where);
+        };
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->isVisibleTo(w)) check(l->text(), l->objectName());
+        for (QLineEdit* e : w->findChildren<QLineEdit*>())
+            if (e->isVisibleTo(w)) check(e->text(), e->objectName().isEmpty() ? e->parent()->objectName() : e->objectName());
+        for (QComboBox* c : w->findChildren<QComboBox*>())
+            if (c->isVisibleTo(w)) check(c->currentText(), c->objectName());
+        for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* m = v->model();
+            if (!m || !v->isVisibleTo(w) || v->inherits("QCalendarView")) continue;
+            for (int r = 0; r < std::min(m->rowCount(), 50); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    check(m->index(r, c).data(Qt::DisplayRole).toString(), v->objectName());
+        }
+        return out;
+    }
+
+    // The pop-up calendar of every date box, opened at the size the date box gives it: the
+    // month and era year whole in its bar, all six week rows on it.
+    static QStringList calendarFaults(QWidget* w)
+    {
+        QStringList out;
+        for (QDateTimeEdit* d : w->findChildren<QDateTimeEdit*>()) {
+            auto* cal = qobject_cast<EraCalendarWidget*>(d->calendarWidget());
+            if (!cal) continue;
+            QWidget* popup = cal->window();
+            popup->resize(popup->sizeHint());
+            popup->show();
+            QCoreApplication::processEvents();
+            const QString where = d->objectName();
+            for (QWidget* part : {static_cast<QWidget*>(cal->findChild<QComboBox*>(QStringLiteral("MonthCombo"))),
+                                  static_cast<QWidget*>(cal->findChild<QSpinBox*>(QStringLiteral("YearSpin")))})
+                if (part && part->width() < part->sizeHint().width())
+                    out << QStringLiteral("calendar of %1: %2 cut (%3 of %4 px)")
+                               .arg(where, part->objectName())
+                               .arg(part->width())
+                               .arg(part->sizeHint().width());
+            if (auto* days = cal->findChild<QAbstractItemView*>()) {
+                auto* table = qobject_cast<QTableView*>(days);
+                const int rows = table ? table->model()->rowCount() : 0;
+                const int need = QFontMetrics(table ? table->font() : cal->font()).height();
+                for (int r = 0; table && r < rows; ++r)
+                    if (table->rowViewportPosition(r) + table->rowHeight(r) > table->viewport()->height() ||
+                        table->rowHeight(r) < need) {
+                        out << QStringLiteral("calendar of %1: week row %2 of %3 not whole").arg(where).arg(r).arg(rows - 1);
+                        break;
+                    }
+            }
+            popup->hide();
+            break;  // one calendar per window: they are all made alike
+        }
+        return out;
+    }
+
+    // The ribbon at its present width, tab by tab: every group and button inside the ribbon,
+    // no button narrower than its name, a two-line name broken only between words, every
+    // button's tool tip its full name, and every command reachable from a button shown.
+    static QStringList ribbonFaults(Ribbon* ribbon)
+    {
+        QStringList out;
+        const QRect room = ribbon->rect();
+        const auto inside = [&](QWidget* x) { return room.contains(QRect(x->mapTo(ribbon, QPoint(0, 0)), x->size())); };
+        if (auto* bar = ribbon->findChild<QTabBar*>(QStringLiteral("RibbonTabs")))
+            for (int i = 0; i < bar->count(); ++i)
+                if (!bar->rect().contains(bar->tabRect(i)) || !room.contains(bar->tabRect(i).translated(bar->mapTo(ribbon, QPoint()))))
+                    out << QStringLiteral("tab %1 out of reach").arg(bar->tabText(i));
+        const QString previous = ribbon->currentTab();
+        for (const QString& caption : ribbon->tabCaptions()) {
+            ribbon->setCurrentTab(caption);
+            QCoreApplication::processEvents();
+            for (RibbonGroup* g : ribbon->tab(caption)->groups()) {
+                const QString where = caption + QLatin1Char('/') + g->caption().trimmed();
+                if (!g->isVisible() || !inside(g)) {
+                    out << QStringLiteral("group %1 out of reach").arg(where);
+                    continue;
+                }
+                QSet<QAction*> reached;
+                const auto reach = [&](auto&& self, QMenu* m) -> void {
+                    for (QAction* a : m->actions()) {
+                        reached << a;
+                        if (a->menu()) self(self, a->menu());
+                    }
+                };
+                for (QToolButton* b : g->buttons()) {
+                    if (!b->isVisible()) continue;
+                    const QString name = b->toolTip();
+                    if (!inside(b)) out << QStringLiteral("button %1 of %2 out of reach").arg(name, where);
+                    if (b->width() < b->sizeHint().width())
+                        out << QStringLiteral("label %1 of %2 cut (%3 of %4 px)")
+                                   .arg(name, where)
+                                   .arg(b->width())
+                                   .arg(b->sizeHint().width());
+                    const QStringList lines = b->text().split(QLatin1Char('\n'));
+                    QString joined = lines.join(QString()), whole = name;
+                    joined.remove(QLatin1Char(' '));
+                    whole.remove(QLatin1Char(' ')).remove(QLatin1Char('&'));
+                    if (joined.remove(QLatin1Char('&')) != whole)
+                        out << QStringLiteral("button %1 of %2: tool tip is not its name").arg(b->text(), where);
+                    else if (lines.size() == 2) {
+                        const int at = name.indexOf(lines[1], lines[0].size());
+                        if (at <= 0 || !CaptionWrap::isLineBreak(name, at))
+                            out << QStringLiteral("label %1 of %2 broken inside a word").arg(name, where);
+                    }
+                    if (b->defaultAction()) reached << b->defaultAction();
+                    if (auto* a = qobject_cast<QAction*>(b->property("ribbonCommand").value<QObject*>())) reached << a;
+                    if (b->menu()) reach(reach, b->menu());
+                }
+                for (QAction* a : g->actions())
+                    if (a->isVisible() && !reached.contains(a))
+                        out << QStringLiteral("command %1 of %2 cannot be reached").arg(a->text(), where);
+                const QList<QToolButton*> shown = g->buttons();
+                for (QMenu* m : g->menus())
+                    if (!reached.contains(m->menuAction()) &&
+                        std::none_of(shown.cbegin(), shown.cend(), [m](QToolButton* b) { return b->menu() == m; }))
+                        out << QStringLiteral("menu %1 of %2 cannot be reached").arg(m->title(), where);
+            }
+        }
+        ribbon->setCurrentTab(previous);
+        return out;
+    }
+
+protected:
     // Columns that the hospital's own screens show under their field names: no caption was
     // ever given to them, and the staff know them by those names.
     static bool shownByFieldName(const QString& windowClass, const QString& field)

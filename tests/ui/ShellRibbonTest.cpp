@@ -6,9 +6,11 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QMouseEvent>
+#include <QSet>
 #include <QToolButton>
 
 #include "platform/ui/AssistantBalloon.h"
+#include "platform/ui/CaptionWrap.h"
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/Ribbon.h"
 
@@ -123,6 +125,82 @@ TEST(ShellRibbon, StartFoldedOpensForGoodOnClickAndFoldsAfterCommandsOnlyWhenThe
 
     ribbon.setGroupsHidden(false);
     EXPECT_TRUE(ribbon.groupsShown());
+}
+
+// A tab too wide for the window turns its groups to medium buttons from the right, then
+// collapses them from the right into drop-down buttons: at any width every command is whole
+// (never a button narrower than its name, a two-line name broken only between words, the
+// full name as tool tip) and one click or one drop-down away.
+TEST(ShellRibbon, CrowdedTabTurnsGroupsMediumThenCollapsesThemFromTheRight)
+{
+    using Size = RibbonGroup::Size;
+    Ribbon ribbon;
+    RibbonTab* tab = ribbon.addTab(QStringLiteral("ระบบงาน"));
+    const QStringList names{"ค้นหาผู้ป่วย",    "ค้นหารหัส ICD10", "ค้นหาแพทย์", "ค้นหาหอผู้ป่วย",
+                            "ค้นหาสถานพยาบาล", "บันทึก CPR",      "ปรับปรุงน้ำหนักส่วนสูง"};
+    int fired = 0;
+    for (int g = 0; g < 8; ++g) {
+        RibbonGroup* group = tab->addGroup(QStringLiteral("งานคลีนิคพิเศษ %1").arg(g));
+        for (const QString& n : names) {
+            auto* a = new QAction(n, &ribbon);
+            QObject::connect(a, &QAction::triggered, [&] { ++fired; });
+            group->addLargeAction(a);
+        }
+        auto* sub = new QMenu;
+        sub->addAction(QStringLiteral("ระบบ Refer Online"));
+        group->addLargeMenu(QStringLiteral("ส่งต่อผู้ป่วย"), sub);
+    }
+    ribbon.show();
+    for (int width : {5000, 1600, 1366, 700}) {
+        SCOPED_TRACE(width);
+        ribbon.resize(width, 200);
+        QCoreApplication::processEvents();
+        QList<Size> sizes;
+        for (RibbonGroup* g : tab->groups()) {
+            sizes << g->size();
+            EXPECT_LE(g->mapTo(&ribbon, QPoint(g->width(), 0)).x(), width) << g->caption().toStdString();
+            QSet<QAction*> reached;
+            for (QToolButton* b : g->buttons()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                const QStringList lines = b->text().split('\n');
+                if (lines.size() == 2)
+                    EXPECT_TRUE(CaptionWrap::isLineBreak(b->toolTip(), int(b->toolTip().indexOf(lines[1]))))
+                        << b->text().toStdString();
+                EXPECT_EQ(QString(b->text()).remove('\n').remove(' '), QString(b->toolTip()).remove(' '));
+                if (b->defaultAction()) reached << b->defaultAction();
+                if (auto* a = qobject_cast<QAction*>(b->property("ribbonCommand").value<QObject*>())) reached << a;
+                if (b->menu())
+                    for (QAction* a : b->menu()->actions()) reached << a;
+            }
+            for (QAction* a : g->actions()) EXPECT_TRUE(reached.contains(a)) << a->text().toStdString();
+        }
+        // Reduced from the right: a group is never larger than one to its left.
+        for (qsizetype i = 1; i < sizes.size(); ++i) EXPECT_GE(int(sizes[i]), int(sizes[i - 1])) << i;
+        if (width == 5000) EXPECT_EQ(sizes.first(), Size::Large);
+        if (width == 1366) {
+            EXPECT_NE(sizes.first(), Size::Collapsed);
+            EXPECT_EQ(sizes.last(), Size::Collapsed);
+        }
+    }
+    // Long Thai names take two lines, broken between words (checked above).
+    ribbon.resize(5000, 200);
+    QCoreApplication::processEvents();
+    RibbonGroup* first = tab->groups().first();
+    ASSERT_EQ(first->size(), Size::Large);
+    int twoLines = 0;
+    for (QToolButton* b : first->buttons()) twoLines += b->text().count('\n');
+    EXPECT_GE(twoLines, 3);
+    // A medium button and a collapsed group's drop-down run the command.
+    first->setSize(Size::Medium);
+    first->buttons().first()->click();
+    EXPECT_EQ(fired, 1);
+    first->setSize(Size::Collapsed);
+    ASSERT_EQ(first->buttons().size(), 1);
+    QMenu* dropDown = first->buttons().first()->menu();
+    ASSERT_NE(dropDown, nullptr);
+    EXPECT_EQ(dropDown->actions().size(), names.size() + 1);
+    dropDown->actions().first()->trigger();
+    EXPECT_EQ(fired, 2);
 }
 
 TEST(ShellAssistant, SpeaksOnlyWhenCharacterLoadedAndKeepsAnimationState)
