@@ -41,7 +41,8 @@ void LayoutCodeLogic::reload()
 
 QList<LayoutCodeLogic::CodeObject> LayoutCodeLogic::objects() const
 {
-    QList<CodeObject> out;
+    // The report itself first: its events are the report's own.
+    QList<CodeObject> out{{QStringLiteral("Report"), QStringLiteral("Report"), m_report.definition().className, 0}};
     std::function<void(const report::ReportComponent*, int)> add = [&](const report::ReportComponent* c, int depth) {
         out.append({c->name, c->userName.isEmpty() ? c->name : c->userName, c->className(), depth});
         for (const auto& child : c->children) add(child.get(), depth + 1);
@@ -81,7 +82,13 @@ const report::ReportComponent* findComponent(report::Report& r, const QString& n
 
 QStringList LayoutCodeLogic::events(const QString& object) const
 {
-    if (findBand(m_report, object)) return {QStringLiteral("BeforePrint"), QStringLiteral("BeforeGenerate")};
+    if (object == u"Report")
+        return {QStringLiteral("BeforePrint"),      QStringLiteral("OnStartFirstPass"), QStringLiteral("OnStartPage"),
+                QStringLiteral("OnEndPage"),        QStringLiteral("OnNoData"),         QStringLiteral("OnEndFirstPass"),
+                QStringLiteral("AfterPrint")};
+    if (findBand(m_report, object))
+        return {QStringLiteral("BeforePrint"), QStringLiteral("BeforeGenerate"), QStringLiteral("AfterGenerate"),
+                QStringLiteral("AfterPrint")};
     const report::ReportComponent* c = findComponent(m_report, object);
     if (!c) return {};
     // A subreport gets only BeforePrint: it is laid out as a report of its own.
@@ -96,6 +103,7 @@ QStringList LayoutCodeLogic::events(const QString& object) const
 QString LayoutCodeLogic::handlerName(const QString& object, const QString& event) const
 {
     if (!events(object).contains(event)) return {};
+    if (object == u"Report") return object + event;
     // The same name the engine calls: the one stored on the object, else its user name and
     // the event.
     if (const report::ReportBand* b = findBand(m_report, object)) {

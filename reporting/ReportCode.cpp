@@ -111,6 +111,8 @@ public:
     {
         if (name == u"visible") return out = Value(m_b->visible), true;
         if (name == u"height") return out = mm(m_b->height), true;
+        if (name == u"name") return out = Value(m_b->name), true;
+        if (name == u"username") return out = Value(m_b->userName), true;
         return false;
     }
     bool set(const QString& name, Args&, const Value& v) override
@@ -147,6 +149,43 @@ public:
 
 private:
     report::DataPipeline* m_p;
+};
+
+// The report as code sees it ("Report"): its bands, its page numbers while it prints.
+class ReportObject : public script::ScriptObject {
+public:
+    ReportObject(report::Report& r, const report::GenerateContext* const& context,
+                 const QHash<QString, Value>& bands, const Value& pipeline)
+        : m_r(r), m_context(context), m_bands(bands), m_pipeline(pipeline)
+    {}
+    QString className() const override { return m_r.definition().className; }
+    bool get(const QString& name, Args&, Value& out) override
+    {
+        if (name == u"pageno") return out = Value(m_context ? m_context->pageNo : 0), true;
+        if (name == u"absolutepageno") return out = Value(m_context ? m_context->absolutePage : 0), true;
+        if (name == u"printdatetime") {
+            const QDateTime t = m_context ? m_context->printDateTime : QDateTime::currentDateTime();
+            return out = script::variantToValue(t), true;
+        }
+        // One pass: the first is the only one.
+        if (name == u"firstpass") return out = Value(true), true;
+        if (name == u"secondpass") return out = Value(false), true;
+        if (name == u"name") return out = Value(m_r.definition().name), true;
+        if (name == u"username") return out = Value(QStringLiteral("Report")), true;
+        if (name == u"devicetype") return out = Value(m_r.deviceType), true;
+        if (name == u"datapipeline") return out = m_pipeline, true;
+        // TitleBand, HeaderBand, DetailBand ... and the bands' own names.
+        QString band = name;
+        if (band.endsWith(u"band")) band.chop(4);
+        if (const auto it = m_bands.constFind(band); it != m_bands.constEnd()) return out = *it, true;
+        return false;
+    }
+
+private:
+    report::Report& m_r;
+    const report::GenerateContext* const& m_context;
+    QHash<QString, Value> m_bands;
+    Value m_pipeline;
 };
 
 void collectComponents(report::ReportComponent* c, QList<report::ReportComponent*>& out)
@@ -211,29 +250,54 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
         // It runs for its own object only, not for another that its name would fit.
         m_handlers.remove(name.toLower());
     }
+    // The module's own event, once its code is loaded.
+    report::ReportEvent created;
+    created.name = QStringLiteral("OnCreate");
+    created.object = QStringLiteral("Global");
+    created.handler = QStringLiteral("GlobalOnCreate");
+    handle(created);
 }
 
 ReportCode::~ReportCode() = default;
 
 void ReportCode::bindObjects()
 {
+    // Stored names first; a band's class name ("Header", "Detail" ...) where nothing else has it.
+    QSet<QString> taken;
+    auto bind = [&](const QString& name, const Value& v) {
+        if (name.isEmpty()) return;
+        m_in.setGlobal(name, v);
+        taken.insert(name.toLower());
+    };
+    Value mainPipeline;
     for (const auto& p : m_report.pipelines().all()) {
-        auto obj = std::make_shared<PipelineObject>(p.get());
-        m_in.setGlobal(p->name, Value(obj));
-        if (!p->userName.isEmpty()) m_in.setGlobal(p->userName, Value(obj));
+        Value obj(std::make_shared<PipelineObject>(p.get()));
+        bind(p->name, obj);
+        bind(p->userName, obj);
+        if (p.get() == m_report.pipelines().main()) mainPipeline = obj;
     }
+    QHash<QString, Value> bands;  // lower-case names of the bands, for Report.HeaderBand ...
+    QList<QPair<QString, Value>> byClass;
     for (report::ReportBand* band : m_report.definition().bands()) {
-        auto obj = std::make_shared<BandObject>(band);
-        if (!band->name.isEmpty()) m_in.setGlobal(band->name, Value(obj));
-        if (!band->userName.isEmpty()) m_in.setGlobal(band->userName, Value(obj));
+        Value obj(std::make_shared<BandObject>(band));
+        bind(band->name, obj);
+        bind(band->userName, obj);
+        for (const QString& n : {band->name, band->userName, band->defaultUserName()})
+            if (!n.isEmpty()) bands.insert(n.toLower(), obj);
+        byClass.append({band->defaultUserName(), obj});
         QList<report::ReportComponent*> all;
         for (auto& c : band->components) collectComponents(c.get(), all);
         for (report::ReportComponent* c : all) {
-            auto comp = std::make_shared<ComponentObject>(c);
-            if (!c->name.isEmpty()) m_in.setGlobal(c->name, Value(comp));
-            if (!c->userName.isEmpty()) m_in.setGlobal(c->userName, Value(comp));
+            Value comp(std::make_shared<ComponentObject>(c));
+            bind(c->name, comp);
+            bind(c->userName, comp);
         }
     }
+    for (const auto& [name, obj] : byClass)
+        if (!name.isEmpty() && !taken.contains(name.toLower())) bind(name, obj);
+    if (!taken.contains(QStringLiteral("report")))
+        m_in.setGlobal(QStringLiteral("Report"),
+                       Value(std::make_shared<ReportObject>(m_report, m_context, bands, mainPipeline)));
 }
 
 void ReportCode::problem(const QString& text)
@@ -248,8 +312,14 @@ QString ReportCode::routineFor(const report::ReportEvent& event) const
 {
     if (!m_bound.isEmpty()) {
         QStringList names;
-        if (event.component) names << event.component->name << event.component->userName;
-        else if (event.band) names << event.band->name << event.band->userName;
+        if (!event.object.isEmpty()) {
+            names << event.object;
+            if (event.report) names << event.report->name;
+        } else if (event.component) {
+            names << event.component->name << event.component->userName;
+        } else if (event.band) {
+            names << event.band->name << event.band->userName << event.band->defaultUserName();
+        }
         for (const QString& n : names) {
             if (n.isEmpty()) continue;
             const auto it = m_bound.constFind(eventKey(n, event.name));
@@ -257,6 +327,16 @@ QString ReportCode::routineFor(const report::ReportEvent& event) const
         }
     }
     if (!event.handler.isEmpty() && m_handlers.contains(event.handler.toLower())) return event.handler;
+    // A handler stored on the object may name a routine of the host program: the code's own is
+    // its user name and the event; a band's also its class's name ("HeaderBeforePrint").
+    QStringList names;
+    if (event.component) names << event.component->userName << event.component->name;
+    else if (event.band) names << event.band->userName << event.band->defaultUserName();
+    for (const QString& n : names) {
+        if (n.isEmpty()) continue;
+        const QString routine = n + event.name;
+        if (m_handlers.contains(routine.toLower())) return routine;
+    }
     return {};
 }
 
@@ -265,15 +345,23 @@ void ReportCode::handle(report::ReportEvent& event)
     if (!m_loaded) return;
     const QString routine = routineFor(event);
     if (routine.isEmpty()) return;
+    const report::GenerateContext* const outer = m_context;
+    m_context = event.context;
+    struct Restore {
+        const report::GenerateContext*& at;
+        const report::GenerateContext* was;
+        ~Restore() { at = was; }
+    } restore{m_context, outer};
     Args args;
     if (event.text)
         args.push_back(Value(*event.text));
     else if (event.value)
         args.push_back(script::variantToValue(*event.value));
-    if (!m_in.call(routine, args)) {
+    // A handler that fails (StrToFloat('') raises EConvertError, as in the language's
+    // library) stops there; the report goes on, and what it wrote into its var parameter
+    // before the failure stays, as it is the caller's variable.
+    if (!m_in.call(routine, args))
         problem(QStringLiteral("Report code %1 (%2): %3").arg(routine, event.name, m_in.errorText()));
-        return;
-    }
     if (event.text && !args.empty()) *event.text = args[0].toString();
     if (event.value && !args.empty()) *event.value = toVariant(args[0]);
 }

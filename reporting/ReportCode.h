@@ -10,9 +10,13 @@
 //   band and component events   procedure DetailBeforePrint;
 //   OnGetText                   procedure Label1OnGetText(var Text: String);
 //   OnCalc (variables)          procedure Variable1OnCalc(var Value: Variant);
-// Inside, components and bands are objects by their user names (Caption, Text, Visible,
-// Value, Left, Top, Width, Height), pipelines by their names (DBPipeline['hn'],
-// DBPipeline.FieldValues['hn']), and the report-language functions are registered.
+//   report events               procedure ReportBeforePrint;  (OnStartPage, OnEndPage, AfterPrint ...)
+//   the module's own            procedure GlobalOnCreate;
+// Inside, components and bands are objects by their names and user names (Caption, Text,
+// Visible, Value, Left, Top, Width, Height), a band also by its class's name where nothing else
+// has it ("Header", "Detail"), the report as `Report` (PageNo, AbsolutePageNo, HeaderBand ...),
+// pipelines by their names (DBPipeline['hn'], DBPipeline.FieldValues['hn']), and the
+// report-language functions are registered.
 //
 // Whatever cannot run (a unit that does not parse, a handler that fails) is never silent: it
 // goes to problems(), to the message memo and the program's log; the print pipeline shows the
@@ -62,5 +66,6 @@ private:
     bool m_loaded = false;
     QSet<QString> m_handlers;         // lower-case names of the routines the code declares
     QHash<QString, QString> m_bound;  // object and event (see eventKey) -> routine
+    const report::GenerateContext* m_context = nullptr;  // of the event being handled
     QStringList m_problems;
 };

@@ -118,7 +118,8 @@ void CodeModule::readObject(const StreamObject& o, std::vector<int>& path, bool 
 
 void CodeModule::readProgramStream(const QByteArray& data, const std::vector<int>& path, const QString& owner)
 {
-    if (data.isEmpty()) return;
+    // A module that never held a program stores its list as a single zero byte.
+    if (std::all_of(data.begin(), data.end(), [](char b) { return b == 0; })) return;
     // Programs are added only once the whole list has been read: a damaged list adds none.
     QList<CodeProgram> programs;
     std::vector<Place> places;

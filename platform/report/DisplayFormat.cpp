@@ -88,6 +88,42 @@ QString formatSection(const QString& section, double value)
     return prefix + out + suffix;
 }
 
+// A pattern of date and time letters and no digit places ("hh:nn", "dd/mm/eeee"): numbers
+// under it are day counts, as date-times are in the report language.
+bool isDateTimePattern(const QString& pattern)
+{
+    bool letters = false;
+    QChar quote;
+    for (QChar ch : pattern) {
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+            continue;
+        }
+        if (ch == u'0' || ch == u'#') return false;
+        if (QStringLiteral("dmyhnsezt").contains(ch.toLower())) letters = true;
+    }
+    return letters;
+}
+
+// Day count 0 is 30 December 1899; the fraction is the time of day, also before that day.
+// Counts beyond the years 1-9999 are no date: the number prints as it is.
+QString formatDays(const QString& pattern, double days)
+{
+    if (!std::isfinite(days) || std::fabs(days) > 2958465.0) return QString::number(days, 'g', 15);
+    double whole = std::trunc(days);
+    qint64 ms = qRound64(std::fabs(days - whole) * 86400000.0);
+    if (ms >= 86400000) {  // rounds up to the next midnight
+        ms = 0;
+        whole += days < 0 ? -1 : 1;
+    }
+    return DateFormat::format(pattern, QDateTime(QDate(1899, 12, 30).addDays(qint64(whole)),
+                                                 QTime::fromMSecsSinceStartOfDay(int(ms))));
+}
+
 }  // namespace
 
 QString formatFloat(const QString& pattern, double value)
@@ -130,10 +166,12 @@ QString formatValue(const QVariant& v, const QString& fmt)
     case QMetaType::Short:
     case QMetaType::UShort:
         if (fmt.isEmpty()) return v.toString();
+        if (isDateTimePattern(fmt)) return formatDays(fmt, v.toDouble());
         return formatFloat(fmt, v.toDouble());
     case QMetaType::Double:
     case QMetaType::Float:
         if (fmt.isEmpty()) return QString::number(v.toDouble(), 'g', 15);
+        if (isDateTimePattern(fmt)) return formatDays(fmt, v.toDouble());
         return formatFloat(fmt, v.toDouble());
     case QMetaType::QByteArray:
         return QString::fromLatin1(v.toByteArray());
@@ -145,6 +183,7 @@ QString formatValue(const QVariant& v, const QString& fmt)
         bool ok = false;
         const double d = v.toString().toDouble(&ok);
         if (ok && (fmt.contains(u'0') || fmt.contains(u'#'))) return formatFloat(fmt, d);
+        if (ok && isDateTimePattern(fmt)) return formatDays(fmt, d);
     }
     return v.toString();
 }

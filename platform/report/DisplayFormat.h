@@ -11,7 +11,9 @@ namespace report {
 // negative and zero values and literal text around it ("'฿' #,0.00").
 QString formatFloat(const QString& pattern, double value);
 // A field value as a report prints it: numbers through formatFloat, dates through
-// the Buddhist-era date formatter ("dd/mm/eeee" when there is no pattern).
+// the Buddhist-era date formatter ("dd/mm/eeee" when there is no pattern). A number under a
+// pattern of date and time letters without digit places is a day count, as date-times are
+// in the report language ("hh:nn" of 0.0625 is "01:30").
 QString formatValue(const QVariant& value, const QString& displayFormat);
 
 }  // namespace report

@@ -53,14 +53,14 @@ const QSet<QString>& knownProperties()
               "Font.Style", "Font.Color", "Font.Charset", "Font.Height", "Transparent", "Color", "Alignment",
               "TextAlignment", "WordWrap", "CharWrap", "AutoSize", "DataPipeline", "DataPipelineName", "DataField",
               "DisplayFormat", "BlankWhenZero", "Lines.Strings", "Stretch", "VarType", "DataType", "ResetType",
-              "ResetComponent", "DBCalcType", "ResetGroup", "Shape", "Brush.Color", "Brush.Style", "Pen.Color",
+              "ResetComponent", "CalcType", "CalcComponent", "DBCalcType", "ResetGroup", "Shape", "Brush.Color", "Brush.Style", "Pen.Color",
               "Pen.Width", "Pen.Style", "Position", "Weight", "Style", "Picture.Data", "MaintainAspectRatio", "Center",
               "RichText", "ShiftWithParent", "ShiftRelativeTo", "StretchWithParent", "ParentWidth", "ReprintOnOverFlow",
               "KeepTogether", "ParentPrinterSetup", "ColCount", "RowCount", "Border.BorderPositions", "Border.Color",
               "Border.Style", "Border.Weight", "Border.Visible", "BarCodeType", "Data", "PrintHumanReadable",
               "CalcCheckDigit", "BarColor",
               // events, run by the template's code
-              "BeforePrint", "BeforeGenerate", "OnPrint", "OnGetText", "OnCalc",
+              "BeforePrint", "BeforeGenerate", "AfterGenerate", "AfterPrint", "OnPrint", "OnGetText", "OnCalc",
               // no effect on the printed page
               "BandType", "GroupNo", "GroupNumber", "LayerName", "Tag", "mmPrintPosition", "OutlineSettings.CreateNode",
               "ExportSettings", "Anchors", "MMWidth", "MMHeight"})
@@ -721,6 +721,8 @@ void ReportVariable::load(const StreamObject& n)
 {
     ReportTextComponent::load(n);
     dataType = n.identProp(u"DataType", QStringLiteral("dtString"));
+    calcType = n.identProp(u"CalcType", QStringLiteral("veTraversal"));
+    calcComponent = identOrString(n, u"CalcComponent");
     resetType = n.identProp(u"ResetType");
     resetComponent = identOrString(n, u"ResetComponent");
     reset();

@@ -187,6 +187,11 @@ class ReportVariable : public ReportTextComponent {
 public:
     ReportVariable();
     QString dataType = QStringLiteral("dtString");
+    // When OnCalc runs: veTraversal (each record of the report's pipeline, or each print of
+    // the band CalcComponent names), veReportStart, vePageStart, veGroupStart (of the group
+    // CalcComponent names) ... It prints the value it has when its band prints.
+    QString calcType = QStringLiteral("veTraversal");
+    QString calcComponent;
     QString resetType;       // veReportStart, veGroupStart, veGroupEnd, veReportEnd ...
     QString resetComponent;  // group name for group resets
     QVariant value;

@@ -39,6 +39,24 @@ bool matchesName(const QString& name, const ReportGroup& g)
     return !name.isEmpty() &&
            (name.compare(g.name, Qt::CaseInsensitive) == 0 || name.compare(g.userName, Qt::CaseInsensitive) == 0);
 }
+
+bool matchesBand(const QString& name, const ReportBand& b)
+{
+    return !name.isEmpty() &&
+           (name.compare(b.name, Qt::CaseInsensitive) == 0 || name.compare(b.userName, Qt::CaseInsensitive) == 0 ||
+            name.compare(b.defaultUserName(), Qt::CaseInsensitive) == 0);
+}
+
+bool isCalcType(const ReportVariable& v, QStringView type) { return v.calcType.compare(type, Qt::CaseInsensitive) == 0; }
+
+// Calculated on each record of its report's traversal (not on the print of one band).
+bool calculatedPerRecord(const ReportVariable& v, const ReportDefinition& def)
+{
+    if (!isCalcType(v, u"veTraversal")) return false;
+    for (const ReportBand* b : def.bands())
+        if (matchesBand(v.calcComponent, *b)) return false;
+    return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- context
@@ -55,6 +73,7 @@ void GenerateContext::fire(const QString& event, ReportBand* band, ReportCompone
 {
     if (!events) return;
     ReportEvent e;
+    e.context = this;
     e.name = event;
     e.band = band;
     e.component = component;
@@ -68,10 +87,23 @@ void GenerateContext::fire(const QString& event, ReportBand* band, ReportCompone
     events->handle(e);
 }
 
+void GenerateContext::fireReport(const QString& event)
+{
+    if (!events) return;
+    ReportEvent e;
+    e.context = this;
+    e.name = event;
+    e.object = QStringLiteral("Report");
+    e.report = definition;
+    e.handler = e.object + event;
+    events->handle(e);
+}
+
 void GenerateContext::fireText(ReportComponent& component, QString& text)
 {
     if (!events) return;
     ReportEvent e;
+    e.context = this;
     e.name = QStringLiteral("OnGetText");
     e.handler = component.eventHandlerName(e.name);
     e.component = &component;
@@ -83,6 +115,7 @@ void GenerateContext::fireCalc(ReportVariable& variable)
 {
     if (!events) return;
     ReportEvent e;
+    e.context = this;
     e.name = QStringLiteral("OnCalc");
     e.handler = variable.eventHandlerName(e.name);
     e.component = &variable;
@@ -167,19 +200,50 @@ QList<ReportPage> ReportGenerator::run()
 {
     m_ctx.definition = &m_report;
     collect(m_report);
+    m_ctx.fireReport(QStringLiteral("BeforePrint"));
+    m_ctx.fireReport(QStringLiteral("OnStartFirstPass"));
+    calculate(m_report, u"veReportStart");
+    // The first record is traversed before the first page begins: the page header shows it,
+    // and the variables calculated on traversal have its values there.
+    if (DataPipeline* p = m_report.dataPipelineName.isEmpty() ? nullptr : m_ctx.pipeline(m_report.dataPipelineName)) {
+        if (p->isEmpty()) {
+            m_ctx.fireReport(QStringLiteral("OnNoData"));
+        } else {
+            p->first();
+            for (ReportVariable* v : m_variables.value(&m_report))
+                if (calculatedPerRecord(*v, m_report)) m_ctx.fireCalc(*v);
+            m_calculatedFirst = &m_report;
+        }
+    }
     startPage();
     if (m_report.title) {
         placeBand(m_report.title.get());
         if (m_report.title->newPage && m_report.title->visible) newPage();
     }
     traverse(m_report);
+    calculate(m_report, u"veReportEnd");
     if (m_report.summary && m_report.summary->visible) {
         if (m_report.summary->newPage) newPage();
         placeBand(m_report.summary.get());
     }
     finishPage(true);
+    m_ctx.fireReport(QStringLiteral("OnEndFirstPass"));
     resolvePageCount();
+    m_ctx.fireReport(QStringLiteral("AfterPrint"));
     return m_pages;
+}
+
+void ReportGenerator::calculate(const ReportDefinition& def, QStringView when, const ReportGroup* group)
+{
+    for (ReportVariable* v : m_variables.value(&def))
+        if (isCalcType(*v, when) && (!group || matchesName(v->calcComponent, *group))) m_ctx.fireCalc(*v);
+}
+
+void ReportGenerator::calculateAt(ReportBand* band)
+{
+    if (!m_ctx.definition) return;
+    for (ReportVariable* v : m_variables.value(m_ctx.definition))
+        if (isCalcType(*v, u"veTraversal") && matchesBand(v->calcComponent, *band)) m_ctx.fireCalc(*v);
 }
 
 void ReportGenerator::collect(const ReportDefinition& def)
@@ -216,6 +280,10 @@ void ReportGenerator::startPage()
     // subreport is being printed.
     const ReportDefinition* saved = m_ctx.definition;
     m_ctx.definition = &m_report;
+    m_ctx.fireReport(QStringLiteral("OnStartPage"));
+    for (ReportVariable* v : m_variables.value(&m_report))
+        if (v->resetType.compare(u"vePageStart", Qt::CaseInsensitive) == 0) v->reset();
+    calculate(m_report, u"vePageStart");
     if (ReportBand* h = m_report.header.get(); h && (m_ctx.absolutePage > 1 || h->printOnFirstPage)) {
         m_info.last().headerBegin = int(m_pages.last().commands.size());
         placeBand(h, true);
@@ -235,6 +303,7 @@ void ReportGenerator::finishPage(bool last)
     if (!m_pageOpen) return;
     const ReportDefinition* saved = m_ctx.definition;
     m_ctx.definition = &m_report;
+    calculate(m_report, u"vePageEnd");
     placeBand(m_report.columnFooter.get(), true);
     const PrinterSetup& ps = m_report.printerSetup;
     if (ReportBand* f = m_report.footer.get();
@@ -246,6 +315,7 @@ void ReportGenerator::finishPage(bool last)
         const PageInfo& info = m_info.last();
         m_pages.last().commands.remove(info.headerBegin, info.headerEnd - info.headerBegin);
     }
+    m_ctx.fireReport(QStringLiteral("OnEndPage"));
     m_ctx.definition = saved;
     m_pageOpen = false;
 }
@@ -352,9 +422,11 @@ void ReportGenerator::nextColumn()
 void ReportGenerator::placeBand(ReportBand* band, bool fixed)
 {
     if (!band || !band->visible) return;
+    calculateAt(band);
     m_ctx.fire(QStringLiteral("BeforePrint"), band, nullptr);
     if (!band->visible) return;
     m_ctx.fire(QStringLiteral("BeforeGenerate"), band, nullptr);
+    if (!band->visible) return;
     QList<ReportComponent*> printed;
     QList<ReportSubReport*> subs;
     std::function<void(std::vector<std::unique_ptr<ReportComponent>>&)> walk =
@@ -374,6 +446,7 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
             }
         };
     walk(band->components);
+    m_ctx.fire(QStringLiteral("AfterGenerate"), band, nullptr);
 
     GeometryGuard geometry;
     // Band height on this print; components that shift are moved for it: below a stretching
@@ -440,12 +513,14 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
     if (!fixed && m_y + h > m_bottom) {
         splitBand(band, printed);
         geometry.restore();
+        m_ctx.fire(QStringLiteral("AfterPrint"), band, nullptr);
         // The band's subreports print below where its last part ended.
         for (ReportSubReport* sub : subs) runSubReport(*sub, m_y - sub->top);
         return;
     }
 
     placeBandAt(band, m_y, h, printed);
+    m_ctx.fire(QStringLiteral("AfterPrint"), band, nullptr);
     // Subreports shift like the other components: below the one they are placed relative to
     // by as much as it moved and grew, or with the band.
     QList<int> subShifts;
@@ -622,7 +697,11 @@ void ReportGenerator::printDetail(const ReportDefinition& def)
         DataPipeline* p = m_ctx.pipeline(c->dataPipelineName);
         c->accumulate(p ? p->value(c->dataField) : QVariant());
     }
-    for (ReportVariable* v : m_variables.value(&def)) m_ctx.fireCalc(*v);
+    if (m_calculatedFirst == &def)
+        m_calculatedFirst = nullptr;  // calculated before the first page
+    else
+        for (ReportVariable* v : m_variables.value(&def))
+            if (calculatedPerRecord(*v, def)) m_ctx.fireCalc(*v);
     placeBand(def.detail.get());
 }
 
@@ -637,6 +716,8 @@ void ReportGenerator::openGroups(const ReportDefinition& def, int from, bool fir
         for (ReportVariable* v : m_variables.value(&def))
             if (v->resetType.compare(u"veGroupStart", Qt::CaseInsensitive) == 0 && matchesName(v->resetComponent, *g))
                 v->reset();
+        calculate(def, u"veGroupStart", g);
+        calculate(def, u"veGroupBeforeHeader", g);
         if (g->newPage && m_y > m_contentTop && !(first && m_depth == 0 && m_y == m_contentTop))
             newPage();
         else if (g->newColumn && !first && m_report.columns > 1 && m_columnTop >= 0 && m_y > m_columnTop)
@@ -651,7 +732,9 @@ void ReportGenerator::closeGroups(const ReportDefinition& def, int from)
 {
     for (int i = int(def.groups.size()) - 1; i >= from; --i) {
         ReportGroup* g = def.groups[i].get();
+        calculate(def, u"veGroupBeforeFooter", g);
         placeBand(g->footer.get());
+        calculate(def, u"veGroupEnd", g);
         m_activeGroups.removeAll(g);
     }
 }

@@ -14,18 +14,26 @@
 
 namespace report {
 
-// One event of the template's code, sent while the report is laid out.
-//   band events:      BeforePrint, BeforeGenerate (band set; may hide the band or its parts)
+class GenerateContext;
+
+// One event of the template's code, sent while the report is laid out, in this order:
+//   report events:    BeforePrint, OnStartFirstPass, then per page OnStartPage ... OnEndPage,
+//                     OnNoData (no record), OnEndFirstPass, AfterPrint (object "Report")
+//   band events:      BeforePrint, BeforeGenerate (band set; may hide the band or its parts),
+//                     AfterGenerate, AfterPrint (once the band is on the page)
 //   component events: BeforePrint, BeforeGenerate, OnPrint (component set),
 //                     OnGetText (text: the text about to print, may be changed)
-//   variables:        OnCalc at each record (value: the variable's value, may be changed)
+//   variables:        OnCalc when the variable's CalcType says (value: may be changed)
 struct ReportEvent {
     QString name;     // the event: "BeforePrint", "OnCalc" ...
     QString handler;  // the handler's name: as stored on the object, else its user name + event
+    QString object;   // "Report" for the report's own events
+    const ReportDefinition* report = nullptr;  // set with object "Report"
     ReportBand* band = nullptr;
     ReportComponent* component = nullptr;
     QString* text = nullptr;
     QVariant* value = nullptr;
+    const GenerateContext* context = nullptr;  // page numbers, print time
 };
 
 // Runs the template's code for events (the print pipeline plugs the script interpreter in
@@ -53,6 +61,7 @@ public:
 
     // Sends an event to the handler, if any.
     void fire(const QString& event, ReportBand* band, ReportComponent* component);
+    void fireReport(const QString& event);
     void fireText(ReportComponent& component, QString& text);
     void fireCalc(ReportVariable& variable);
 
@@ -99,6 +108,10 @@ private:
     void closeGroups(const ReportDefinition& def, int from);
     QVariant breakValue(const ReportDefinition& def, const ReportGroup& g) const;
     void runSubReport(ReportSubReport& sub, int top);
+    // Runs OnCalc of the report's variables calculated at `when` (a CalcType), of those
+    // calculated at that group's start or end when a group is given.
+    void calculate(const ReportDefinition& def, QStringView when, const ReportGroup* group = nullptr);
+    void calculateAt(ReportBand* band);  // variables calculated on the traversal of a band
     void collect(const ReportDefinition& def);
     void resolvePageCount();
 
@@ -118,6 +131,8 @@ private:
     QHash<const ReportDefinition*, QList<ReportDBCalc*>> m_calcs;
     QHash<const ReportDefinition*, QList<ReportVariable*>> m_variables;
     int m_depth = 0;
+    // The report whose first record was calculated before its first page began.
+    const ReportDefinition* m_calculatedFirst = nullptr;
 };
 
 }  // namespace report

@@ -106,8 +106,11 @@ void ReportBand::load(StreamObject& n)
     node = &n;
     className = n.className;
     name = n.name;
-    userName = n.stringProp(u"UserName", n.name);
-    kind = bandKindOf(n.className).value_or(BandKind::Detail);
+    const std::optional<BandKind> known = bandKindOf(n.className);
+    kind = known.value_or(BandKind::Detail);
+    // A band stored without a user name has its class's (code names the page header "Header").
+    const QString byClass = known ? defaultUserName() : QString();
+    userName = n.stringProp(u"UserName", byClass.isEmpty() ? n.name : byClass);
     height = int(n.intProp(u"mmHeight", 13229));
     bottomOffset = int(n.intProp(u"mmBottomOffset", 0));
     dynamicHeight = n.identProp(u"PrintHeight", QStringLiteral("phDynamic")) != u"phStatic";
@@ -117,10 +120,26 @@ void ReportBand::load(StreamObject& n)
     newPage = n.boolProp(u"NewPage", false);
     logProperties(n,
                   {"UserName", "mmHeight", "mmBottomOffset", "PrintHeight", "Visible", "PrintOnFirstPage",
-                   "PrintOnLastPage", "NewPage", "BeforePrint", "BeforeGenerate"},
-                  {"mmPrintPosition", "AfterPrint", "AfterGenerate"});
+                   "PrintOnLastPage", "NewPage", "BeforePrint", "BeforeGenerate", "AfterPrint", "AfterGenerate"},
+                  {"mmPrintPosition"});
     components.clear();
     for (auto& ch : n.children) components.push_back(loadComponent(ch));
+}
+
+QString ReportBand::defaultUserName() const
+{
+    switch (kind) {
+    case BandKind::Title: return QStringLiteral("Title");
+    case BandKind::Header: return QStringLiteral("Header");
+    case BandKind::ColumnHeader: return QStringLiteral("ColumnHeader");
+    case BandKind::Detail: return QStringLiteral("Detail");
+    case BandKind::ColumnFooter: return QStringLiteral("ColumnFooter");
+    case BandKind::Summary: return QStringLiteral("Summary");
+    case BandKind::Footer: return QStringLiteral("Footer");
+    case BandKind::GroupHeader:
+    case BandKind::GroupFooter: break;
+    }
+    return {};
 }
 
 void ReportBand::save() const

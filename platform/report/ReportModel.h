@@ -31,6 +31,9 @@ public:
 
     void load(StreamObject& node);
     void save() const;
+    // The user name a band of this class has when none is stored ("Header", "Detail" ...;
+    // "" for group bands).
+    QString defaultUserName() const;
     // Depth-first search by name or user name (case-insensitive).
     ReportComponent* find(const QString& name) const;
 };

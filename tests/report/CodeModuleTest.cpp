@@ -136,6 +136,8 @@ TEST(CodeModule, ReadsEachStoredForm)
          sourceCodeModule(),
          {{"", "", "DetailBeforePrint", "procedure DetailBeforePrint;\r\nbegin\r\nend;"}}},
         {"no module", QString(), {}},
+        // A module that never held a program: no program and nothing wrong.
+        {"empty program list", hexModule(QByteArray(1, '\0')), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -128,9 +128,10 @@ TEST(ReportLayout, EventsReachTheTemplatesCode)
     EXPECT_EQ(bands, 5);
     EXPECT_EQ(r.texts("Amount"), (QStringList{"20.00", "40.00"}));
     EXPECT_EQ(r.texts("PatientName").first(), "ผู้ป่วย 1!");
-    // Handler names as code modules name them: user name (or band name) and event.
-    EXPECT_TRUE(code.handlers.contains("ppDetailBand1BeforePrint"));
-    EXPECT_TRUE(code.handlers.contains("ppDetailBand1BeforeGenerate"));
+    // Handler names as code modules name them: user name (a band stored without one has its
+    // class's) and event.
+    EXPECT_TRUE(code.handlers.contains("DetailBeforePrint"));
+    EXPECT_TRUE(code.handlers.contains("DetailBeforeGenerate"));
     EXPECT_TRUE(code.handlers.contains("PatientNameOnGetText"));
     EXPECT_TRUE(code.handlers.contains("AmountOnPrint"));
 }
@@ -343,4 +344,27 @@ TEST(ReportLayout, NumberDisplayFormats)
     for (const Case& c : cases)
         EXPECT_EQ(formatFloat(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.text))
             << c.pattern << " " << c.value;
+}
+
+// A number under a date or time pattern is a day count from 30 December 1899, as date-times
+// are in the report language (code arithmetic on times gives numbers).
+TEST(ReportLayout, NumbersUnderDateTimePatternsAreDayCounts)
+{
+    struct Case {
+        const char* pattern;
+        QVariant value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"hh:nn", 0.0625, "01:30"},
+        {"hh:nn", 1.0625, "01:30"},  // the day part is not shown
+        {"hh:nn:ss", QVariant(QStringLiteral("0.5")), "12:00:00"},
+        {"dd/mm/yyyy", 2, "01/01/1900"},
+        {"dd/mm/eeee hh:nn", 45658.75, "01/01/2568 18:00"},
+        {"'เวลา' hh:nn 'น.'", 0.25, "เวลา 06:00 น."},
+        {"hh:nn", 1, "00:00"},
+        {"#,0.00", 0.0625, "0.06"},  // number patterns stay numbers
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatValue(c.value, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.text)) << c.pattern;
 }

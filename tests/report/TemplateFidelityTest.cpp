@@ -520,6 +520,47 @@ TEST(TemplateFidelity, VariablesGetTheValueTheirCodeComputes)
     EXPECT_EQ(p.texts("Name").first(), "[ผู้ป่วย 1]");
 }
 
+// The report's events in the order a page is made; each variable calculated when its stored
+// settings say and drawn with the value it has then; a band hidden in its BeforeGenerate.
+TEST(TemplateFidelity, ReportEventsAndCalculationTimes)
+{
+    const auto counter = [](const QString& name, const QStringList& settings, int top) {
+        return component("TppVariable", name, QStringList{"DataType = dtInteger"} + settings, {0, top, 30000, 5000});
+    };
+    const QByteArray t = reportText(
+        {}, band("TppHeaderBand", 30000,
+                 counter("ppAtStart", {"CalcType = veReportStart"}, 0) +
+                     counter("ppPerPage", {"CalcType = vePageStart"}, 6000) +
+                     counter("ppTraversed", {}, 12000)) +
+                band("TppDetailBand", 6000, counter("ppRecord", {}, 0)) +
+                band("TppSummaryBand", 6000,
+                     component("TppLabel", "ppSummaryText", {"Caption = 'SUMMARY'"}, {0, 0, 30000, 5000})) +
+                band("TppFooterBand", 6000, counter("ppAtFooter", {"CalcComponent = Footer"}, 0)));
+    Printed p(t, 3);
+    reporttest::TestEventHandler code;
+    QStringList order;
+    code.onEvent = [&](ReportEvent& e) {
+        if (e.name == "OnCalc") *e.value = e.value->toInt() + 1;
+        if (e.band && e.band->kind == BandKind::Summary && e.name == "BeforeGenerate") e.band->visible = false;
+        if (!e.object.isEmpty() || (e.band && e.band->kind != BandKind::Detail)) order << e.handler;
+    };
+    p.report.eventHandler = &code;
+    p.print();
+    EXPECT_EQ(order, (QStringList{"ReportBeforePrint", "ReportOnStartFirstPass", "ReportOnStartPage",
+                                  "HeaderBeforePrint", "HeaderBeforeGenerate", "HeaderAfterGenerate",
+                                  "HeaderAfterPrint", "SummaryBeforePrint", "SummaryBeforeGenerate",
+                                  "FooterBeforePrint", "FooterBeforeGenerate", "FooterAfterGenerate",
+                                  "FooterAfterPrint", "ReportOnEndPage", "ReportOnEndFirstPass", "ReportAfterPrint"}));
+    EXPECT_TRUE(p.texts("SummaryText").isEmpty());
+    // Report and page start once; the header shows the first record, traversed before it.
+    EXPECT_EQ(p.texts("AtStart"), QStringList{"1"});
+    EXPECT_EQ(p.texts("PerPage"), QStringList{"1"});
+    EXPECT_EQ(p.texts("Traversed"), QStringList{"1"});
+    EXPECT_EQ(p.texts("Record"), (QStringList{"1", "2", "3"}));
+    // Calculated at the print of the band it names, not on traversal.
+    EXPECT_EQ(p.texts("AtFooter"), QStringList{"1"});
+}
+
 TEST(TemplateFidelity, BarCodesDrawTheirBars)
 {
     const QString components =

@@ -427,21 +427,28 @@ TEST_F(Designer, CodeTabReadsEditsChecksAndStoresTheTemplateCode)
                       "procedure HNOnGetText(var Text: String);", true},
                  Case{"ppSystemVariable1", {"BeforePrint", "BeforeGenerate", "OnGetText", "OnPrint"}, "BeforePrint",
                       "procedure PageNoBeforePrint;", false},
-                 Case{"ppFooterBand1", {"BeforePrint", "BeforeGenerate"}, "BeforePrint", "procedure FooterCheck;", false},
-                 Case{"ppHeaderBand1", {"BeforePrint", "BeforeGenerate"}, "BeforeGenerate",
-                      "procedure ppHeaderBand1BeforeGenerate;", false},
+                 Case{"ppFooterBand1", {"BeforePrint", "BeforeGenerate", "AfterGenerate", "AfterPrint"}, "BeforePrint",
+                      "procedure FooterCheck;", false},
+                 // Stored without a user name: the engine calls it by its class's.
+                 Case{"ppHeaderBand1", {"BeforePrint", "BeforeGenerate", "AfterGenerate", "AfterPrint"},
+                      "BeforeGenerate", "procedure HeaderBeforeGenerate;", false},
+                 Case{"Report",
+                      {"BeforePrint", "OnStartFirstPass", "OnStartPage", "OnEndPage", "OnNoData", "OnEndFirstPass",
+                       "AfterPrint"},
+                      "OnStartPage", "procedure ReportOnStartPage;", false},
                  Case{"NoSuchObject", {}, "BeforePrint", "", false},
              }) {
             EXPECT_EQ(code.events(c.object), c.events) << c.object;
             EXPECT_EQ(code.handlerHeading(c.object, c.event), c.heading) << c.object;
             EXPECT_EQ(code.declares(code.handlerName(c.object, c.event)), c.declared) << c.object;
         }
-        // Bands first, each followed by its components.
+        // The report, then the bands, each followed by its components.
         const auto objects = code.objects();
-        ASSERT_GE(objects.size(), 3);
-        EXPECT_EQ(objects[0].name, "ppHeaderBand1");
-        EXPECT_EQ(objects[1].caption, "HospitalLabel");
-        EXPECT_EQ(objects[1].depth, 1);
+        ASSERT_GE(objects.size(), 4);
+        EXPECT_EQ(objects[0].name, "Report");
+        EXPECT_EQ(objects[1].name, "ppHeaderBand1");
+        EXPECT_EQ(objects[2].caption, "HospitalLabel");
+        EXPECT_EQ(objects[2].depth, 1);
 
         // An existing handler opens at its body; a missing one is added at the end.
         const int inside = code.openHandler("ppDBText1", "OnGetText");

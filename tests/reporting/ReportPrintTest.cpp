@@ -511,6 +511,171 @@ TEST_F(ReportPrintDb, AHandlerAddedInTheCodeTabIsAProgramOfItsOwn)
     EXPECT_EQ(report::CodeModule(back.fileRoot()).programs().size(), storedPrograms.size() + 1);
 }
 
+namespace {
+
+// A visit list as templates with code are made: the report's BeforePrint sets the title, its
+// OnStartPage numbers the page, the page header (stored under another user name) adds to
+// that under its class's name, the footer hides itself in its BeforeGenerate, a header
+// variable sums the amounts in its OnCalc, a detail variable shows the stay under "hh:nn", and
+// a label's OnGetText stops at StrToFloat('').
+struct VisitProgram {
+    QString object, event, handler, bound, params, body;
+};
+
+const QList<VisitProgram> visitPrograms = {
+    {"", "", "", "", "", "var Pages: Integer;"},
+    {"Report", "BeforePrint", "ReportBeforePrint", "SetTitle", "", "Title.Caption := 'VISIT TIMES';"},
+    {"Report", "OnStartPage", "ReportOnStartPage", "NumberPage", "",
+     "Pages := Pages + 1;\r\n  PageLabel.Caption := 'PAGE ' + IntToStr(Report.PageNo) + '.' + IntToStr(Pages);"},
+    {"Header", "BeforePrint", "HeaderBeforePrint", "MarkHeader", "",
+     "PageLabel.Caption := PageLabel.Caption + '/' + Header.UserName;"},
+    {"Footer", "BeforeGenerate", "FooterBeforeGenerate", "HideFooter", "", "Footer.Visible := False;"},
+    {"ppVariable1", "OnCalc", "TotalOnCalc", "AddAmount", "(var Value: Variant)",
+     "Value := Value + StrToFloat(DBPipeline['amount']);"},
+    {"Stay", "OnCalc", "StayOnCalc", "TimeStayed", "(var Value: Variant)",
+     "Value := StrToTime(DBPipeline['saida']) - StrToTime(DBPipeline['entrada']);"},
+    {"Note", "OnGetText", "NoteOnGetText", "Convert", "(var Text: String)",
+     "Text := 'NOTE';\r\n  Text := FloatToStr(StrToFloat(''));"},
+};
+
+// Text form: a string value, CR LF as #13#10.
+QString textValue(const QString& s) { return lit(s).replace(QStringLiteral("\r\n"), QStringLiteral("'#13#10'")); }
+
+enum class CodeForm { SourceCode, ProgramInfo, ProgramStream };
+
+QString visitCodeModule(CodeForm form)
+{
+    // Bound programs need not be named after their handlers: they run for their object and
+    // event. SourceCode programs are found by handler name.
+    auto source = [&](const VisitProgram& p) {
+        if (p.object.isEmpty()) return p.body;
+        return QStringLiteral("procedure %1%2;\r\nbegin\r\n  %3\r\nend;")
+            .arg(form == CodeForm::SourceCode ? p.handler : p.bound, p.params, p.body);
+    };
+    QString out = QStringLiteral("  object raCodeModule1: TraCodeModule\n");
+    if (form == CodeForm::ProgramStream) {
+        QByteArray list;
+        for (const VisitProgram& p : visitPrograms) {
+            list += QByteArray("\x01") + binText(p.object.isEmpty() ? "TraVarProgramInfo" : "TraEventHandler") +
+                    binProp("Source", Cp874::encode(source(p)));
+            if (!p.object.isEmpty())
+                list += binProp("ComponentName", p.object.toLatin1()) + binProp("EventName", p.event.toLatin1());
+            list += '\0';
+        }
+        list += '\0';
+        out += QStringLiteral("    ProgramStream = {\n      ") + QString::fromLatin1(list.toHex().toUpper()) +
+               QStringLiteral("}\n");
+    } else {
+        for (qsizetype i = 0; i < visitPrograms.size(); ++i) {
+            const VisitProgram& p = visitPrograms[i];
+            out += QStringLiteral("    object raProgramInfo%1: TraProgramInfo\n").arg(i + 1);
+            if (form == CodeForm::SourceCode) {
+                out += QStringLiteral("      SourceCode = %1\n").arg(textValue(source(p)));
+            } else {
+                out += QStringLiteral("      raProgram.Source = %1\n").arg(textValue(source(p)));
+                if (!p.object.isEmpty())
+                    out += QStringLiteral("      raComponent = %1\n      raEventName = '%2'\n").arg(p.object, p.event);
+            }
+            out += QStringLiteral("    end\n");
+        }
+    }
+    return out + QStringLiteral("  end\n");
+}
+
+QString visitLabel(const QString& name, const QString& userName, const QString& caption, int left, int top)
+{
+    return QStringLiteral("    object %1: TppLabel\n      UserName = '%2'\n      Caption = '%3'\n"
+                          "      Font.Name = 'Tahoma'\n      Font.Size = 10\n      mmHeight = 5000\n"
+                          "      mmLeft = %4\n      mmTop = %5\n      mmWidth = 60000\n    end\n")
+        .arg(name, userName, caption)
+        .arg(left)
+        .arg(top);
+}
+
+QString visitVariable(const QString& name, const QString& userName, const QString& type, const QString& format,
+                      int left, int top)
+{
+    return QStringLiteral("    object %1: TppVariable\n      UserName = '%2'\n      DataType = %3\n"
+                          "      DisplayFormat = '%4'\n      Font.Name = 'Tahoma'\n      Font.Size = 10\n"
+                          "      mmHeight = 5000\n      mmLeft = %5\n      mmTop = %6\n      mmWidth = 40000\n    end\n")
+        .arg(name, userName, type, format)
+        .arg(left)
+        .arg(top);
+}
+
+QString visitTemplate(CodeForm form)
+{
+    // The detail band is taller than half a page: one visit a page.
+    return QStringLiteral("object ppReport1: TppReport\n  DataPipeline = ppDBPipeline\n"
+                          "  PrinterSetup.PaperName = 'A4'\n  PrinterSetup.mmPaperHeight = 296863\n"
+                          "  PrinterSetup.mmPaperWidth = 210079\n  Units = utMillimeters\n"
+                          "  DataPipelineName = 'ppDBPipeline'\n"
+                          "  object ppHeaderBand1: TppHeaderBand\n    UserName = 'PageHead'\n    mmHeight = 20000\n") +
+           visitLabel("ppLabel1", "Title", "TITLE", 0, 0) + visitLabel("ppLabel2", "PageLabel", "", 100000, 0) +
+           visitVariable("ppVariable1", "Total", "dtDouble", "#,0.00", 0, 8000) +
+           QStringLiteral("  end\n  object ppDetailBand1: TppDetailBand\n    mmHeight = 150000\n"
+                          "    object ppDBText1: TppDBText\n      UserName = 'HN'\n      DataField = 'hn'\n"
+                          "      DataPipeline = ppDBPipeline\n      Font.Name = 'Tahoma'\n      Font.Size = 10\n"
+                          "      mmHeight = 5000\n      mmLeft = 0\n      mmTop = 0\n      mmWidth = 30000\n    end\n") +
+           visitVariable("ppVariable2", "Stay", "dtDateTime", "hh:nn", 40000, 0) +
+           visitLabel("ppLabel3", "Note", "", 90000, 0) +
+           QStringLiteral("  end\n  object ppFooterBand1: TppFooterBand\n    mmHeight = 10000\n") +
+           visitLabel("ppLabel4", "FooterLabel", "FOOTER", 0, 0) + QStringLiteral("  end\n") + visitCodeModule(form) +
+           QStringLiteral("end\n");
+}
+
+QStringList pdfPages(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(60000)) return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+}  // namespace
+
+TEST_F(ReportPrintDb, TemplateCodeChangesThePrintedPageInEachStoredForm)
+{
+    const QString sql =
+        "select hn, '08:00' as entrada, '09:30' as saida, 100 as amount from patient where hn=\"0000001\" "
+        "union all select hn, '13:00', '13:45', 250.5 from patient where hn=\"0000002\"";
+    QStringList memo;
+    KevraDMSink.appendMessageLine = [&](const QString& line) { memo << line; };
+    struct ResetSink {
+        ~ResetSink() { KevraDMSink.appendMessageLine = nullptr; }
+    } resetSink;
+    for (CodeForm form : {CodeForm::SourceCode, CodeForm::ProgramInfo, CodeForm::ProgramStream}) {
+        const QString name = QStringLiteral("visits%1").arg(int(form));
+        SCOPED_TRACE(name.toStdString());
+        memo.clear();
+        addTemplateText(name, visitTemplate(form), sql);
+        PrintReportToPrinterWithParam(name, "", "", "", "", "", "", "", "", "", "", PdfPrinterName);
+        const QStringList pages = pdfPages(TRBuilderDM::LastPdfPrint);
+        ASSERT_EQ(pages.size(), 2) << pages.join("\n----\n").toStdString();
+        const QString all = pages.join('\n');
+        // The title from the report's BeforePrint; the footer hid itself on both pages.
+        EXPECT_TRUE(pages[0].contains("VISIT TIMES")) << all.toStdString();
+        EXPECT_FALSE(all.contains("TITLE")) << all.toStdString();
+        EXPECT_FALSE(all.contains("FOOTER")) << all.toStdString();
+        // Each page's header: its number from OnStartPage, then the header band's own handler;
+        // the sum as far as the records traversed when the header printed.
+        EXPECT_TRUE(pages[0].contains("PAGE 1.1/PageHead")) << all.toStdString();
+        EXPECT_TRUE(pages[1].contains("PAGE 2.2/PageHead")) << all.toStdString();
+        EXPECT_TRUE(pages[0].contains("100.00")) << all.toStdString();
+        EXPECT_TRUE(pages[1].contains("350.50")) << all.toStdString();
+        // The stay, a day fraction, under "hh:nn".
+        EXPECT_TRUE(pages[0].contains("0000001") && pages[0].contains("01:30")) << all.toStdString();
+        EXPECT_TRUE(pages[1].contains("0000002") && pages[1].contains("00:45")) << all.toStdString();
+        // StrToFloat('') stopped the handler after it had set its text; the report went on and
+        // the message memo says why, once.
+        EXPECT_EQ(all.count("NOTE"), 2) << all.toStdString();
+        ASSERT_EQ(memo.size(), 1) << memo.join('\n').toStdString();
+        EXPECT_TRUE(memo[0].contains("'' is not a valid floating point value")) << memo[0].toStdString();
+    }
+}
+
 TEST_F(ReportPrintDb, TemplateCodeThatCannotRunIsLoggedAndNotedOnThePreview)
 {
     QStringList memo;
