@@ -3,6 +3,7 @@
 #include "core/DebugSQLU.h"
 #include "core/Hooks.h"
 #include "core/KevraDMU.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/PacketFile.h"
 #include "platform/stream/StreamObject.h"
 #include "platform/text/DateFormat.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QtEndian>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -135,10 +137,25 @@ QString RTCErrorText(int Index)
 
 void RaiseRTCError(int Index, const QString& FuncName) { throw DataError(FuncName + RTCErrorText(Index)); }
 
+QByteArray DataPropertyBytes(const ClientDataSet& DataSet)
+{
+    const QByteArray packet = BinaryPacketFile::toBinary(DataSet);
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(quint32(packet.size()), bytes.data());
+    return bytes + packet;
+}
+
+QByteArray PacketOfDataProperty(const QByteArray& Data)
+{
+    if (Data.size() >= 4 && qFromLittleEndian<quint32>(Data.constData()) == quint32(Data.size() - 4))
+        return Data.mid(4);
+    return Data;
+}
+
 QString DataSetToText(const ClientDataSet& DataSet)
 {
     StreamObject object(QStringLiteral("TClientDataSet"), QStringLiteral("ClientDataSet1"));
-    object.setProp(QStringLiteral("Data"), StreamValue::binary(PacketFile::toXml(DataSet)));
+    object.setProp(QStringLiteral("Data"), StreamValue::binary(DataPropertyBytes(DataSet)));
     QString text = ObjectStream::writeTextString(object);
     if (!text.endsWith(QLatin1String("\r\n"))) text += QLatin1String("\r\n");
     return text;
@@ -147,7 +164,8 @@ QString DataSetToText(const ClientDataSet& DataSet)
 void TextToDataSet(const QString& Text, ClientDataSet& DataSet)
 {
     const StreamObject object = ObjectStream::readTextString(Text);
-    PacketFile::loadDataSetXml(DataSet, object.binaryProp(u"Data"), QStringLiteral("remote data"));
+    // The packet reader tells the binary form from the XML form by their first bytes.
+    PacketFile::loadDataSetXml(DataSet, PacketOfDataProperty(object.binaryProp(u"Data")), QStringLiteral("remote data"));
 }
 
 
@@ -391,6 +409,7 @@ DataPacket RemoteGetData(const QString& SQL)
             try {
                 client->setHeader(header);
                 const QByteArray packet = DecompressVariant(client->Kevra_GetData(singleQuoted(SQL)));
+                // The binary packet, or the XML packet an older service sends.
                 return packet.isEmpty() ? DataPacket() : PacketFile::fromXml(packet, QStringLiteral("remote data"));
             } catch (const std::exception& e) {
                 memoLine(stamp() + QStringLiteral(" SOAP-GETDATA ") + tryText(n) + QString::fromUtf8(e.what()) +
@@ -429,7 +448,7 @@ int RemoteUpdateData(const QString& SQL, const ClientDataSet& Delta)
     if (UseSOAP) {
         const auto client = GetIIKevra(false, SOAPBaseURL + QStringLiteral("/soap/IIKevra"));
         const TAuthHeader header = soapHeader();
-        const QByteArray delta = CompressVariant(PacketFile::toXml(Delta));
+        const QByteArray delta = CompressVariant(BinaryPacketFile::toBinary(Delta));
         for (int n = 1; n <= RemoteRetryCount + 1; ++n) {
             try {
                 client->setHeader(header);

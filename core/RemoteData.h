@@ -8,12 +8,15 @@
 // parameter; the answer is an object text of class "TRemoteResult" with a `Result` property
 // (integer, text or Null) or an `Exception` text. The secure key goes in the header
 // "X-Secure-Key". A client dataset travels in its component text form: an object text of
-// class "TClientDataSet" whose binary `Data` property holds the dataset as our XML data
-// packet (with its change log, for a delta).
+// class "TClientDataSet" whose binary `Data` property holds, as the class library streams it,
+// a 4-byte little-endian length and then the dataset's binary data packet (with its change
+// log, for a delta). An older peer's XML data packet there, with or without the length, is
+// read as well.
 //
 // SOAP calls are SOAP 1.1 envelopes (rpc style) to SOAPBaseURL + "/soap/IIKevra" with the
 // `TAuthHeader` header; byte arrays are base64, and the data of `Kevra_GetData` and the
-// delta of `Kevra_UpdateDelta` are zlib streams (level 9) of the XML data packet.
+// delta of `Kevra_UpdateDelta` are zlib streams (level 9) of the binary data packet (an
+// answer holding the XML packet is read too).
 //
 // Every HTTP request has a time limit, every "not ready" wait is bounded, and waiting and
 // pausing keep window events flowing. A failed call is an error, never an empty result.
@@ -46,6 +49,10 @@ QString RTCErrorText(int Index);
 // Throws DataError(FuncName + the text of Index).
 [[noreturn]] void RaiseRTCError(int Index, const QString& FuncName);
 
+// The `Data` property of a streamed client dataset (length, then binary packet), and the
+// packet inside such a property (a property without the length is taken whole).
+QByteArray DataPropertyBytes(const ClientDataSet& DataSet);
+QByteArray PacketOfDataProperty(const QByteArray& Data);
 // The component text form of a client dataset (CR LF lines, a final CR LF) and back.
 QString DataSetToText(const ClientDataSet& DataSet);
 void TextToDataSet(const QString& Text, ClientDataSet& DataSet);

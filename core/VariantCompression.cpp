@@ -8,7 +8,9 @@ namespace {
 
 QByteArray zlibRun(const QByteArray& in, bool compress, qsizetype limit = -1)
 {
-    if (in.isEmpty()) return {};
+    // Nothing to unpack is nothing; nothing packed is still a whole stream (header, an empty
+    // final block and the checksum), which a peer inflates to an empty array.
+    if (in.isEmpty() && !compress) return {};
     z_stream z{};
     const int init = compress ? deflateInit(&z, 9) : inflateInit(&z);
     if (init != Z_OK) throw DataError(QStringLiteral("zlib could not start"));

@@ -7,6 +7,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
@@ -20,6 +21,49 @@ const char* kJoins = " from devhis d"
                      " left outer join cmanage cm on cm.cmanagecode = d.cmanagecode"
                      " left outer join cposition pt on pt.poscode = hr.poscode"
                      " left outer join cworkgroup wc on wc.workcode = hr.workcode";
+
+// The connection setting as it may be shown: a password written into a connection string is
+// masked.
+QString shownSource(const QString& source)
+{
+    static const QRegularExpression password(QStringLiteral("(PWD|PASSWORD)\\s*=\\s*(\\{[^}]*\\}|[^;]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString shown = source;
+    return shown.replace(password, QStringLiteral("\\1=***"));
+}
+
+// Why the personnel database did not open, naming the setting to look at. A driver the driver
+// manager cannot find or load is said as such: the fix is installing it or correcting the
+// setting, not the database.
+QString openFailure(const QString& source, const QString& error)
+{
+    const QString setting = QStringLiteral("DEV_ODBC_DSN \"%1\"").arg(shownSource(source));
+    const bool noDriver = error.contains(QLatin1String("Can't open lib"), Qt::CaseInsensitive) ||
+                          error.contains(QLatin1String("IM002")) || error.contains(QLatin1String("IM003")) ||
+                          error.contains(QLatin1String("not found"), Qt::CaseInsensitive);
+    if (noDriver)
+        return QStringLiteral("ฐานข้อมูลบุคลากร: ไม่พบ ODBC driver หรือแหล่งข้อมูลตามค่า %1 "
+                              "(ติดตั้ง ODBC driver ของฐานข้อมูลนั้น หรือแก้ค่าให้ถูกต้อง): %2")
+            .arg(setting, error);
+    return QStringLiteral("ติดต่อฐานข้อมูลบุคลากรตามค่า %1 ไม่ได้: %2").arg(setting, error);
+}
+
+// The windows' statements join texts with "||", as standard SQL does. A MariaDB or MySQL
+// server reads "||" as OR unless the session says otherwise, so such a session is told to
+// concatenate; "select @@sql_mode" answers only there, and other engines are left alone.
+void concatenateWithPipes(const QSqlDatabase& db)
+{
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select @@sql_mode")) || !probe.next()) return;
+    QStringList modes = probe.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (modes.contains(QLatin1String("PIPES_AS_CONCAT"), Qt::CaseInsensitive)) return;
+    probe.finish();
+    modes.append(QStringLiteral("PIPES_AS_CONCAT"));
+    modes.removeIf([](const QString& m) { return m.contains(QLatin1Char('\'')); });  // names only, never quotes
+    QSqlQuery set(db);
+    if (!set.exec(QStringLiteral("set session sql_mode = '%1'").arg(modes.join(QLatin1Char(',')))))
+        throw DataError(QStringLiteral("ฐานข้อมูลบุคลากร: ตั้ง PIPES_AS_CONCAT ไม่ได้: ") + set.lastError().text());
+}
 
 QString range(const QDate& from, const QDate& to)
 {
@@ -86,9 +130,10 @@ DataPacket DevDatabase::query(const QString& sql)
         db.setPassword(SiteSettings::value(QStringLiteral("DEV_ODBC_PASSWORD")));
     }
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (!db.isOpen() && !db.open())
-        throw DataError(QStringLiteral("ติดต่อฐานข้อมูลบุคลากร ") + db.databaseName() + QStringLiteral(" ไม่ได้: ") +
-                        db.lastError().text());
+    if (!db.isOpen()) {
+        if (!db.open()) throw DataError(openFailure(db.databaseName(), db.lastError().text()));
+        concatenateWithPipes(db);
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql)) throw DataError(q.lastError().text());

@@ -1188,6 +1188,19 @@ Converted convert(const Packet& p, const Codec& codec, PacketFile::ReadInfo* inf
             }
             continue;
         }
+        if (name == QLatin1String("DEFAULT_ORDER")) {
+            // Field numbers of the file's expanded fields, with the descending and
+            // case-insensitive bits on top: renumbered for our plain fields as the keys are, so
+            // the order still names the same fields once ADT pseudo fields are gone.
+            QStringList parts;
+            for (const QVariant& x : v.toList()) {
+                const qint64 n = x.toLongLong();
+                const int j = int(n & 0x3FFF) - 1;
+                if (ours.contains(j)) parts.append(QString::number((n & ~qint64(0x3FFF)) | (ours.value(j) + 1)));
+            }
+            out.params.insert(name, parts.join(QLatin1Char(' ')));
+            continue;
+        }
         if (v.metaType().id() == QMetaType::QVariantList) {
             QStringList parts;
             for (const QVariant& x : v.toList()) parts.append(x.toString());

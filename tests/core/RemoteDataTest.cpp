@@ -6,10 +6,14 @@
 #include "core/DWLoginLogic.h"
 #include "core/KevraDMUHelpers.h"
 #include "core/RemoteData.h"
+#include "platform/data/BinaryPacketFile.h"
+#include "platform/data/PacketFile.h"
+#include "platform/stream/StreamObject.h"
 #include "platform/text/SiteSettings.h"
 #include "tests/support/DataModuleSession.h"
 #include "tests/support/RemoteDataPeer.h"
 
+#include <QtEndian>
 #include <zlib.h>
 
 namespace {
@@ -97,6 +101,69 @@ TEST_F(RemoteData, BothFormsFetchThaiRowsRunStatementsAndApplyDeltas)
     // The SOAP text goes with single quotes, as the service expects.
     EXPECT_EQ(peer->sqlSeen.last(), "select * from web_user");
     EXPECT_TRUE(peer->sqlSeen.contains("select * from web_user where user_name = 'มาลี'"));
+}
+
+// Thai text, NULLs, blobs with every byte, dates, decimals: fetched through both transports
+// from a current service (binary packets) and from an older one (XML packets), and a delta of
+// an insert, two changes and a delete sent back as a binary packet with its change log.
+TEST_F(RemoteData, BothTransportsCarryBinaryPacketsValueForValue)
+{
+    module->dw->exec(QStringLiteral(
+        "CREATE TABLE remote_payload (id INT PRIMARY KEY, name VARCHAR(60) NULL, note TEXT NULL, pic LONGBLOB NULL, "
+        "born DATE NULL, seen DATETIME NULL, amount DECIMAL(10,2) NULL, ratio DOUBLE NULL)"));
+    const QString select = QStringLiteral("select * from remote_payload order by id");
+    auto fill = [&] {
+        module->dw->exec(QStringLiteral("DELETE FROM remote_payload"));
+        module->dw->exec(QStringLiteral(
+            "INSERT INTO remote_payload VALUES (1, 'สมชาย ใจดี', 'บันทึก\r\nบรรทัดสอง', x'00FF0D0A80', '2024-02-29', "
+            "'2024-02-29 23:59:58', 1234.50, 0.25), (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+            "(3, 'มาลี', '', x'', '1999-12-31', NULL, -0.01, NULL)"));
+    };
+    auto sameRows = [](const DataPacket& got, const DataPacket& want) {
+        ASSERT_EQ(got.fieldCount(), want.fieldCount());
+        ASSERT_EQ(got.rowCount(), want.rowCount());
+        for (int r = 0; r < want.rowCount(); ++r)
+            for (int c = 0; c < want.fieldCount(); ++c)
+                EXPECT_EQ(got.value(r, c), want.value(r, c)) << "row " << r << " " << want.fields[c].name.toStdString();
+    };
+    for (bool soap : {false, true}) {
+        SCOPED_TRACE(soap ? "SOAP" : "remote functions");
+        UseSOAP = soap;
+        fill();
+        const DataPacket direct = db->query(select);
+        peer->xmlPayloads = true;
+        sameRows(RemoteGetData(select), direct);
+        peer->xmlPayloads = false;
+        const DataPacket fetched = RemoteGetData(select);
+        sameRows(fetched, direct);
+
+        ClientDataSet ds;
+        ds.setData(fetched);
+        ASSERT_TRUE(ds.locate("id", 1));
+        ds.edit();
+        ds.setValue("name", QStringLiteral("สมชาย แก้ไข"));
+        ds.setValue("pic", QByteArray("\x00\x01\xFE", 3));
+        ds.setValue("note", QVariant());
+        ds.post();
+        ASSERT_TRUE(ds.locate("id", 2));
+        ds.edit();
+        ds.setValue("name", QStringLiteral("ไม่มีชื่อเดิม"));
+        ds.post();
+        ASSERT_TRUE(ds.locate("id", 3));
+        ds.remove();
+        ds.append();
+        ds.setValue("id", 9);
+        ds.setValue("name", QStringLiteral("ใหม่"));
+        ds.setValue("pic", QByteArray(300, '\0'));
+        ds.setValue("born", QDate(2025, 1, 1));
+        ds.post();
+        const int sent = int(peer->formsSeen.size());
+        EXPECT_EQ(RemoteUpdateData("select * from remote_payload", ds), 0);
+        EXPECT_EQ(peer->formsSeen.mid(sent), QStringList{"binary"});
+        sameRows(db->query(select), ds.data());
+        EXPECT_EQ(module->dw->scalar("select count(*) from remote_payload where id = 3"), "0");
+        EXPECT_EQ(module->dw->scalar("select hex(pic) from remote_payload where id = 9"), QByteArray(600, '0'));
+    }
 }
 
 TEST_F(RemoteData, SoapRetriesAreCountedThenGiveUp)
@@ -189,7 +256,11 @@ TEST(RemoteDataLimits, AnAnswerThatUnpacksPast64MBIsRefused)
 
 TEST_F(RemoteData, CompressionAndTheComponentTextForm)
 {
-    EXPECT_TRUE(DecompressVariant(CompressVariant({})).isEmpty());
+    // Nothing packed is still a whole zlib stream (level 9) that unpacks to nothing.
+    const QByteArray none = CompressVariant({});
+    EXPECT_EQ(none.toHex(), "78da030000000001");
+    EXPECT_TRUE(DecompressVariant(none).isEmpty());
+    EXPECT_TRUE(DecompressVariant({}).isEmpty());
     const QByteArray bytes = QByteArray("ข้อมูล ").repeated(500);
     const QByteArray packed = CompressVariant(bytes);
     EXPECT_EQ(packed.left(2), QByteArray("\x78\xDA"));  // zlib header, best compression
@@ -201,9 +272,28 @@ TEST_F(RemoteData, CompressionAndTheComponentTextForm)
     const QString text = DataSetToText(ds);
     EXPECT_TRUE(text.startsWith("object ClientDataSet1: TClientDataSet\r\n")) << text.left(60).toStdString();
     EXPECT_TRUE(text.endsWith("\r\n"));
+    // `Data` is streamed as the class library streams it: the packet's length, then the packet.
+    const QByteArray data = ObjectStream::readTextString(text).binaryProp(u"Data");
+    QByteArray length(4, '\0');
+    qToLittleEndian<quint32>(quint32(data.size() - 4), length.data());
+    EXPECT_EQ(data.left(8), length + QByteArray(BinaryPacketFile::kMagic, 4));
+    EXPECT_EQ(PacketOfDataProperty(data), data.mid(4));
     ClientDataSet back;
     TextToDataSet(text, back);
     EXPECT_EQ(userNames(back.data()), (QStringList{"som", "มาลี"}));
+    // An older peer's XML packet, bare or after a length, reads the same.
+    for (bool withLength : {false, true}) {
+        QByteArray xml = PacketFile::toXml(ds);
+        if (withLength) {
+            qToLittleEndian<quint32>(quint32(xml.size()), length.data());
+            xml.prepend(length);
+        }
+        StreamObject object(QStringLiteral("TClientDataSet"), QStringLiteral("ClientDataSet1"));
+        object.setProp(QStringLiteral("Data"), StreamValue::binary(xml));
+        ClientDataSet old;
+        TextToDataSet(ObjectStream::writeTextString(object), old);
+        EXPECT_EQ(userNames(old.data()), (QStringList{"som", "มาลี"})) << withLength;
+    }
 }
 
 TEST_F(RemoteData, DWLoginChecksOnTheServiceWithoutFetchingPasswords)

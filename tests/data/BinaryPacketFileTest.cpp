@@ -346,6 +346,34 @@ TEST(BinaryPacketFile, TypesWithoutRealSamplesReadFromHandMadePackets)
     EXPECT_EQ(back.rows, dp.rows);
 }
 
+// A field group flattened into plain fields: the numbers of the sort order and of the key move
+// with the fields they name (a descending flag stays on its field; the group itself drops out).
+TEST(BinaryPacketFile, FlattenedFieldGroupsKeepTheirOrderAndKey)
+{
+    Bytes m = header(5, 1, 2);
+    m.field("ID", 4, Int).u16(0);
+    m.field("NAME", 2, Adt | Pseudo).u16(0);
+    m.field("LAST", 1, AnsiString | Varying).widthParam(10);
+    m.field("FIRST", 1, AnsiString | Varying).widthParam(10);
+    m.field("AGE", 2, Int).u16(0);
+    m.u16(2);
+    m.name("DEFAULT_ORDER").u16(2).u16(UInt | ArrayValue).u32(4).u16(0x8000 | 5).u16(4).u16(2).u16(3);
+    m.name("PRIMARY_KEY").u16(2).u16(UInt | ArrayValue).u32(1).u16(5);
+    Bytes r;
+    r.u8(0).u8(0x08).u8(0);  // NAME not changed, as the platform writes a group
+    r.u32(7).u8(3).raw(QByteArray("Ng\0", 3)).u8(4).raw(QByteArray("Dao\0", 4)).u16(40);
+    const DataPacket p = PacketFile::fromXml(finish(m, r.b), "group.cds");
+    QStringList names;
+    for (const FieldDef& f : p.fields) names << f.name + (f.key ? "*" : "");
+    EXPECT_EQ(names.join(' ').toStdString(), "ID NAME.LAST NAME.FIRST AGE*");
+    EXPECT_EQ(p.params.value("DEFAULT_ORDER").toString(), QString("%1 3 2").arg(0x8000 | 4));
+    // Written back and read again, the order still names AGE (descending), FIRST and LAST.
+    const DataPacket back = fromBinary(toBinary(p), "back.cds");
+    EXPECT_EQ(back.params.value("DEFAULT_ORDER").toString(), p.params.value("DEFAULT_ORDER").toString());
+    EXPECT_TRUE(back.fields[3].key);
+    EXPECT_EQ(back.value(0, "NAME.FIRST").toString(), "Dao");
+}
+
 QByteArray sample(const char* name)
 {
     const QString dir = samplesFolder();
@@ -555,6 +583,59 @@ TEST(BinaryPacketFile, OurPacketsReadBackWithTheirTypesAndValues)
         ADD_FAILURE() << "Greek written in code page 874";
     } catch (const DataError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("ชื่อ"))) << e.message().toStdString();
+    }
+}
+
+// The platform's files with change logs, read into a dataset and written again: the same
+// descriptors and dataset parameters, every record at its place in the state the platform
+// gives it, new versions after them, and change-log triples that name rows of their action.
+// (A record edited in several steps is written as its original and its last version, an
+// insert as its last version, and an insert deleted again not at all.)
+TEST(BinaryPacketFile, ChangeLogsWrittenInThePlatformsLayout)
+{
+    const CodePage western(1252);
+    for (const char* name : {"d08_embdemos_iconData.cds", "d09_embdemos_Products.cds", "u01_pascaldelph_Clientes.cds"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = sample(name);
+        if (bytes.isEmpty()) GTEST_SKIP() << "no binary packet samples";
+        const Packet lib = parse(bytes, name);
+        ClientDataSet ds;
+        loadDataSetBinary(ds, bytes, name);
+        const Packet ours = parse(toBinary(ds), "ours.cds");
+        ASSERT_EQ(ours.top.fields.size(), lib.top.fields.size());
+        for (int i = 0; i < lib.top.fields.size(); ++i) {
+            const Field &a = ours.top.fields[i], &b = lib.top.fields[i];
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.type, b.type) << b.name.toStdString();
+            EXPECT_EQ(a.size, b.size) << b.name.toStdString();
+            EXPECT_EQ(a.attrs, b.attrs) << b.name.toStdString();
+            EXPECT_EQ(a.params, b.params) << b.name.toStdString();
+        }
+        QList<QByteArray> libParams, ourParams;
+        for (const Param& prm : lib.top.params) libParams << prm.name;
+        for (const Param& prm : ours.top.params) ourParams << prm.name;
+        EXPECT_EQ(ourParams, libParams);
+        const QList<int> log = ours.changeLog();
+        ASSERT_EQ(log.size() % 3, 0);
+        for (int k = 0; k < log.size(); k += 3) {
+            const int rec = log[k] - 1, prev = log[k + 1] - 1, action = log[k + 2];
+            ASSERT_LT(rec, ours.rows.size());
+            EXPECT_TRUE(ours.rows.states[size_t(rec)] & action) << k;
+            if (action == 8) {
+                ASSERT_GE(prev, 0);
+                EXPECT_EQ(ours.rows.states[size_t(prev)], 1);
+                EXPECT_GT(rec, prev);
+            } else {
+                EXPECT_EQ(prev, -1);
+            }
+        }
+        // Every row is one the platform writes: unchanged, an original, deleted, inserted, or
+        // a new version; and ours reads back to the same records.
+        for (const quint8 state : ours.rows.states)
+            EXPECT_TRUE(state == 0 || state == 1 || state == 2 || state == 4 || state == 8) << int(state);
+        ClientDataSet again;
+        loadDataSetBinary(again, serialize(ours), "ours.cds");
+        EXPECT_EQ(again.delta(), ds.delta());
     }
 }
 

@@ -76,7 +76,35 @@ TEST(Students, ExcelAndPrintLayout)
 
 namespace {
 
-// The personnel database's tables with a few people and courses.
+// The personnel database's tables with a few people and courses, in SQL both engines take.
+const char* kPersonnelScript =
+    "create table devhis (perid integer, provcode text, ftype text, cdevcode text, cmanagecode text, cname text,"
+    " traincenter text, startdate date, enddate date, daycount integer, moneybudget1 real, moneybudget2 real,"
+    " moneybudget3 real, moneybudget4 real);"
+    "create table hrperson (perid integer, pcode text, fname text, lname text, poscode text, workcode text);"
+    "create table cprefix (pcode text, prefix text);"
+    "create table cprovince (provcode text, shortpre text, provname text);"
+    "create table cfperson (fperson text);"
+    "create table cdev (cdevcode text, cdevname text);"
+    "create table cmanage (cmanagecode text, cmanagename text);"
+    "create table cposition (poscode text, longpre text, posname text);"
+    "create table cworkgroup (workcode text, workname text);"
+    "insert into hrperson values (1, '1', 'สมชาย', 'ใจดี', 'P1', 'W2'), (2, '2', 'มาลี', 'ศรีสุข', 'P2', 'W1'),"
+    " (3, '2', 'กาญจนา', 'ทองดี', 'P2', 'W1');"
+    "insert into cprefix values ('1', 'นาย'), ('2', 'นาง');"
+    "insert into cprovince values ('40', 'จ.', 'ขอนแก่น');"
+    "insert into cdev values ('D1', 'ประชุมวิชาการ');"
+    "insert into cmanage values ('M1', 'ส่วนกลาง');"
+    "insert into cposition values ('P1', 'นัก', 'วิชาการคอมพิวเตอร์'), ('P2', 'พยาบาล', 'วิชาชีพ');"
+    "insert into cworkgroup values ('W1', 'การพยาบาล'), ('W2', 'สารสนเทศ');"
+    "insert into devhis values"
+    " (1, '40', 'A', 'D1', 'M1', 'ความปลอดภัยไซเบอร์', 'ขอนแก่น', '2024-03-01', '2024-03-03', 3, 1000, 0, 0, 0),"
+    " (1, '40', 'A', 'D1', 'M1', 'ฐานข้อมูล', 'ขอนแก่น', '2024-03-31', '2024-04-01', 2, 500, 0, 0, 0),"
+    " (2, '40', 'A', 'D1', 'M1', 'การพยาบาลผู้ป่วยวิกฤต', 'ขอนแก่น', '2024-03-15', '2024-03-19', 5, 0, 0, 0, 0),"
+    " (3, '40', 'A', 'D1', 'M1', 'อบรมก่อนช่วง', 'ขอนแก่น', '2024-02-29', '2024-03-02', 4, 0, 0, 0, 0),"
+    " (3, '40', 'A', 'D1', 'M1', 'อบรมหลังช่วง', 'ขอนแก่น', '2024-04-01', '2024-04-02', 1, 0, 0, 0, 0)";
+
+// The personnel database on SQLite, through our own connection.
 struct PersonnelStandIn {
     QTemporaryDir dir;
     std::unique_ptr<Connection> conn;
@@ -86,42 +114,13 @@ struct PersonnelStandIn {
         p.protocol = "sqlite";
         p.database = dir.filePath("dev.db");
         conn = std::make_unique<Connection>(p);
-        conn->executeScript(
-            "create table devhis (perid integer, provcode text, ftype text, cdevcode text, cmanagecode text, cname "
-            "text,"
-            " traincenter text, startdate date, enddate date, daycount integer, moneybudget1 real, moneybudget2 real,"
-            " moneybudget3 real, moneybudget4 real);"
-            "create table hrperson (perid integer, pcode text, fname text, lname text, poscode text, workcode text);"
-            "create table cprefix (pcode text, prefix text);"
-            "create table cprovince (provcode text, shortpre text, provname text);"
-            "create table cfperson (fperson text);"
-            "create table cdev (cdevcode text, cdevname text);"
-            "create table cmanage (cmanagecode text, cmanagename text);"
-            "create table cposition (poscode text, longpre text, posname text);"
-            "create table cworkgroup (workcode text, workname text);"
-            "insert into hrperson values (1, '1', 'สมชาย', 'ใจดี', 'P1', 'W2'), (2, '2', 'มาลี', 'ศรีสุข', 'P2', 'W1'),"
-            " (3, '2', 'กาญจนา', 'ทองดี', 'P2', 'W1');"
-            "insert into cprefix values ('1', 'นาย'), ('2', 'นาง');"
-            "insert into cprovince values ('40', 'จ.', 'ขอนแก่น');"
-            "insert into cdev values ('D1', 'ประชุมวิชาการ');"
-            "insert into cmanage values ('M1', 'ส่วนกลาง');"
-            "insert into cposition values ('P1', 'นัก', 'วิชาการคอมพิวเตอร์'), ('P2', 'พยาบาล', 'วิชาชีพ');"
-            "insert into cworkgroup values ('W1', 'การพยาบาล'), ('W2', 'สารสนเทศ');"
-            "insert into devhis values"
-            " (1, '40', 'A', 'D1', 'M1', 'ความปลอดภัยไซเบอร์', 'ขอนแก่น', '2024-03-01', '2024-03-03', 3, 1000, 0, 0, 0),"
-            " (1, '40', 'A', 'D1', 'M1', 'ฐานข้อมูล', 'ขอนแก่น', '2024-03-31', '2024-04-01', 2, 500, 0, 0, 0),"
-            " (2, '40', 'A', 'D1', 'M1', 'การพยาบาลผู้ป่วยวิกฤต', 'ขอนแก่น', '2024-03-15', '2024-03-19', 5, 0, 0, 0, 0),"
-            " (3, '40', 'A', 'D1', 'M1', 'อบรมก่อนช่วง', 'ขอนแก่น', '2024-02-29', '2024-03-02', 4, 0, 0, 0, 0),"
-            " (3, '40', 'A', 'D1', 'M1', 'อบรมหลังช่วง', 'ขอนแก่น', '2024-04-01', '2024-04-02', 1, 0, 0, 0, 0)");
+        conn->executeScript(kPersonnelScript);
     }
 };
 
-}  // namespace
-
-TEST(DevTool, TotalsAndAttendanceOverTheRangeBothEndsIncluded)
+// The windows' two statements over the range of March 2024, then over an empty range.
+void expectMarch2024(DevToolLogic& logic)
 {
-    PersonnelStandIn dev;
-    DevToolLogic logic([&](const QString& sql) { return dev.conn->query(sql); });
     logic.refresh(QDate(2024, 3, 1), QDate(2024, 3, 31));
     // One totals row per person with the sum of their days, by work group then first name.
     EXPECT_EQ(column(logic.totals(), "pname"), (QStringList{"มาลี ศรีสุข", "สมชาย ใจดี"}));
@@ -131,11 +130,48 @@ TEST(DevTool, TotalsAndAttendanceOverTheRangeBothEndsIncluded)
     EXPECT_EQ(column(logic.attendance(), "pname"), (QStringList{"นาง-มาลี ศรีสุข", "นาย-สมชาย ใจดี", "นาย-สมชาย ใจดี"}));
     EXPECT_EQ(column(logic.attendance(), "cname"), (QStringList{"การพยาบาลผู้ป่วยวิกฤต", "ความปลอดภัยไซเบอร์", "ฐานข้อมูล"}));
     EXPECT_EQ(column(logic.attendance(), "cdevname"), (QStringList(3, "ประชุมวิชาการ")));
+    EXPECT_EQ(column(logic.attendance(), "startdate"), (QStringList{"2024-03-15", "2024-03-01", "2024-03-31"}));
 
     logic.refresh(QDate(2024, 5, 1), QDate(2024, 5, 31));
     EXPECT_TRUE(logic.totals().isEmpty());
     EXPECT_TRUE(logic.attendance().isEmpty());
     EXPECT_GE(logic.attendance().fields().size(), 18);  // an empty range still has its columns
+}
+
+// An ODBC connection string to a database of the test server through the MariaDB driver.
+QString odbcSource(const QString& database)
+{
+    QString s = QStringLiteral("DRIVER={MariaDB Unicode};DATABASE=%1;CHARSET=utf8mb4;").arg(database);
+    if (TestServer::port() > 0)
+        s += QStringLiteral("SERVER=%1;PORT=%2;").arg(TestServer::host()).arg(TestServer::port());
+    else
+        s += QStringLiteral("SOCKET=%1;").arg(TestServer::socket());
+    return s;
+}
+
+}  // namespace
+
+TEST(DevTool, TotalsAndAttendanceOverTheRangeBothEndsIncluded)
+{
+    PersonnelStandIn dev;
+    DevToolLogic logic([&](const QString& sql) { return dev.conn->query(sql); });
+    expectMarch2024(logic);
+}
+
+// The same statements as the window sends them, through ODBC to a MariaDB personnel database
+// (whose sessions read "||" as OR until told otherwise), Thai names and all.
+TEST(DevTool, TheWindowsStatementsRunOnARealEngineThroughOdbc)
+{
+    REQUIRE_TEST_SERVER();
+    DataFolderScope data;
+    TestDatabase personnel(QStringLiteral("dev"), {}, TestSchema::None);
+    personnel.exec(QString::fromUtf8(kPersonnelScript));
+    SiteSettings::setValue("DEV_ODBC_DSN", odbcSource(personnel.name()));
+    SiteSettings::setValue("DEV_ODBC_USER", TestServer::user());
+    SiteSettings::setValue("DEV_ODBC_PASSWORD", TestServer::password());
+    DevDatabase database;
+    DevToolLogic logic([&](const QString& sql) { return database.query(sql); });
+    expectMarch2024(logic);
 }
 
 TEST(DevTool, WithoutAReachablePersonnelDatabaseTheRefreshFailsClearly)
@@ -145,7 +181,19 @@ TEST(DevTool, WithoutAReachablePersonnelDatabaseTheRefreshFailsClearly)
     DevToolLogic logic([&](const QString& sql) { return database.query(sql); });
     EXPECT_FALSE(DevDatabase::notConfigured().isEmpty());
     EXPECT_THROW(logic.refresh(QDate(2024, 3, 1), QDate(2024, 3, 31)), DataError);
-    SiteSettings::setValue("DEV_ODBC_DSN", "no-such-source");
-    EXPECT_TRUE(DevDatabase::notConfigured().isEmpty());
-    EXPECT_THROW(logic.refresh(QDate(2024, 3, 1), QDate(2024, 3, 31)), DataError);
+    // A data source or driver that is not there names the setting (never a password in it).
+    for (const char* source : {"no-such-source", "DRIVER={No Such Driver};SERVER=127.0.0.1;PWD=geheim",
+                               "DRIVER=/nonexistent/libnodriver.so;SERVER=127.0.0.1"}) {
+        SiteSettings::setValue("DEV_ODBC_DSN", source);
+        EXPECT_TRUE(DevDatabase::notConfigured().isEmpty());
+        DevDatabase fresh;
+        try {
+            fresh.query("select 1");
+            ADD_FAILURE() << source;
+        } catch (const DataError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains("ไม่พบ ODBC driver หรือแหล่งข้อมูลตามค่า DEV_ODBC_DSN")) << message.toStdString();
+            EXPECT_FALSE(message.contains("geheim")) << message.toStdString();
+        }
+    }
 }

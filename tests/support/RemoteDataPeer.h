@@ -2,7 +2,11 @@
 // The tests' stand-in for the central data service: an HTTP server on 127.0.0.1 that speaks
 // the program's remote-function form ("/CDS") and its SOAP form ("/soap/IIKevra") over a
 // test database. It can be told to fail, hang or answer "not ready" a number of times.
+// Datasets go out as binary data packets, as the central service sends them, or as XML
+// packets when it plays an older service (`xmlPayloads`); what the program sent in is read in
+// either form and its form recorded.
 #include "core/RemoteData.h"
+#include "platform/data/BinaryPacketFile.h"
 #include "platform/data/Connection.h"
 #include "platform/data/PacketFile.h"
 #include "platform/data/Resolver.h"
@@ -35,8 +39,10 @@ public:
     QString textAnswerFor;  // this function answers a text whatever it should answer
     QString soapUser = QStringLiteral("soap-user");
     QString soapPassword = QStringLiteral("soap-pass");
+    bool xmlPayloads = false;  // answer with XML packets (no length before them), as an older service
     QStringList calls;  // function or operation names, in order
     QStringList sqlSeen;
+    QStringList formsSeen;  // "binary" or "xml" per dataset or delta received
 
 private:
     void onRead(QTcpSocket* socket)
@@ -94,14 +100,15 @@ private:
                 if (sql.trimmed().toUpper().startsWith(QLatin1String("SELECT"))) {
                     ClientDataSet ds;
                     ds.setData(m_db.query(sql));
-                    result.text = DataSetToText(ds);
+                    result.text = xmlPayloads ? xmlText(ds) : DataSetToText(ds);
                 } else {
                     m_db.execute(sql);
                 }
             } else if (call.name == QLatin1String("UpdateCDSDW")) {
                 result.kind = RemoteValue::Kind::Integer;
-                result.integer = apply(call.stringProp(u"sql"),
-                                       [&](ClientDataSet& ds) { TextToDataSet(call.stringProp(u"mydata"), ds); });
+                const QString text = call.stringProp(u"mydata");
+                note(PacketOfDataProperty(ObjectStream::readTextString(text).binaryProp(u"Data")));
+                result.integer = apply(call.stringProp(u"sql"), [&](ClientDataSet& ds) { TextToDataSet(text, ds); });
             } else if (call.name == QLatin1String("NullAnswer")) {
                 result.kind = RemoteValue::Kind::Null;
             }
@@ -148,11 +155,13 @@ private:
             if (operation == QLatin1String("Kevra_GetData")) {
                 sqlSeen << values.value("SQLText");
                 const DataPacket p = m_db.query(values.value("SQLText"));
-                answer = QString::fromLatin1(CompressVariant(PacketFile::toXml(p)).toBase64());
+                const QByteArray packet = xmlPayloads ? PacketFile::toXml(p) : BinaryPacketFile::toBinary(p);
+                answer = QString::fromLatin1(CompressVariant(packet).toBase64());
                 type = QStringLiteral("xsd:base64Binary");
             } else if (operation == QLatin1String("Kevra_UpdateDelta")) {
                 sqlSeen << values.value("Value");
                 const QByteArray delta = DecompressVariant(QByteArray::fromBase64(values.value("Delta").toLatin1()));
+                note(delta);
                 answer = QString::number(
                     apply(values.value("Value"), [&](ClientDataSet& ds) { PacketFile::loadDataSetXml(ds, delta); }));
             } else {
@@ -177,6 +186,19 @@ private:
         w.writeCharacters(answer);
         w.writeEndDocument();
         return out;
+    }
+
+    void note(const QByteArray& packet)
+    {
+        formsSeen << (BinaryPacketFile::isBinaryPacket(packet) ? QStringLiteral("binary") : QStringLiteral("xml"));
+    }
+
+    // The component text an older service sent: the XML packet as the whole `Data` property.
+    static QString xmlText(const ClientDataSet& ds)
+    {
+        StreamObject object(QStringLiteral("TClientDataSet"), QStringLiteral("ClientDataSet1"));
+        object.setProp(QStringLiteral("Data"), StreamValue::binary(PacketFile::toXml(ds)));
+        return ObjectStream::writeTextString(object);
     }
 
     Connection& m_db;
