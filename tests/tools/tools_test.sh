@@ -30,6 +30,11 @@ check "test: -j N, ctest arguments pass" "cmake --build /b -j3|ctest --test-dir 
 check "test: -jN" "cmake --build /b -j2|ctest --test-dir /b --output-on-failure -j2 -R ui|" "$(planned test -j2 -R ui)"
 check "test: after --, all to ctest" "cmake --build /b -j5|ctest --test-dir /b --output-on-failure -j5 -L -j|" \
   "$(planned test -j 5 -- -L -j)"
+check "test: --sanitize builds in its own folder with the sanitizers" \
+  "cmake -S . -B /b -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVELLE_SANITIZE=ON -DRAVELLE_BUILD_BENCH=OFF|cmake --build /b -j2|ctest --test-dir /b --output-on-failure -j2 -R app|" \
+  "$(planned test -R app --sanitize -j 2)"
+check "test: without RAVELLE_BUILD_DIR, --sanitize builds in build/asan" "cmake --build $root/build/asan -j1" \
+  "$(env -u RAVELLE_BUILD_DIR RAVELLE_TOOLS_PRINT_ONLY=1 "$root/tools/test" --sanitize -j1 | sed -n 2p)"
 check "test: -j without a number" "exit 2" "$(planned test -R data -j)"
 check "test: -j 0" "exit 2" "$(planned test -j 0)"
 check "test: -j x" "exit 2" "$(planned test -j x)"
