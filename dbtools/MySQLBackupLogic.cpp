@@ -519,8 +519,8 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
     if (!others.isEmpty()) {
         QStringList items;
         for (const auto& t : others)
-            items << QStringLiteral("%1 on %2:\n%3").arg(t.name, t.table, t.body.left(2000));
-        const bool yes = DialogService::instance().askYesNo(
+            items << QStringLiteral("%1 on %2:\n%3").arg(t.name, t.table, t.body);
+        const bool yes = DialogService::instance().askYesNoDefaultNo(
             QStringLiteral("This archive holds triggers that run on every change:\n\n") +
             items.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nRestore them?"));
         restore.acceptOtherTriggers(yes);

@@ -94,6 +94,12 @@ bool WidgetDialogService::askYesNo(const QString& text, const QString& caption)
            QMessageBox::Yes;
 }
 
+bool WidgetDialogService::askYesNoDefaultNo(const QString& text, const QString& caption)
+{
+    return box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 DialogService::Answer WidgetDialogService::askYesNoCancel(const QString& text, const QString& caption)
 {
     switch (box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

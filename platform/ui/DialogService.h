@@ -20,6 +20,12 @@ public:
     // database error's statement and code) goes to the box's details.
     virtual void showException(const std::exception& e, const QString& caption = {});
     virtual bool askYesNo(const QString& text, const QString& caption = {}) = 0;
+    // As askYesNo, with No as the button Enter presses: for questions where a hasty Enter
+    // must not agree to something risky. A service without its own form asks askYesNo.
+    virtual bool askYesNoDefaultNo(const QString& text, const QString& caption = {})
+    {
+        return askYesNo(text, caption);
+    }
     virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
     virtual bool askOkCancel(const QString& text, const QString& caption = {}) = 0;
     // nullopt when the user cancels.
@@ -53,6 +59,7 @@ public:
     void showError(const QString& text, const QString& caption = {}) override;
     void showException(const std::exception& e, const QString& caption = {}) override;
     bool askYesNo(const QString& text, const QString& caption = {}) override;
+    bool askYesNoDefaultNo(const QString& text, const QString& caption = {}) override;
     Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
     bool askOkCancel(const QString& text, const QString& caption = {}) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& def = {}) override;
