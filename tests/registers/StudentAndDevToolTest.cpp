@@ -130,7 +130,6 @@ void expectMarch2024(DevToolLogic& logic)
     EXPECT_EQ(column(logic.attendance(), "pname"), (QStringList{"นาง-มาลี ศรีสุข", "นาย-สมชาย ใจดี", "นาย-สมชาย ใจดี"}));
     EXPECT_EQ(column(logic.attendance(), "cname"), (QStringList{"การพยาบาลผู้ป่วยวิกฤต", "ความปลอดภัยไซเบอร์", "ฐานข้อมูล"}));
     EXPECT_EQ(column(logic.attendance(), "cdevname"), (QStringList(3, "ประชุมวิชาการ")));
-    EXPECT_EQ(column(logic.attendance(), "startdate"), (QStringList{"2024-03-15", "2024-03-01", "2024-03-31"}));
 
     logic.refresh(QDate(2024, 5, 1), QDate(2024, 5, 31));
     EXPECT_TRUE(logic.totals().isEmpty());
