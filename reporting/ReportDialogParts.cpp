@@ -59,7 +59,10 @@ std::pair<QPushButton*, QPushButton*> ReportOkCancel(QDialog* dialog, QBoxLayout
 
 QWidget* ReportDialogOwner(QWidget* preferred)
 {
-    if (preferred && preferred->window()->isVisible()) return preferred->window();
+    // The asking window, or the first window on screen that owns it.
+    for (QWidget* w = preferred ? preferred->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w->isVisible()) return w;
     if (QWidget* active = QApplication::activeWindow()) return active;
     if (QMdiArea* area = FormRegistry::mdiArea()) return area->window();
     return nullptr;

@@ -984,7 +984,7 @@ TEST_F(ReportPrintDb, ChooseDateGivesTheSqlChristianDates)
             (ok ? dialog->OkBtn : dialog->CancelBtn)->click();
         });
         answer.start(10);
-        TReportPrintForm form;
+        TReportPrintForm form(&owner);
         form.LoadReport("born");
         EXPECT_EQ(seen, QStringList{"Choose Date"});
         EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
