@@ -499,7 +499,7 @@ TEST_F(Designer, CodeTabReadsEditsChecksAndStoresTheTemplateCode)
         logic.code().openHandler("ppDetailBand1", "BeforePrint");
         logic.keep();
     }
-    EXPECT_TRUE(ReportCode::codeModuleSource(dm.ppReport.fileRoot()).contains("procedure ppDetailBand1BeforePrint;"));
+    EXPECT_TRUE(ReportCode::codeModuleSource(dm.ppReport.fileRoot()).contains("procedure DetailBeforePrint;"));
     ASSERT_NE(dm.ppReport.definition().findComponent("PatientName"), nullptr);  // the layout is whole
     {
         TLayoutDesignerLogic logic(dm);
