@@ -209,7 +209,7 @@ TEST(CodeModule, UntouchedTemplateSavesItsOwnBytesAndAChangeOnlyItsProgram)
 TEST(CodeModule, DamagedProgramStreamIsAProblemAndTheRestIsRead)
 {
     const QByteArray good = programStream(twoPrograms(), Lists::EachOpen);
-    const QList<QByteArray> damaged = {good.left(good.size() / 2), QByteArray("\x06\x03abc"),
+    const QList<QByteArray> damaged = {good.left(good.size() / 2), QByteArray("\x06\x03" "abc"),
                                        QByteArray("\x01\x02\x05\x00", 4), good.left(good.size() - 1)};
     for (const QByteArray& bytes : damaged) {
         SCOPED_TRACE(bytes.toHex().left(40).toStdString());
