@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -175,6 +176,14 @@ void runPython(benchmark::State& state, const Program* p)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The first two interpreters of the process, before anything else made one: what a
+    // user's first script run waits for before its first statement.
+    double firstMs[2] = {};
+    for (double& ms : firstMs) {
+        const double t0 = threadCpuSeconds();
+        auto in = std::make_unique<script::Interpreter>();
+        ms = (threadCpuSeconds() - t0) * 1e3;
+    }
     for (const Program& p : kPrograms) {
         benchmark::RegisterBenchmark((std::string("BM_Script") + p.name).c_str(), runScript, &p)
             ->UseManualTime()
@@ -188,6 +197,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::printf("python: %s\n", qPrintable(pythonExecutable()));
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("first interpreters made in %.2f ms and %.2f ms CPU (goal <= 5 ms each)\n", firstMs[0],
+                firstMs[1]);
     for (const Program& p : kPrograms) {
         const std::string s = std::string("BM_Script") + p.name, py = std::string("BM_Python") + p.name;
         if (!g_best.count(s) || !g_best.count(py)) continue;

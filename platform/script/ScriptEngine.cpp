@@ -116,9 +116,48 @@ void ScriptInstance::release()
 
 // ---------------------------------------------------------------- engine
 
+// ---------------------------------------------------------------- value stack
+
+void ValueStack::select(size_t k)
+{
+    cur = k;
+    curStart = chunks[k].start;
+    curEnd = curStart + chunks[k].size;
+    curData = chunks[k].values.get();
+}
+
+Value* ValueStack::frameSlow(size_t& at, size_t n)
+{
+    // Most programs never leave the first chunk: it is small so making an engine is cheap.
+    if (chunks.empty()) {
+        chunks.push_back({0, 1024, std::make_unique<Value[]>(1024)});
+        select(0);
+    }
+    while (cur > 0 && at < curStart) select(cur - 1);
+    while (at >= curEnd && cur + 1 < chunks.size()) select(cur + 1);
+    while (at + n > curEnd) {
+        if (cur + 1 == chunks.size()) {
+            const size_t size = std::max(n, chunks[cur].size * 2);
+            chunks.push_back({curEnd, size, std::make_unique<Value[]>(size)});
+        }
+        select(cur + 1);
+        at = curStart;
+    }
+    return curData + (at - curStart);
+}
+
+void ValueStack::clear(size_t from, size_t to)
+{
+    for (const Chunk& c : chunks) {
+        const size_t lo = std::max(from, c.start), hi = std::min(to, c.start + c.size);
+        for (size_t k = lo; k < hi; ++k) c.values[k - c.start] = Value();
+    }
+}
+
+// ---------------------------------------------------------------- engine
+
 Engine::Engine()
 {
-    stack.resize(65536);  // frames of nested calls; the depth limit keeps within it
     registerStandardClasses(*this);
 }
 
@@ -243,28 +282,30 @@ Value Engine::callRoutine(Routine* r, Frame* outer, Args& args, const Value* sel
     if (!r->body) raise(QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(r->name));
     RunScope run(*this);  // the host calling a handler while no script runs starts a run
     enterCall(pos);
-    const size_t base = sp;
+    const size_t top = sp;
     const size_t n = size_t(r->frameSize);
     struct Guard {
         Engine& e;
-        size_t base, n;
+        Value* vars;
+        size_t top, n;
         ~Guard()
         {
-            for (size_t k = 0; k < n; ++k) e.stack[base + k].clear();
-            e.sp = base;
+            for (size_t k = 0; k < n; ++k) vars[k].clear();
+            e.sp = top;
             e.leaveCall();
         }
     };
-    if (base + n > stack.size()) {
+    if (top + n > ValueStack::limit) {
         --depth;
         Error err;
         err.message = QStringLiteral("Stack overflow");
         err.fatal = true;
         throw err;
     }
-    sp += n;
-    Guard g{*this, base, n};
-    Value* vars = &stack[base];
+    size_t base = top;
+    Value* vars = stack.frame(base, n);
+    sp = base + n;
+    Guard g{*this, vars, top, n};
     for (size_t k = 0; k < r->params.size(); ++k) {
         const Param& p = r->params[k];
         if (k < args.size()) {
@@ -904,7 +945,7 @@ bool guarded(Interpreter& in, F&& body)
         ~Restore()
         {
             if (outermost) e.stackBase = nullptr;
-            for (size_t k = sp; k < e.sp; ++k) e.stack[k] = Value();
+            e.stack.clear(sp, e.sp);
             e.sp = sp;
             e.depth = depth;
         }

@@ -191,6 +191,39 @@ struct HostClass {
     std::function<std::shared_ptr<ScriptObject>(Args&)> create;
 };
 
+// The values of the frames of calls. Slots are numbered upwards from 0, and a frame takes
+// consecutive ones; the storage grows in chunks that never move, so the pointers a frame's
+// routine holds to its own slots, var parameters in callers' frames and Frame::outer all
+// stay valid while deeper calls grow the stack. A frame that does not fit in the rest of a
+// chunk starts at the next one; the slots it skips stay empty.
+class ValueStack {
+public:
+    static constexpr size_t limit = 65536;  // slots; the depth limit keeps within it
+
+    // The frame of `n` slots that starts at `at` (the current top), or at the start of the
+    // next chunk when the rest of this one is too short; `at` is set to where it starts.
+    Value* frame(size_t& at, size_t n)
+    {
+        if (at >= curStart && at + n <= curEnd) return curData + (at - curStart);
+        return frameSlow(at, n);
+    }
+    // Empties the slots [from, to) (those of frames a thrown error left behind).
+    void clear(size_t from, size_t to);
+
+private:
+    struct Chunk {
+        size_t start;
+        size_t size;
+        std::unique_ptr<Value[]> values;
+    };
+    Value* frameSlow(size_t& at, size_t n);
+    void select(size_t k);
+    std::vector<Chunk> chunks;
+    size_t cur = 0;
+    size_t curStart = 0, curEnd = 0;
+    Value* curData = nullptr;
+};
+
 struct Engine {
     Interpreter* owner = nullptr;
     std::vector<std::unique_ptr<Module>> modules;
@@ -235,8 +268,8 @@ struct Engine {
     const char* stackBase = nullptr;
     size_t stackBudget = 3 * 1024 * 1024;
     const Node* pos = nullptr;  // statement being run, for errors without a place
-    std::vector<Value> stack;   // frames of calls; never reallocated while running
-    size_t sp = 0;
+    ValueStack stack;           // frames of calls
+    size_t sp = 0;              // the stack's top
     std::vector<Error> handling;  // exceptions being handled (for a bare "raise")
 
     Engine();

@@ -15,12 +15,13 @@ ScriptInstance* asInstance(const Value& v)
 
 struct FrameGuard {
     Engine& e;
-    size_t base;
+    Value* vars;
+    size_t top;  // the stack's top before the frame
     size_t n;
     ~FrameGuard()
     {
-        for (size_t k = 0; k < n; ++k) e.stack[base + k].clear();
-        e.sp = base;
+        for (size_t k = 0; k < n; ++k) vars[k].clear();
+        e.sp = top;
         e.leaveCall();
     }
 };
@@ -121,9 +122,9 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
     if (!target->body)
         e.fail(this, QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(target->name));
     e.enterCall(this);
-    const size_t base = e.sp;
+    const size_t top = e.sp;
     const size_t n = size_t(target->frameSize);
-    if (base + n > e.stack.size()) {
+    if (top + n > ValueStack::limit) {
         e.leaveCall();
         Error err;
         err.message = QStringLiteral("Stack overflow");
@@ -132,9 +133,10 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
         e.locate(err, this);
         throw err;
     }
-    e.sp += n;
-    FrameGuard guard{e, base, n};
-    Value* vars = &e.stack[base];
+    size_t base = top;
+    Value* vars = e.stack.frame(base, n);
+    e.sp = base + n;
+    FrameGuard guard{e, vars, top, n};
     const size_t np = target->params.size();
     if (args.size() > np) e.fail(this, QStringLiteral("Too many actual parameters for '%1'").arg(target->name));
     for (size_t k = 0; k < np; ++k) {

@@ -70,7 +70,7 @@ void FormBuilder::wireEvents(const StreamObject& o, QWidget* w, std::shared_ptr<
                     failure.message = QString::fromLocal8Bit(ex.what());
                     failed = true;
                 }
-                for (size_t k = sp; k < e.sp; ++k) e.stack[k] = Value();
+                e.stack.clear(sp, e.sp);
                 e.sp = sp;
                 e.depth = depth;
                 if (outermost) e.stackBase = nullptr;

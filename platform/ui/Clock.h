@@ -9,7 +9,7 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;           // local time
     virtual qint64 msecsSinceStart() const = 0;  // monotonic, for timeouts and intervals
-    QDate today() const { return now().date(); }
+    virtual QDate today() const { return now().date(); }
 
     static Clock& instance();
     static void setInstance(Clock* clock);  // not owned; nullptr restores the system clock
@@ -20,6 +20,9 @@ public:
     SystemClock() { timer_.start(); }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
     qint64 msecsSinceStart() const override { return timer_.elapsed(); }
+    // The local date without converting the time at every call: the day's bounds in UTC are
+    // kept, so the date changes exactly at local midnight.
+    QDate today() const override;
 
 private:
     QElapsedTimer timer_;

@@ -216,6 +216,17 @@ const Case kCases[] = {
     {"bare block with Result", "var n: Integer;\nbegin\n  n := 6;\n  Result := n * 7;\n  WriteLn(Result);\nend;", "42"},
     {"headless program declares its own Result", "var Result: string;\nbegin Result := 'x'; WriteLn(Result); end.",
      "x"},
+    // Some 4 000 slots of frames: the stack grows past its first chunks while callers' frames
+    // and var parameters are in use, and shrinks back after an error unwound it.
+    {"frames stay valid while the stack grows",
+     "procedure Deep(n: Integer; var total: Integer);\nvar a, b, c, d, e, f, g, h: Integer;\n"
+     "begin a := n; h := n * 2; if n > 0 then Deep(n - 1, total); total := total + a + h; end;\n"
+     "procedure Fail(n: Integer);\nvar a, b, c, d, e, f, g, h: Integer;\n"
+     "begin a := n; if n = 0 then raise Exception.Create('bottom'); Fail(n - 1); end;\n"
+     "var t: Integer;\nbegin\n t := 0; Deep(400, t); WriteLn(t);\n"
+     " try Fail(400); except on E: Exception do WriteLn(E.Message); end;\n"
+     " t := 1; Deep(400, t); WriteLn(t);\nend.",
+     "240600|bottom|240601"},
     {"deep recursion is stopped", "procedure R(n: Integer); begin R(n + 1); end;\nbegin\n R(1); end.", "Stack overflow",
      true},
 };
