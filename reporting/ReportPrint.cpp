@@ -61,7 +61,7 @@ struct RBuilderScope {
     {
         RBuilderDM = &dm;
         dm.ReportCDS.setData(ReportDataSet ? ReportDataSet->data() : DataPacket());
-        dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")));
+        dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")), LastReportName);
     }
     ~RBuilderScope() { RBuilderDM = nullptr; }
 };

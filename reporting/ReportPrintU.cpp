@@ -138,7 +138,7 @@ void TReportPrintForm::PrintBtnClick()
         ~Clear() { RBuilderDM = nullptr; }
     } clear;
     dm.bindMain(&data);
-    dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")));
+    dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")), m_logic.name());
     busy.release();
     dm.preview();
 }

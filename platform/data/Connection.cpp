@@ -40,6 +40,7 @@ struct Extras {
     ConnectionStateHook hook;
     QStringList sessionSettings;
     qint64 maxPacket = 0;
+    bool lostTold = false;  // Lost was told and no Connected since
 };
 struct ExtrasTable {
     QMutex mutex;
@@ -65,7 +66,10 @@ void dropExtras(const Connection* c)
 }
 void tell(const Connection* c, ConnectionState state)
 {
-    const ConnectionStateHook hook = withExtras(c, [](Extras& x) { return x.hook; });
+    const ConnectionStateHook hook = withExtras(c, [state](Extras& x) {
+        if (state != ConnectionState::Reconnecting) x.lostTold = state == ConnectionState::Lost;
+        return x.hook;
+    });
     if (hook) hook(state);
 }
 
@@ -135,7 +139,13 @@ void Connection::open()
     m_driver = std::move(driver);
     m_inTransaction = false;
     const qint64 maxPacket = m_driver->maxPacket();
-    withExtras(this, [&](Extras& x) { x.maxPacket = maxPacket; });
+    const bool wasLost = withExtras(this, [&](Extras& x) {
+        x.maxPacket = maxPacket;
+        return x.lostTold;
+    });
+    // A connection told lost and opened again by the next statement is back: say so, or
+    // the owner would show the loss for the rest of the session.
+    if (wasLost) tell(this, ConnectionState::Connected);
 }
 
 void Connection::close()
