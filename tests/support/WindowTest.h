@@ -153,7 +153,7 @@ protected:
         QSet<QString> fields;
         if (auto* m = qobject_cast<DataSetModel*>(model)) {
             if (ClientDataSet* ds = m->dataSet())
-                for (int f = 0; f < ds->fieldCount(); ++f) fields.insert(ds->fields()[f].name());
+                for (int f = 0; f < ds->fieldCount(); ++f) fields.insert(ds->fields()[f].name);
             for (const ColumnSpec& c : m->columns()) fields.insert(c.field);
         }
         static const QRegularExpression fieldLike(QStringLiteral("^[a-z][a-z0-9_]*$"));
