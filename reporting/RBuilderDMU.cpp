@@ -18,15 +18,12 @@ TRBuilderDM::TRBuilderDM()
     ppReport.printerSetup().documentName = QStringLiteral("Report");
 }
 
-void TRBuilderDM::loadTemplate(const QString& fileName, const QString& documentName)
+void TRBuilderDM::loadTemplate(const QString& fileName)
 {
     ppReport.eventHandler = nullptr;
     m_code.reset();
     if (!ppReport.loadFromFile(fileName))
         throw DataError(QStringLiteral("Cannot read the report template: ") + ppReport.errorString());
-    QString& document = ppReport.printerSetup().documentName;
-    if (!documentName.trimmed().isEmpty() && (document.trimmed().isEmpty() || document == QLatin1String("Report")))
-        document = documentName.trimmed();
     m_code = std::make_unique<ReportCode>(ppReport);
     if (m_code->hasCode()) ppReport.eventHandler = m_code.get();
 }

@@ -32,10 +32,8 @@ public:
     ClientDataSet& linkDataSet(int i) { return DBPipeLineLinkCDS.at(size_t(i - 1)); }
 
     // Loads the template file and its code; DataError with the engine's reason when it cannot
-    // be read. A template that leaves its print's document name at the default "Report" takes
-    // `documentName` (the stored report's name), so a queue card's file or spool job is told
-    // apart from an appointment card's.
-    void loadTemplate(const QString& fileName, const QString& documentName = {});
+    // be read.
+    void loadTemplate(const QString& fileName);
     // The template's code (null before loadTemplate).
     ReportCode* code() { return m_code.get(); }
     // Binds the template's code to the report's layout again after the layout was rebuilt (the
