@@ -7,6 +7,7 @@
 #include "platform/ui/DialogService.h"
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
+#include "reporting/ReportDocumentName.h"
 #include "reporting/ReportPrintLogic.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,8 @@ struct RBuilderScope {
     {
         RBuilderDM = &dm;
         dm.ReportCDS.setData(ReportDataSet ? ReportDataSet->data() : DataPacket());
-        dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")), LastReportName);
+        dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")));
+        NameReportDocument(dm.ppReport, LastReportName);
     }
     ~RBuilderScope() { RBuilderDM = nullptr; }
 };

@@ -8,6 +8,7 @@
 #include "reporting/GetDateRangeInputU.h"
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
+#include "reporting/ReportDocumentName.h"
 #include "reporting/ReportPrint.h"
 
 #include <QCheckBox>
@@ -138,7 +139,8 @@ void TReportPrintForm::PrintBtnClick()
         ~Clear() { RBuilderDM = nullptr; }
     } clear;
     dm.bindMain(&data);
-    dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")), m_logic.name());
+    dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")));
+    NameReportDocument(dm.ppReport, m_logic.name());
     busy.release();
     dm.preview();
 }

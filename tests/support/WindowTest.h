@@ -184,7 +184,10 @@ protected:
               "hidden_level) under their field names"}},
             {QStringLiteral("TIcd101ListForm"),
              {{QStringLiteral("*")}, "all are ... shown in the list grid under their field names"}},
-            {QStringLiteral("TTTMEntrUForm"), {{QStringLiteral("*")}, "the visit columns under their field names"}}};
+            {QStringLiteral("TTTMEntrUForm"), {{QStringLiteral("*")}, "the visit columns under their field names"}},
+            {QStringLiteral("TFamilyFolderPrintForm"),
+             {{QStringLiteral("latitude"), QStringLiteral("longitude")},
+              "columns \"ลำดับ\", ... \"ถนน\", latitude, longitude, \"จำนวนบุคคลในบ้าน\""}}};
         const auto it = known.constFind(windowClass);
         return it != known.constEnd() && (it->fields.contains(field) || it->fields.contains(QStringLiteral("*")));
     }
