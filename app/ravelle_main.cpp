@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ravelle"));
     QApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
     RunSplash(start, 3000);
-    QApplication::setApplicationDisplayName(QStringLiteral("Ravelle"));
+    // No display name: the window system would add it after the main window's caption,
+    // which names the program already (":: Ravelle :: <version>").
 
     RegisterProgramModules();
     TMainForm mainForm;

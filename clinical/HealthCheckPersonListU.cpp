@@ -51,7 +51,7 @@ QWidget* THealthCheckPersonListForm::buildListPage()
                          {"vstdate", "วันที่รับบริการ", 11},
                          {"vsttime", "เวลาที่รับบริการ", 9},
                          {"save_date", "วันที่บันทึกการตรวจ", 11},
-                         {"healthcheck_id", "healthcheck_id", 8}});
+                         {"healthcheck_id", "เลขที่การตรวจ", 8}});
     DBGrid1->setDataSet(&m_logic.rows());
     const auto b = rows.addButtons({{"CheckButton", "ตรวจสุขภาพ"},
                                     {"Print1Button", "พิมพ์แบบฟอร์ม 1 "},

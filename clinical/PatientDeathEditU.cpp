@@ -11,10 +11,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(parent)
 {
@@ -116,7 +120,25 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }
-    resize(760, 900);
+    // The rows are taller than a 768-px screen: they scroll, Save and Cancel stay in view.
+    if (auto* outer = qobject_cast<QVBoxLayout*>(layout()); outer && outer->indexOf(rows().layout()) >= 0) {
+        QGridLayout* grid = rows().layout();
+        outer->removeItem(grid);
+        grid->setParent(nullptr);
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("RowsPage"));
+        page->setLayout(grid);
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("RowsScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(page);
+        outer->insertWidget(0, scroll, 1);
+    }
+    int height = 900;
+    if (const QScreen* s = screen()) height = std::min(height, s->availableGeometry().height() - 60);
+    resize(760, height);
 }
 
 void TPatientDeathEditForm::showEvent(QShowEvent* event)

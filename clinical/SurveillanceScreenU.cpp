@@ -22,13 +22,13 @@ TSurveillanceScreenForm::TSurveillanceScreenForm(QWidget* parent) : FormBase(par
     MemberGrid->setColumns({{"hn", "HN", 9}, {"patient_name", "ชื่อผู้ป่วย", 28}, {"pttype_name", "สิทธิ์การรักษา", 20}});
     MemberGrid->setDataSet(&m_logic.members());
     VisitGrid = rows.addWide(new DataGrid, "VisitGrid");
-    VisitGrid->setColumns({{"clinic", "clinic", 5},
-                           {"hn", "hn", 9},
+    VisitGrid->setColumns({{"clinic", "คลินิก", 5},
+                           {"hn", "HN", 9},
                            {"vn", "VN", 13},
                            {"vstdate", "วันที่รับบริการ", 11},
                            {"vsttime", "เวลามา", 9},
                            {"pttype_name", "สิทธิ์การรักษา", 20},
-                           {"main_dep", "main_dep", 6}});
+                           {"main_dep", "ห้องตรวจ", 6}});
     VisitGrid->setDataSet(&m_logic.visits());
     // The eye and foot examinations have no screen yet: their buttons stay off.
     const auto b = rows.addButtons({{"EyeButton", "ตรวจตา"}, {"FootButton", "ตรวจเท้า"}, {"CloseButton", "ปิด"}});

@@ -231,7 +231,15 @@ QString FindDoctorName(QWidget* Target, const QString& PresetText)
     dialog.PresetText = PresetText;
     dialog.RowCount = 50;
     dialog.Anchor = anchorOf(Target) ? Target : nullptr;
-    if (!dialog.Anchor) centre(&dialog);
+    if (!dialog.Anchor) {
+        // With no edit to drop from (the command of the main menu) it is an ordinary window:
+        // a caption and a word on what to type, not a bare box.
+        dialog.setWindowFlags(Qt::Dialog);
+        dialog.setWindowTitle(QStringLiteral("รายชื่อแพทย์"));
+        dialog.SearchEdit->setPlaceholderText(QStringLiteral("พิมพ์ชื่อแพทย์ที่ต้องการค้นหา"));
+        dialog.resize(420, 360);
+        centre(&dialog);
+    }
     if (dialog.exec() != QDialog::Accepted) return {};
     if (Target && !dialog.Anchor) SetFinderTargetText(Target, dialog.ResultText);
     return dialog.ResultText;

@@ -44,6 +44,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -75,7 +77,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // The program's own picture, also on the frames of the windows inside the work area.
     QApplication::setWindowIcon(QIcon(AppPaths::shareDir() + QStringLiteral("/icons/ravelle.svg")));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    // The main window fills the screen from the start, as the system's does.
+    // The main window fills the screen from the start, as the system's does; restored, it
+    // keeps a size to work in, centred on the screen.
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QSize normal = (area.size() * 4 / 5).expandedTo(QSize(1024, 640)).boundedTo(area.size());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normal, area));
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
 
     dxRibbon1 = new Ribbon(this);
@@ -116,7 +124,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     pirotagent->setObjectName(QStringLiteral("pirotagent"));
     pirotagent->setObstacles([this] { return assistantObstacles(); });
     pirotagent->setOverflow([this](const QString& text) { statusBar()->showMessage(text, 15000); });
-    connect(MdiClient, &QMdiArea::subWindowActivated, pirotagent, [this] { pirotagent->recheck(); });
+    // Looked at once the window has its size: a window opening maximised is activated while
+    // still at its normal size, and the balloon would stay over its buttons.
+    connect(MdiClient, &QMdiArea::subWindowActivated, pirotagent,
+            [this] { QTimer::singleShot(0, pirotagent, [this] { pirotagent->recheck(); }); });
 
     LoginTimer = new QTimer(this);
     LoginTimer->setInterval(100);

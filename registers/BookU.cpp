@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -61,6 +62,28 @@ QList<ColumnSpec> alertColumns()
         if (l.field != QLatin1String("complete") && l.field != QLatin1String("duedate")) c << l;
     c << ColumnSpec{QStringLiteral("hidden_level"), QStringLiteral("hidden_level"), 10};
     return c;
+}
+// The done column as a tick: "1" is done (what the alerts take as done), anything else is not.
+class DoneTickDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return value.toString().trimmed() == QLatin1String("1") ? QStringLiteral("✓") : QString();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
+void showDoneAsTick(DataGrid* grid)
+{
+    const int column = grid->dataModel()->columnOfField(QStringLiteral("complete"));
+    if (column >= 0) grid->setItemDelegateForColumn(column, new DoneTickDelegate(grid));
 }
 }  // namespace
 
@@ -123,6 +146,7 @@ QWidget* TBookForm::makeListTab()
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setDataSet(&m_logic.list());
     cxGrid1->setColumns(listColumns());
+    showDoneAsTick(cxGrid1);
     v->addWidget(cxGrid1, 1);
     auto* buttons = new QHBoxLayout;
     AddButton = button(QStringLiteral("AddButton"), QStringLiteral("เพิ่มรายการ"));
@@ -149,6 +173,7 @@ QWidget* TBookForm::makeAlertTab()
     AlertGrid->setObjectName(QStringLiteral("AlertGrid"));
     AlertGrid->setDataSet(&m_logic.alerts());
     AlertGrid->setColumns(alertColumns());
+    showDoneAsTick(AlertGrid);
     v->addWidget(AlertGrid, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

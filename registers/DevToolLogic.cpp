@@ -102,9 +102,10 @@ void DevToolLogic::refresh(const QDate& from, const QDate& to)
 QString DevDatabase::notConfigured()
 {
     const QString key = QStringLiteral("DEV_ODBC_DSN");
-    // Said to the user in Thai; where the setting lives is the administrator's business.
+    // Said to the user in Thai; where the setting lives is the administrator's business
+    // (README, "Site settings").
     return SiteSettings::value(key).isEmpty()
-               ? QStringLiteral("ยังไม่ได้ตั้งค่าการเชื่อมต่อฐานข้อมูลบุคลากร (%1) กรุณาแจ้งผู้ดูแลระบบ").arg(key)
+               ? QStringLiteral("ยังไม่ได้ตั้งค่าการเชื่อมต่อฐานข้อมูลบุคลากร กรุณาแจ้งผู้ดูแลระบบ")
                : QString();
 }
 

@@ -17,6 +17,9 @@ TIcd101ListForm::TIcd101ListForm(QWidget* parent) : ListFormBase(parent, {AddBut
     grid()->setDataSet(&m_logic.rows());
     connect(buttons.first(), &QPushButton::clicked, this, &TIcd101ListForm::search);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TIcd101ListForm::search);
+    // The rows arrive only when the window shows, too late for the grid to size the window
+    // by them: wide enough for the code and its names from the start.
+    resize(960, 560);
 }
 
 void TIcd101ListForm::showEvent(QShowEvent* event)

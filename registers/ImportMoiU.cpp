@@ -83,7 +83,7 @@ TImportMOIForm::TImportMOIForm(QWidget* parent) : FormBase(parent)
     auto* grid = new QGridLayout(this);
     RowBuilder rows(grid);
     FileGrid = rows.addWide(new QTableWidget(0, 2), "FileGrid");
-    FileGrid->setHorizontalHeaderLabels({QStringLiteral("textfile"), QStringLiteral("finish")});
+    FileGrid->setHorizontalHeaderLabels({QStringLiteral("แฟ้มข้อมูล"), QStringLiteral("สถานะ")});
     FileGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     FileGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Memo1 = rows.addWide(new QPlainTextEdit, "Memo1");

@@ -4,7 +4,14 @@
 
 void TProductOrderListLogic::loadOrders()
 {
-    m_orders.setData(Kevra_GetDataSet(QStringLiteral("select * from psd_order order by id desc")));
+    DataPacket orders = Kevra_GetDataSet(QStringLiteral("select * from psd_order order by id desc"));
+    // The amounts are stored to the ten-thousandth; the list shows them in baht and satang,
+    // like every other amount on screen (the order itself keeps the stored value).
+    for (FieldDef& f : orders.fields)
+        if (f.type == FieldType::Decimal && f.scale > 2 &&
+            (f.name == QLatin1String("total") || f.name == QLatin1String("vat") || f.name == QLatin1String("totalall")))
+            f.scale = 2;
+    m_orders.setData(orders);
     loadLines();
 }
 

@@ -70,9 +70,9 @@ void SurveillanceImportLogic::storeFiles(const SurveillanceFiles& files)
 
 QString SurveillanceImportLogic::exportUnavailableMessage()
 {
-    return QStringLiteral("Writing the surveillance program's Access files is not available on this system: "
-                          "Linux has no Jet engine that writes or compacts them. The code mapping, the online "
-                          "send and reading the code database work.");
+    // Why (no engine on this system writes or compacts those files) is in the README.
+    return QStringLiteral("เครื่องนี้ไม่สามารถบันทึกแฟ้มข้อมูลของโปรแกรมเฝ้าระวังได้ "
+                          "ส่วนการจับคู่รหัส การส่งข้อมูลออนไลน์ และการอ่านฐานข้อมูลรหัสยังใช้งานได้ตามปกติ");
 }
 
 QString SurveillanceImportLogic::backupFileName(const QString& folder, const QString& hospitalCode, const QDate& day)

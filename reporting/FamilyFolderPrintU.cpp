@@ -150,6 +150,9 @@ QWidget* TFamilyFolderPrintForm::buildAreaPanel()
                              col("male_count", QStringLiteral("ชาย"), 6), col("female_count", QStringLiteral("หญิง"), 6),
                              col("death_count", QStringLiteral("เสียชีวิต"), 10)});
     VillageGrid->setDataSet(&m_logic.VillageCDS);
+    // The splitter would squeeze the village list to a row or two under the page below.
+    VillageGrid->setMinimumHeight(VillageGrid->horizontalHeader()->sizeHint().height() +
+                                  5 * VillageGrid->verticalHeader()->defaultSectionSize() + 2 * VillageGrid->frameWidth());
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -261,6 +262,16 @@ void TLayoutDesignerForm::accept()
     m_logic.keep();
     m_logic.saveSettings();
     QDialog::accept();
+}
+
+void TLayoutDesignerForm::keyPressEvent(QKeyEvent* event)
+{
+    // Enter finishes what is typed in a property or the code; only OK closes the editor.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TLayoutDesignerForm::reject()

@@ -54,18 +54,18 @@ TLetterPrintForm::TLetterPrintForm(QWidget* parent) : FormBase(parent)
 
     Grid = new DataGrid;
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setColumns({{QStringLiteral("chwpart"), QStringLiteral("chwpart"), 9},
-                      {QStringLiteral("amppart"), QStringLiteral("amppart"), 9},
-                      {QStringLiteral("tmbpart"), QStringLiteral("tmbpart"), 9},
-                      {QStringLiteral("hospcode"), QStringLiteral("hospcode"), 10},
-                      {QStringLiteral("hosptype"), QStringLiteral("hosptype"), 16},
-                      {QStringLiteral("name"), QStringLiteral("name"), 22},
-                      {QStringLiteral("full_name"), QStringLiteral("full_name"), 40},
-                      {QStringLiteral("addressid"), QStringLiteral("addressid"), 10},
-                      {QStringLiteral("chwname"), QStringLiteral("chwname"), 14},
-                      {QStringLiteral("ampname"), QStringLiteral("ampname"), 14},
-                      {QStringLiteral("tmbname"), QStringLiteral("tmbname"), 14},
-                      {QStringLiteral("post"), QStringLiteral("post"), 8}});
+    Grid->setColumns({{QStringLiteral("chwpart"), QStringLiteral("รหัสจังหวัด"), 9},
+                      {QStringLiteral("amppart"), QStringLiteral("รหัสอำเภอ"), 9},
+                      {QStringLiteral("tmbpart"), QStringLiteral("รหัสตำบล"), 9},
+                      {QStringLiteral("hospcode"), QStringLiteral("รหัสหน่วยงาน"), 10},
+                      {QStringLiteral("hosptype"), QStringLiteral("ประเภท"), 16},
+                      {QStringLiteral("name"), QStringLiteral("ชื่อหน่วยงาน"), 22},
+                      {QStringLiteral("full_name"), QStringLiteral("ที่อยู่"), 40},
+                      {QStringLiteral("addressid"), QStringLiteral("รหัสที่อยู่"), 10},
+                      {QStringLiteral("chwname"), QStringLiteral("จังหวัด"), 14},
+                      {QStringLiteral("ampname"), QStringLiteral("อำเภอ"), 14},
+                      {QStringLiteral("tmbname"), QStringLiteral("ตำบล"), 14},
+                      {QStringLiteral("post"), QStringLiteral("รหัสไปรษณีย์"), 8}});
     Grid->setDataSet(&m_logic.hospcodeCDS);
     layout->addWidget(Grid, 1);
 

@@ -80,7 +80,9 @@ TReportMainForm::TReportMainForm(QWidget* parent) : FormBase(parent)
     layout->addLayout(bar);
 
     connect(&m_logic.ReportModuleCDS, &ClientDataSet::currentChanged, this, [this](int row) {
-        if (row >= 0) m_logic.loadTemplates(m_logic.ReportModuleCDS.value(QStringLiteral("module")).toString());
+        if (row < 0) return;
+        m_searched = false;
+        m_logic.loadTemplates(m_logic.ReportModuleCDS.value(QStringLiteral("module")).toString());
     });
     connect(ReportGrid, &DataGrid::rowActivated, this, &TReportMainForm::PrintButtonClick);
     connect(ReportGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -106,7 +108,11 @@ void TReportMainForm::showEvent(QShowEvent* event)
     m_logic.loadTemplates(m_logic.ReportModuleCDS.value(QStringLiteral("module")).toString());
 }
 
-void TReportMainForm::SearchButtonClick() { m_logic.search(SearchEdit->text()); }
+void TReportMainForm::SearchButtonClick()
+{
+    m_searched = true;
+    m_logic.search(SearchEdit->text());
+}
 
 void TReportMainForm::PrintButtonClick()
 {
@@ -127,11 +133,18 @@ void TReportMainForm::DesignButtonClick()
         DialogService::instance().showWarning(QStringLiteral("Report Designer is not available."));
         return;
     }
+    const QString current = m_logic.currentName();
     try {
         RunWindowModal(designer->make());
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);
     }
+    // A template saved in the designer shows its new time of change.
+    if (m_searched)
+        m_logic.search(SearchEdit->text());
+    else if (m_logic.ReportModuleCDS.active() && !m_logic.ReportModuleCDS.isEmpty())
+        m_logic.loadTemplates(m_logic.ReportModuleCDS.value(QStringLiteral("module")).toString());
+    if (!current.isEmpty() && m_logic.ReportCDS.active()) m_logic.ReportCDS.locate(QStringLiteral("name"), current);
 }
 
 void TReportMainForm::SendToDatacenterClick()

@@ -35,4 +35,5 @@ protected:
 private:
     TReportMainLogic m_logic;
     bool m_shown = false;
+    bool m_searched = false;  // the template list holds a search's rows, not a module's
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/PrinterList.h"
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
+#include "reporting/ReportDocumentName.h"
 #include "reporting/ReportPrintLogic.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,7 @@ struct RBuilderScope {
         RBuilderDM = &dm;
         dm.ReportCDS.setData(ReportDataSet ? ReportDataSet->data() : DataPacket());
         dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")));
+        NameReportDocument(dm.ppReport, LastReportName);
     }
     ~RBuilderScope() { RBuilderDM = nullptr; }
 };

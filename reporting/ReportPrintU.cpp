@@ -9,6 +9,7 @@
 #include "reporting/PrintStatusU.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportDialogParts.h"
+#include "reporting/ReportDocumentName.h"
 #include "reporting/ReportPrint.h"
 #include "platform/text/DateFormat.h"
 
@@ -179,6 +180,7 @@ void TReportPrintForm::PrintBtnClick()
     } clear;
     dm.bindMain(&data);
     dm.loadTemplate(ReportTempFile(QStringLiteral("ZNB-Report.RTM")));
+    NameReportDocument(dm.ppReport, m_logic.name());
     busy.release();
     dm.preview();
 }

@@ -50,6 +50,7 @@ struct Extras {
     bool userVariables = false;
     bool lost = false;          // the next statement opens a new session
     quint64 lostSession = 0;  // the server's id of a session lost with an unknown outcome
+    bool lostTold = false;  // Lost was told and no Connected since
 };
 struct ExtrasTable {
     QMutex mutex;
@@ -75,7 +76,10 @@ void dropExtras(const Connection* c)
 }
 void tell(const Connection* c, ConnectionState state)
 {
-    const ConnectionStateHook hook = withExtras(c, [](Extras& x) { return x.hook; });
+    const ConnectionStateHook hook = withExtras(c, [state](Extras& x) {
+        if (state != ConnectionState::Reconnecting) x.lostTold = state == ConnectionState::Lost;
+        return x.hook;
+    });
     if (hook) hook(state);
 }
 
@@ -162,8 +166,16 @@ void Connection::open()
     forgetSession(this, m_inTransaction);
     readStatus(this, m_driver.get(), m_inTransaction);
     const qint64 maxPacket = m_driver->maxPacket();
-    withExtras(this, [&](Extras& x) { x.maxPacket = maxPacket; });
-    if (!again) return;
+    const bool wasLost = withExtras(this, [&](Extras& x) {
+        x.maxPacket = maxPacket;
+        return x.lostTold;
+    });
+    if (!again) {
+        // A connection told lost and opened again by the next statement is back: say so, or
+        // the owner would show the loss for the rest of the session.
+        if (wasLost) tell(this, ConnectionState::Connected);
+        return;
+    }
     const QStringList settings = withExtras(this, [](Extras& x) { return x.sessionSettings; });
     for (const QString& setting : settings) {
         try {

@@ -2,7 +2,8 @@
 // Server and client error codes by what they mean to the user.
 #include "platform/data/DataError.h"
 
-enum class DatabaseErrorCause { Other, DuplicateKey, DataTooLong, LockWait, Deadlock, ConnectionLost };
+// Unreachable: no connection could be made at all (server down, wrong host or port).
+enum class DatabaseErrorCause { Other, DuplicateKey, DataTooLong, LockWait, Deadlock, ConnectionLost, Unreachable };
 
 inline DatabaseErrorCause databaseErrorCause(int code)
 {
@@ -23,6 +24,10 @@ inline DatabaseErrorCause databaseErrorCause(int code)
     case 2055:  // CR_SERVER_LOST_EXTENDED
     case 4031:  // ER_CLIENT_INTERACTION_TIMEOUT
         return DatabaseErrorCause::ConnectionLost;
+    case 2002:  // CR_CONNECTION_ERROR (socket)
+    case 2003:  // CR_CONN_HOST_ERROR
+    case 2005:  // CR_UNKNOWN_HOST
+        return DatabaseErrorCause::Unreachable;
     default:
         return DatabaseErrorCause::Other;
     }

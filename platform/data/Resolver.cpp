@@ -302,6 +302,7 @@ DatabaseError Resolver::explain(const DataError& error)
                    .arg(table);
         break;
     case DatabaseErrorCause::ConnectionLost:
+    case DatabaseErrorCause::Unreachable:
     case DatabaseErrorCause::Other:
         return *db;
     }

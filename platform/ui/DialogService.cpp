@@ -1,7 +1,8 @@
 #include "platform/ui/DialogService.h"
 
-#include "platform/data/DataError.h"
+#include "platform/data/DataErrorCause.h"
 #include "platform/ui/BalloonGuard.h"
+#include "platform/ui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -11,6 +12,13 @@
 namespace {
 
 DialogService* g_installed = nullptr;
+
+// What the staff read when the database server cannot be reached at all.
+QString serverUnreachableMessage()
+{
+    return QStringLiteral("ไม่สามารถติดต่อเซิร์ฟเวอร์ฐานข้อมูลได้ "
+                          "กรุณาตรวจสอบว่าเครื่องเซิร์ฟเวอร์เปิดอยู่และเครือข่ายใช้งานได้ แล้วลองใหม่อีกครั้ง");
+}
 
 QString titleOr(const QString& caption) { return caption.isEmpty() ? QApplication::applicationName() : caption; }
 
@@ -52,6 +60,11 @@ DialogService::ExceptionText DialogService::describe(const std::exception& e)
     if (const auto* db = dynamic_cast<const DatabaseError*>(&e)) {
         t.details = QStringLiteral("Error %1").arg(db->code());
         if (!db->sql().isEmpty()) t.details += QStringLiteral("\n") + db->sql();
+        // The client library's socket text means nothing to the staff; it stays as the detail.
+        if (databaseErrorCause(db->code()) == DatabaseErrorCause::Unreachable) {
+            t.details = t.message + QStringLiteral("\n") + t.details;
+            t.message = serverUnreachableMessage();
+        }
     }
     return t;
 }
@@ -81,6 +94,8 @@ void WidgetDialogService::showError(const QString& text, const QString& caption)
 void WidgetDialogService::showException(const std::exception& e, const QString& caption)
 {
     const ExceptionText t = describe(e);
+    // A window that caught the failure itself: the library's own text still goes to the log.
+    if (t.message == serverUnreachableMessage()) GuardedApplication::log(t.details.section(QLatin1Char('\n'), 0, 0));
     QWidget* parent = parentWidget();
     BalloonGuard::Suspend noBalloons;
     QMessageBox mb(QMessageBox::Critical, titleOr(caption), t.message, QMessageBox::Ok, parent);

@@ -55,18 +55,30 @@ QString GuardedApplication::actionOf(QObject* receiver, QEvent* event)
     return {};
 }
 
-void GuardedApplication::report(const std::exception* e, const QString& action)
+namespace {
+void writeLog(const QString& line)
 {
-    const QString message = e ? QString::fromUtf8(e->what()) : QStringLiteral("ข้อผิดพลาดที่ไม่รู้จัก");
-    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss")) +
-                         (action.isEmpty() ? QStringLiteral(" Error ") : QStringLiteral(" Error in \"%1\" ").arg(action)) +
-                         message;
     fprintf(stderr, "%s\n", line.toUtf8().constData());
     if (const auto& hook = logHook()) {
         try {
             hook(line);
         } catch (...) {}
     }
+}
+}  // namespace
+
+void GuardedApplication::log(const QString& text)
+{
+    writeLog(QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss ")) + text);
+}
+
+void GuardedApplication::report(const std::exception* e, const QString& action)
+{
+    const QString message = e ? QString::fromUtf8(e->what()) : QStringLiteral("ข้อผิดพลาดที่ไม่รู้จัก");
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss")) +
+                         (action.isEmpty() ? QStringLiteral(" Error ") : QStringLiteral(" Error in \"%1\" ").arg(action)) +
+                         message;
+    writeLog(line);
     if (g_reporting > 0) return;
     ++g_reporting;
     try {

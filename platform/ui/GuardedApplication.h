@@ -16,6 +16,8 @@ public:
     // Where a caught failure is logged besides the standard error stream (the program's
     // message memo); unset, only there.
     static void setLogHook(std::function<void(const QString& line)> hook);
+    // One line (time first) to the standard error stream and the log hook.
+    static void log(const QString& text);
 
     // The user's name for what the event was doing: a button's text, the command of a
     // menu, a shortcut's action; empty when the event does not tell.

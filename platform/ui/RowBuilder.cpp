@@ -1,5 +1,6 @@
 #include "platform/ui/RowBuilder.h"
 
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,12 @@ void RowBuilder::addRow(QWidget* control, const QString& objectName, const QStri
         l->setBuddy(control);
         m_layout->addWidget(l, row, 0);
     }
-    m_layout->addWidget(control, row, 1);
+    // A date or time box is as wide as its text: stretched across a wide window the date
+    // sits far from its calendar button.
+    if (qobject_cast<QDateTimeEdit*>(control))
+        m_layout->addWidget(control, row, 1, Qt::AlignLeft);
+    else
+        m_layout->addWidget(control, row, 1);
 }
 
 QList<QPushButton*> RowBuilder::addButtons(const QList<std::pair<QString, QString>>& buttons)

@@ -44,10 +44,16 @@ TEST_F(ClinicalWindows, EveryDialogOpensOnItsRowAndCloses)
              "INSERT INTO micnp_problemdata (an, micnp_problemdata_id, micnp_problem_id) VALUES ('670000001','5','1');"
              "INSERT INTO micnp_plandata (micnp_problemdata_id, micnp_plandata_id, micnp_plan_id) VALUES "
              "('5','6','A-0001')");
+    // Each opens whole on the screen, and what the window walk checks holds for it too.
     const auto run = [](QDialog& d) {
         d.show();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(d.isVisible()) << d.metaObject()->className();
+        const char* cls = d.metaObject()->className();
+        EXPECT_TRUE(d.isVisible()) << cls;
+        for (const QString& fault : windowFaults(&d))
+            if (!knownFault(QString::fromLatin1(cls) + QStringLiteral(": ") + fault))
+                ADD_FAILURE() << cls << ": " << fault.toStdString();
+        saveScreenshot(&d, QString::fromLatin1(cls));
         d.close();
     };
     {

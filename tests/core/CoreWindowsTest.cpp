@@ -1,4 +1,5 @@
 #include "core/CoreModule.h"
+#include "core/FindAllItemDialogU.h"
 #include "core/UserManagerPages.h"
 #include "core/UserManagerU.h"
 #include "platform/data/DataSetModel.h"
@@ -27,6 +28,14 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             seen << QString::fromLatin1(modal->metaObject()->className());
+            if (auto* f = qobject_cast<TFindAllItemDialog*>(modal)) {
+                // With no edit to drop from: a captioned window that says what to type.
+                EXPECT_EQ(f->windowTitle(), QStringLiteral("รายชื่อแพทย์"));
+                EXPECT_FALSE(f->windowFlags() & Qt::FramelessWindowHint);
+                EXPECT_FALSE(f->SearchEdit->placeholderText().isEmpty());
+                EXPECT_GE(f->width(), 300);
+                saveScreenshot(f, QStringLiteral("FindDoctorName"));
+            }
             modal->close();
         }
     });

@@ -259,6 +259,15 @@ TEST(ShellMainForm, OpensMaximisedWithCommandsWithoutWindowDisabledEverywhere)
     EXPECT_TRUE(reports->isEnabled());
     EXPECT_TRUE(appointments->isEnabled());
     check("after a window arrived");
+
+    // Restored from maximised, it keeps a size to work in, whole on the screen.
+    s.form->showNormal();
+    QCoreApplication::processEvents();
+    const QRect area = s.form->screen()->availableGeometry();
+    EXPECT_GE(s.form->width(), area.width() / 2);
+    EXPECT_GE(s.form->height(), area.height() / 2);
+    EXPECT_TRUE(area.contains(s.form->frameGeometry())) << s.form->frameGeometry().width() << "x"
+                                                        << s.form->frameGeometry().height();
 }
 
 TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)
@@ -339,6 +348,19 @@ TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)
         EXPECT_TRUE(s.form->OnlineLoginName.isEmpty());
         EXPECT_EQ(s.dialogs.texts(ScriptedDialogService::Message), QStringList{" User Logout "});
     }
+    {
+        // The administrator's settings panel goes with the rest of the session's windows.
+        LoginAs as("boss");
+        QPointer<QWidget> panel = s.form->SystemSettingPanel();
+        ASSERT_TRUE(panel);
+        s.form->LoginTimer->stop();
+        s.dialogs.clear();
+        s.dialogs.answerYes();
+        s.form->findChild<QAction*>("ChangeUser")->trigger();
+        settle();
+        EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+        EXPECT_EQ(s.form->SystemSettingPanel(), nullptr);
+    }
 }
 
 TEST(ShellMainForm, ChangeOfUserClosesThePreviousSessionsWindows)
@@ -410,8 +432,7 @@ TEST(ShellMainForm, AssistantStandsBesideTheLoginAndNeverOverAWindow)
     ASSERT_TRUE(balloon->isVisible());
     auto* window = ShowForm<TShellICNPListForm>();
     FormRegistry::subWindowOf(window)->showMaximized();
-    QCoreApplication::processEvents();
-    balloon->recheck();
+    settle();
     EXPECT_FALSE(balloon->isVisible());
     // Said while the window fills the work area: the status bar says it instead.
     s.form->AgentSpeak("มีนัดวันนี้ 12 ราย", "getartsy", true);

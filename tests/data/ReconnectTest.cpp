@@ -182,4 +182,23 @@ TEST_F(ReconnectTest, ApplyCutByARestartFailsLeavesNoRowAndTheNextCallWorks)
     EXPECT_EQ(conn->query("select count(*) from rows10k").value(0, 0).toInt(), 0);
 }
 
+TEST_F(ReconnectTest, AnOutageIsToldLostAndTheNextCallAfterItConnected)
+{
+    EXPECT_EQ(conn->query("select 1").value(0, 0).toInt(), 1);
+    ASSERT_TRUE(s_server->stop());
+    try {
+        conn->query("select 2");
+        ADD_FAILURE() << "a read with the server down succeeded";
+    } catch (const DatabaseError& e) {
+        // What the staff are told depends on this: the server cannot be reached.
+        EXPECT_EQ(databaseErrorCause(e), DatabaseErrorCause::Unreachable) << e.message().toStdString();
+    }
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last(), ConnectionState::Lost);
+    QString error;
+    ASSERT_TRUE(s_server->start(&error)) << error.toStdString();
+    EXPECT_EQ(conn->query("select 3").value(0, 0).toInt(), 3);
+    EXPECT_EQ(states.last(), ConnectionState::Connected);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "registers/BookEditLogic.h"
 #include "registers/BookEditU.h"
 #include "registers/BookLogic.h"
+#include "registers/BookU.h"
 #include "platform/ui/DataGrid.h"
 #include "tests/registers/OfficeTestDb.h"
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 class BookLogic : public OfficeTest {};
 
@@ -47,6 +49,20 @@ TEST_F(BookLogic, AlertsListRemindersAndUnfinishedButNotNullDoneFlags)
     for (logic.alerts().first(); !logic.alerts().eof(); logic.alerts().next())
         got << logic.alerts().value("idreceive").toInt();
     EXPECT_EQ(got, (QList<int>{10, 9}));  // 11 has done flag NULL and no reminder
+}
+
+TEST_F(BookLogic, DoneColumnShowsATickRatherThanTheStoredFlag)
+{
+    TBookForm form;
+    for (DataGrid* grid : {form.cxGrid1, form.AlertGrid}) {
+        const int column = grid->dataModel()->columnOfField(QStringLiteral("complete"));
+        ASSERT_GE(column, 0);
+        auto* shown = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(column));
+        ASSERT_NE(shown, nullptr) << grid->objectName().toStdString();
+        EXPECT_EQ(shown->displayText(QStringLiteral("1"), QLocale()), QStringLiteral("✓"));
+        for (const QVariant& notDone : {QVariant(QStringLiteral("0")), QVariant(), QVariant(QStringLiteral("N"))})
+            EXPECT_EQ(shown->displayText(notDone, QLocale()), QString());
+    }
 }
 
 TEST_F(BookLogic, ReceiptNumbersRunPerCalendarYearPastStoredNumbers)

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -289,9 +290,13 @@ TEST_F(Designer, MouseAndKeysEditTheLayoutThatIsKept)
     ASSERT_NE(caption, nullptr);
     caption->setText(QStringLiteral("พิมพ์โดย Ravelle"));
     caption->setModified(true);
-    emit caption->editingFinished();
+    // Enter in a property box finishes the value and leaves the editor open.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(caption, &enter);
     settle();
     EXPECT_EQ(dynamic_cast<report::ReportLabel*>(ed.component("ppLabel5"))->caption, QStringLiteral("พิมพ์โดย Ravelle"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
 
     // A field dropped on the detail band becomes a DB text of that field; undo takes it away.
     const QPoint at = canvas->bandRect("ppDetailBand1").topLeft() + QPoint(400, 4);

@@ -70,6 +70,8 @@ TEST_F(ReportMenuWindows, ReportMenuListsModulesAndSaysWhenTheDesignerIsMissing)
         if (!designer) return;
         poll.stop();
         opened = QString::fromLatin1(designer->metaObject()->className());
+        // As a save in the designer would.
+        db->exec(QStringLiteral("UPDATE reporttemplate SET last_update='2026-12-15 10:30:00' WHERE name LIKE 'CUSTOM-50!% %' ESCAPE '!'"));
         designer->close();
     });
     poll.start(20);
@@ -77,6 +79,10 @@ TEST_F(ReportMenuWindows, ReportMenuListsModulesAndSaysWhenTheDesignerIsMissing)
     settle();
     EXPECT_EQ(opened, QStringLiteral("TReportDesignForm"));
     EXPECT_TRUE(designer.isNull());
+    // The list shows the template's new time of change, on the same row.
+    EXPECT_EQ(form->logic().currentName(), QStringLiteral("CUSTOM-50% ส่วนลด"));
+    EXPECT_EQ(form->logic().ReportCDS.value(QStringLiteral("last_update")).toDateTime(),
+              QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
     // A build without the designer says so.
     CommandRegistry::instance().unregisterAll();
     form->DesignButtonClick();

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QDate>
 #include <QProcess>
@@ -844,6 +845,8 @@ TEST_F(ReportPrintDb, PdfPrinterWritesTheCardIntoTheDataFolder)
     const QString pdf = TRBuilderDM::LastPdfPrint;
     ASSERT_TRUE(pdf.startsWith(AppPaths::dataDir())) << pdf.toStdString();
     ASSERT_TRUE(QFile::exists(pdf));
+    // Named after the document, so two kinds of card can be told apart in the folder.
+    EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith("card-")) << pdf.toStdString();
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(p.waitForFinished(60000));

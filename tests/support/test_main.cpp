@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -18,6 +19,18 @@ int main(int argc, char** argv)
     if (base.isEmpty()) base = "/tmp";
     QByteArray own = base + "/ravelle-test-XXXXXX";
     if (mkdtemp(own.data())) qputenv("TMPDIR", own);
+    // The offscreen screen is the 1366x768 of many hospital desktops, the smallest the
+    // windows must fit.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QByteArray config = own + "/screen.json";
+        if (FILE* f = fopen(config.constData(), "w")) {
+            fputs("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": 1366, \"height\": 768, "
+                  "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}",
+                  f);
+            fclose(f);
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+        }
+    }
     GuardedApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

@@ -92,6 +92,19 @@ TEST(ScriptedDialogService, ShowsExceptionsAsErrorsWithTheirDetails)
     EXPECT_TRUE(dialogs.problems().isEmpty());
 }
 
+TEST(ScriptedDialogService, AnUnreachableServerIsToldInThaiWithTheLibraryTextAsDetail)
+{
+    ScriptedDialogService dialogs;
+    const QString library = QStringLiteral("Can't connect to server on '127.0.0.1' (115)");
+    for (const int code : {2002, 2003, 2005})
+        DialogService::instance().showException(DatabaseError(library, code));
+    ASSERT_EQ(dialogs.calls().size(), 3);
+    for (const auto& c : dialogs.calls()) {
+        EXPECT_TRUE(c.text.startsWith(QStringLiteral("ไม่สามารถติดต่อเซิร์ฟเวอร์ฐานข้อมูลได้"))) << c.text.toStdString();
+        EXPECT_TRUE(c.detail.startsWith(library + "\nError 20")) << c.detail.toStdString();
+    }
+}
+
 TEST(Services, BusyCursorComesBackWhateverLeavesTheScope)
 {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
