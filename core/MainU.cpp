@@ -67,6 +67,14 @@ QString groupKey(const QString& tab, const QString& group) { return tab + QLatin
 // "excel.xls beside the program" is an .xlsx of the same base name in the data folder.
 QString defaultExcelPath() { return AppPaths::dataDir() + QStringLiteral("/excel.xlsx"); }
 
+// The main window restored from maximised: four fifths of the screen, at least 1024x640,
+// centred.
+QRect workingGeometry(const QRect& area)
+{
+    const QSize normal = (area.size() * 4 / 5).expandedTo(QSize(1024, 640)).boundedTo(area.size());
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normal, area);
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -79,11 +87,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     // The main window fills the screen from the start, as the system's does; restored, it
     // keeps a size to work in, centred on the screen.
-    if (const QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        const QSize normal = (area.size() * 4 / 5).expandedTo(QSize(1024, 640)).boundedTo(area.size());
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normal, area));
-    }
+    if (const QScreen* s = screen()) setGeometry(workingGeometry(s->availableGeometry()));
     setWindowState(windowState() | Qt::WindowMaximized);
 
     dxRibbon1 = new Ribbon(this);
@@ -497,6 +501,21 @@ void TMainForm::closeEvent(QCloseEvent* event)
         m_dm.reset();
     }
     QMainWindow::closeEvent(event);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    // A window maximised before it was first shown has no size of its own to go back to: the
+    // window system would restore it to a small default. Restored, it takes its working size.
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const Qt::WindowStates now = windowState();
+    if ((change->oldState() & Qt::WindowMaximized) && !(now & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        if (const QScreen* s = screen()) {
+            const QRect area = s->availableGeometry();
+            if (width() < area.width() / 2 || height() < area.height() / 2) setGeometry(workingGeometry(area));
+        }
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event)

@@ -1202,7 +1202,9 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             m_session.apply(st);
             if (!readableCharsets().contains(m_session.names)) no("a character set the restore does not read");
             if (m_session.foreignGrammar()) no("an sql_mode with another grammar (ORACLE, MSSQL)");
-            ++m_fileStatements;
+            // A dump's header holds many settings before its USE / CREATE DATABASE: only the
+            // character set counts among the statements of its start.
+            if (t.word("NAMES")) ++m_fileStatements;
             return;
         }
         if (first.word("LOCK")) {

@@ -24,7 +24,7 @@ TCustomReportReferForm::TCustomReportReferForm(QWidget* parent) : FormBase(paren
 {
     setObjectName(QStringLiteral("CustomReportReferForm"));
     setCaption(QStringLiteral("Custom Refer form report"));
-    resize(560, 320);
+    resize(560, 340);
     auto* v = new QVBoxLayout(this);
     v->addWidget(ReportDialogHeader(QStringLiteral("Custom Refer form report"), this));
     PageControl = new QTabWidget;
