@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 
 class BookLogic : public OfficeTest {};
 
@@ -54,6 +55,10 @@ TEST_F(BookLogic, AlertsListRemindersAndUnfinishedButNotNullDoneFlags)
 TEST_F(BookLogic, DoneColumnShowsATickRatherThanTheStoredFlag)
 {
     TBookForm form;
+    // The reminders load when their tab is clicked (or the window first shows).
+    auto* tabs = form.findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    ASSERT_NE(tabs, nullptr);
+    emit tabs->tabBarClicked(1);
     for (DataGrid* grid : {form.cxGrid1, form.AlertGrid}) {
         const int column = grid->dataModel()->columnOfField(QStringLiteral("complete"));
         ASSERT_GE(column, 0);
