@@ -243,6 +243,31 @@ namespace {
 constexpr int kServerGone = 2006;  // CR_SERVER_GONE_ERROR: the statement never reached the server
 constexpr int kMaxSessionSettings = 32;
 
+// The index of the quote that closes the one at `open` (n or past it when none does): a
+// doubled quote stands for itself and, where the dialect has them, a backslash escapes the
+// next character (never inside a `quoted` name).
+qsizetype closingQuote(const QString& sql, qsizetype open, bool backslashEscapes)
+{
+    const QChar c = sql[open];
+    const qsizetype n = sql.size();
+    qsizetype i = open + 1;
+    while (i < n) {
+        if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`') && backslashEscapes) {
+            i += 2;
+            continue;
+        }
+        if (sql[i] == c) {
+            if (i + 1 < n && sql[i + 1] == c) {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    return i;
+}
+
 // The statement's code, upper case: string literals become '', quoted names and comments a
 // blank; the code inside an executable comment ("/*!40101 ... */") stays, as the server
 // runs it.
@@ -255,21 +280,7 @@ QString codeOnly(const QString& sql)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            ++i;
-            while (i < n) {
-                if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`')) {
-                    i += 2;
-                    continue;
-                }
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
+            i = closingQuote(sql, i, true);
             out += c == QLatin1Char('`') ? QStringLiteral(" X ") : QStringLiteral("''");
             continue;
         }
@@ -805,21 +816,7 @@ Connection::Bound Connection::splitParams(const QString& sql, const QVariantList
         const QChar c = sql[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             const int start = i;
-            ++i;
-            while (i < n) {
-                if (sql[i] == QLatin1Char('\\') && c != QLatin1Char('`') && my) {
-                    i += 2;
-                    continue;
-                }
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
+            i = int(closingQuote(sql, i, my));
             piece += QStringView(sql).mid(start, qMin(i, n - 1) - start + 1);
             continue;
         }
