@@ -130,8 +130,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     pirotagent->setOverflow([this](const QString& text) { statusBar()->showMessage(text, 15000); });
     // Looked at once the window has its size: a window opening maximised is activated while
     // still at its normal size, and the balloon would stay over its buttons.
-    connect(MdiClient, &QMdiArea::subWindowActivated, pirotagent,
-            [this] { QTimer::singleShot(0, pirotagent, [this] { pirotagent->recheck(); }); });
+    // On a busy machine the size may come later still: looked at once more a moment after.
+    connect(MdiClient, &QMdiArea::subWindowActivated, pirotagent, [this] {
+        QTimer::singleShot(0, pirotagent, [this] { pirotagent->recheck(); });
+        QTimer::singleShot(200, pirotagent, [this] { pirotagent->recheck(); });
+    });
 
     LoginTimer = new QTimer(this);
     LoginTimer->setInterval(100);

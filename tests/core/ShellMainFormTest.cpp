@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -432,7 +434,14 @@ TEST(ShellMainForm, AssistantStandsBesideTheLoginAndNeverOverAWindow)
     ASSERT_TRUE(balloon->isVisible());
     auto* window = ShowForm<TShellICNPListForm>();
     FormRegistry::subWindowOf(window)->showMaximized();
-    settle();
+    // The window takes its full size in the window system's own time (later on a busy
+    // machine); the balloon looks again once it has.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        settle();
+        QThread::msleep(10);
+    } while (balloon->isVisible() && waited.elapsed() < 3000);
     EXPECT_FALSE(balloon->isVisible());
     // Said while the window fills the work area: the status bar says it instead.
     s.form->AgentSpeak("มีนัดวันนี้ 12 ราย", "getartsy", true);
