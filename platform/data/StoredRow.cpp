@@ -1,0 +1,58 @@
+#include "platform/data/StoredRow.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/DataPacket.h"
+
+#include <QSet>
+#include <QStringList>
+
+// Whether the table holds a row's change now, looked up by the table's key: an inserted
+// row is there with the values written, a modified one has its new values, a deleted one
+// is gone. Throws DataError when the row cannot be looked up (no key, no connection).
+bool deltaRowStored(Connection& c, const TableName& table, const Delta& delta, const DeltaRow& row)
+{
+    const QString qualified = table.qualified();
+    QStringList columns;
+    for (const ColumnInfo& info : c.columns(qualified)) columns << info.name;
+    auto columnOf = [&](int f) -> QString {
+        const FieldDef& d = delta.fields[f];
+        if (!d.originTable.isEmpty() && d.originTable.compare(table.table, Qt::CaseInsensitive) != 0) return {};
+        const QString name = d.originColumn.isEmpty() ? d.name : d.originColumn;
+        for (const QString& column : std::as_const(columns))
+            if (column.compare(name, Qt::CaseInsensitive) == 0) return column;
+        return {};
+    };
+    const QString eq = c.dialect() == SqlDialect::MySql ? QStringLiteral(" <=> ? ") : QStringLiteral(" IS ? ");
+    const QStringList keys = c.primaryKeyColumns(qualified);
+    if (keys.isEmpty()) throw DataError(QStringLiteral("Table %1 has no primary key").arg(qualified));
+    QStringList where;
+    QVariantList values;
+    QSet<QString> used;
+    for (const QString& key : keys) {
+        int f = -1;
+        for (int i = 0; i < delta.fields.size() && f < 0; ++i)
+            if (columnOf(i).compare(key, Qt::CaseInsensitive) == 0) f = i;
+        if (f < 0) throw DataError(QStringLiteral("Key field '%1' of table %2 is not in the data").arg(key, qualified));
+        const bool newKey = row.kind == UpdateKind::Insert || (row.kind == UpdateKind::Modify && row.isChanged(f));
+        where << c.quoteIdentifier(key) + eq;
+        values << (newKey ? row.newValues.value(f) : row.oldValues.value(f));
+        used.insert(key.toLower());
+    }
+    for (int f = 0; row.kind != UpdateKind::Delete && f < delta.fields.size(); ++f) {
+        const QString column = columnOf(f);
+        if (column.isEmpty() || used.contains(column.toLower()) || !row.isChanged(f)) continue;
+        const QVariant v = row.newValues.value(f);
+        const FieldDef& def = delta.fields[f];
+        if (row.kind == UpdateKind::Insert && v.isNull()) continue;  // the column default
+        if (isBlobType(def.type) || (def.type == FieldType::Float && def.size == 4)) continue;
+        where << c.quoteIdentifier(column) + eq;
+        values << v;
+        used.insert(column.toLower());
+    }
+    const DataPacket p = c.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                     .arg(c.quoteIdentifier(qualified), where.join(QStringLiteral("AND "))),
+                                 values);
+    const qint64 found = p.value(0, 0).toLongLong();
+    return row.kind == UpdateKind::Delete ? found == 0 : found > 0;
+}
+
