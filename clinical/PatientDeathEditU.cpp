@@ -135,6 +135,9 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(page);
         outer->insertWidget(0, scroll, 1);
+        // The scrolled rows take the height a stretch below them would have taken.
+        for (int i = 1; i < outer->count(); ++i)
+            if (outer->itemAt(i)->spacerItem()) outer->setStretch(i, 0);
     }
     int height = 900;
     if (const QScreen* s = screen()) height = std::min(height, s->availableGeometry().height() - 60);
