@@ -3,6 +3,9 @@
 // the same pages drawn by hand with QPainter on QPdfWriter. After the timings it reads
 // both files back with pdftotext and counts how much of the drawn Thai text the text
 // layer gives back (Qt's own writer being the baseline).
+// Both are timed in one process: each is run once before the timings (fonts loaded, glyph
+// caches filled, the heap grown), the repetitions run in random order, and each keeps its
+// best repetition, so neither pays for coming first or second.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -242,8 +245,21 @@ void BM_DirectQPainterPdf(benchmark::State& state)
     for (auto _ : state) drawDirect(file);
 }
 
-BENCHMARK(BM_DirectQPainterPdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The engine's page generation alone: where its time goes beside the PDF writer's.
+void BM_EngineGenerate(benchmark::State& state)
+{
+    report::Report r;
+    if (!r.loadFromBytes(templateText())) {
+        state.SkipWithError(r.errorString().toStdString().c_str());
+        return;
+    }
+    r.bindDataSet("ppDBPipeline", g_ds);
+    for (auto _ : state) benchmark::DoNotOptimize(r.generate().size());
+}
+
+BENCHMARK(BM_DirectQPainterPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineGenerate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 bool isThai(QChar c) { return c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F; }
 
@@ -287,14 +303,31 @@ void printTextLayer(const char* what, const QString& file, const QStringList& dr
                 readChars, drawnChars, drawnChars ? 100.0 * readChars / drawnChars : 0.0, whole, strings);
 }
 
+// Keeps the best repetition of each benchmark: the machine's other load only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) g_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime();
+            if (!g_times.count(name) || t < g_times[name]) g_times[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// One run of each before anything is timed.
+void warmUp()
+{
+    drawDirect(g_dir->filePath("direct.pdf"));
+    report::Report r;
+    if (!r.loadFromBytes(templateText())) return;
+    r.bindDataSet("ppDBPipeline", g_ds);
+    report::PdfDevice device(g_dir->filePath("engine.pdf"), kResolution);
+    r.printTo(device);
+}
 
 }  // namespace
 
@@ -307,14 +340,26 @@ int main(int argc, char** argv)
     ClientDataSet ds;
     fill(ds);
     g_ds = &ds;
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions in random order unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    static char reps[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (argc == 1) {
+        args.push_back(reps);
+        args.push_back(interleave);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    warmUp();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_times.count("BM_EnginePdf") && g_times.count("BM_DirectQPainterPdf")) {
         const double engineMs = g_times["BM_EnginePdf"];
-        std::printf("report PDF ratio (engine / direct QPainter): %.2f (goal <= 1.5)\n",
+        std::printf("report PDF ratio (engine / direct QPainter): %.2f (goal <= 1.0)\n",
                     engineMs / g_times["BM_DirectQPainterPdf"]);
         std::printf("engine: %d pages, %.1f pages per second\n", g_pages, g_pages * 1000.0 / engineMs);
+        if (g_times.count("BM_EngineGenerate"))
+            std::printf("engine: page generation %.0f ms of %.0f ms\n", g_times["BM_EngineGenerate"], engineMs);
     }
     if (!g_directDrawn.isEmpty()) printTextLayer("QPdfWriter", dir.filePath("direct.pdf"), g_directDrawn);
     if (!g_engineDrawn.isEmpty()) printTextLayer("engine", dir.filePath("engine.pdf"), g_engineDrawn);
