@@ -15,7 +15,9 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLocale>
@@ -146,10 +148,32 @@ bool onMainThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+// When the events last had their turn: the event loop woke for them, or a pump ran.
+QElapsedTimer& lastEventTurn()
+{
+    static QElapsedTimer t;
+    return t;
+}
+
+// Events that had their turn this recently are not pumped again: a request made straight
+// from an event (a keystroke's search) or right after another one finds nothing waiting,
+// while a long run of requests still lets the windows repaint many times a second.
+constexpr qint64 kPumpIntervalMs = 20;
+
 // Lets timers and clicks run before a request; never called while a request holds the lock.
 void pumpMessages()
 {
-    if (onMainThread()) QCoreApplication::processEvents();
+    if (!onMainThread()) return;
+    static const bool watching = [] {
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(QThread::currentThread()))
+            QObject::connect(d, &QAbstractEventDispatcher::awake, d, [] { lastEventTurn().start(); });
+        return true;
+    }();
+    Q_UNUSED(watching);
+    QElapsedTimer& turn = lastEventTurn();
+    if (turn.isValid() && turn.elapsed() < kPumpIntervalMs) return;
+    QCoreApplication::processEvents();
+    turn.start();
 }
 
 // A whole number as the status bar and the trace show it: digits grouped by thousands.

@@ -312,7 +312,10 @@ QString codeOnly(const QString& sql)
             ++i;
             continue;
         }
-        out += c.isSpace() ? QChar(QLatin1Char(' ')) : c.toUpper();
+        if (c.unicode() < 0x80)
+            out += c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : (c.isSpace() ? QChar(u' ') : c);
+        else
+            out += c.isSpace() ? QChar(u' ') : c.toUpper();
     }
     return out.simplified();
 }
@@ -340,17 +343,22 @@ SessionEffects sessionEffects(const QString& sql)
     static const QRegularExpression autocommit(QStringLiteral("\\bAUTOCOMMIT\\b"));
     const QString code = codeOnly(sql);
     SessionEffects e;
-    e.namedLocksTaken = int(code.count(getLock));
-    e.namedLocksReleased = int(code.count(releaseLock));
-    e.allNamedLocksReleased = code.contains(releaseAll);
-    e.locksTables = code.startsWith(QLatin1String("LOCK TABLE"));
-    e.unlocksTables = code.startsWith(QLatin1String("UNLOCK TABLE"));
-    e.temporaryTable = code.contains(temporary);
-    e.userVariable = code.contains(userVar);
+    // Every statement passes here: a pattern is tried only when the word it looks for is in
+    // the text at all, so a plain SELECT costs a few scans rather than six pattern matches.
+    if (code.contains(QLatin1String("LOCK"))) {
+        e.namedLocksTaken = int(code.count(getLock));
+        e.namedLocksReleased = int(code.count(releaseLock));
+        e.allNamedLocksReleased = code.contains(releaseAll);
+        e.locksTables = code.startsWith(QLatin1String("LOCK TABLE"));
+        e.unlocksTables = code.startsWith(QLatin1String("UNLOCK TABLE"));
+    }
+    e.temporaryTable = code.contains(QLatin1String("TEMPORARY")) && code.contains(temporary);
+    e.userVariable = code.contains(u'@') && code.contains(userVar);
     e.setsAutocommit = code.startsWith(QLatin1String("SET ")) && code.contains(autocommit);
     // Statements that leave the transaction's rows as they are: a lost reply to one of
     // them inside a transaction means the server rolled everything back.
-    const QString first = code.section(QLatin1Char(' '), 0, 0);
+    const qsizetype blank = code.indexOf(u' ');
+    const QString first = blank < 0 ? code : code.left(blank);
     static const QStringList keeps = {QStringLiteral("SELECT"),  QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),
                                       QStringLiteral("DELETE"),  QStringLiteral("REPLACE"), QStringLiteral("ROLLBACK"),
                                       QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("DO"),
