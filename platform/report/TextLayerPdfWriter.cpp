@@ -60,18 +60,37 @@ private:
         page->write(written);
     }
 
-    // "/Span <</ActualText <FEFF...>>> BDC": the characters as a UTF-16BE text string.
+    // "/Span <</ActualText (...)>> BDC": the characters as a UTF-16BE text string, written
+    // as a literal string (two bytes a character rather than four hex digits: the page
+    // stream is compressed, and its size is what the writing costs).
     static QByteArray actualTextStart(const QChar* chars, int count)
     {
         QByteArray out;
-        out.reserve(32 + count * 4);
-        out.append("/Span <</ActualText <FEFF");
-        static const char hex[] = "0123456789ABCDEF";
+        out.reserve(40 + count * 3);
+        out.append("/Span <</ActualText (\xFE\xFF");
+        auto put = [&out](char b) {
+            switch (b) {
+            case '(':
+            case ')':
+            case '\\':
+                out.append('\\').append(b);
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            default:
+                out.append(b);
+            }
+        };
         for (int i = 0; i < count; ++i) {
             const char16_t u = chars[i].unicode();
-            for (int shift = 12; shift >= 0; shift -= 4) out.append(hex[(u >> shift) & 0xF]);
+            put(char(u >> 8));
+            put(char(u & 0xFF));
         }
-        out.append(">>> BDC\n");
+        out.append(")>> BDC\n");
         return out;
     }
 };
