@@ -10,6 +10,25 @@
 
 #include <QGridLayout>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+
+namespace {
+// The outcome column shows the outcome's name from the list the edit window offers; a number
+// outside that list shows as stored.
+class ResultNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool number = false;
+        const int id = value.toString().trimmed().toInt(&number);
+        if (number)
+            for (const auto& r : TCPRCodeEditLogic::results())
+                if (r.first == id) return r.second;
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+}  // namespace
 
 TCPRCodeListForm::TCPRCodeListForm(QWidget* parent) : FormBase(parent)
 {
@@ -33,10 +52,21 @@ TCPRCodeListForm::TCPRCodeListForm(QWidget* parent) : FormBase(parent)
                          {"dx", "DX", 7},
                          {"fromip", "IP ", 14},
                          {"soundname", "เสียงที่ใช้", 14},
-                         {"alllog", "alllog", 20},
+                         {"alllog", "บันทึกทั้งหมด", 20},
                          {"code_no", "CODE_NO", 7},
-                         {"cpr_result_id", "ผลการช่วยเหลือ", 6}});
+                         {"cpr_result_id", "ผลการช่วยเหลือ", 16}});
     DBGrid1->setDataSet(&m_logic.rows());
+    // The outcome's column moves only if a column is missing from the rows: placed anew at
+    // every load.
+    auto* resultNames = new ResultNameDelegate(DBGrid1);
+    const auto placeResultNames = [this, resultNames] {
+        for (int c = 0; c < DBGrid1->dataModel()->columnCount(); ++c)
+            if (DBGrid1->itemDelegateForColumn(c) == resultNames) DBGrid1->setItemDelegateForColumn(c, nullptr);
+        const int column = DBGrid1->dataModel()->columnOfField(QStringLiteral("cpr_result_id"));
+        if (column >= 0) DBGrid1->setItemDelegateForColumn(column, resultNames);
+    };
+    placeResultNames();
+    connect(DBGrid1->dataModel(), &QAbstractItemModel::modelReset, this, placeResultNames);
     const auto b = rows.addButtons({{"ShowButton", "แสดงข้อมูล"},
                                     {"EditButton", "แก้ไข"},
                                     {"AddButton", "เพิ่มรายการ"},

@@ -53,11 +53,11 @@ TReAdmitEditForm::TReAdmitEditForm(QWidget* parent) : EditFormBase(parent)
                      &m_logic.record(), QStringLiteral("register_date"));
     auto* grid = rows().addWide(new DataGrid, QStringLiteral("LastAdmitGrid"));
     grid->setColumns({{QStringLiteral("an"), QStringLiteral("AN"), 10},
-                      {QStringLiteral("Disc"), QStringLiteral("Disc"), 10},
-                      {QStringLiteral("pdx"), QStringLiteral("pdx"), 6},
-                      {QStringLiteral("Pdx_name"), QStringLiteral("Pdx_name"), 25},
-                      {QStringLiteral("Admit"), QStringLiteral("Admit"), 10},
-                      {QStringLiteral("ward"), QStringLiteral("ward"), 4}});
+                      {QStringLiteral("Disc"), QStringLiteral("วันที่ Discharge"), 10},
+                      {QStringLiteral("pdx"), QStringLiteral("รหัสโรคหลัก"), 6},
+                      {QStringLiteral("Pdx_name"), QStringLiteral("ชื่อโรคหลัก"), 25},
+                      {QStringLiteral("Admit"), QStringLiteral("วันที่ Admit"), 10},
+                      {QStringLiteral("ward"), QStringLiteral("ตึก"), 4}});
     grid->setDataSet(&m_logic.earlier());
     connect(grid, &QAbstractItemView::clicked, this, [this, last] {
         m_logic.takeEarlier();

@@ -602,12 +602,15 @@ void TMainForm::Logout1Click()
     // A change of user: what the previous user left open (patient lists, a script centre
     // opened under rights the next user may not have) closes first. A window that will not
     // close (it asked about unsaved changes and the user kept it) keeps the old user logged in.
-    if (!CurrentLoginName.isEmpty() && !CloseSessionWindows()) {
+    // A session may have no login name: the first login of a new installation, with no users
+    // yet, is let in without one, and the administrator sets up the users from there.
+    if ((m_sessionBegun || !CurrentLoginName.isEmpty()) && !CloseSessionWindows()) {
         DialogService::instance().showMessage(
             QStringLiteral("ยังมีหน้าต่างที่ยังไม่ได้ปิด กรุณาปิดหน้าต่างก่อนเปลี่ยนผู้ใช้งาน\r\nผู้ใช้งาน %1 ยังคงอยู่ในระบบ")
                 .arg(CurrentLoginName));
         return;
     }
+    m_sessionBegun = true;
     if (LoginSequenceHook) {
         LoginSequenceHook(*this);
         return;

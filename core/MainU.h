@@ -153,6 +153,7 @@ private:
     std::unique_ptr<TKevraDM> m_dm;
     QHBoxLayout* m_workRow = nullptr;
     QPointer<QWidget> m_systemSetting;
+    bool m_sessionBegun = false;  // a login sequence has run: the next one is a change of user
     QList<QLabel*> m_panels;
     QLabel* m_panel1Text = nullptr;
     QMap<QString, QAction*> m_commandActions;

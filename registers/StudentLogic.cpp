@@ -16,6 +16,11 @@ void StudentLogic::load()
     m_rows.last();
 }
 
+DataPacket StudentLogic::sexNames()
+{
+    return Kevra_GetDataSet(QStringLiteral("select code, name from sex order by code"));
+}
+
 void StudentLogic::appendRow() { m_rows.append(); }
 
 void StudentLogic::save()

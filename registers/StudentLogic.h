@@ -17,6 +17,8 @@ public:
     QString exportExcel();
     // The list's print layout: the report stream's text form.
     static QByteArray layoutText();
+    // The sexes by code and name, for showing a student's sex by its name.
+    static DataPacket sexNames();
 
 private:
     ClientDataSet m_rows;

@@ -3,6 +3,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/RowBuilder.h"
+#include "registers/CodeNameDelegate.h"
 #include "registers/ListReportLayout.h"
 
 #include <QGridLayout>
@@ -26,11 +27,11 @@ TStudentForm::TStudentForm(QWidget* parent) : FormBase(parent)
     EditButton->setEnabled(false);
     StudentGrid->setColumns({{"student_id", "รหัสนักเรียน", 8, Qt::AlignLeft | Qt::AlignVCenter, true, true},
                              {"pid", "เลขบัตรประชาชน", 13},
-                             {"sex", "เพศ", 4},
+                             {"sex", "เพศ", 6},
                              {"birthday", "วันเกิด", 10},
-                             {"school_id", "โรงเรียน", 8},
-                             {"school_class_id", "ชั้น", 8},
-                             {"school_type_id", "ประเภทโรงเรียน", 8},
+                             {"school_id", "รหัสโรงเรียน", 8},
+                             {"school_class_id", "รหัสชั้น", 8},
+                             {"school_type_id", "รหัสประเภทโรงเรียน", 8},
                              {"fname", "ชื่อ", 16},
                              {"lname", "นามสกุล", 16},
                              {"weigth", "น้ำหนัก", 6},
@@ -52,6 +53,10 @@ void TStudentForm::showEvent(QShowEvent* event)
     if (m_shown) return;
     m_shown = true;
     try {
+        // The sex column keeps its code and shows, and is chosen by, the name of the sex.
+        auto* sexes = new CodeNameDelegate(StudentGrid);
+        sexes->load(StudentLogic::sexNames());
+        StudentGrid->setItemDelegateForColumn(2, sexes);
         m_logic.load();
     } catch (const std::exception& e) {
         DialogService::instance().showException(e);

@@ -1,4 +1,6 @@
 #include "clinical/ANSelectU.h"
+#include "clinical/CPRCodeEditU.h"
+#include "clinical/CPRCodeListU.h"
 #include "clinical/ClinicalModule.h"
 #include "clinical/ClinicalWidgets.h"
 #include "clinical/IPtDiag2U.h"
@@ -26,6 +28,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
 
 class ClinicalWindows : public WindowTest {};
 
@@ -50,9 +54,7 @@ TEST_F(ClinicalWindows, EveryDialogOpensOnItsRowAndCloses)
         QCoreApplication::processEvents();
         const char* cls = d.metaObject()->className();
         EXPECT_TRUE(d.isVisible()) << cls;
-        for (const QString& fault : windowFaults(&d))
-            if (!knownFault(QString::fromLatin1(cls) + QStringLiteral(": ") + fault))
-                ADD_FAILURE() << cls << ": " << fault.toStdString();
+        for (const QString& fault : windowFaults(&d)) ADD_FAILURE() << cls << ": " << fault.toStdString();
         saveScreenshot(&d, QString::fromLatin1(cls));
         d.close();
     };
@@ -258,4 +260,48 @@ TEST_F(ClinicalWindows, VisitPickerTakesOnlyATodaysVisit)
     EXPECT_EQ(d.SelectedVN, "V-TODAY");
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_FALSE(d.isVisible());
+}
+
+// The call list shows the outcome by its name: an outcome chosen in the edit window opened from
+// the list is stored as its number and listed by its name.
+TEST_F(ClinicalWindows, TheCallListShowsTheOutcomeChosenInTheEditWindowByItsName)
+{
+    db->exec("INSERT INTO cpr_log (code_no, code_id, code_by, alllog, cpr_result_id) VALUES "
+             "(1, 'CODE BLUE', 'COMPUTER', 'ER-01 CODE BLUE 10:15', NULL)");
+    TCPRCodeListForm form;
+    form.show();
+    QCoreApplication::processEvents();
+    DataGrid* grid = form.DBGrid1;
+    const int result = grid->dataModel()->columnOfField("cpr_result_id");
+    const int log = grid->dataModel()->columnOfField("alllog");
+    ASSERT_GE(result, 0);
+    ASSERT_GE(log, 0);
+    EXPECT_EQ(grid->dataModel()->headerData(result, Qt::Horizontal).toString(), "ผลการช่วยเหลือ");
+    EXPECT_EQ(grid->dataModel()->headerData(log, Qt::Horizontal).toString(), "บันทึกทั้งหมด");
+    const auto shown = [&] {
+        const QModelIndex at = grid->dataModel()->index(0, result);
+        auto* d = static_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(at));
+        return d->displayText(at.data(Qt::DisplayRole), QLocale());
+    };
+    EXPECT_EQ(shown(), "");
+
+    // The edit window runs modally: filled and saved once it is up.
+    bool edited = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TCPRCodeEditForm*>(QApplication::activeModalWidget());
+        if (!d || edited) return;
+        edited = true;
+        d->ResultCombo->setCurrentText("เสียชีวิตรอญาติ");
+        d->saveButton()->click();
+        if (d->isVisible()) d->reject();
+    });
+    watch.start(10);
+    form.findChild<QPushButton*>("EditButton")->click();
+    watch.stop();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT cpr_result_id FROM cpr_log WHERE code_no = 1")), "8");
+    EXPECT_EQ(shown(), "เสียชีวิตรอญาติ");
+    form.close();
 }

@@ -2,14 +2,17 @@
 // the main window's title over several logins.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include "core/ConnectionSettingU.h"
+#include "core/KevraDMUText.h"
 #include "core/LoginSequence.h"
 #include "core/LoginU.h"
 #include "core/Session.h"
@@ -112,4 +115,69 @@ TEST(ShellLogin, TitleShowsTheVersionOnceAfterEveryLogin)
     }
     QCoreApplication::setApplicationVersion(previousVersion);
     QGuiApplication::setApplicationDisplayName(previousDisplay);
+}
+
+// The administrator opens the system settings and hands the workstation over: after the change
+// of user the settings panel (and what was opened from it) is gone for the next user. Also on
+// a new installation, where the first login is let in by the empty user table and the
+// administrator adds the users from the panel before handing over.
+TEST(ShellLogin, ChangeOfUserTakesTheAdministratorsSettingsPanelAway)
+{
+    REQUIRE_TEST_SERVER();
+    for (const bool newInstallation : {false, true}) {
+        SCOPED_TRACE(newInstallation ? "new installation" : "users in place");
+        ShellModule m;
+        MainWindowSession s;
+        {
+            IniFile ini(s.dataDir.path() + "/Kevmini-WIN32.ini");
+            ini.writeString("SECURITY", "DB_SERVER", TestServer::host());
+            ini.writeString("SECURITY", "DB_NAME", m.db.name());
+            ini.writeString("SECURITY", "USERNAME", TestServer::user());
+            ini.writeString("SECURITY", "PASSWORD", "");
+            ini.writeInteger("SECURITY", "DB_PORT", TestServer::port());
+        }
+        SiteSettings::setValue("CIPHER_PASSPHRASE", "ward seven night shift");
+        m.db.exec("UPDATE opduser SET password = '" + KevraDMU::EncryptString("1234") + "'");
+        const QString users = m.scalar("SELECT group_concat(concat_ws(',', quote(loginname), quote(password), "
+                                       "quote(name), quote(accessright)) SEPARATOR '),(') FROM opduser");
+        if (newInstallation) m.db.exec("DELETE FROM opduser");
+        CurrentLoginName.clear();
+        LoginSequenceHook = nullptr;  // the real sequence
+        s.show();
+        s.form->LoginTimer->stop();
+        const auto logIn = [&s](const QString& user) {
+            whenModal<TLoginForm>([&s, user](TLoginForm& d) {
+                d.UserNameEdit->setText(user);
+                d.PasswordEdit->setText("1234");
+                d.OKButton->click();
+                if (d.isVisible()) {
+                    ADD_FAILURE() << "login refused for " << user.toStdString() << ": "
+                                  << s.dialogs.lastText().toStdString();
+                    d.reject();
+                }
+            });
+        };
+        logIn("boss");
+        s.form->Logout1Click();
+        ASSERT_FALSE(s.form->CloseTimer->isActive());
+        EXPECT_EQ(CurrentLoginName, newInstallation ? QString() : QString("boss"));
+
+        s.form->ExecuteCommand("dxBarButton115Click");
+        QPointer<QWidget> panel = s.form->SystemSettingPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(QString(panel->metaObject()->className()), "TfrmSystemSetting");
+        if (newInstallation) m.db.exec("INSERT INTO opduser (loginname, password, name, accessright) VALUES (" + users + ")");
+
+        logIn("nurse1");
+        s.form->findChild<QAction*>("ChangeUser")->trigger();
+        settle();
+        EXPECT_EQ(CurrentLoginName, "nurse1");
+        EXPECT_TRUE(panel.isNull() || !panel->isVisible());
+        EXPECT_EQ(s.form->SystemSettingPanel(), nullptr);
+        EXPECT_TRUE(s.dialogs.calls().isEmpty()) << s.dialogs.lastText().toStdString();
+        s.form->close();
+        settle();
+        CurrentLoginName.clear();
+    }
 }

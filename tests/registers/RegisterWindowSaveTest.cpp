@@ -6,9 +6,12 @@
 #include "platform/ui/DataGrid.h"
 #include "registers/ExportTTMU.h"
 #include "registers/RegisterWindowParts.h"
+#include "registers/StudentU.h"
 #include "tests/registers/OfficeTestDb.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -129,4 +132,43 @@ TEST_F(RegisterWindowSave, TheDischargePlanListTakesOnlyANewRowAndOnlyFromWhoMay
     EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
     EXPECT_FALSE(form);
     EXPECT_EQ(scalar("select concat(hhc,'|',hn,'|',disc) from dcplan where disc='2026-03-02'"), "16|0001234|2026-03-02");
+}
+
+// The student list shows a student's sex by its name and is edited by choosing the name; the
+// code is what is stored.
+TEST_F(RegisterWindowSave, AStudentsSexShowsAsItsNameAndIsStoredAsItsCode)
+{
+    db->exec("INSERT INTO sex (code, name) VALUES ('1', 'ชาย'), ('2', 'หญิง');"
+             "INSERT INTO student (student_id, sex, fname) VALUES (1, '1', 'สมปอง'), (2, '3', 'มานี')");
+    auto* form = new TStudentForm;
+    form->show();
+    QCoreApplication::processEvents();
+    DataGrid* grid = form->StudentGrid;
+    const int sex = grid->dataModel()->columnOfField("sex");
+    ASSERT_GE(sex, 0);
+    EXPECT_EQ(grid->dataModel()->headerData(sex, Qt::Horizontal).toString(), "เพศ");
+    const auto shown = [&](int row) {
+        const QModelIndex at = grid->dataModel()->index(row, sex);
+        auto* d = static_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(at));
+        return d->displayText(at.data(Qt::DisplayRole), QLocale());
+    };
+    EXPECT_EQ(shown(0), "ชาย");
+    EXPECT_EQ(shown(1), "3") << "a code without a name shows as stored";
+
+    // Edit the second student's sex in the grid: the editor offers the names.
+    const QModelIndex cell = grid->dataModel()->index(1, sex);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* box = grid->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 2);
+    box->setCurrentText("หญิง");
+    auto* delegate = grid->itemDelegateForIndex(cell);
+    emit delegate->commitData(box);
+    emit delegate->closeEditor(box);
+    EXPECT_EQ(shown(1), "หญิง");
+    form->findChild<QPushButton*>("SaveButton")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
+    EXPECT_EQ(scalar("SELECT group_concat(sex ORDER BY student_id) FROM student"), "1,2");
 }

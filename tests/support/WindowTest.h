@@ -425,21 +425,9 @@ protected:
     // What windowFaults finds (era date boxes, field-name headers, sizes, class-name captions)
     // fails the test. RAVELLE_WINDOW_FAULTS_FAIL=0 only lists the findings in the test's
     // output, to see every finding of a walk at once while mending windows.
-    // Faults found and not yet mended: listed in the test's output, not failed.
-    static bool knownFault(const QString& line)
-    {
-        static const QRegularExpression known(QStringLiteral(
-            "^(dxBarButton127Click: grid DBGrid1 headed by the field name alllog"
-            "|TReAdmitEditForm: grid LastAdmitGrid headed by the field name (Disc|pdx|Pdx_name|Admit|ward))$"));
-        if (!known.match(line).hasMatch()) return false;
-        std::cout << "window walk, known fault: " << line.toStdString() << std::endl;
-        return true;
-    }
-
     static void noteFault(const QString& command, const QString& fault)
     {
         const QString line = command + QStringLiteral(": ") + fault;
-        if (knownFault(line)) return;
         if (qEnvironmentVariable("RAVELLE_WINDOW_FAULTS_FAIL") == QLatin1String("0"))
             std::cout << "window walk: " << line.toStdString() << std::endl;
         else
