@@ -56,17 +56,7 @@ TCPRCodeListForm::TCPRCodeListForm(QWidget* parent) : FormBase(parent)
                          {"code_no", "CODE_NO", 7},
                          {"cpr_result_id", "ผลการช่วยเหลือ", 16}});
     DBGrid1->setDataSet(&m_logic.rows());
-    // The outcome's column moves only if a column is missing from the rows: placed anew at
-    // every load.
-    auto* resultNames = new ResultNameDelegate(DBGrid1);
-    const auto placeResultNames = [this, resultNames] {
-        for (int c = 0; c < DBGrid1->dataModel()->columnCount(); ++c)
-            if (DBGrid1->itemDelegateForColumn(c) == resultNames) DBGrid1->setItemDelegateForColumn(c, nullptr);
-        const int column = DBGrid1->dataModel()->columnOfField(QStringLiteral("cpr_result_id"));
-        if (column >= 0) DBGrid1->setItemDelegateForColumn(column, resultNames);
-    };
-    placeResultNames();
-    connect(DBGrid1->dataModel(), &QAbstractItemModel::modelReset, this, placeResultNames);
+    DBGrid1->setDelegateForField(QStringLiteral("cpr_result_id"), new ResultNameDelegate(DBGrid1));
     const auto b = rows.addButtons({{"ShowButton", "แสดงข้อมูล"},
                                     {"EditButton", "แก้ไข"},
                                     {"AddButton", "เพิ่มรายการ"},

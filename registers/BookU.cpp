@@ -80,21 +80,7 @@ protected:
     }
 };
 
-void showDoneAsTick(DataGrid* grid)
-{
-    // The column is known only once the list has its fields, and may move when it is loaded
-    // again: placed anew at every reset of the grid's rows.
-    auto* tick = new DoneTickDelegate(grid);
-    const auto place = [grid, tick] {
-        for (int c = 0; c < grid->dataModel()->columnCount(); ++c)
-            if (grid->itemDelegateForColumn(c) == tick) grid->setItemDelegateForColumn(c, nullptr);
-        const int column = grid->dataModel()->columnOfField(QStringLiteral("complete"));
-        if (column >= 0) grid->setItemDelegateForColumn(column, tick);
-    };
-    place();
-    QObject::connect(grid->dataModel(), &QAbstractItemModel::modelReset, grid, place);
-    QObject::connect(grid->dataModel(), &QAbstractItemModel::layoutChanged, grid, place);
-}
+void showDoneAsTick(DataGrid* grid) { grid->setDelegateForField(QStringLiteral("complete"), new DoneTickDelegate(grid)); }
 }  // namespace
 
 TBookForm::TBookForm(QWidget* parent) : FormBase(parent)

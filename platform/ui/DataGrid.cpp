@@ -44,6 +44,20 @@ void DataGrid::setDataSet(ClientDataSet* dataSet)
 
 void DataGrid::setColumns(const QList<ColumnSpec>& columns) { m_model->setColumns(columns); }
 
+void DataGrid::setDelegateForField(const QString& field, QAbstractItemDelegate* delegate)
+{
+    delegate->setParent(this);
+    const auto place = [this, field, delegate] {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (itemDelegateForColumn(c) == delegate) setItemDelegateForColumn(c, nullptr);
+        const int column = m_model->columnOfField(field);
+        if (column >= 0) setItemDelegateForColumn(column, delegate);
+    };
+    place();
+    connect(m_model, &QAbstractItemModel::modelReset, delegate, place);
+    connect(m_model, &QAbstractItemModel::layoutChanged, delegate, place);
+}
+
 void DataGrid::showCursor()
 {
     ClientDataSet* ds = dataSet();

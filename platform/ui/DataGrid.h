@@ -19,6 +19,10 @@ public:
     // The columns shown; none declared: every field under its own name.
     void setColumns(const QList<ColumnSpec>& columns);
     DataSetModel* dataModel() const { return m_model; }
+    // Draws (and edits) the column of a field with the delegate (owned by the grid). The
+    // column is known only once the rows have their fields and may move when they are loaded
+    // again, so the delegate is placed anew at each reset of the rows.
+    void setDelegateForField(const QString& field, QAbstractItemDelegate* delegate);
     // Room for the header and ten rows, and for the columns as far as they go.
     QSize sizeHint() const override;
 
