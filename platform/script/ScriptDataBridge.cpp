@@ -310,7 +310,8 @@ bool DataSetObject::getMember(int member, Args& args, Value& out)
         case DsFieldByName:
         case DsFindField: {
             requireArgs(args, 1, QStringLiteral("FieldByName"));
-            const int k = ds.fieldIndex(args[0].toString());
+            // The name read in place when it is text (no copy of it per row of a walk).
+            const int k = args[0].type == VType::Str ? ds.fieldIndex(args[0].s) : ds.fieldIndex(args[0].toString());
             if (k < 0) {
                 if (member == DsFindField) {
                     out = Value::nil();
