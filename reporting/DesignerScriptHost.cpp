@@ -167,6 +167,9 @@ TDesignerScriptHost::TDesignerScriptHost()
     auto values = [this](const QString& n, Args& a, Value& r) { return JvInterGetValue(n, a, r); };
     m_jvInter->setValueCallback(values);
     m_jvInterFM->setValueCallback(values);
+    auto resolve = [this](const QString& lower) { return ResolveValue(lower); };
+    m_jvInter->setValueResolver(resolve);
+    m_jvInterFM->setValueResolver(resolve);
     RegisterScriptFileRoutines(*m_jvInter);
     RegisterScriptFileRoutines(*m_jvInterFM);
     // Whatever unit the form interpreter asks for, the designer's two files answer.
@@ -178,13 +181,31 @@ TDesignerScriptHost::TDesignerScriptHost()
 
 TDesignerScriptHost::~TDesignerScriptHost() = default;
 
-bool TDesignerScriptHost::JvInterGetValue(const QString& Identifier, Args& Args, Value& Result)
+const TDesignerScriptHost::Table& TDesignerScriptHost::functionTable()
 {
     static const Table table;
+    return table;
+}
+
+bool TDesignerScriptHost::JvInterGetValue(const QString& Identifier, Args& Args, Value& Result)
+{
+    const Table& table = functionTable();
     const auto it = table.fns.constFind(Identifier.toLower());
     if (it == table.fns.constEnd()) return false;
     it.value()(*this, Args, Result);
     return true;
+}
+
+script::Interpreter::HostFunction TDesignerScriptHost::ResolveValue(const QString& lowerName)
+{
+    const Table& table = functionTable();
+    const auto it = table.fns.constFind(lowerName);
+    if (it == table.fns.constEnd()) return {};
+    return [this, fn = &it.value()](Args& args) {
+        Value result;
+        (*fn)(*this, args, result);
+        return result;
+    };
 }
 
 void TDesignerScriptHost::confirmWrite(const QString& what)

@@ -57,6 +57,9 @@ public:
 
     // The value callback of both interpreters; false for names the designer does not answer.
     bool JvInterGetValue(const QString& Identifier, script::Args& Args, script::Value& Result);
+    // The same found once by lower-case name (the interpreters' value resolver); empty for
+    // names the designer does not answer.
+    script::Interpreter::HostFunction ResolveValue(const QString& lowerName);
 
     // Runs a script: with form text, the unit as a script form from "ZNB-Script.PAS" and
     // "ZNB-Script.DFM" in the temporary folder (written from the two texts first), whatever
@@ -77,6 +80,7 @@ public:
 
 private:
     struct Table;
+    static const Table& functionTable();
     int applyFcds(int which);
     std::unique_ptr<script::Interpreter> m_jvInter;
     std::unique_ptr<script::Interpreter> m_jvInterFM;

@@ -360,13 +360,33 @@ struct ScriptFunctionTable {
 
 };
 
-bool TScriptHost::JvInterGetValue(const QString& Identifier, Args& Args, Value& Result)
+namespace {
+const ScriptFunctionTable& functionTable()
 {
     static const ScriptFunctionTable table;
+    return table;
+}
+}  // namespace
+
+bool TScriptHost::JvInterGetValue(const QString& Identifier, Args& Args, Value& Result)
+{
+    const ScriptFunctionTable& table = functionTable();
     const auto it = table.fns.constFind(Identifier.toLower());
     if (it == table.fns.constEnd()) return false;
     it.value()(*this, Args, Result);
     return true;
+}
+
+script::Interpreter::HostFunction TScriptHost::ResolveValue(const QString& lowerName)
+{
+    const ScriptFunctionTable& table = functionTable();
+    const auto it = table.fns.constFind(lowerName);
+    if (it == table.fns.constEnd()) return {};
+    return [this, fn = &it.value()](Args& args) {
+        Value result;
+        (*fn)(*this, args, result);
+        return result;
+    };
 }
 
 // ---------------------------------------------------------------------------------------

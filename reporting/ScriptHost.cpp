@@ -184,9 +184,8 @@ TScriptHost::TScriptHost()
     GlobalDataset.createDataSet(fields);
     GlobalDataset.setIndexFieldNames(QStringLiteral("Name"));
 
-    auto values = [this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); };
-    m_jvInter->setValueCallback(values);
-    m_jvInterFm->setValueCallback(values);
+    AnswerScriptNames(*m_jvInter);
+    AnswerScriptNames(*m_jvInterFm);
     RegisterScriptFileRoutines(*m_jvInter);
     RegisterScriptFileRoutines(*m_jvInterFm);
     // The script centre's interpreter: "kevra.pas"/"kevra.dfm" of the data folder answer for
@@ -200,6 +199,12 @@ TScriptHost::TScriptHost()
 
 TScriptHost::~TScriptHost() = default;
 
+void TScriptHost::AnswerScriptNames(script::Interpreter& in)
+{
+    in.setValueCallback([this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); });
+    in.setValueResolver([this](const QString& lower) { return ResolveValue(lower); });
+}
+
 void TScriptHost::runForm(script::Interpreter& in, const QString& source, const QString& dfm, const QString& unitName)
 {
     if (!in.runForm(source, dfm, unitName)) throw DataError(in.errorText());
@@ -212,7 +217,7 @@ void TScriptHost::RunScriptForm(const QString& FileName)
     const QFileInfo file(FileName);
     const QString beside = file.absolutePath() + QLatin1Char('/') + file.completeBaseName();
     script::Interpreter in;
-    in.setValueCallback([this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); });
+    AnswerScriptNames(in);
     in.setUnitSourceCallback([](const QString& unit) { return scriptFolderFile(unit, QStringLiteral(".pas")); });
     RegisterScriptFileRoutines(in);
     const QString mainUnit = DeclaredUnitName(source);
@@ -247,7 +252,7 @@ void TScriptHost::RunTemplateScript(const QString& Script, const QString& Dfm)
         // template row gave, so a file changed meanwhile cannot slip in.
         ScriptFormName = QStringLiteral("ZNB-Script.PAS");
         script::Interpreter in;
-        in.setValueCallback([this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); });
+        AnswerScriptNames(in);
         in.setUnitSourceCallback([](const QString& unit) { return scriptFolderFile(unit, QStringLiteral(".pas")); });
         RegisterScriptFileRoutines(in);
         runForm(in, Script, Dfm, QStringLiteral("ZNB-Script"));

@@ -44,6 +44,11 @@ public:
     // whole name, without regard to case; false for any other name (the interpreter then
     // reports it as not declared).
     bool JvInterGetValue(const QString& Identifier, script::Args& Args, script::Value& Result);
+    // The same functions found once by their lower-case name: what an interpreter keeps per
+    // call site (Interpreter::setValueResolver); empty for any other name.
+    script::Interpreter::HostFunction ResolveValue(const QString& lowerName);
+    // Gives an interpreter the script functions (the value callback and the resolver).
+    void AnswerScriptNames(script::Interpreter& in);
 
     // Runs the unit in FileName as a script form, modally, on an interpreter of its own. Its
     // "uses" units and its form text come from the folder "kevra_script" by the names asked

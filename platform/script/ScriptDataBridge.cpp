@@ -80,52 +80,68 @@ Value variantToValue(const QVariant& v)
 
 // ---------------------------------------------------------------- fields
 
-bool FieldObject::get(const QString& name, Args&, Value& out)
+namespace {
+enum FieldMember { FieldName, FieldValue, FieldAsString, FieldAsInteger, FieldAsFloat, FieldAsBoolean, FieldAsDate,
+                   FieldIsNull, FieldClear };
+}  // namespace
+
+const MemberNames* FieldObject::members() const
 {
-    if (name == QLatin1String("fieldname") || name == QLatin1String("displayname")) {
+    static const MemberNames names{
+        {"fieldname", FieldName},      {"displayname", FieldName},   {"value", FieldValue},
+        {"asvariant", FieldValue},     {"asstring", FieldAsString},  {"text", FieldAsString},
+        {"displaytext", FieldAsString}, {"asinteger", FieldAsInteger}, {"aslargeint", FieldAsInteger},
+        {"asfloat", FieldAsFloat},     {"ascurrency", FieldAsFloat}, {"asboolean", FieldAsBoolean},
+        {"asdatetime", FieldAsDate},   {"asdate", FieldAsDate},      {"isnull", FieldIsNull},
+        {"clear", FieldClear}};
+    return &names;
+}
+
+bool FieldObject::get(const QString& name, Args& args, Value& out)
+{
+    const int member = members()->find(name);
+    return member >= 0 && getMember(member, args, out);
+}
+
+bool FieldObject::getMember(int member, Args&, Value& out)
+{
+    switch (member) {
+    case FieldName:
         out = Value(m_name);
         return true;
-    }
-    if (name == QLatin1String("value") || name == QLatin1String("asvariant")) {
+    case FieldValue:
         out = variantToValue(read());
         return true;
-    }
-    const QVariant v = read();
-    if (name == QLatin1String("asstring") || name == QLatin1String("text") || name == QLatin1String("displaytext")) {
-        if (v.isNull())
-            out = Value(QString());
-        else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
-            out = Value(variantToValue(v).toString());
-        else
-            out = Value(variantToValue(v).toString());
-        return true;
-    }
-    if (name == QLatin1String("asinteger") || name == QLatin1String("aslargeint")) {
-        out = v.isNull() ? Value(0LL) : Value(variantToValue(v).toInt());
-        return true;
-    }
-    if (name == QLatin1String("asfloat") || name == QLatin1String("ascurrency")) {
-        out = v.isNull() ? Value(0.0) : Value(variantToValue(v).toFloat());
-        return true;
-    }
-    if (name == QLatin1String("asboolean")) {
-        out = v.isNull() ? Value(false) : Value(variantToValue(v).toBool());
-        return true;
-    }
-    if (name == QLatin1String("asdatetime") || name == QLatin1String("asdate")) {
-        out = v.isNull() ? Value::date(0) : Value::date(variantToValue(v).toDate());
-        return true;
-    }
-    if (name == QLatin1String("isnull")) {
-        out = Value(v.isNull());
-        return true;
-    }
-    if (name == QLatin1String("clear")) {
+    case FieldClear:
         write(QVariant());
         out = none();
         return true;
+    default:
+        break;
     }
-    return false;
+    const QVariant v = read();
+    switch (member) {
+    case FieldAsString:
+        out = v.isNull() ? Value(QString()) : Value(variantToValue(v).toString());
+        return true;
+    case FieldAsInteger:
+        out = v.isNull() ? Value(0LL) : Value(variantToValue(v).toInt());
+        return true;
+    case FieldAsFloat:
+        out = v.isNull() ? Value(0.0) : Value(variantToValue(v).toFloat());
+        return true;
+    case FieldAsBoolean:
+        out = v.isNull() ? Value(false) : Value(variantToValue(v).toBool());
+        return true;
+    case FieldAsDate:
+        out = v.isNull() ? Value::date(0) : Value::date(variantToValue(v).toDate());
+        return true;
+    case FieldIsNull:
+        out = Value(v.isNull());
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool FieldObject::set(const QString& name, Args&, const Value& v)
@@ -208,106 +224,212 @@ void DataSetObject::open()
     if (!m_ds->active()) raise(QStringLiteral("Missing data provider or data packet"));
 }
 
+namespace {
+enum DataSetMember {
+    DsFieldValues, DsFieldByName, DsFindField, DsFields, DsFieldCount, DsActive, DsOpen, DsClose, DsFirst, DsLast,
+    DsNext, DsPrior, DsMoveBy, DsEof, DsBof, DsRecordCount, DsRecNo, DsIsEmpty, DsEdit, DsAppend, DsInsert, DsPost,
+    DsCancel, DsDelete, DsModified, DsState, DsChangeCount, DsMergeChangeLog, DsCancelUpdates, DsDelta, DsData,
+    DsLogChanges, DsIndexFieldNames, DsDisableControls, DsEnableControls, DsApplyUpdates, DsLocate, DsLookup,
+    DsFindKey, DsEmptyDataSet
+};
+}  // namespace
+
+const MemberNames* DataSetObject::members() const
+{
+    static const MemberNames names{{"fieldvalues", DsFieldValues},
+                                   {"fieldbyname", DsFieldByName},
+                                   {"findfield", DsFindField},
+                                   {"fields", DsFields},
+                                   {"fieldcount", DsFieldCount},
+                                   {"active", DsActive},
+                                   {"open", DsOpen},
+                                   {"close", DsClose},
+                                   {"refresh", DsOpen},
+                                   {"first", DsFirst},
+                                   {"last", DsLast},
+                                   {"next", DsNext},
+                                   {"prior", DsPrior},
+                                   {"moveby", DsMoveBy},
+                                   {"eof", DsEof},
+                                   {"bof", DsBof},
+                                   {"recordcount", DsRecordCount},
+                                   {"recno", DsRecNo},
+                                   {"isempty", DsIsEmpty},
+                                   {"edit", DsEdit},
+                                   {"append", DsAppend},
+                                   {"insert", DsInsert},
+                                   {"post", DsPost},
+                                   {"cancel", DsCancel},
+                                   {"delete", DsDelete},
+                                   {"modified", DsModified},
+                                   {"state", DsState},
+                                   {"changecount", DsChangeCount},
+                                   {"mergechangelog", DsMergeChangeLog},
+                                   {"cancelupdates", DsCancelUpdates},
+                                   {"delta", DsDelta},
+                                   {"data", DsData},
+                                   {"logchanges", DsLogChanges},
+                                   {"indexfieldnames", DsIndexFieldNames},
+                                   {"disablecontrols", DsDisableControls},
+                                   {"enablecontrols", DsEnableControls},
+                                   {"applyupdates", DsApplyUpdates},
+                                   {"locate", DsLocate},
+                                   {"lookup", DsLookup},
+                                   {"findkey", DsFindKey},
+                                   {"emptydataset", DsEmptyDataSet}};
+    return &names;
+}
+
 bool DataSetObject::get(const QString& name, Args& args, Value& out)
+{
+    // The default indexed property (fcds['name']) is FieldValues.
+    const int member = name.isEmpty() ? int(DsFieldValues) : DataSetObject::members()->find(name);
+    return member >= 0 && DataSetObject::getMember(member, args, out);
+}
+
+std::shared_ptr<ScriptObject> DataSetObject::fieldObject(int k)
+{
+    // One object per column, handed out again while the column keeps its name: a walk that
+    // reads its fields by name on every row makes no objects.
+    if (size_t(k) >= m_fieldObjects.size()) m_fieldObjects.resize(size_t(k) + 1);
+    std::shared_ptr<FieldObject>& field = m_fieldObjects[size_t(k)];
+    if (!field || field->fieldName() != m_ds->fields()[k].name) field = dataSetField(m_ds, k);
+    return field;
+}
+
+bool DataSetObject::getMember(int member, Args& args, Value& out)
 {
     ClientDataSet& ds = *m_ds;
     return guard([&]() -> bool {
         out = none();
-        if (name.isEmpty() || name == QLatin1String("fieldvalues")) {
+        switch (member) {
+        case DsFieldValues:
             requireArgs(args, 1, QStringLiteral("FieldValues"));
             out = variantToValue(ds.fieldByName(args[0].toString()).value());
             return true;
-        }
-        if (name == QLatin1String("fieldbyname") || name == QLatin1String("findfield")) {
+        case DsFieldByName:
+        case DsFindField: {
             requireArgs(args, 1, QStringLiteral("FieldByName"));
-            const int k = ds.fieldIndex(args[0].toString());
+            // The name read in place when it is text (no copy of it per row of a walk).
+            const int k = args[0].type == VType::Str ? ds.fieldIndex(args[0].s) : ds.fieldIndex(args[0].toString());
             if (k < 0) {
-                if (name == QLatin1String("findfield")) {
+                if (member == DsFindField) {
                     out = Value::nil();
                     return true;
                 }
                 raise(QStringLiteral("Field '%1' not found").arg(args[0].toString()));
             }
-            out = Value(std::static_pointer_cast<ScriptObject>(dataSetField(m_ds, k)));
+            out = Value(fieldObject(k));
             return true;
         }
-        if (name == QLatin1String("fields")) {
+        case DsFields: {
             requireArgs(args, 1, QStringLiteral("Fields"));
             const long long k = args[0].toInt();
             if (k < 0 || k >= ds.fieldCount()) raise(QStringLiteral("List index out of bounds (%1)").arg(k));
-            out = Value(std::static_pointer_cast<ScriptObject>(dataSetField(m_ds, int(k))));
+            out = Value(fieldObject(int(k)));
             return true;
         }
-        if (name == QLatin1String("fieldcount"))
+        case DsFieldCount:
             out = Value((long long)ds.fieldCount());
-        else if (name == QLatin1String("active"))
+            break;
+        case DsActive:
             out = Value(ds.active());
-        else if (name == QLatin1String("open"))
+            break;
+        case DsOpen:
             open();
-        else if (name == QLatin1String("close"))
+            break;
+        case DsClose:
             ds.close();
-        else if (name == QLatin1String("refresh"))
-            open();
-        else if (name == QLatin1String("first"))
+            break;
+        case DsFirst:
             ds.first();
-        else if (name == QLatin1String("last"))
+            break;
+        case DsLast:
             ds.last();
-        else if (name == QLatin1String("next"))
+            break;
+        case DsNext:
             ds.next();
-        else if (name == QLatin1String("prior"))
+            break;
+        case DsPrior:
             ds.prior();
-        else if (name == QLatin1String("moveby")) {
+            break;
+        case DsMoveBy:
             requireArgs(args, 1, QStringLiteral("MoveBy"));
             ds.moveBy(int(args[0].toInt()));
-        } else if (name == QLatin1String("eof"))
+            break;
+        case DsEof:
             out = Value(ds.eof());
-        else if (name == QLatin1String("bof"))
+            break;
+        case DsBof:
             out = Value(ds.bof());
-        else if (name == QLatin1String("recordcount"))
+            break;
+        case DsRecordCount:
             out = Value((long long)ds.recordCount());
-        else if (name == QLatin1String("recno"))
+            break;
+        case DsRecNo:
             out = Value((long long)ds.recNo());
-        else if (name == QLatin1String("isempty"))
+            break;
+        case DsIsEmpty:
             out = Value(ds.isEmpty());
-        else if (name == QLatin1String("edit"))
+            break;
+        case DsEdit:
             ds.edit();
-        else if (name == QLatin1String("append"))
+            break;
+        case DsAppend:
             ds.append();
-        else if (name == QLatin1String("insert"))
+            break;
+        case DsInsert:
             ds.insert();
-        else if (name == QLatin1String("post"))
+            break;
+        case DsPost:
             ds.post();
-        else if (name == QLatin1String("cancel"))
+            break;
+        case DsCancel:
             ds.cancel();
-        else if (name == QLatin1String("delete"))
+            break;
+        case DsDelete:
             ds.remove();
-        else if (name == QLatin1String("modified"))
+            break;
+        case DsModified:
             out = Value(ds.modified());
-        else if (name == QLatin1String("state"))
+            break;
+        case DsState:
             out = Value((long long)ds.state());
-        else if (name == QLatin1String("changecount"))
+            break;
+        case DsChangeCount:
             out = Value((long long)ds.changeCount());
-        else if (name == QLatin1String("mergechangelog"))
+            break;
+        case DsMergeChangeLog:
             ds.mergeChangeLog();
-        else if (name == QLatin1String("cancelupdates"))
+            break;
+        case DsCancelUpdates:
             ds.cancelUpdates();
-        else if (name == QLatin1String("delta"))
+            break;
+        case DsDelta:
             out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DeltaObject>(ds.delta())));
-        else if (name == QLatin1String("data"))
+            break;
+        case DsData:
             out = Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DataPacketObject>(ds.data())));
-        else if (name == QLatin1String("logchanges"))
+            break;
+        case DsLogChanges:
             out = Value(ds.logChanges());
-        else if (name == QLatin1String("indexfieldnames"))
+            break;
+        case DsIndexFieldNames:
             out = Value(ds.indexFieldNames());
-        else if (name == QLatin1String("disablecontrols"))
+            break;
+        case DsDisableControls:
             ds.disableControls();
-        else if (name == QLatin1String("enablecontrols"))
+            break;
+        case DsEnableControls:
             ds.enableControls();
-        else if (name == QLatin1String("applyupdates")) {
+            break;
+        case DsApplyUpdates: {
             const int maxErrors = args.empty() ? -1 : int(args[0].toInt());
             if (!onApplyUpdates) raise(QStringLiteral("No provider to apply the updates"));
             out = Value((long long)onApplyUpdates(ds, maxErrors));
-        } else if (name == QLatin1String("locate")) {
+            break;
+        }
+        case DsLocate: {
             requireArgs(args, 2, QStringLiteral("Locate"));
             LocateOptions o;
             if (args.size() > 2) {
@@ -324,17 +446,23 @@ bool DataSetObject::get(const QString& name, Args& args, Value& out)
                 o.partialKey = has(1);
             }
             out = Value(ds.locate(args[0].toString(), variantList(args[1]), o));
-        } else if (name == QLatin1String("lookup")) {
+            break;
+        }
+        case DsLookup:
             requireArgs(args, 3, QStringLiteral("Lookup"));
             out = variantToValue(ds.lookup(args[0].toString(), variantList(args[1]), args[2].toString()));
-        } else if (name == QLatin1String("findkey")) {
+            break;
+        case DsFindKey:
             requireArgs(args, 1, QStringLiteral("FindKey"));
             out = Value(ds.findKey(variantList(args[0])));
-        } else if (name == QLatin1String("emptydataset")) {
+            break;
+        case DsEmptyDataSet:
             ds.first();
             while (!ds.isEmpty()) ds.remove();
-        } else
+            break;
+        default:
             return false;
+        }
         return true;
     });
 }

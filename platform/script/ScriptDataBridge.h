@@ -30,6 +30,9 @@ public:
     QString className() const override { return QStringLiteral("TField"); }
     bool get(const QString& name, Args& args, Value& out) override;
     bool set(const QString& name, Args& args, const Value& v) override;
+    const MemberNames* members() const override;
+    bool getMember(int member, Args& args, Value& out) override;
+    const QString& fieldName() const { return m_name; }
 
 protected:
     // Fields that read and write their source directly (a dataset's column) need no callbacks.
@@ -75,6 +78,8 @@ public:
     bool inheritsFrom(const QString& lowerClass) const override;
     bool get(const QString& name, Args& args, Value& out) override;
     bool set(const QString& name, Args& args, const Value& v) override;
+    const MemberNames* members() const override;
+    bool getMember(int member, Args& args, Value& out) override;
     ClientDataSet* dataSet() const { return m_ds; }
 
     // Hooks the host sets: what Open (Active := True) does when the dataset has a provider,
@@ -85,9 +90,14 @@ public:
 
 protected:
     virtual void open();
+    // The field object of column k (FieldByName, Fields).
+    std::shared_ptr<ScriptObject> fieldObject(int k);
     ClientDataSet* m_ds = nullptr;
     std::shared_ptr<ClientDataSet> m_owned;
     QString m_className = QStringLiteral("TClientDataSet");
+
+private:
+    std::vector<std::shared_ptr<FieldObject>> m_fieldObjects;
 };
 
 // A query on a connection: SQL text, ":name" parameters bound as escaped literals, Open
@@ -98,6 +108,8 @@ public:
     bool inheritsFrom(const QString& lowerClass) const override;
     bool get(const QString& name, Args& args, Value& out) override;
     bool set(const QString& name, Args& args, const Value& v) override;
+    // Answers more names than a dataset: asked by name.
+    const MemberNames* members() const override { return nullptr; }
     void setConnection(Connection* c) { m_connection = c; }
     QString sqlText() const;
     void setSqlText(const QString& sql);

@@ -339,7 +339,8 @@ Value Engine::callHost(const QString& name, Args& args, const Node* at)
     return callHost(name, name.toLower(), args, at, nullptr);
 }
 
-Value Engine::callHost(const QString& name, const QString& lower, Args& args, const Node* at, unsigned* viaCallback)
+Value Engine::callHost(const QString& name, const QString& lower, Args& args, const Node* at, unsigned* viaCallback,
+                       Interpreter::HostFunction* resolved)
 {
     try {
         auto g = globals.constFind(lower);
@@ -365,9 +366,19 @@ Value Engine::callHost(const QString& name, const QString& lower, Args& args, co
             for (size_t k = 0; !r && k < at->mod->uses.size(); ++k) r = late(at->mod->uses[k]);
             if (r) return callRoutine(r, nullptr, args, nullptr);
         }
+        if (valueResolver) {
+            if (Interpreter::HostFunction fn = valueResolver(lower)) {
+                if (viaCallback && resolved) {
+                    *resolved = fn;
+                    *viaCallback = hostNamesVersion;
+                }
+                return fn(args);
+            }
+        }
         if (valueCallback) {
             Value out;
             if (valueCallback(name, args, out)) {
+                if (resolved) *resolved = nullptr;
                 if (viaCallback) *viaCallback = hostNamesVersion;
                 return out;
             }
@@ -892,6 +903,11 @@ void Interpreter::setGlobal(const QString& name, const Value& value)
 void Interpreter::setValueCallback(ValueCallback cb)
 {
     m_engine->valueCallback = std::move(cb);
+    ++m_engine->hostNamesVersion;
+}
+void Interpreter::setValueResolver(ValueResolver resolve)
+{
+    m_engine->valueResolver = std::move(resolve);
     ++m_engine->hostNamesVersion;
 }
 void Interpreter::setUnitSourceCallback(SourceCallback cb) { m_engine->unitSource = std::move(cb); }

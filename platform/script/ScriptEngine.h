@@ -88,6 +88,13 @@ struct Expr : Node {
         out = other.i;
         return true;
     }
+    // Evaluates a condition (if, while, until). Comparisons of integers answer without
+    // building a value.
+    virtual bool evalBool(Engine& e, Frame& f)
+    {
+        const Value c = eval(e, f);
+        return c.type == VType::Bool ? c.b : c.toBool();
+    }
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -233,8 +240,10 @@ struct Engine {
     QHash<QString, HostClass> classes;
     QHash<QString, Value> globals;  // named host values (objects given to scripts)
     Interpreter::ValueCallback valueCallback;
+    Interpreter::ValueResolver valueResolver;
     // Changes whenever the named values or functions above change: a call site that found its
-    // name only through the value callback remembers the count and goes there directly.
+    // name only through the value resolver or callback remembers the count and goes there
+    // directly.
     unsigned hostNamesVersion = 1;
     Interpreter::SourceCallback unitSource;
     Interpreter::SourceCallback formFile;
@@ -271,6 +280,7 @@ struct Engine {
     ValueStack stack;           // frames of calls
     size_t sp = 0;              // the stack's top
     std::vector<Error> handling;  // exceptions being handled (for a bare "raise")
+    std::vector<Args> spareArgs;  // emptied argument lists of host calls, for reuse (see ArgList)
 
     Engine();
     Module* findModule(const QString& lowerName);
@@ -279,8 +289,10 @@ struct Engine {
     Value callRoutine(Routine* r, Frame* outer, Args& args, const Value* self, std::vector<Value*>* refs = nullptr);
     Value callHost(const QString& name, Args& args, const Node* at);
     // As above; `lower` is the name in lower case, and `viaCallback` (when given) is set to
-    // hostNamesVersion when the name was found only by the value callback.
-    Value callHost(const QString& name, const QString& lower, Args& args, const Node* at, unsigned* viaCallback);
+    // hostNamesVersion when the name was found only by the value resolver or callback, with
+    // `resolved` set to what the resolver answered (empty for the callback).
+    Value callHost(const QString& name, const QString& lower, Args& args, const Node* at, unsigned* viaCallback,
+                   Interpreter::HostFunction* resolved = nullptr);
     std::shared_ptr<ScriptObject> construct(const QString& lowerClass, Args& args, const Node* at);
     std::shared_ptr<ScriptObject> constructScript(ClassInfo* c, Args& args);
     Value defaultValue(const Type* t);
@@ -321,6 +333,34 @@ struct Engine {
             return defaultValue(t);
         }
     }
+};
+
+// The argument list of a call of a host member or function: taken from the engine's spare
+// lists and handed back emptied, so calls with arguments in a loop allocate no list.
+class ArgList {
+public:
+    ArgList(Engine& e, size_t n) : m_e(e)
+    {
+        if (n == 0) return;
+        if (!e.spareArgs.empty()) {
+            m_args = std::move(e.spareArgs.back());
+            e.spareArgs.pop_back();
+        }
+        m_args.reserve(n);
+    }
+    ~ArgList()
+    {
+        if (m_args.capacity() == 0) return;
+        m_args.clear();
+        if (m_e.spareArgs.size() < 16) m_e.spareArgs.push_back(std::move(m_args));
+    }
+    ArgList(const ArgList&) = delete;
+    ArgList& operator=(const ArgList&) = delete;
+    Args& operator*() { return m_args; }
+
+private:
+    Engine& m_e;
+    Args m_args;
 };
 
 // Coerces a value for storing into a location of the given static type (records and static

@@ -74,9 +74,26 @@ void writeMember(Engine& e, const Node* at, Value b, const QString& name, Args& 
 Value MemberNode::eval(Engine& e, Frame& f)
 {
     Value b = base->eval(e, f);
-    Args a;
-    a.reserve(args.size());
+    ArgList list(e, args.size());
+    Args& a = *list;
     for (auto& x : args) a.push_back(x->eval(e, f));
+    if (b.type == VType::Object && b.o) {
+        if (const MemberNames* names = b.o->members()) {
+            if (names != knownNames) {
+                knownMember = names->find(name);
+                knownNames = names;
+            }
+            if (knownMember >= 0) {
+                Value out;
+                try {
+                    if (b.o->getMember(knownMember, a, out)) return out;
+                } catch (Error& err) {
+                    if (!err.located()) e.locate(err, this);
+                    throw;
+                }
+            }
+        }
+    }
     return readMember(e, this, std::move(b), name, a);
 }
 
@@ -226,7 +243,8 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
         // look it up among the host's values, functions and the unit's routines again.
         Value out;
         try {
-            if (e.valueCallback(name, a, out)) return out;
+            if (resolved) return resolved(a);
+            if (e.valueCallback && e.valueCallback(name, a, out)) return out;
         } catch (Error& err) {
             e.locate(err, this);
             throw;
@@ -237,13 +255,13 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
             throw err;
         }
     }
-    return e.callHost(name, lower, a, this, &viaCallback);
+    return e.callHost(name, lower, a, this, &viaCallback, &resolved);
 }
 
 Value HostCallNode::eval(Engine& e, Frame& f)
 {
-    Args a;
-    a.reserve(args.size());
+    ArgList list(e, args.size());
+    Args& a = *list;
     for (auto& x : args) a.push_back(x->eval(e, f));
     Value out = withArgs(e, f, a);
     // Var parameters of host functions: hand what the function wrote back to the caller.

@@ -35,36 +35,88 @@ bool BinaryNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
 {
     if (!integerOp(op)) return Expr::evalInt(e, f, out, other);
     long long p = 0, q = 0;
-    // An integer left operand leaves its value unused, and the right operand takes it: the
-    // common case builds one value instead of two.
-    Value xv;
-    const bool xi = a->evalInt(e, f, p, xv);
-    if (!xi) {
-        Value yv;
-        if (b->evalInt(e, f, q, yv)) yv = Value(q);
-        other = apply(e, xv, yv);
-    } else if (!b->evalInt(e, f, q, xv)) {
-        other = apply(e, Value(p), xv);
-    } else {
-        switch (op) {
-        case Op::Add:
-            out = p + q;
+    // Integer constants and variables are read in place; the left one's value is taken
+    // before the right operand runs, as evaluating it could change the variable.
+    const bool xi = peekInt(a.get(), f, p);
+    if (!(xi && peekInt(b.get(), f, q))) {
+        // An integer left operand leaves its value unused, and the right operand takes it:
+        // the common case builds one value instead of two.
+        Value xv;
+        if (!xi && !a->evalInt(e, f, p, xv)) {
+            Value yv;
+            if (b->evalInt(e, f, q, yv)) yv = Value(q);
+            other = apply(e, xv, yv);
+            if (other.type != VType::Int) return false;
+            out = other.i;
             return true;
-        case Op::Sub:
-            out = p - q;
-            return true;
-        case Op::Mul:
-            out = p * q;
-            return true;
-        default:
-            if (q == 0) e.fail(this, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
-            out = op == Op::IntDiv ? p / q : p % q;
+        }
+        if (!b->evalInt(e, f, q, xv)) {
+            other = apply(e, Value(p), xv);
+            if (other.type != VType::Int) return false;
+            out = other.i;
             return true;
         }
     }
-    if (other.type != VType::Int) return false;
-    out = other.i;
+    switch (op) {
+    case Op::Add:
+        out = p + q;
+        return true;
+    case Op::Sub:
+        out = p - q;
+        return true;
+    case Op::Mul:
+        out = p * q;
+        return true;
+    default:
+        if (q == 0) e.fail(this, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+        out = op == Op::IntDiv ? p / q : p % q;
+        return true;
+    }
+}
+
+bool BinaryNode::compareOperands(Engine& e, Frame& f, long long& p, long long& q, Value& other)
+{
+    const bool xi = peekInt(a.get(), f, p);
+    if (xi && peekInt(b.get(), f, q)) return true;
+    Value xv;  // shared by both operands while the left one is an integer, as above
+    if (!xi && !a->evalInt(e, f, p, xv)) {
+        Value yv;
+        if (b->evalInt(e, f, q, yv)) yv = Value(q);
+        other = apply(e, xv, yv);
+        return false;
+    }
+    if (!b->evalInt(e, f, q, xv)) {
+        other = apply(e, Value(p), xv);
+        return false;
+    }
     return true;
+}
+
+bool BinaryNode::compareInts(long long p, long long q) const
+{
+    switch (op) {
+    case Op::Eq:
+        return p == q;
+    case Op::Ne:
+        return p != q;
+    case Op::Lt:
+        return p < q;
+    case Op::Le:
+        return p <= q;
+    case Op::Gt:
+        return p > q;
+    default:
+        return p >= q;
+    }
+}
+
+bool BinaryNode::evalBool(Engine& e, Frame& f)
+{
+    if (!comparison(op)) return Expr::evalBool(e, f);
+    long long p = 0, q = 0;
+    Value other;
+    if (compareOperands(e, f, p, q, other)) return compareInts(p, q);
+    return other.type == VType::Bool ? other.b : other.toBool();
 }
 
 Value BinaryNode::eval(Engine& e, Frame& f)
@@ -77,29 +129,9 @@ Value BinaryNode::eval(Engine& e, Frame& f)
     }
     if (comparison(op)) {
         long long p = 0, q = 0;
-        Value xv;  // shared by both operands while the left one is an integer, as above
-        if (!a->evalInt(e, f, p, xv)) {
-            Value yv;
-            if (b->evalInt(e, f, q, yv)) yv = Value(q);
-            return apply(e, xv, yv);
-        }
-        if (!b->evalInt(e, f, q, xv)) return apply(e, Value(p), xv);
-        {
-            switch (op) {
-            case Op::Eq:
-                return Value(p == q);
-            case Op::Ne:
-                return Value(p != q);
-            case Op::Lt:
-                return Value(p < q);
-            case Op::Le:
-                return Value(p <= q);
-            case Op::Gt:
-                return Value(p > q);
-            default:
-                return Value(p >= q);
-            }
-        }
+        Value other;
+        if (compareOperands(e, f, p, q, other)) return Value(compareInts(p, q));
+        return other;
     }
     // Constants and variables are read in place rather than copied; the left operand only
     // when the right one is such a node too, as evaluating it could change the variable.

@@ -35,7 +35,7 @@ Flow AssignStmt::exec(Engine& e, Frame& f)
     if (intVar) {
         long long r = 0;
         Value other;
-        if (value->evalInt(e, f, r, other)) {
+        if (peekInt(value.get(), f, r) || value->evalInt(e, f, r, other)) {
             Value* p = intVar->slot(f);
             if (p->type == VType::Int)
                 p->i = r;
@@ -131,9 +131,7 @@ Flow ExprStmt::exec(Engine& e, Frame& f)
 Flow IfStmt::exec(Engine& e, Frame& f)
 {
     e.pos = this;
-    const Value c = cond->eval(e, f);
-    const bool yes = c.type == VType::Bool ? c.b : c.toBool();
-    if (yes) return then ? then->exec(e, f) : Flow::Normal;
+    if (cond->evalBool(e, f)) return then ? then->exec(e, f) : Flow::Normal;
     return otherwise ? otherwise->exec(e, f) : Flow::Normal;
 }
 
@@ -141,8 +139,7 @@ Flow WhileStmt::exec(Engine& e, Frame& f)
 {
     for (;;) {
         e.pos = this;
-        const Value c = cond->eval(e, f);
-        if (!(c.type == VType::Bool ? c.b : c.toBool())) break;
+        if (!cond->evalBool(e, f)) break;
         e.tick();
         if (body) {
             const Flow fl = body->exec(e, f);
@@ -169,8 +166,7 @@ Flow RepeatStmt::exec(Engine& e, Frame& f)
         }
         if (brk) break;
         e.pos = this;
-        const Value c = cond->eval(e, f);
-        if (c.type == VType::Bool ? c.b : c.toBool()) break;
+        if (cond->evalBool(e, f)) break;
     }
     return Flow::Normal;
 }

@@ -37,6 +37,10 @@ public:
     // Asked for every name the script uses that it does not declare and that is not a
     // registered function or global: return true (and set `result`) when handled.
     using ValueCallback = std::function<bool(const QString& name, Args& args, Value& result)>;
+    // Asked, before the value callback, for the routine that answers such a name (lower case):
+    // a call site keeps what it got and calls it directly from then on. Empty when the host
+    // has no such name.
+    using ValueResolver = std::function<HostFunction(const QString& lowerName)>;
     // Asked for the source of a unit named in "uses", and for the form text (DFM) of a unit.
     using SourceCallback = std::function<std::optional<QString>(const QString& unitName)>;
     // Called every `interval` loop iterations and calls; returning false stops the script.
@@ -59,6 +63,7 @@ public:
                        const QString& parent = QStringLiteral("TObject"));
     void setGlobal(const QString& name, const Value& value);
     void setValueCallback(ValueCallback cb);
+    void setValueResolver(ValueResolver resolve);
     void setUnitSourceCallback(SourceCallback cb);
     void setFormFileCallback(SourceCallback cb);
     void setOutput(std::function<void(const QString&)> writeLine);  // WriteLn

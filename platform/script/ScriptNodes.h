@@ -80,6 +80,16 @@ inline const Value* peekValue(Expr* x, Frame& f)
     }
 }
 
+// The integer a constant or a variable holds, read in place without a call or a value;
+// false when the node is neither or holds no integer.
+inline bool peekInt(Expr* x, Frame& f, long long& out)
+{
+    const Value* v = peekValue(x, f);
+    if (!v || v->type != VType::Int) return false;
+    out = v->i;
+    return true;
+}
+
 struct Lvalueish : Expr {
     bool isLvalue() const override { return true; }
 };
@@ -111,8 +121,15 @@ struct BinaryNode : Expr {
     ExprP a, b;
     Value eval(Engine& e, Frame& f) override;
     bool evalInt(Engine& e, Frame& f, long long& out, Value& other) override;
+    bool evalBool(Engine& e, Frame& f) override;
     // The operator on evaluated operands.
     Value apply(Engine& e, const Value& x, const Value& y);
+
+private:
+    // Comparisons: evaluates both operands; true with both as integers, else false with the
+    // comparison's result in `other`.
+    bool compareOperands(Engine& e, Frame& f, long long& p, long long& q, Value& other);
+    bool compareInts(long long p, long long q) const;
 };
 
 struct SetNode : Expr {
@@ -151,6 +168,9 @@ struct MemberNode : Expr {
     ExprP base;
     QString name;  // lower case
     std::vector<ExprP> args;
+    // The member's number among the names of the class of host objects seen last here.
+    const MemberNames* knownNames = nullptr;
+    int knownMember = -1;
     Value eval(Engine& e, Frame& f) override;
     Value* ref(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }
@@ -188,7 +208,8 @@ struct HostCallNode : Expr {
     QString lower;
     std::vector<ExprP> args;
     int selfUp = -1;
-    unsigned viaCallback = 0;  // the host names' version when the value callback answered
+    unsigned viaCallback = 0;  // the host names' version when the value resolver or callback answered
+    Interpreter::HostFunction resolved;  // what the resolver answered then (empty: the callback did)
     Value withArgs(Engine& e, Frame& f, Args& a);
     Value eval(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }

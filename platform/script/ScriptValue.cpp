@@ -127,6 +127,11 @@ QString Error::text() const
         .arg(message);
 }
 
+MemberNames::MemberNames(std::initializer_list<std::pair<const char*, int>> lowerNames)
+{
+    for (const auto& [name, member] : lowerNames) m_index.insert(QString::fromLatin1(name), member);
+}
+
 const Value& arg(const Args& args, size_t index)
 {
     static const Value empty;

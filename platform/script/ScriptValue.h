@@ -2,11 +2,14 @@
 // Values of the script language: a compact tagged union. Scalars live inline; strings are
 // QString (implicitly shared); arrays, records, sets and objects are reference-counted heap
 // data. Records and static arrays keep value semantics by being cloned when stored.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <bitset>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace script {
@@ -177,6 +180,17 @@ struct Error {
 [[noreturn]] void raise(const QString& message);
 [[noreturn]] void raise(const QString& message, const QString& className);
 
+// The members a class of host objects answers by number: a call site looks its name up once
+// and keeps the number for every object of that class, instead of comparing names at each use.
+class MemberNames {
+public:
+    MemberNames(std::initializer_list<std::pair<const char*, int>> lowerNames);
+    int find(const QString& lower) const { return m_index.value(lower, -1); }  // -1: no such member
+
+private:
+    QHash<QString, int> m_index;
+};
+
 // Objects that scripts can use: properties (optionally indexed), methods, events.
 // Names arrive lower-cased. An empty name is the default indexed property (list[i]).
 // Methods and parameterless properties are reached the same way: get() with arguments.
@@ -188,6 +202,11 @@ public:
     virtual bool get(const QString& name, Args& args, Value& out) { return false; }
     // Writes a property; false when the object has no such writable member.
     virtual bool set(const QString& name, Args& args, const Value& v) { return false; }
+    // A class that answers its readable members by number lists them here; its get(name) then
+    // answers as getMember(members()->find(name)) does. A subclass that answers more names or
+    // answers differently overrides both (or returns null, and is asked by name).
+    virtual const MemberNames* members() const { return nullptr; }
+    virtual bool getMember(int member, Args& args, Value& out) { return false; }
     // Whether the object is (or derives from) the class of that lower-case name.
     virtual bool inheritsFrom(const QString& lowerClass) const;
     // Called by Free / FreeAndNil; the default does nothing (memory is reference-counted).

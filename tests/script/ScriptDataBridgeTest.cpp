@@ -135,6 +135,61 @@ end.
     EXPECT_EQ(QString::fromUtf8(db.scalar("select beds from ward where code = '03'")), "99");
 }
 
+// Member names are looked up once per place in the script and field objects are reused: a
+// place that meets objects of other classes answers each by its own members, and a field
+// read by name follows the dataset when its columns change.
+TEST(ScriptDataBridge, MembersAndFieldsFollowTheObjectAtEachUse)
+{
+    ClientDataSet ds;
+    auto load = [&](const QStringList& names, const QList<QVariantList>& rows) {
+        FieldList fields;
+        for (const QString& n : names) {
+            FieldDef f;
+            f.name = n;
+            f.size = 20;
+            fields << f;
+        }
+        ds.createDataSet(fields);
+        for (const QVariantList& r : rows) ds.appendRecord(r);
+        ds.first();
+    };
+    load({"code", "name"}, {{"01", "one"}, {"02", "two"}});
+    Interpreter in;
+    in.setGlobal("fcds", Value(std::static_pointer_cast<ScriptObject>(std::make_shared<DataSetObject>(&ds))));
+    in.setGlobal("zquery", Value(std::static_pointer_cast<ScriptObject>(std::make_shared<QueryObject>(nullptr))));
+    in.registerFunction("reload", [&](Args&) {
+        load({"name", "code", "beds"}, {{"nine", "09", "3"}});
+        return Value();
+    });
+    QStringList out;
+    in.setOutput([&](const QString& s) { out << s; });
+    ASSERT_TRUE(in.runProgram(R"(
+var O: Variant; i: Integer;
+begin
+  for i := 1 to 3 do
+  begin
+    if i = 2 then O := fcds else O := fcds.FieldByName('code');
+    try
+      WriteLn(O.FieldName);
+    except
+      on E: Exception do WriteLn(E.Message);
+    end;
+  end;
+  for i := 1 to 3 do
+  begin
+    if i = 2 then O := zquery else O := fcds;
+    WriteLn(O.RecordCount);
+  end;
+  WriteLn(fcds.FieldByName('name').AsString, ' ', fcds.Fields(0).FieldName);
+  reload;
+  WriteLn(fcds.FieldByName('name').AsString, ' ', fcds.Fields(0).FieldName, ' ', fcds.FieldByName('code').AsString,
+    ' ', fcds.FieldByName('beds').AsInteger + 1);
+end.
+)")) << in.errorText().toStdString();
+    EXPECT_EQ(out.join("|").toStdString(),
+              "code|Undeclared identifier: 'fieldname' (TClientDataSet)|code|2|0|2|one code|nine name 09 4");
+}
+
 TEST(ScriptDataBridge, DataErrorsReachTheScriptWithTheirPlace)
 {
     REQUIRE_TEST_SERVER();

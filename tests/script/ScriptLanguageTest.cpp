@@ -344,6 +344,40 @@ TEST(ScriptLanguage, HostNamesDeclaredLaterTakeOverFromTheCallback)
     EXPECT_EQ(asked, 2);
 }
 
+// A name the host's resolver answers is looked up once per call site, before the value
+// callback; names the host declares later take over from it.
+TEST(ScriptLanguage, ResolvedHostNamesAreLookedUpOncePerCallSite)
+{
+    Interpreter in;
+    QStringList resolved;
+    int calls = 0;
+    in.setValueResolver([&](const QString& lower) -> Interpreter::HostFunction {
+        resolved << lower;
+        if (lower != QLatin1String("counter")) return {};
+        return [&](Args& a) { return Value((long long)(++calls * 10 + (long long)a.size())); };
+    });
+    in.setValueCallback([](const QString& name, Args&, Value& out) {
+        out = Value(QStringLiteral("callback ") + name);
+        return true;
+    });
+    ASSERT_TRUE(in.runProgram("function Read: Integer; begin Result := Counter + COUNTER(7); end;\n"
+                              "function Other: string; begin Result := Something; end;\nbegin end."))
+        << in.errorText().toStdString();
+    auto read = [&](const char* routine) {
+        Value v;
+        EXPECT_TRUE(in.call(routine, Args{}, &v)) << in.errorText().toStdString();
+        return v.toString();
+    };
+    EXPECT_EQ(read("Read"), "31");  // 10 + 21
+    EXPECT_EQ(read("Read"), "71");  // 30 + 41
+    EXPECT_EQ(read("Other"), "callback Something");
+    EXPECT_EQ(read("Other"), "callback Something");
+    EXPECT_EQ(resolved.join(",").toStdString(), "counter,counter,something");
+    in.registerFunction("counter", [](Args&) { return Value(1000LL); });
+    EXPECT_EQ(read("Read"), "2000");
+    EXPECT_EQ(calls, 4);
+}
+
 TEST(ScriptLanguage, HostErrorsCanBeCaughtByScripts)
 {
     Interpreter in;
