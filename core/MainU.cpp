@@ -75,6 +75,14 @@ QRect workingGeometry(const QRect& area)
     return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, normal, area);
 }
 
+// The windows inside the main window work over its data module (their datasets, queries
+// and logic hold on to it): they are freed before the module goes, never after.
+void freeWorkWindows(QMdiArea* area, QPointer<QWidget>& settingPanel)
+{
+    for (QMdiSubWindow* sub : area->subWindowList()) delete sub;
+    delete settingPanel.data();
+}
+
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
@@ -185,8 +193,11 @@ TMainForm::~TMainForm()
     ExitProgramHook = nullptr;
     SetOnlineLoginNameHook = nullptr;
     LoginSink = LoginSinkT{};
-    if (m_dm && KevraDM == m_dm.get()) KevraDM = nullptr;
-    m_dm.reset();
+    if (m_dm) {
+        freeWorkWindows(MdiClient, m_systemSetting);
+        if (KevraDM == m_dm.get()) KevraDM = nullptr;
+        m_dm.reset();
+    }
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -498,11 +509,10 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // The data module goes with the window.
-    if (m_dm) {
-        if (KevraDM == m_dm.get()) KevraDM = nullptr;
-        m_dm.reset();
-    }
+    // The data module goes with the window: nothing finds it any more. It is freed with the
+    // window, after the windows inside that work over it (one of them may be closing the
+    // main window from its own handler, so they cannot be freed here).
+    if (m_dm && KevraDM == m_dm.get()) KevraDM = nullptr;
     QMainWindow::closeEvent(event);
 }
 

@@ -401,12 +401,18 @@ void TScriptHost::resetObjects()
     m_objectsOf = nullptr;
 }
 
+namespace {
+// What marks the data module in use (nothing without one).
+QObject* moduleMark() { return KevraDM ? &KevraDM->bcds1 : nullptr; }
+}  // namespace
+
 void TScriptHost::syncModule()
 {
     // The objects (and what loaded them) belong to one data module.
-    if (m_objectsOf != KevraDM) {
+    QObject* now = moduleMark();
+    if (!m_objectsOf || m_objectsOf.data() != now) {
         resetObjects();
-        m_objectsOf = KevraDM;
+        m_objectsOf = now;
     }
 }
 
@@ -426,7 +432,7 @@ std::shared_ptr<script::DataSetObject> TScriptHost::dataSetObject(int which)
 
 QString TScriptHost::requestSQL(int which) const
 {
-    return m_objectsOf == KevraDM ? m_requestSQL[which - 1] : QString();
+    return m_objectsOf && m_objectsOf.data() == moduleMark() ? m_requestSQL[which - 1] : QString();
 }
 
 void TScriptHost::setRequestSQL(int which, const QString& sql)

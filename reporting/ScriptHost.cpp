@@ -9,12 +9,14 @@
 #include "platform/text/Cp874.h"
 #include "platform/ui/DialogService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
 
 using script::Value;
 
@@ -163,10 +165,20 @@ void SaveDoraemonItem(const QString& Category, const QString& ItemName, const QS
 // ---------------------------------------------------------------------------------------
 // Host
 
+namespace {
+TScriptHost* g_host = nullptr;
+}
+
 TScriptHost& ScriptHost()
 {
-    static TScriptHost host;
-    return host;
+    // Freed as the application object goes, while windows can still be freed: the forms a
+    // script made live in the host's interpreters, and a static host would be destroyed
+    // only after the application, when freeing a window crashes.
+    if (!g_host) {
+        g_host = new TScriptHost;
+        qAddPostRoutine([] { delete std::exchange(g_host, nullptr); });
+    }
+    return *g_host;
 }
 
 TScriptHost::TScriptHost()

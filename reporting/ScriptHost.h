@@ -4,8 +4,9 @@
 // picks, scripts of the script centre), the table of script functions they all see
 // (JvInterGetValue) and the state those functions keep for the life of the program.
 //
-// One host exists while the program runs (ScriptHost()); it owns its state rather than the
-// main window, so the print pipeline and tests use it without a main window.
+// One host exists while the application object lives (ScriptHost(); freed as it goes); it
+// owns its state rather than the main window, so the print pipeline and tests use it
+// without a main window.
 //
 // Files: stored scripts are written to the folder "kevra_script" of the data folder, one
 // ".pas" and one ".dfm" per script, named by ScriptFileName(). "kevra.pas" and "kevra.dfm" in
@@ -16,6 +17,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -93,7 +95,9 @@ private:
     std::shared_ptr<script::QueryObject> m_query[2];  // ZMySQLQuery2, ZMySQLQuery3
     std::shared_ptr<script::DbfObject> m_dbf[2];
     QString m_requestSQL[3];
-    void* m_objectsOf = nullptr;  // the data module the objects were made over
+    // The data module the objects were made over, marked by a dataset it owns: the module's
+    // own address could be taken again by a new module once it is freed.
+    QPointer<QObject> m_objectsOf;
 };
 
 // The program's one host.

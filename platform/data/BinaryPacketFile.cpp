@@ -187,6 +187,23 @@ QDateTime timestampValue(double ms)
     return QDateTime(QDate::fromJulianDay(kDayZero + day), QTime::fromMSecsSinceStartOfDay(int(total - day * kMsecsPerDay)));
 }
 
+// A date or time stamp that names no day (an invalid one) has no place on the format's day
+// count: it is written as a null.
+bool namesNoDay(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<QDate>()) return !v.toDate().isValid();
+    if (v.metaType() == QMetaType::fromType<QDateTime>()) return !v.toDateTime().isValid();
+    return false;
+}
+bool namesNoDay(const PacketColumn& col, qsizetype row)
+{
+    // The columns keep an invalid date or time stamp as the lowest number of their storage.
+    using S = PacketColumn::Storage;
+    if (col.storage() == S::Date) return col.int32At(row) == std::numeric_limits<qint32>::min();
+    if (col.storage() == S::DateTime) return col.int64At(row) == std::numeric_limits<qint64>::min();
+    return col.storage() == S::Variant && namesNoDay(col.value(row));
+}
+
 double timestampMs(const QDateTime& dt)
 {
     return double((dt.date().toJulianDay() - kDayZero) * kMsecsPerDay + dt.time().msecsSinceStartOfDay());
@@ -1539,11 +1556,12 @@ QByteArray BinaryPacketFile::toBinary(const DataPacket& packet)
     for (qsizetype r = 0; r < rows.size(); ++r) {
         blank.fill('\0');
         for (int c = 0; c < nf; ++c)
-            if (rows.isNull(r, c)) blank[c / 4] = char(quint8(blank[c / 4]) | (Null << (2 * (c % 4))));
+            if (rows.isNull(r, c) || namesNoDay(rows.column(c), r))
+                blank[c / 4] = char(quint8(blank[c / 4]) | (Null << (2 * (c % 4))));
         out.append(char(0));
         out.append(blank);
         for (int c = 0; c < nf; ++c)
-            if (!rows.isNull(r, c)) w.value(out, c, prefixes[c], &rows.column(c), r, nullptr);
+            if (!rows.isNull(r, c) && !namesNoDay(rows.column(c), r)) w.value(out, c, prefixes[c], &rows.column(c), r, nullptr);
     }
     return out;
 }
@@ -1609,7 +1627,7 @@ QByteArray BinaryPacketFile::toBinary(const ClientDataSet& ds)
             const QVariant v = o.values->value(c);
             if (o.previous && isBlobType(fields[c].type) && sameValue(v, o.previous->value(c)))
                 marks[c] = NotChanged;
-            else if (v.isNull())
+            else if (v.isNull() || namesNoDay(v))
                 marks[c] = Null;
             blank[c / 4] = char(quint8(blank[c / 4]) | (marks[c] << (2 * (c % 4))));
         }

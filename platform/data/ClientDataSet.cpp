@@ -109,10 +109,13 @@ struct OpenEditList {
     QHash<const ClientDataSet*, QPair<quint64, QThread*>> begun;
     quint64 epoch = 0;
 };
+// Never destroyed: datasets that live to the program's end (the last print's data, the
+// script host's globals) leave this list from their destructors while the statics are torn
+// down, which may be after a static list would already be gone.
 OpenEditList& openEdits()
 {
-    static OpenEditList e;
-    return e;
+    static OpenEditList* e = new OpenEditList;
+    return *e;
 }
 
 void noteEditState(const ClientDataSet* ds, bool editing)
