@@ -947,10 +947,9 @@ template <class F>
 bool guarded(Interpreter& in, F&& body)
 {
     Engine& e = in.engine();
-    char probe = 0;
     const bool outermost = e.stackBase == nullptr;
     if (outermost) {
-        e.stackBase = &probe;
+        e.stackBase = Engine::stackHere();
         e.stepsLeft = e.stepInterval;
     }
     struct Restore {

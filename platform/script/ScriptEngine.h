@@ -305,10 +305,12 @@ struct Engine {
     // Runs the monitor and the step hook; throws the fatal "Script stopped" when a stop was
     // requested or the hook said so.
     void stepSlow();
+    // Where the native stack is now. The frame's own address rather than a local's: with
+    // stack-use-after-return checking, a sanitizer keeps locals on a stack of its own.
+    static const char* stackHere() { return static_cast<const char*>(__builtin_frame_address(0)); }
     void enterCall(const Node* at)
     {
-        char probe = 0;
-        const char* here = &probe;
+        const char* here = stackHere();
         if (++depth > maxDepth ||
             (stackBase && size_t(stackBase > here ? stackBase - here : here - stackBase) > stackBudget))
             callTooDeep(at);

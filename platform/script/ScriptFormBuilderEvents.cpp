@@ -55,9 +55,8 @@ void FormBuilder::wireEvents(const StreamObject& o, QWidget* w, std::shared_ptr<
             bool failed = false;
             {
                 // The same guards as the entry points: errors never escape into Qt.
-                char probe = 0;
                 const bool outermost = e.stackBase == nullptr;
-                if (outermost) e.stackBase = &probe;
+                if (outermost) e.stackBase = Engine::stackHere();
                 const size_t sp = e.sp;
                 const int depth = e.depth;
                 try {
