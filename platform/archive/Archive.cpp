@@ -4,7 +4,12 @@
 #include <QFileInfo>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <zlib.h>
 
 namespace archive_io {
@@ -43,10 +48,22 @@ ArchiveWriter::ArchiveWriter(const QString& path, int level) : m_path(path)
         throw ArchiveError(("Cannot make a 7-Zip archive: " + m).toStdString());
     }
     QFile::remove(path);
-    if (archive_write_open_filename(m_a, QFile::encodeName(path).constData()) != ARCHIVE_OK) {
-        const QString m = message(m_a);
+    // The file is ours rather than the library's: a writer given up before its end is still
+    // closed through the library, which frees what it holds only then, and the writing of the
+    // archive's end is refused so the cut-short file never looks complete.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        const QString m = QString::fromLocal8Bit(std::strerror(errno));
         archive_write_free(m_a);
         m_a = nullptr;
+        throw ArchiveError(("Cannot create " + path + ": " + m).toStdString());
+    }
+    if (archive_write_open2(m_a, this, nullptr, &ArchiveWriter::writeOut, &ArchiveWriter::closeOut, nullptr) !=
+        ARCHIVE_OK) {
+        const QString m = message(m_a);
+        archive_write_free(m_a);  // closes the file through closeOut
+        m_a = nullptr;
+        if (m_fd >= 0) ::close(m_fd);
         throw ArchiveError(("Cannot create " + path + ": " + m).toStdString());
     }
 }
@@ -54,9 +71,46 @@ ArchiveWriter::ArchiveWriter(const QString& path, int level) : m_path(path)
 ArchiveWriter::~ArchiveWriter()
 {
     if (m_a) {
-        if (!m_closed) archive_write_fail(m_a);
+        if (!m_closed) {
+            m_discard = true;
+            archive_write_close(m_a);
+        }
         archive_write_free(m_a);
     }
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+ssize_t ArchiveWriter::writeOut(struct archive* a, void* self, const void* buffer, size_t length)
+{
+    auto* w = static_cast<ArchiveWriter*>(self);
+    if (w->m_discard) {
+        archive_set_error(a, ECANCELED, "the archive was given up");
+        return -1;
+    }
+    const char* p = static_cast<const char*>(buffer);
+    size_t left = length;
+    while (left > 0) {
+        const ssize_t n = ::write(w->m_fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            archive_set_error(a, errno, "%s", std::strerror(errno));
+            return -1;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return ssize_t(length);
+}
+
+int ArchiveWriter::closeOut(struct archive* a, void* self)
+{
+    auto* w = static_cast<ArchiveWriter*>(self);
+    const int fd = std::exchange(w->m_fd, -1);
+    if (fd >= 0 && ::close(fd) != 0) {
+        archive_set_error(a, errno, "%s", std::strerror(errno));
+        return ARCHIVE_FATAL;
+    }
+    return ARCHIVE_OK;
 }
 
 void ArchiveWriter::addFile(const QString& entryName, const QString& sourcePath,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <sys/types.h>
 
 struct archive;
 
@@ -53,9 +54,14 @@ public:
     void close();
 
 private:
+    static ssize_t writeOut(struct archive* a, void* self, const void* buffer, size_t length);
+    static int closeOut(struct archive* a, void* self);
+
     struct archive* m_a = nullptr;
     QString m_path;
     bool m_closed = false;
+    int m_fd = -1;           // the archive's file, ours to close
+    bool m_discard = false;  // given up: nothing more is written
 };
 
 class ArchiveReader {

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QFile>
 #include <archive.h>
 #include <archive_entry.h>
@@ -878,3 +879,41 @@ TEST_F(RoundTrip, TheDemoDatabaseRestoresFromItsOwnBackup)
     EXPECT_EQ(sums(), before);
 }
 }  // namespace
+
+// A writer given up before its end (a cancelled or failed backup) leaves a file that no
+// reader takes for a whole archive, and frees everything it held (the sanitizer run checks).
+TEST(ArchiveWriterGivenUp, LeavesNoArchiveThatLooksComplete)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath("table.sql");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1 << 20, 'x'));
+    f.close();
+    const QString path = dir.filePath("given-up.7z");
+    {
+        archive_io::ArchiveWriter w(path);
+        w.addFile(QStringLiteral("table.sql"), source);
+    }
+    ASSERT_TRUE(QFile::exists(path));
+    bool whole = false;
+    try {
+        archive_io::ArchiveReader reader(path);
+        archive_io::Entry e;
+        whole = reader.next(e);
+    } catch (const archive_io::ArchiveError&) {
+    }
+    EXPECT_FALSE(whole);
+    // The same writing to its end is a whole archive.
+    const QString done = dir.filePath("done.7z");
+    {
+        archive_io::ArchiveWriter w(done);
+        w.addFile(QStringLiteral("table.sql"), source);
+        w.close();
+    }
+    archive_io::ArchiveReader reader(done);
+    archive_io::Entry e;
+    ASSERT_TRUE(reader.next(e));
+    EXPECT_EQ(e.fileName, QStringLiteral("table.sql"));
+}
