@@ -26,6 +26,16 @@ struct FrameGuard {
     }
 };
 
+bool isIntFrame(const Routine& r)
+{
+    if (r.selfSlot >= 0 || !r.initials.empty()) return false;
+    for (const Param& p : r.params)
+        if (p.byRef || !p.type || p.type->kind != TKind::Integer) return false;
+    for (const auto& local : r.locals)
+        if (!local.second || local.second->kind != TKind::Integer) return false;
+    return true;
+}
+
 Value readMember(Engine& e, const Node* at, Value b, const QString& name, Args& args)
 {
     if (b.type == VType::Ref) b = *b.ref;
@@ -155,6 +165,31 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
     e.sp = base + n;
     FrameGuard guard{e, vars, top, n};
     const size_t np = target->params.size();
+    if (target->intFrame < 0) target->intFrame = isIntFrame(*target);
+    if (target->intFrame && args.size() == np) {
+        Value other;
+        for (size_t k = 0; k < np; ++k) {
+            long long i = 0;
+            if (args[k]->evalInt(e, f, i, other)) {
+                vars[k].type = VType::Int;
+                vars[k].i = i;
+            } else {
+                vars[k] = coerce(e, target->params[k].type, std::move(other), args[k].get());
+            }
+        }
+        for (auto& local : target->locals) {
+            vars[local.first].type = VType::Int;
+            vars[local.first].i = 0;
+        }
+        Frame nf;
+        nf.vars = vars;
+        nf.routine = target;
+        nf.outer = up < 0 ? nullptr : frameUp(f, up);
+        const Node* saved = e.pos;
+        target->body->exec(e, nf);
+        e.pos = saved;
+        return take(target->resultSlot >= 0 ? &vars[target->resultSlot] : nullptr);
+    }
     if (args.size() > np) e.fail(this, QStringLiteral("Too many actual parameters for '%1'").arg(target->name));
     for (size_t k = 0; k < np; ++k) {
         const Param& p = target->params[k];
