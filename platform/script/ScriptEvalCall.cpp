@@ -84,6 +84,29 @@ void writeMember(Engine& e, const Node* at, Value b, const QString& name, Args& 
 Value MemberNode::eval(Engine& e, Frame& f)
 {
     Value b = base->eval(e, f);
+    if (allConstant < 0) {
+        allConstant = 1;
+        for (auto& x : args)
+            if (x->peek != Peek::Const) allConstant = 0;
+        if (allConstant)
+            for (auto& x : args) constants.push_back(static_cast<ConstNode*>(x.get())->v);
+    }
+    if (allConstant && !args.empty() && b.type == VType::Object && b.o) {
+        if (const MemberNames* names = b.o->members()) {
+            if (names != knownNames) {
+                knownMember = names->find(name);
+                knownNames = names;
+            }
+            Value out;
+            try {
+                if (knownMember >= 0 && b.o->getMemberWithConstants(knownMember, constants.data(), constants.size(), out))
+                    return out;
+            } catch (Error& err) {
+                if (!err.located()) e.locate(err, this);
+                throw;
+            }
+        }
+    }
     ArgList list(e, args.size());
     Args& a = *list;
     for (auto& x : args) a.push_back(x->eval(e, f));
