@@ -297,6 +297,17 @@ std::shared_ptr<ScriptObject> DataSetObject::fieldObject(int k)
     return field;
 }
 
+bool DataSetObject::getMemberWithConstants(int member, const Value* args, size_t count, Value& out)
+{
+    // FieldByName('name') of a field the dataset has; anything else (a missing field's error
+    // included) the general way.
+    if ((member != DsFieldByName && member != DsFindField) || count != 1 || args[0].type != VType::Str) return false;
+    const int k = m_ds->fieldIndex(args[0].s);
+    if (k < 0) return false;
+    out = Value(fieldObject(k));
+    return true;
+}
+
 bool DataSetObject::getMember(int member, Args& args, Value& out)
 {
     ClientDataSet& ds = *m_ds;

@@ -80,6 +80,7 @@ public:
     bool set(const QString& name, Args& args, const Value& v) override;
     const MemberNames* members() const override;
     bool getMember(int member, Args& args, Value& out) override;
+    bool getMemberWithConstants(int member, const Value* args, size_t count, Value& out) override;
     ClientDataSet* dataSet() const { return m_ds; }
 
     // Hooks the host sets: what Open (Active := True) does when the dataset has a provider,

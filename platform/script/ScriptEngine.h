@@ -128,6 +128,10 @@ struct Routine {
     Module* mod = nullptr;
     bool defined = false;
     int line = 0, col = 0;
+    // Whether a call's frame is all integers: value parameters and variables of type Integer,
+    // no Self and no initialised variables (-1: not yet known). Such a frame is set up
+    // without the general conversions.
+    signed char intFrame = -1;
 };
 
 struct ClassInfo {

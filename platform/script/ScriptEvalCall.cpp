@@ -26,6 +26,16 @@ struct FrameGuard {
     }
 };
 
+bool isIntFrame(const Routine& r)
+{
+    if (r.selfSlot >= 0 || !r.initials.empty()) return false;
+    for (const Param& p : r.params)
+        if (p.byRef || !p.type || p.type->kind != TKind::Integer) return false;
+    for (const auto& local : r.locals)
+        if (!local.second || local.second->kind != TKind::Integer) return false;
+    return true;
+}
+
 Value readMember(Engine& e, const Node* at, Value b, const QString& name, Args& args)
 {
     if (b.type == VType::Ref) b = *b.ref;
@@ -74,6 +84,29 @@ void writeMember(Engine& e, const Node* at, Value b, const QString& name, Args& 
 Value MemberNode::eval(Engine& e, Frame& f)
 {
     Value b = base->eval(e, f);
+    if (allConstant < 0) {
+        allConstant = 1;
+        for (auto& x : args)
+            if (x->peek != Peek::Const) allConstant = 0;
+        if (allConstant)
+            for (auto& x : args) constants.push_back(static_cast<ConstNode*>(x.get())->v);
+    }
+    if (allConstant && !args.empty() && b.type == VType::Object && b.o) {
+        if (const MemberNames* names = b.o->members()) {
+            if (names != knownNames) {
+                knownMember = names->find(name);
+                knownNames = names;
+            }
+            Value out;
+            try {
+                if (knownMember >= 0 && b.o->getMemberWithConstants(knownMember, constants.data(), constants.size(), out))
+                    return out;
+            } catch (Error& err) {
+                if (!err.located()) e.locate(err, this);
+                throw;
+            }
+        }
+    }
     ArgList list(e, args.size());
     Args& a = *list;
     for (auto& x : args) a.push_back(x->eval(e, f));
@@ -155,6 +188,31 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
     e.sp = base + n;
     FrameGuard guard{e, vars, top, n};
     const size_t np = target->params.size();
+    if (target->intFrame < 0) target->intFrame = isIntFrame(*target);
+    if (target->intFrame && args.size() == np) {
+        Value other;
+        for (size_t k = 0; k < np; ++k) {
+            long long i = 0;
+            if (args[k]->evalInt(e, f, i, other)) {
+                vars[k].type = VType::Int;
+                vars[k].i = i;
+            } else {
+                vars[k] = coerce(e, target->params[k].type, std::move(other), args[k].get());
+            }
+        }
+        for (auto& local : target->locals) {
+            vars[local.first].type = VType::Int;
+            vars[local.first].i = 0;
+        }
+        Frame nf;
+        nf.vars = vars;
+        nf.routine = target;
+        nf.outer = up < 0 ? nullptr : frameUp(f, up);
+        const Node* saved = e.pos;
+        target->body->exec(e, nf);
+        e.pos = saved;
+        return take(target->resultSlot >= 0 ? &vars[target->resultSlot] : nullptr);
+    }
     if (args.size() > np) e.fail(this, QStringLiteral("Too many actual parameters for '%1'").arg(target->name));
     for (size_t k = 0; k < np; ++k) {
         const Param& p = target->params[k];

@@ -92,7 +92,7 @@ bool BinaryNode::compareOperands(Engine& e, Frame& f, long long& p, long long& q
     return true;
 }
 
-bool BinaryNode::compareInts(long long p, long long q) const
+inline bool BinaryNode::compareInts(long long p, long long q) const
 {
     switch (op) {
     case Op::Eq:
@@ -114,6 +114,8 @@ bool BinaryNode::evalBool(Engine& e, Frame& f)
 {
     if (!comparison(op)) return Expr::evalBool(e, f);
     long long p = 0, q = 0;
+    // Two integer constants or variables are compared here, without a value or a call.
+    if (peekInt(a.get(), f, p) && peekInt(b.get(), f, q)) return compareInts(p, q);
     Value other;
     if (compareOperands(e, f, p, q, other)) return compareInts(p, q);
     return other.type == VType::Bool ? other.b : other.toBool();

@@ -171,6 +171,10 @@ struct MemberNode : Expr {
     // The member's number among the names of the class of host objects seen last here.
     const MemberNames* knownNames = nullptr;
     int knownMember = -1;
+    // The arguments' values when all of them are constants, kept for every call (-1: not yet
+    // known, 0: some argument is not a constant).
+    signed char allConstant = -1;
+    std::vector<Value> constants;
     Value eval(Engine& e, Frame& f) override;
     Value* ref(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }

@@ -30,6 +30,8 @@ StmtP Parser::statement()
         auto b = make<BlockStmt>(t);
         statementList(b->body, "end");
         expectWord("end");
+        // A block of one statement runs it directly, without the loop around it.
+        if (b->body.size() == 1) return std::move(b->body.front());
         return b;
     }
     if (acceptWord("if")) {

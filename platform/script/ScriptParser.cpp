@@ -571,7 +571,12 @@ void Parser::routineBody(Routine* r, ClassInfo* owner)
     auto blk = make<BlockStmt>(b);
     statementList(blk->body, "end");
     expectWord("end");
-    r->body = std::move(blk);
+    // A body of one statement runs it directly (a routine with no statements keeps the
+    // empty block: a body is what tells a defined routine from a forward declaration).
+    if (blk->body.size() == 1)
+        r->body = std::move(blk->body.front());
+    else
+        r->body = std::move(blk);
     r->defined = true;
     m_scope = sc.parent;
 }

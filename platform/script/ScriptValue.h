@@ -207,6 +207,10 @@ public:
     // answers differently overrides both (or returns null, and is asked by name).
     virtual const MemberNames* members() const { return nullptr; }
     virtual bool getMember(int member, Args& args, Value& out) { return false; }
+    // The member read with constant arguments that the caller keeps (FieldByName('name') in a
+    // walk): the object reads them in place, without a list made for the call. False when the
+    // object leaves it to getMember (which then answers, or raises the error).
+    virtual bool getMemberWithConstants(int member, const Value* args, size_t count, Value& out) { return false; }
     // Whether the object is (or derives from) the class of that lower-case name.
     virtual bool inheritsFrom(const QString& lowerClass) const;
     // Called by Free / FreeAndNil; the default does nothing (memory is reference-counted).

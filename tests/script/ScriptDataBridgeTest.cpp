@@ -188,6 +188,27 @@ end.
 )")) << in.errorText().toStdString();
     EXPECT_EQ(out.join("|").toStdString(),
               "code|Undeclared identifier: 'fieldname' (TClientDataSet)|code|2|0|2|one code|nine name 09 4");
+
+    // The same place in the script reading fields named by constants before and after the
+    // dataset changes its columns: each read finds the column the name has now, or none.
+    load({"code", "name"}, {{"01", "one"}});
+    out.clear();
+    ASSERT_TRUE(in.runProgram(R"(
+var i: Integer;
+begin
+  for i := 1 to 2 do
+  begin
+    WriteLn(fcds.FieldByName('name').AsString, ' ', Assigned(fcds.FindField('beds')));
+    try
+      WriteLn(fcds.FieldByName('beds').AsInteger);
+    except
+      on E: Exception do WriteLn(E.Message);
+    end;
+    reload;
+  end;
+end.
+)")) << in.errorText().toStdString();
+    EXPECT_EQ(out.join("|").toStdString(), "one False|Field 'beds' not found|nine True|3");
 }
 
 TEST(ScriptDataBridge, DataErrorsReachTheScriptWithTheirPlace)

@@ -227,6 +227,19 @@ const Case kCases[] = {
      " try Fail(400); except on E: Exception do WriteLn(E.Message); end;\n"
      " t := 1; Deep(400, t); WriteLn(t);\nend.",
      "240600|bottom|240601"},
+    // Routines whose parameters and variables are all integers: arguments of other types are
+    // converted as for any routine, the variables start at 0 on every call, and a call that
+    // leaves a parameter to its default value still gets it.
+    {"integer routines",
+     "function Sum(n: Integer): Integer; var k: Integer; begin k := k + n; "
+     "if n <= 0 then Result := k else Result := k + Sum(n - 1); end;\n"
+     "function Step(n: Integer; by: Integer = 10): Integer; begin Result := n + by; end;\n"
+     "var v: Variant; begin v := '4'; WriteLn(Sum(v), ' ', Sum(Length('abc')), ' ', Step(1), ' ', Step(1, 2)); end.",
+     "10 6 11 3"},
+    {"integer routine given a word",
+     "function Twice(n: Integer): Integer; begin Result := n * 2; end;\n"
+     "var v: Variant; begin v := 'x'; WriteLn(Twice(v)); end.",
+     "2:47 'x' is not a valid integer value", true},
     {"deep recursion is stopped", "procedure R(n: Integer); begin R(n + 1); end;\nbegin\n R(1); end.", "Stack overflow",
      true},
 };
