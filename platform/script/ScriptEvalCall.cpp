@@ -189,21 +189,18 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
     FrameGuard guard{e, vars, top, n};
     const size_t np = target->params.size();
     if (target->intFrame < 0) target->intFrame = isIntFrame(*target);
-    if (target->intFrame && args.size() == np) {
+    // The frame's slots are empty on entry: an integer is written in place.
+    const auto intArg = [&](size_t k, const Type* type) {
+        long long i = 0;
         Value other;
-        for (size_t k = 0; k < np; ++k) {
-            long long i = 0;
-            if (args[k]->evalInt(e, f, i, other)) {
-                vars[k].type = VType::Int;
-                vars[k].i = i;
-            } else {
-                vars[k] = coerce(e, target->params[k].type, std::move(other), args[k].get());
-            }
+        if (args[k]->evalInt(e, f, i, other)) {
+            vars[k].type = VType::Int;
+            vars[k].i = i;
+        } else {
+            vars[k] = coerce(e, type, std::move(other), args[k].get());
         }
-        for (auto& local : target->locals) {
-            vars[local.first].type = VType::Int;
-            vars[local.first].i = 0;
-        }
+    };
+    const auto run = [&] {
         Frame nf;
         nf.vars = vars;
         nf.routine = target;
@@ -212,6 +209,14 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
         target->body->exec(e, nf);
         e.pos = saved;
         return take(target->resultSlot >= 0 ? &vars[target->resultSlot] : nullptr);
+    };
+    if (target->intFrame && args.size() == np) {
+        for (size_t k = 0; k < np; ++k) intArg(k, target->params[k].type);
+        for (auto& local : target->locals) {
+            vars[local.first].type = VType::Int;
+            vars[local.first].i = 0;
+        }
+        return run();
     }
     if (args.size() > np) e.fail(this, QStringLiteral("Too many actual parameters for '%1'").arg(target->name));
     for (size_t k = 0; k < np; ++k) {
@@ -222,15 +227,7 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
                 if (!ref) e.fail(args[k].get(), QStringLiteral("Variable required for var parameter '%1'").arg(p.name));
                 vars[k] = Value::makeRef(ref);
             } else if (p.type && p.type->kind == TKind::Integer) {
-                // The frame's slots are empty on entry: an integer is written in place.
-                long long i = 0;
-                Value other;
-                if (args[k]->evalInt(e, f, i, other)) {
-                    vars[k].type = VType::Int;
-                    vars[k].i = i;
-                } else {
-                    vars[k] = coerce(e, p.type, std::move(other), args[k].get());
-                }
+                intArg(k, p.type);
             } else {
                 Value v = args[k]->eval(e, f);
                 if (storesAsIs(p.type, v))
@@ -254,14 +251,7 @@ auto CallNode::invoke(Engine& e, Frame& f, Take take)
     }
     for (auto& [slot, v] : target->initials) vars[slot] = cloneValue(v);
     if (target->selfSlot >= 0) vars[target->selfSlot] = std::move(selfValue);
-    Frame nf;
-    nf.vars = vars;
-    nf.routine = target;
-    nf.outer = up < 0 ? nullptr : frameUp(f, up);
-    const Node* saved = e.pos;
-    target->body->exec(e, nf);
-    e.pos = saved;
-    return take(target->resultSlot >= 0 ? &vars[target->resultSlot] : nullptr);
+    return run();
 }
 
 Value CallNode::eval(Engine& e, Frame& f)
