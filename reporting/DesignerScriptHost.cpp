@@ -198,14 +198,7 @@ bool TDesignerScriptHost::JvInterGetValue(const QString& Identifier, Args& Args,
 
 script::Interpreter::HostFunction TDesignerScriptHost::ResolveValue(const QString& lowerName)
 {
-    const Table& table = functionTable();
-    const auto it = table.fns.constFind(lowerName);
-    if (it == table.fns.constEnd()) return {};
-    return [this, fn = &it.value()](Args& args) {
-        Value result;
-        (*fn)(*this, args, result);
-        return result;
-    };
+    return ResolveHostFunction(*this, functionTable().fns, lowerName);
 }
 
 void TDesignerScriptHost::confirmWrite(const QString& what)

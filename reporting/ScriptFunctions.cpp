@@ -379,14 +379,7 @@ bool TScriptHost::JvInterGetValue(const QString& Identifier, Args& Args, Value& 
 
 script::Interpreter::HostFunction TScriptHost::ResolveValue(const QString& lowerName)
 {
-    const ScriptFunctionTable& table = functionTable();
-    const auto it = table.fns.constFind(lowerName);
-    if (it == table.fns.constEnd()) return {};
-    return [this, fn = &it.value()](Args& args) {
-        Value result;
-        (*fn)(*this, args, result);
-        return result;
-    };
+    return ResolveHostFunction(*this, functionTable().fns, lowerName);
 }
 
 // ---------------------------------------------------------------------------------------

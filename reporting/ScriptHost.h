@@ -100,6 +100,20 @@ private:
     QPointer<QObject> m_objectsOf;
 };
 
+// The routine that answers a lower-case name from a host's table of functions (each called
+// as fn(host, args, result)), or none: both script hosts hand their names over this way.
+template <class Host, class Fns>
+script::Interpreter::HostFunction ResolveHostFunction(Host& host, const Fns& fns, const QString& lowerName)
+{
+    const auto it = fns.constFind(lowerName);
+    if (it == fns.constEnd()) return {};
+    return [&host, fn = &it.value()](auto& args) {
+        script::Value result;
+        (*fn)(host, args, result);
+        return result;
+    };
+}
+
 // The program's one host.
 TScriptHost& ScriptHost();
 
