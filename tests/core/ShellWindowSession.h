@@ -11,6 +11,8 @@
 #include "platform/ui/ScriptedDialogService.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
 #include <memory>
@@ -43,6 +45,13 @@ struct MainWindowSession {
         LoginSequenceHook = [this](TMainForm&) { ++logins; };
         RegisterCoreModule();  // as the program's main() does
         form = std::make_unique<TMainForm>();
+        // The start-up login runs off a short timer. Let it run now, so that it never comes
+        // in the middle of a test, where, on a slow run, it would close the windows of the
+        // user the test logged in as.
+        QElapsedTimer waited;
+        waited.start();
+        while (form->LoginTimer->isActive() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     ~MainWindowSession()
     {
