@@ -203,9 +203,9 @@ struct ScriptFunctionTable {
         });
         add("date_result1", [](TScriptHost& h, Args&, Value& r) { r = dateValue(h.DateResult1); });
         add("date_result2", [](TScriptHost& h, Args&, Value& r) { r = dateValue(h.DateResult2); });
-        add("fcds", [=](TScriptHost& h, Args&, Value& r) { r = object(h.dataSetObject(1)); });
-        add("fcds2", [=](TScriptHost& h, Args&, Value& r) { r = object(h.dataSetObject(2)); });
-        add("fcds3", [=](TScriptHost& h, Args&, Value& r) { r = object(h.dataSetObject(3)); });
+        add("fcds", [](TScriptHost& h, Args&, Value& r) { r = Value(std::shared_ptr<script::ScriptObject>(h.dataSetObject(1))); });
+        add("fcds2", [](TScriptHost& h, Args&, Value& r) { r = Value(std::shared_ptr<script::ScriptObject>(h.dataSetObject(2))); });
+        add("fcds3", [](TScriptHost& h, Args&, Value& r) { r = Value(std::shared_ptr<script::ScriptObject>(h.dataSetObject(3))); });
         add("getsqldata", [](TScriptHost&, Args& a, Value& r) {
             const QVariant v = GuardScriptData([&] { return GetSQLData(arg(a, 0).toString()); });
             r = v.isNull() ? Value::null() : script::variantToValue(v);
@@ -387,6 +387,7 @@ script::Interpreter::HostFunction TScriptHost::ResolveValue(const QString& lower
 
 void TScriptHost::resetObjects()
 {
+    ++m_objectsMade;
     for (auto& o : m_cds) o.reset();
     for (auto& q : m_query) q.reset();
     for (auto& d : m_dbf) d.reset();
@@ -406,10 +407,12 @@ void TScriptHost::syncModule()
     if (!m_objectsOf || m_objectsOf.data() != now) {
         resetObjects();
         m_objectsOf = now;
+        QObject::disconnect(m_moduleGone);
+        if (now) m_moduleGone = QObject::connect(now, &QObject::destroyed, [this] { ++m_objectsMade; });
     }
 }
 
-std::shared_ptr<script::DataSetObject> TScriptHost::dataSetObject(int which)
+const std::shared_ptr<script::DataSetObject>& TScriptHost::dataSetObject(int which)
 {
     syncModule();
     auto& o = m_cds[which - 1];

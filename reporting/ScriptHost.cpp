@@ -209,12 +209,15 @@ TScriptHost::TScriptHost()
         [](const QString& unit) { return scriptFolderFile(unit, QStringLiteral(".pas")); });
 }
 
-TScriptHost::~TScriptHost() = default;
+TScriptHost::~TScriptHost() { QObject::disconnect(m_moduleGone); }
 
 void TScriptHost::AnswerScriptNames(script::Interpreter& in)
 {
     in.setValueCallback([this](const QString& n, script::Args& a, Value& r) { return JvInterGetValue(n, a, r); });
     in.setValueResolver([this](const QString& lower) { return ResolveValue(lower); });
+    // The scratch datasets stand for the data module in use.
+    const script::Interpreter::StableWatch watch{[]() -> const void* { return KevraDM; }, &m_objectsMade};
+    for (const char* name : {"fcds", "fcds2", "fcds3"}) in.setStableName(QString::fromLatin1(name), watch);
 }
 
 void TScriptHost::runForm(script::Interpreter& in, const QString& source, const QString& dfm, const QString& unitName)

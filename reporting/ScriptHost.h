@@ -71,7 +71,7 @@ public:
     script::Interpreter& JvInterFm() { return *m_jvInterFm; }
 
     // The scratch objects scripts reach (created on first use over the data module).
-    std::shared_ptr<script::DataSetObject> dataSetObject(int which);  // 1..3: bcds1..bcds3
+    const std::shared_ptr<script::DataSetObject>& dataSetObject(int which);  // 1..3: bcds1..bcds3
     // The SQL that loaded bcds1..3 ("" when unknown): their applies go back with it.
     QString requestSQL(int which) const;
     void setRequestSQL(int which, const QString& sql);
@@ -98,6 +98,10 @@ private:
     // The data module the objects were made over, marked by a dataset it owns: the module's
     // own address could be taken again by a new module once it is freed.
     QPointer<QObject> m_objectsOf;
+    // Raised whenever the objects above are dropped (a new data module, or the old one gone):
+    // interpreters keep "fcds" and its kin at their call sites while it and the module stay.
+    quint64 m_objectsMade = 0;
+    QMetaObject::Connection m_moduleGone;
 };
 
 // The routine that answers a lower-case name from a host's table of functions (each called

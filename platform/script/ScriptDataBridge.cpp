@@ -120,6 +120,35 @@ bool FieldObject::getMember(int member, Args&, Value& out)
         break;
     }
     const QVariant v = read();
+    // The column's own type asked for: taken as it is, without a script value in between.
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+    case QMetaType::QString:
+        if (member == FieldAsString) {
+            out = Value(*static_cast<const QString*>(v.constData()));
+            return true;
+        }
+        break;
+    case QMetaType::Double:
+        if (member == FieldAsFloat) {
+            out = Value(*static_cast<const double*>(v.constData()));
+            return true;
+        }
+        break;
+    case QMetaType::LongLong:
+        if (member == FieldAsInteger) {
+            out = Value(*static_cast<const qlonglong*>(v.constData()));
+            return true;
+        }
+        break;
+    case QMetaType::Int:
+        if (member == FieldAsInteger) {
+            out = Value(*static_cast<const int*>(v.constData()));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     switch (member) {
     case FieldAsString:
         out = v.isNull() ? Value(QString()) : Value(variantToValue(v).toString());
@@ -287,23 +316,45 @@ bool DataSetObject::get(const QString& name, Args& args, Value& out)
     return member >= 0 && DataSetObject::getMember(member, args, out);
 }
 
+void DataSetObject::followFields()
+{
+    const FieldList& now = m_ds->fields();
+    if (now.constData() == m_knownFields.constData() && now.size() == m_knownFields.size()) return;
+    // A field object stays while its column keeps its name.
+    for (size_t k = 0; k < m_fieldObjects.size(); ++k)
+        if (m_fieldObjects[k] && (qsizetype(k) >= now.size() || m_fieldObjects[k]->fieldName() != now[qsizetype(k)].name))
+            m_fieldObjects[k].reset();
+    m_knownNames.clear();
+    m_knownFields = now;
+}
+
 std::shared_ptr<ScriptObject> DataSetObject::fieldObject(int k)
 {
     // One object per column, handed out again while the column keeps its name: a walk that
     // reads its fields by name on every row makes no objects.
+    followFields();
     if (size_t(k) >= m_fieldObjects.size()) m_fieldObjects.resize(size_t(k) + 1);
     std::shared_ptr<FieldObject>& field = m_fieldObjects[size_t(k)];
-    if (!field || field->fieldName() != m_ds->fields()[k].name) field = dataSetField(m_ds, k);
+    if (!field) field = dataSetField(m_ds, k);
     return field;
 }
 
 bool DataSetObject::getMemberWithConstants(int member, const Value* args, size_t count, Value& out)
 {
     // FieldByName('name') of a field the dataset has; anything else (a missing field's error
-    // included) the general way.
+    // included) the general way. The column of a constant name is looked up once for the
+    // dataset's fields.
     if ((member != DsFieldByName && member != DsFindField) || count != 1 || args[0].type != VType::Str) return false;
-    const int k = m_ds->fieldIndex(args[0].s);
+    followFields();
+    const QString& name = args[0].s;
+    for (const auto& [known, k] : m_knownNames)
+        if (known.constData() == name.constData() && known.size() == name.size()) {
+            out = Value(fieldObject(k));
+            return true;
+        }
+    const int k = m_ds->fieldIndex(name);
     if (k < 0) return false;
+    if (m_knownNames.size() < 32) m_knownNames.emplace_back(name, k);
     out = Value(fieldObject(k));
     return true;
 }

@@ -98,7 +98,15 @@ protected:
     QString m_className = QStringLiteral("TClientDataSet");
 
 private:
+    // Drops what was known of the columns once the dataset has other fields.
+    void followFields();
     std::vector<std::shared_ptr<FieldObject>> m_fieldObjects;
+    // The fields the objects and names below were found in: a shared copy, so the list a
+    // dataset still has is recognised by its data (a new list never takes its place).
+    FieldList m_knownFields;
+    // Columns of the constant names a script passed to FieldByName, by the name's own text
+    // (held, so no other text takes its place).
+    std::vector<std::pair<QString, int>> m_knownNames;
 };
 
 // A query on a connection: SQL text, ":name" parameters bound as escaped literals, Open

@@ -910,6 +910,14 @@ void Interpreter::setValueResolver(ValueResolver resolve)
     m_engine->valueResolver = std::move(resolve);
     ++m_engine->hostNamesVersion;
 }
+void Interpreter::setStableName(const QString& lowerName, StableWatch watch)
+{
+    if (watch.current && watch.count)
+        m_engine->stableNames.insert(lowerName, watch);
+    else
+        m_engine->stableNames.remove(lowerName);
+    ++m_engine->hostNamesVersion;
+}
 void Interpreter::setUnitSourceCallback(SourceCallback cb) { m_engine->unitSource = std::move(cb); }
 void Interpreter::setFormFileCallback(SourceCallback cb) { m_engine->formFile = std::move(cb); }
 void Interpreter::setOutput(std::function<void(const QString&)> writeLine) { m_engine->output = std::move(writeLine); }

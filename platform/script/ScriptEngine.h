@@ -249,6 +249,7 @@ struct Engine {
     // name only through the value resolver or callback remembers the count and goes there
     // directly.
     unsigned hostNamesVersion = 1;
+    QHash<QString, Interpreter::StableWatch> stableNames;  // lower-case names
     Interpreter::SourceCallback unitSource;
     Interpreter::SourceCallback formFile;
     // Builds a form class's window from its unit's form text when a script creates it

@@ -291,6 +291,17 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
         // look it up among the host's values, functions and the unit's routines again.
         Value out;
         try {
+            if (watch.count) {
+                if (kept.type != VType::Empty && watch.current() == watchedData && *watch.count == watchedCount)
+                    return kept;
+                kept = Value();
+                out = resolved(a);
+                // The words as the call left them: it may have made the value anew.
+                watchedData = watch.current();
+                watchedCount = *watch.count;
+                kept = out;
+                return out;
+            }
             if (resolved) return resolved(a);
             if (e.valueCallback && e.valueCallback(name, a, out)) return out;
         } catch (Error& err) {
@@ -303,7 +314,15 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
             throw err;
         }
     }
-    return e.callHost(name, lower, a, this, &viaCallback, &resolved);
+    Value out = e.callHost(name, lower, a, this, &viaCallback, &resolved);
+    // Found by the resolver: a stable name keeps its value from the next call on.
+    kept = Value();
+    watch = {};
+    if (viaCallback == e.hostNamesVersion && resolved && a.empty() && selfUp < 0) {
+        const auto w = e.stableNames.constFind(lower);
+        if (w != e.stableNames.constEnd()) watch = *w;
+    }
+    return out;
 }
 
 Value HostCallNode::eval(Engine& e, Frame& f)
@@ -313,13 +332,14 @@ Value HostCallNode::eval(Engine& e, Frame& f)
     for (auto& x : args) a.push_back(x->eval(e, f));
     Value out = withArgs(e, f, a);
     // Var parameters of host functions: hand what the function wrote back to the caller.
-    if (!e.hostVarArgs.isEmpty()) {
-        auto var = e.hostVarArgs.constFind(lower);
-        if (var != e.hostVarArgs.constEnd())
-            for (int i : *var)
-                if (i >= 0 && size_t(i) < args.size() && size_t(i) < a.size() && args[size_t(i)]->isLvalue())
-                    args[size_t(i)]->assign(e, f, a[size_t(i)]);
+    if (args.empty()) return out;
+    if (varArgsVersion != e.hostNamesVersion) {
+        varArgs = e.hostVarArgs.value(lower);
+        varArgsVersion = e.hostNamesVersion;
     }
+    for (int i : varArgs)
+        if (i >= 0 && size_t(i) < args.size() && size_t(i) < a.size() && args[size_t(i)]->isLvalue())
+            args[size_t(i)]->assign(e, f, a[size_t(i)]);
     return out;
 }
 

@@ -64,6 +64,16 @@ public:
     void setGlobal(const QString& name, const Value& value);
     void setValueCallback(ValueCallback cb);
     void setValueResolver(ValueResolver resolve);
+    // A name the value resolver answers with the same value for as long as two things the
+    // host keeps are unchanged: what `current` returns (which data the value stands for) and
+    // a count the host raises whenever it makes that value again. A call site keeps the
+    // value and asks the host again only when either differs; a site that runs many times
+    // (a dataset object read on every row) then costs a comparison.
+    struct StableWatch {
+        const void* (*current)() = nullptr;
+        const quint64* count = nullptr;
+    };
+    void setStableName(const QString& lowerName, StableWatch watch);
     void setUnitSourceCallback(SourceCallback cb);
     void setFormFileCallback(SourceCallback cb);
     void setOutput(std::function<void(const QString&)> writeLine);  // WriteLn

@@ -214,6 +214,14 @@ struct HostCallNode : Expr {
     int selfUp = -1;
     unsigned viaCallback = 0;  // the host names' version when the value resolver or callback answered
     Interpreter::HostFunction resolved;  // what the resolver answered then (empty: the callback did)
+    // The host's var parameters of the name, looked up again only when the host's names change.
+    unsigned varArgsVersion = 0;
+    QList<int> varArgs;
+    // A stable host value (Interpreter::setStableName) kept with the words it was valid for.
+    Interpreter::StableWatch watch;
+    const void* watchedData = nullptr;
+    quint64 watchedCount = 0;
+    Value kept;
     Value withArgs(Engine& e, Frame& f, Args& a);
     Value eval(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }

@@ -190,6 +190,61 @@ TEST_F(ScriptHostDb, DataRequestsAndAppliesUseTheirOwnRequest)
     EXPECT_TRUE(run("datarequest('select * from no_such_table');").value(0).startsWith("error: "));
 }
 
+TEST_F(ScriptHostDb, AKeptCallSiteFollowsTheDataModuleInUse)
+{
+    // A loaded routine keeps its call sites between calls (as a script form's handlers do):
+    // "fcds" there still means the scratch dataset of the module in use when the module is
+    // swapped, freed and made again (perhaps at the same address), or the objects reset.
+    script::Interpreter& in = ScriptHost().JvInter();
+    in.reset();
+    ASSERT_TRUE(in.load(QStringLiteral("unit kept;\ninterface\nfunction Rows: Integer;\nimplementation\n"
+                                       "function Rows: Integer;\nbegin\n  Result := fcds.RecordCount;\nend;\nend.\n")))
+        << in.errorText().toStdString();
+    auto rows = [&in]() -> long long {
+        script::Value result;
+        if (!in.call(QStringLiteral("Rows"), {}, &result)) return -1;
+        return result.toInt();
+    };
+    const auto load = [](TKevraDM& m, const char* sql) { m.bcds1.setData(m.Kevra_GetDataSet(QString::fromLatin1(sql))); };
+    load(*KevraDM, "select * from clinic");
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(rows(), 2);
+
+    TKevraDM* first = KevraDM;
+    {
+        std::unique_ptr<TKevraDM> other = shell->secondWorkstation();
+        load(*other, "select * from clinic where clinic = '001'");
+        KevraDM = other.get();
+        EXPECT_EQ(rows(), 1);
+        KevraDM = first;
+        EXPECT_EQ(rows(), 2);
+        KevraDM = other.get();
+        EXPECT_EQ(rows(), 1);
+    }
+    // The module the site kept is gone; a new one is made in its place.
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<TKevraDM> again = shell->secondWorkstation();
+        load(*again, round % 2 ? "select * from clinic where clinic = '9'" : "select * from clinic where clinic = '002'");
+        KevraDM = again.get();
+        EXPECT_EQ(rows(), round % 2 ? 0 : 1) << round;
+        KevraDM = first;
+    }
+    EXPECT_EQ(rows(), 2);
+    ScriptHost().resetObjects();
+    load(*KevraDM, "select * from clinic where clinic = '002'");
+    EXPECT_EQ(rows(), 1);
+    in.reset();
+
+    // A constant field name keeps its column only while the dataset keeps its fields.
+    EXPECT_EQ(run("for i := 1 to 3 do begin\n"
+                  "  if i = 2 then datarequest('select name from clinic order by clinic')\n"
+                  "  else datarequest('select clinic, name from clinic order by clinic');\n"
+                  "  fcds.Last; WriteLn(fcds.FieldByName('NAME').AsString);\n"
+                  "end;",
+                  "i: Integer;"),
+              (QStringList{"ศัลยกรรม", "ศัลยกรรม", "ศัลยกรรม"}));
+}
+
 TEST_F(ScriptHostDb, ValuesCountersGlobalsAndDates)
 {
     ReportValues = QStringList(10);
