@@ -101,7 +101,7 @@ TEST(ShellMainForm, FirstShowWritesSettingsAndPreparesSession)
     EXPECT_EQ(HNDigit, 8);
     EXPECT_TRUE(s.form->GlobalDataset.active());
     EXPECT_EQ(s.keyboard.requests, QStringList{"ENGLISH"});
-    EXPECT_TRUE(s.form->LoginTimer->isActive());
+    EXPECT_EQ(s.logins, 1);  // the login follows the first show (off its timer)
     EXPECT_FALSE(s.form->dxRibbon1->groupsShown());  // only tab headers at start
     EXPECT_EQ(s.form->dxRibbon1->currentTab(), "AppointMent");
     EXPECT_FALSE(s.form->ComputerName().isEmpty());

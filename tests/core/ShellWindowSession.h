@@ -45,13 +45,6 @@ struct MainWindowSession {
         LoginSequenceHook = [this](TMainForm&) { ++logins; };
         RegisterCoreModule();  // as the program's main() does
         form = std::make_unique<TMainForm>();
-        // The start-up login runs off a short timer. Let it run now, so that it never comes
-        // in the middle of a test, where, on a slow run, it would close the windows of the
-        // user the test logged in as.
-        QElapsedTimer waited;
-        waited.start();
-        while (form->LoginTimer->isActive() && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     ~MainWindowSession()
     {
@@ -72,6 +65,13 @@ struct MainWindowSession {
         form->resize(1100, 700);
         form->show();
         QCoreApplication::processEvents();
+        // The first show starts the login off a short timer. Let it run now, so that it never
+        // comes in the middle of a test, where, on a slow run, it would close the windows of
+        // the user the test logged in as.
+        QElapsedTimer waited;
+        waited.start();
+        while (form->LoginTimer->isActive() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 };
 
