@@ -5,6 +5,10 @@
 #include <QtGui/private/qpdf_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
+#include <QBuffer>
+
+#include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace report {
@@ -41,57 +45,89 @@ private:
     static void markText(QIODevice* page, qint64 start, const QTextItemInt& ti)
     {
         const qint64 end = page->pos();
-        if (end <= start || !page->seek(start)) return;
-        QByteArray written = page->read(end - start);
-        const qsizetype bt = written.indexOf("BT\n");
-        const qsizetype et = written.lastIndexOf("ET\n");
-        if (bt < 0 || et < bt) {
-            page->seek(end);
+        if (end <= start) return;
+        // The page kept in memory (the usual case) is changed where it lies; a page moved to
+        // a temporary file is read back and rewritten.
+        if (auto* buffer = qobject_cast<QBuffer*>(page); buffer && buffer->buffer().size() == end) {
+            QByteArray& data = buffer->buffer();
+            if (insertSpan(data, start, ti)) buffer->seek(data.size());
             return;
         }
+        if (!page->seek(start)) return;
+        QByteArray written = page->read(end - start);
+        const bool marked = insertSpan(written, 0, ti);
+        page->seek(marked ? start : end);
+        if (marked) page->write(written);
+    }
+
+    // Puts the span around the glyphs of the text item that starts at `start` of `data` and
+    // runs to its end. False where the item has no text object.
+    static bool insertSpan(QByteArray& data, qsizetype start, const QTextItemInt& ti)
+    {
+        const std::string_view item(data.constData() + start, size_t(data.size() - start));
+        const size_t bt = item.find("BT\n");
+        const size_t et = item.rfind("ET\n");
+        if (bt == std::string_view::npos || et == std::string_view::npos || et < bt) return false;
         // Qt's own span (the second pass of a synthesized bold, marked as no text) stays
         // outside ours: ours ends before it.
-        qsizetype spanEnd = et;
-        if (const qsizetype inner = written.indexOf(" BDC", bt); inner >= 0 && inner < et)
-            spanEnd = written.lastIndexOf('\n', inner) + 1;
-        written.insert(spanEnd, "EMC\n");
-        written.insert(bt + 3, actualTextStart(ti.chars, ti.num_chars));
-        page->seek(start);
-        page->write(written);
+        size_t spanEnd = et;
+        if (const size_t inner = item.substr(0, et).find("BDC\n", bt + 3); inner != std::string_view::npos)
+            spanEnd = item.rfind('\n', inner) + 1;
+        data.insert(start + qsizetype(spanEnd), "EMC\n", 4);
+        char buffer[512];
+        const qsizetype n = actualTextStart(ti.chars, ti.num_chars, buffer, sizeof buffer);
+        if (n >= 0) {
+            data.insert(start + qsizetype(bt) + 3, buffer, n);
+        } else {
+            QByteArray span(actualTextLength(ti.chars, ti.num_chars), Qt::Uninitialized);
+            actualTextStart(ti.chars, ti.num_chars, span.data(), span.size());
+            data.insert(start + qsizetype(bt) + 3, span);
+        }
+        return true;
+    }
+
+    static constexpr char kSpanHead[] = "/Span <</ActualText (\xFE\xFF";
+    static constexpr char kSpanTail[] = ")>> BDC\n";
+
+    static bool needsEscape(uchar b) { return b == '(' || b == ')' || b == '\\' || b == '\r' || b == '\n'; }
+
+    static qsizetype actualTextLength(const QChar* chars, int count)
+    {
+        qsizetype n = qsizetype(sizeof kSpanHead - 1 + sizeof kSpanTail - 1) + 2 * count;
+        for (int i = 0; i < count; ++i) {
+            const char16_t u = chars[i].unicode();
+            n += needsEscape(uchar(u >> 8)) + needsEscape(uchar(u & 0xFF));
+        }
+        return n;
     }
 
     // "/Span <</ActualText (...)>> BDC": the characters as a UTF-16BE text string, written
     // as a literal string (two bytes a character rather than four hex digits: the page
-    // stream is compressed, and its size is what the writing costs).
-    static QByteArray actualTextStart(const QChar* chars, int count)
+    // stream is compressed, and its size is what the writing costs). Written into `out`;
+    // the length, or -1 where `capacity` is too small.
+    static qsizetype actualTextStart(const QChar* chars, int count, char* out, qsizetype capacity)
     {
-        QByteArray out;
-        out.reserve(40 + count * 3);
-        out.append("/Span <</ActualText (\xFE\xFF");
-        auto put = [&out](char b) {
-            switch (b) {
-            case '(':
-            case ')':
-            case '\\':
-                out.append('\\').append(b);
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            default:
-                out.append(b);
+        // Each character takes at most four bytes.
+        if (qsizetype(sizeof kSpanHead + sizeof kSpanTail) + 4 * qsizetype(count) > capacity) return -1;
+        char* o = out;
+        memcpy(o, kSpanHead, sizeof kSpanHead - 1);
+        o += sizeof kSpanHead - 1;
+        auto put = [&o](uchar b) {
+            if (needsEscape(b)) {
+                *o++ = '\\';
+                *o++ = b == '\r' ? 'r' : b == '\n' ? 'n' : char(b);
+            } else {
+                *o++ = char(b);
             }
         };
         for (int i = 0; i < count; ++i) {
             const char16_t u = chars[i].unicode();
-            put(char(u >> 8));
-            put(char(u & 0xFF));
+            put(uchar(u >> 8));
+            put(uchar(u & 0xFF));
         }
-        out.append(")>> BDC\n");
-        return out;
+        memcpy(o, kSpanTail, sizeof kSpanTail - 1);
+        o += sizeof kSpanTail - 1;
+        return o - out;
     }
 };
 
