@@ -6,6 +6,7 @@
 #include <QtGui/private/qtextengine_p.h>
 
 #include <QBuffer>
+#include <QVarLengthArray>
 
 #include <cstring>
 #include <string_view>
@@ -18,10 +19,44 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& textItem) override
     {
         const auto& ti = static_cast<const QTextItemInt&>(textItem);
-        QIODevice* page = ti.chars && ti.num_chars > 0 ? pageDevice() : nullptr;
+        const bool hasText = ti.chars && ti.num_chars > 0;
+        QIODevice* page = hasText || m_grouping ? pageDevice() : nullptr;
         const qint64 start = page ? page->pos() : 0;
         QPdfEngine::drawTextItem(p, textItem);
-        if (page && pageDevice() == page) markText(page, start, ti);
+        if (!page) return;
+        // The page may have moved to a temporary file meanwhile, with what it had at the same
+        // places.
+        page = pageDevice();
+        if (!page) return;
+        if (hasText) markText(page, start, ti);
+        if (m_grouping && page->pos() > start) m_group.append({start, page->pos()});
+    }
+
+    void beginTextGroup()
+    {
+        m_group.clear();
+        m_grouping = true;
+    }
+
+    void endTextGroup(const QRectF* clip)
+    {
+        m_grouping = false;
+        QIODevice* page = clip && !m_group.isEmpty() ? pageDevice() : nullptr;
+        if (!page) return;
+        // Each item is "q ... Q" of its own: the clip goes around each, so that no state the
+        // writer keeps track of is lost by the clip's "Q".
+        QByteArray head = "q ";
+        for (qreal v : {clip->x(), clip->y(), clip->width(), clip->height()})
+            head.append(QByteArray::number(v, 'f', 3)).append(' ');
+        head.append("re W n\n");
+        const qint64 from = m_group.first().first;
+        editPage(page, from, [&](QByteArray& data, qsizetype base) {
+            for (auto it = m_group.crbegin(); it != m_group.crend(); ++it) {
+                data.insert(base + qsizetype(it->second - from), "Q\n", 2);
+                data.insert(base + qsizetype(it->first - from), head);
+            }
+            return true;
+        });
     }
 
     QPdfEnginePrivate* pdfPrivate() const { return static_cast<QPdfEnginePrivate*>(d_ptr.data()); }
@@ -44,20 +79,28 @@ private:
     // so that readers take the text state of the glyphs for the characters as well.
     static void markText(QIODevice* page, qint64 start, const QTextItemInt& ti)
     {
+        editPage(page, start, [&ti](QByteArray& data, qsizetype base) { return insertSpan(data, base, ti); });
+    }
+
+    // Lets `edit` change the page from `from` to its end. The page kept in memory (the usual
+    // case) is changed where it lies; a page moved to a temporary file is read back and
+    // rewritten. `edit` gets the bytes and where `from` is in them, and says whether it
+    // changed them.
+    template <typename Edit>
+    static void editPage(QIODevice* page, qint64 from, Edit&& edit)
+    {
         const qint64 end = page->pos();
-        if (end <= start) return;
-        // The page kept in memory (the usual case) is changed where it lies; a page moved to
-        // a temporary file is read back and rewritten.
+        if (end <= from) return;
         if (auto* buffer = qobject_cast<QBuffer*>(page); buffer && buffer->buffer().size() == end) {
             QByteArray& data = buffer->buffer();
-            if (insertSpan(data, start, ti)) buffer->seek(data.size());
+            if (edit(data, qsizetype(from))) buffer->seek(data.size());
             return;
         }
-        if (!page->seek(start)) return;
-        QByteArray written = page->read(end - start);
-        const bool marked = insertSpan(written, 0, ti);
-        page->seek(marked ? start : end);
-        if (marked) page->write(written);
+        if (!page->seek(from)) return;
+        QByteArray tail = page->read(end - from);
+        const bool changed = edit(tail, 0);
+        page->seek(changed ? from : end);
+        if (changed) page->write(tail);
     }
 
     // Puts the span around the glyphs of the text item that starts at `start` of `data` and
@@ -129,6 +172,10 @@ private:
         o += sizeof kSpanTail - 1;
         return o - out;
     }
+
+    // The text items drawn since beginTextGroup(): where each starts and ends in the page.
+    QVarLengthArray<std::pair<qint64, qint64>, 8> m_group;
+    bool m_grouping = false;
 };
 
 TextLayerPdfWriter::TextLayerPdfWriter(const QString& fileName) : m_engine(std::make_unique<TextLayerPdfEngine>())
@@ -155,6 +202,10 @@ void TextLayerPdfWriter::setCreator(const QString& creator) { m_engine->pdfPriva
 void TextLayerPdfWriter::setPageLayout(const QPageLayout& layout) { m_engine->setPageLayout(layout); }
 
 bool TextLayerPdfWriter::newPage() { return m_engine->newPage(); }
+
+void TextLayerPdfWriter::beginTextGroup() { m_engine->beginTextGroup(); }
+
+void TextLayerPdfWriter::endTextGroup(const QRectF* clip) { m_engine->endTextGroup(clip); }
 
 QPaintEngine* TextLayerPdfWriter::paintEngine() const { return m_engine.get(); }
 
