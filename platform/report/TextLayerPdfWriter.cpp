@@ -45,16 +45,24 @@ public:
         if (!page) return;
         // Each item is "q ... Q" of its own: the clip goes around each, so that no state the
         // writer keeps track of is lost by the clip's "Q".
-        QByteArray head = "q ";
-        for (qreal v : {clip->x(), clip->y(), clip->width(), clip->height()})
-            head.append(QByteArray::number(v, 'f', 3)).append(' ');
-        head.append("re W n\n");
+        char head[128];
+        char* o = head;
+        *o++ = 'q';
+        for (qreal v : {clip->x(), clip->y(), clip->width(), clip->height()}) {
+            *o++ = ' ';
+            o = putFixed(o, v);
+        }
+        static constexpr char kClipTail[] = " re W n\n";
+        memcpy(o, kClipTail, sizeof kClipTail - 1);
+        o += sizeof kClipTail - 1;
         const qint64 from = m_group.first().first;
         editPage(page, from, [&](QByteArray& data, qsizetype base) {
-            for (auto it = m_group.crbegin(); it != m_group.crend(); ++it) {
-                data.insert(base + qsizetype(it->second - from), "Q\n", 2);
-                data.insert(base + qsizetype(it->first - from), head);
+            QVarLengthArray<Piece, 16> pieces;
+            for (const auto& [start, end] : m_group) {
+                pieces.append({base + qsizetype(start - from), head, o - head});
+                pieces.append({base + qsizetype(end - from), "Q\n", 2});
             }
+            insertPieces(data, pieces.data(), int(pieces.size()));
             return true;
         });
     }
@@ -116,17 +124,64 @@ private:
         size_t spanEnd = et;
         if (const size_t inner = item.substr(0, et).find("BDC\n", bt + 3); inner != std::string_view::npos)
             spanEnd = item.rfind('\n', inner) + 1;
-        data.insert(start + qsizetype(spanEnd), "EMC\n", 4);
         char buffer[512];
-        const qsizetype n = actualTextStart(ti.chars, ti.num_chars, buffer, sizeof buffer);
-        if (n >= 0) {
-            data.insert(start + qsizetype(bt) + 3, buffer, n);
-        } else {
-            QByteArray span(actualTextLength(ti.chars, ti.num_chars), Qt::Uninitialized);
-            actualTextStart(ti.chars, ti.num_chars, span.data(), span.size());
-            data.insert(start + qsizetype(bt) + 3, span);
+        QByteArray large;
+        const char* span = buffer;
+        qsizetype n = actualTextStart(ti.chars, ti.num_chars, buffer, sizeof buffer);
+        if (n < 0) {
+            large.resize(actualTextLength(ti.chars, ti.num_chars));
+            n = actualTextStart(ti.chars, ti.num_chars, large.data(), large.size());
+            span = large.constData();
         }
+        Piece pieces[] = {{start + qsizetype(bt) + 3, span, n}, {start + qsizetype(spanEnd), "EMC\n", 4}};
+        insertPieces(data, pieces, 2);
         return true;
+    }
+
+    struct Piece {
+        qsizetype at;  // where in the bytes as they were before any piece went in
+        const char* bytes;
+        qsizetype size;
+    };
+
+    // Puts the pieces (in the order of their places) into `data`: one growth of the array and
+    // one move of each stretch between two places, rather than a move of everything behind
+    // each piece.
+    static void insertPieces(QByteArray& data, const Piece* pieces, int count)
+    {
+        qsizetype extra = 0;
+        for (int i = 0; i < count; ++i) extra += pieces[i].size;
+        const qsizetype oldSize = data.size();
+        data.resize(oldSize + extra);
+        char* d = data.data();
+        qsizetype stretchEnd = oldSize;
+        for (int i = count - 1; i >= 0; --i) {
+            const Piece& p = pieces[i];
+            memmove(d + p.at + extra, d + p.at, size_t(stretchEnd - p.at));
+            extra -= p.size;
+            memcpy(d + p.at + extra, p.bytes, size_t(p.size));
+            stretchEnd = p.at;
+        }
+    }
+
+    // `v` with three decimals (a thousandth of a device pixel).
+    static char* putFixed(char* o, qreal v)
+    {
+        qint64 m = qRound64(v * 1000);
+        if (m < 0) {
+            *o++ = '-';
+            m = -m;
+        }
+        char digits[24];
+        int n = 0;
+        for (qint64 whole = m / 1000; n == 0 || whole > 0; whole /= 10) digits[n++] = char('0' + whole % 10);
+        while (n > 0) *o++ = digits[--n];
+        const int frac = int(m % 1000);
+        *o++ = '.';
+        *o++ = char('0' + frac / 100);
+        *o++ = char('0' + frac / 10 % 10);
+        *o++ = char('0' + frac % 10);
+        return o;
     }
 
     static constexpr char kSpanHead[] = "/Span <</ActualText (\xFE\xFF";

@@ -9,8 +9,8 @@
 // text extraction and search read exactly what was drawn; the drawing itself is Qt's.
 
 #include <QPageLayout>
-#include <QRectF>
 #include <QPaintDevice>
+#include <QRectF>
 #include <QString>
 #include <memory>
 
