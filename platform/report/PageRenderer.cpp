@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/report/TextLayerPdfWriter.h"
 #include "platform/report/ThaiFontMap.h"
 
 namespace report {
@@ -22,6 +23,7 @@ PageRenderer::PageRenderer(QPainter& painter, double dpi, DeviceKind device, QPo
     , m_scale(dpi / 25400.0)
     , m_device(device)
     , m_origin(origin)
+    , m_pdf(dynamic_cast<TextLayerPdfWriter*>(painter.device()))
 {}
 
 QRectF PageRenderer::toPx(const QRect& r) const
@@ -94,18 +96,45 @@ QPen PageRenderer::qpen(const ReportPen& pen) const
     return p;
 }
 
+// Where the text could go beyond its line: a second line, or length variants.
+static bool singleLine(const QString& text)
+{
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) return false;
+    }
+    return true;
+}
+
 void PageRenderer::drawText(const DrawCommand& c)
 {
     const QRectF r = toPx(c.rect);
     if (!c.transparent) m_painter.fillRect(r, c.color);
     if (c.text.isEmpty()) return;
     applyFont(c.font);
-    m_painter.setPen(c.font.color);
-    m_painter.drawText(r, textFlags(c), c.text);
+    if (!m_havePen || m_penColor != c.font.color) {
+        m_painter.setPen(c.font.color);
+        m_penColor = c.font.color;
+        m_havePen = true;
+    }
+    const int flags = textFlags(c);
+    // On our PDF writer a line of text that overflows its box is clipped by the writer after
+    // it is drawn, exactly where QPainter would have clipped it (its line box is not inside
+    // the box), without QPainter's change of the whole graphics state around it.
+    if (m_pdf && !(flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextDontClip)) && !c.font.underline &&
+        !c.font.strikeOut && m_painter.combinedTransform().isIdentity() && singleLine(c.text)) {
+        QRectF bounds;
+        m_pdf->beginTextGroup();
+        m_painter.drawText(r, flags | Qt::TextDontClip, c.text, &bounds);
+        m_pdf->endTextGroup(r.contains(bounds) ? nullptr : &r);
+        return;
+    }
+    m_painter.drawText(r, flags, c.text);
 }
 
 void PageRenderer::drawShape(const DrawCommand& c)
 {
+    m_havePen = false;
     QRectF r = toPx(c.rect);
     const double pw = c.pen.style == PenStyle::Clear ? 0 : penWidthPx(c.pen, m_dpi);
     r.adjust(pw / 2, pw / 2, -pw / 2, -pw / 2);
@@ -135,6 +164,7 @@ void PageRenderer::drawShape(const DrawCommand& c)
 
 void PageRenderer::drawLine(const DrawCommand& c)
 {
+    m_havePen = false;
     QPen pen = qpen(c.pen);
     pen.setWidthF(qMax(1.0, c.lineWeight * m_dpi / 72.0));
     m_painter.setPen(pen);
@@ -150,6 +180,7 @@ void PageRenderer::drawLine(const DrawCommand& c)
 
 void PageRenderer::drawImage(const DrawCommand& c)
 {
+    m_havePen = false;
     if (c.image.isNull()) return;
     const QRectF box = toPx(c.rect);
     QRectF target;
@@ -174,6 +205,7 @@ void PageRenderer::drawImage(const DrawCommand& c)
 
 void PageRenderer::drawFrame(const DrawCommand& c)
 {
+    m_havePen = false;
     QPen pen(Qt::gray);
     pen.setWidth(1);
     pen.setStyle(Qt::DashLine);
@@ -184,6 +216,7 @@ void PageRenderer::drawFrame(const DrawCommand& c)
 
 void PageRenderer::drawRotated(const DrawCommand& c)
 {
+    m_havePen = false;
     TDrawRotatedText t;
     t.Angle = c.angle;
     t.Offset = c.offset;
@@ -199,6 +232,7 @@ void PageRenderer::drawRotated(const DrawCommand& c)
 
 void PageRenderer::drawGrid(const DrawCommand& c)
 {
+    m_havePen = false;
     const int pw = penWidthPx(c.pen, m_dpi);
     TDrawSimpleGrid g;
     g.ColCount = c.colCount;

@@ -9,6 +9,8 @@
 
 namespace report {
 
+class TextLayerPdfWriter;
+
 class PageRenderer {
 public:
     // dpi: dots per inch of the painter's device (fonts follow the device's own
@@ -40,6 +42,9 @@ private:
     QPointF m_origin;
     ReportFont m_lastFont;
     bool m_haveFont = false;
+    QColor m_penColor;  // the pen last set for text, while m_havePen
+    bool m_havePen = false;
+    TextLayerPdfWriter* m_pdf;  // the painter's device where it is our PDF writer
 };
 
 // Width of a report pen (1 = one screen pixel at 96 dpi) in device pixels.

@@ -5,6 +5,11 @@
 #include <QtGui/private/qpdf_p.h>
 #include <QtGui/private/qtextengine_p.h>
 
+#include <QBuffer>
+#include <QVarLengthArray>
+
+#include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace report {
@@ -14,10 +19,52 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& textItem) override
     {
         const auto& ti = static_cast<const QTextItemInt&>(textItem);
-        QIODevice* page = ti.chars && ti.num_chars > 0 ? pageDevice() : nullptr;
+        const bool hasText = ti.chars && ti.num_chars > 0;
+        QIODevice* page = hasText || m_grouping ? pageDevice() : nullptr;
         const qint64 start = page ? page->pos() : 0;
         QPdfEngine::drawTextItem(p, textItem);
-        if (page && pageDevice() == page) markText(page, start, ti);
+        if (!page) return;
+        // The page may have moved to a temporary file meanwhile, with what it had at the same
+        // places.
+        page = pageDevice();
+        if (!page) return;
+        if (hasText) markText(page, start, ti);
+        if (m_grouping && page->pos() > start) m_group.append({start, page->pos()});
+    }
+
+    void beginTextGroup()
+    {
+        m_group.clear();
+        m_grouping = true;
+    }
+
+    void endTextGroup(const QRectF* clip)
+    {
+        m_grouping = false;
+        QIODevice* page = clip && !m_group.isEmpty() ? pageDevice() : nullptr;
+        if (!page) return;
+        // Each item is "q ... Q" of its own: the clip goes around each, so that no state the
+        // writer keeps track of is lost by the clip's "Q".
+        char head[128];
+        char* o = head;
+        *o++ = 'q';
+        for (qreal v : {clip->x(), clip->y(), clip->width(), clip->height()}) {
+            *o++ = ' ';
+            o = putFixed(o, v);
+        }
+        static constexpr char kClipTail[] = " re W n\n";
+        memcpy(o, kClipTail, sizeof kClipTail - 1);
+        o += sizeof kClipTail - 1;
+        const qint64 from = m_group.first().first;
+        editPage(page, from, [&](QByteArray& data, qsizetype base) {
+            QVarLengthArray<Piece, 16> pieces;
+            for (const auto& [start, end] : m_group) {
+                pieces.append({base + qsizetype(start - from), head, o - head});
+                pieces.append({base + qsizetype(end - from), "Q\n", 2});
+            }
+            insertPieces(data, pieces.data(), int(pieces.size()));
+            return true;
+        });
     }
 
     QPdfEnginePrivate* pdfPrivate() const { return static_cast<QPdfEnginePrivate*>(d_ptr.data()); }
@@ -40,59 +87,150 @@ private:
     // so that readers take the text state of the glyphs for the characters as well.
     static void markText(QIODevice* page, qint64 start, const QTextItemInt& ti)
     {
+        editPage(page, start, [&ti](QByteArray& data, qsizetype base) { return insertSpan(data, base, ti); });
+    }
+
+    // Lets `edit` change the page from `from` to its end. The page kept in memory (the usual
+    // case) is changed where it lies; a page moved to a temporary file is read back and
+    // rewritten. `edit` gets the bytes and where `from` is in them, and says whether it
+    // changed them.
+    template <typename Edit>
+    static void editPage(QIODevice* page, qint64 from, Edit&& edit)
+    {
         const qint64 end = page->pos();
-        if (end <= start || !page->seek(start)) return;
-        QByteArray written = page->read(end - start);
-        const qsizetype bt = written.indexOf("BT\n");
-        const qsizetype et = written.lastIndexOf("ET\n");
-        if (bt < 0 || et < bt) {
-            page->seek(end);
+        if (end <= from) return;
+        if (auto* buffer = qobject_cast<QBuffer*>(page); buffer && buffer->buffer().size() == end) {
+            QByteArray& data = buffer->buffer();
+            if (edit(data, qsizetype(from))) buffer->seek(data.size());
             return;
         }
+        if (!page->seek(from)) return;
+        QByteArray tail = page->read(end - from);
+        const bool changed = edit(tail, 0);
+        page->seek(changed ? from : end);
+        if (changed) page->write(tail);
+    }
+
+    // Puts the span around the glyphs of the text item that starts at `start` of `data` and
+    // runs to its end. False where the item has no text object.
+    static bool insertSpan(QByteArray& data, qsizetype start, const QTextItemInt& ti)
+    {
+        const std::string_view item(data.constData() + start, size_t(data.size() - start));
+        const size_t bt = item.find("BT\n");
+        const size_t et = item.rfind("ET\n");
+        if (bt == std::string_view::npos || et == std::string_view::npos || et < bt) return false;
         // Qt's own span (the second pass of a synthesized bold, marked as no text) stays
         // outside ours: ours ends before it.
-        qsizetype spanEnd = et;
-        if (const qsizetype inner = written.indexOf(" BDC", bt); inner >= 0 && inner < et)
-            spanEnd = written.lastIndexOf('\n', inner) + 1;
-        written.insert(spanEnd, "EMC\n");
-        written.insert(bt + 3, actualTextStart(ti.chars, ti.num_chars));
-        page->seek(start);
-        page->write(written);
+        size_t spanEnd = et;
+        if (const size_t inner = item.substr(0, et).find("BDC\n", bt + 3); inner != std::string_view::npos)
+            spanEnd = item.rfind('\n', inner) + 1;
+        char buffer[512];
+        QByteArray large;
+        const char* span = buffer;
+        qsizetype n = actualTextStart(ti.chars, ti.num_chars, buffer, sizeof buffer);
+        if (n < 0) {
+            large.resize(actualTextLength(ti.chars, ti.num_chars));
+            n = actualTextStart(ti.chars, ti.num_chars, large.data(), large.size());
+            span = large.constData();
+        }
+        Piece pieces[] = {{start + qsizetype(bt) + 3, span, n}, {start + qsizetype(spanEnd), "EMC\n", 4}};
+        insertPieces(data, pieces, 2);
+        return true;
+    }
+
+    struct Piece {
+        qsizetype at;  // where in the bytes as they were before any piece went in
+        const char* bytes;
+        qsizetype size;
+    };
+
+    // Puts the pieces (in the order of their places) into `data`: one growth of the array and
+    // one move of each stretch between two places, rather than a move of everything behind
+    // each piece.
+    static void insertPieces(QByteArray& data, const Piece* pieces, int count)
+    {
+        qsizetype extra = 0;
+        for (int i = 0; i < count; ++i) extra += pieces[i].size;
+        const qsizetype oldSize = data.size();
+        data.resize(oldSize + extra);
+        char* d = data.data();
+        qsizetype stretchEnd = oldSize;
+        for (int i = count - 1; i >= 0; --i) {
+            const Piece& p = pieces[i];
+            memmove(d + p.at + extra, d + p.at, size_t(stretchEnd - p.at));
+            extra -= p.size;
+            memcpy(d + p.at + extra, p.bytes, size_t(p.size));
+            stretchEnd = p.at;
+        }
+    }
+
+    // `v` with three decimals (a thousandth of a device pixel).
+    static char* putFixed(char* o, qreal v)
+    {
+        qint64 m = qRound64(v * 1000);
+        if (m < 0) {
+            *o++ = '-';
+            m = -m;
+        }
+        char digits[24];
+        int n = 0;
+        for (qint64 whole = m / 1000; n == 0 || whole > 0; whole /= 10) digits[n++] = char('0' + whole % 10);
+        while (n > 0) *o++ = digits[--n];
+        const int frac = int(m % 1000);
+        *o++ = '.';
+        *o++ = char('0' + frac / 100);
+        *o++ = char('0' + frac / 10 % 10);
+        *o++ = char('0' + frac % 10);
+        return o;
+    }
+
+    static constexpr char kSpanHead[] = "/Span <</ActualText (\xFE\xFF";
+    static constexpr char kSpanTail[] = ")>> BDC\n";
+
+    static bool needsEscape(uchar b) { return b == '(' || b == ')' || b == '\\' || b == '\r' || b == '\n'; }
+
+    static qsizetype actualTextLength(const QChar* chars, int count)
+    {
+        qsizetype n = qsizetype(sizeof kSpanHead - 1 + sizeof kSpanTail - 1) + 2 * count;
+        for (int i = 0; i < count; ++i) {
+            const char16_t u = chars[i].unicode();
+            n += needsEscape(uchar(u >> 8)) + needsEscape(uchar(u & 0xFF));
+        }
+        return n;
     }
 
     // "/Span <</ActualText (...)>> BDC": the characters as a UTF-16BE text string, written
     // as a literal string (two bytes a character rather than four hex digits: the page
-    // stream is compressed, and its size is what the writing costs).
-    static QByteArray actualTextStart(const QChar* chars, int count)
+    // stream is compressed, and its size is what the writing costs). Written into `out`;
+    // the length, or -1 where `capacity` is too small.
+    static qsizetype actualTextStart(const QChar* chars, int count, char* out, qsizetype capacity)
     {
-        QByteArray out;
-        out.reserve(40 + count * 3);
-        out.append("/Span <</ActualText (\xFE\xFF");
-        auto put = [&out](char b) {
-            switch (b) {
-            case '(':
-            case ')':
-            case '\\':
-                out.append('\\').append(b);
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            default:
-                out.append(b);
+        // Each character takes at most four bytes.
+        if (qsizetype(sizeof kSpanHead + sizeof kSpanTail) + 4 * qsizetype(count) > capacity) return -1;
+        char* o = out;
+        memcpy(o, kSpanHead, sizeof kSpanHead - 1);
+        o += sizeof kSpanHead - 1;
+        auto put = [&o](uchar b) {
+            if (needsEscape(b)) {
+                *o++ = '\\';
+                *o++ = b == '\r' ? 'r' : b == '\n' ? 'n' : char(b);
+            } else {
+                *o++ = char(b);
             }
         };
         for (int i = 0; i < count; ++i) {
             const char16_t u = chars[i].unicode();
-            put(char(u >> 8));
-            put(char(u & 0xFF));
+            put(uchar(u >> 8));
+            put(uchar(u & 0xFF));
         }
-        out.append(")>> BDC\n");
-        return out;
+        memcpy(o, kSpanTail, sizeof kSpanTail - 1);
+        o += sizeof kSpanTail - 1;
+        return o - out;
     }
+
+    // The text items drawn since beginTextGroup(): where each starts and ends in the page.
+    QVarLengthArray<std::pair<qint64, qint64>, 8> m_group;
+    bool m_grouping = false;
 };
 
 TextLayerPdfWriter::TextLayerPdfWriter(const QString& fileName) : m_engine(std::make_unique<TextLayerPdfEngine>())
@@ -119,6 +257,10 @@ void TextLayerPdfWriter::setCreator(const QString& creator) { m_engine->pdfPriva
 void TextLayerPdfWriter::setPageLayout(const QPageLayout& layout) { m_engine->setPageLayout(layout); }
 
 bool TextLayerPdfWriter::newPage() { return m_engine->newPage(); }
+
+void TextLayerPdfWriter::beginTextGroup() { m_engine->beginTextGroup(); }
+
+void TextLayerPdfWriter::endTextGroup(const QRectF* clip) { m_engine->endTextGroup(clip); }
 
 QPaintEngine* TextLayerPdfWriter::paintEngine() const { return m_engine.get(); }
 

@@ -10,6 +10,7 @@
 
 #include <QPageLayout>
 #include <QPaintDevice>
+#include <QRectF>
 #include <QString>
 #include <memory>
 
@@ -29,6 +30,15 @@ public:
     // The layout of the next page (before painting starts, or before newPage()).
     void setPageLayout(const QPageLayout& layout);
     bool newPage();
+
+    // The text items drawn between these two calls (by one QPainter::drawText without its own
+    // clip) are clipped afterwards to `clip` (device pixels; none: left as drawn), each with a
+    // clip of its own around it. QPainter's clip for text that overflows its box changes the
+    // whole graphics state before the text and back after it, at several times the cost.
+    // Only for an untransformed painter and text without decorations (these are drawn
+    // outside the text items).
+    void beginTextGroup();
+    void endTextGroup(const QRectF* clip);
 
     QPaintEngine* paintEngine() const override;
 

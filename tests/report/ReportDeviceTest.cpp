@@ -131,6 +131,54 @@ TEST(ReportDevices, PdfTextLayerGivesBackThaiWithEveryMark)
     }
 }
 
+TEST(ReportDevices, PdfTextIsCutAtItsBoxAsQPainterCutsIt)
+{
+    // A line too long for its box is cut at the box's right edge; a line box taller than
+    // its box is cut at the box's top and bottom. The same lines in boxes they fit show ink
+    // past those edges, so the cut is what keeps it inside.
+    const QString text = QStringLiteral("ผู้ป่วยที่มาตรวจซ้ำ ต้องนำบัตรมาด้วยทุกครั้ง HN 0001234");
+    auto command = [&](const QRect& r) {
+        DrawCommand c;
+        c.kind = DrawKind::Text;
+        c.rect = r;
+        c.text = text;
+        c.font.name = QStringLiteral("Tahoma");
+        c.font.size = 14;
+        return c;
+    };
+    ReportPage page;
+    page.paperSize = QSize(210000, 297000);
+    const QRect narrow(10000, 10000, 30000, 10000), flat(10000, 40000, 190000, 2500);
+    page.commands << command(narrow) << command(flat) << command(narrow.translated(0, 60000).adjusted(0, 0, 160000, 0))
+                  << command(flat.translated(0, 60000).adjusted(0, -5000, 0, 5000));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cut.pdf");
+    PdfDevice device(file);
+    ASSERT_TRUE(device.print({page}, PrinterSetup())) << device.errorString().toStdString();
+    QProcess p;
+    p.start("pdftoppm", {"-r", "72", "-gray", "-singlefile", file, dir.filePath("cut")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QImage img(dir.filePath("cut.pgm"));
+    ASSERT_FALSE(img.isNull());
+    const double px = 72 / 25400.0;
+    // Ink in the part of `area` (page microns) that lies outside `box`.
+    auto inkOutside = [&](const QRect& area, const QRect& box) {
+        const QRect inner = QRect(QPoint(qFloor(box.left() * px), qFloor(box.top() * px)),
+                                  QPoint(qCeil(box.right() * px), qCeil(box.bottom() * px)));
+        int ink = 0;
+        for (int y = int(area.top() * px); y <= qMin(int(area.bottom() * px), img.height() - 1); ++y)
+            for (int x = int(area.left() * px); x <= qMin(int(area.right() * px), img.width() - 1); ++x)
+                if (!inner.contains(x, y) && qGray(img.pixel(x, y)) < 128) ++ink;
+        return ink;
+    };
+    EXPECT_EQ(inkOutside(narrow.adjusted(0, -8000, 170000, 8000), narrow), 0);
+    EXPECT_EQ(inkOutside(flat.adjusted(0, -8000, 0, 8000), flat), 0);
+    const QRect wideNarrow = narrow.translated(0, 60000);
+    EXPECT_GT(inkOutside(wideNarrow.adjusted(0, -8000, 170000, 8000), wideNarrow), 0);
+    const QRect tallFlat = flat.translated(0, 60000);
+    EXPECT_GT(inkOutside(tallFlat.adjusted(0, -8000, 0, 8000), tallFlat), 0);
+}
+
 TEST(ReportDevices, GraphicFileWritesOnePicturePerPage)
 {
     Fixture f;
