@@ -81,9 +81,34 @@ void writeMember(Engine& e, const Node* at, Value b, const QString& name, Args& 
 
 }  // namespace
 
+namespace {
+// Holds a host name's kept value in use for as long as a member runs on it.
+struct KeptInUse {
+    HostCallNode* site;
+    explicit KeptInUse(HostCallNode* s) : site(s)
+    {
+        if (site) ++site->keptInUse;
+    }
+    ~KeptInUse()
+    {
+        if (site) --site->keptInUse;
+    }
+    KeptInUse(const KeptInUse&) = delete;
+    KeptInUse& operator=(const KeptInUse&) = delete;
+};
+}  // namespace
+
 Value MemberNode::eval(Engine& e, Frame& f)
 {
-    Value b = base->eval(e, f);
+    // A host name's kept value (a dataset object read on every row) is used where it is kept,
+    // without a copy of it: no count of its owners goes up and down on each use.
+    if (baseIsHost < 0) baseIsHost = dynamic_cast<HostCallNode*>(base.get()) ? 1 : 0;
+    HostCallNode* site = baseIsHost ? static_cast<HostCallNode*>(base.get()) : nullptr;
+    if (site && !(site->args.empty() && site->keptValid(e))) site = nullptr;
+    KeptInUse inUse(site);
+    Value evaluated;
+    if (!site) evaluated = base->eval(e, f);
+    const Value& b = site ? site->kept : evaluated;
     if (allConstant < 0) {
         allConstant = 1;
         for (auto& x : args)
@@ -127,7 +152,7 @@ Value MemberNode::eval(Engine& e, Frame& f)
             }
         }
     }
-    return readMember(e, this, std::move(b), name, a);
+    return readMember(e, this, b, name, a);
 }
 
 Value* MemberNode::ref(Engine& e, Frame& f)
@@ -292,10 +317,10 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
         Value out;
         try {
             if (watch.count) {
-                if (kept.type != VType::Empty && watch.current() == watchedData && *watch.count == watchedCount)
-                    return kept;
-                kept = Value();
+                if (keptValid(e)) return kept;
+                if (!keptInUse) kept = Value();
                 out = resolved(a);
+                if (keptInUse) return out;
                 // The words as the call left them: it may have made the value anew.
                 watchedData = watch.current();
                 watchedCount = *watch.count;
@@ -316,7 +341,7 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
     }
     Value out = e.callHost(name, lower, a, this, &viaCallback, &resolved);
     // Found by the resolver: a stable name keeps its value from the next call on.
-    kept = Value();
+    if (!keptInUse) kept = Value();
     watch = {};
     if (viaCallback == e.hostNamesVersion && resolved && a.empty() && selfUp < 0) {
         const auto w = e.stableNames.constFind(lower);
@@ -327,6 +352,7 @@ Value HostCallNode::withArgs(Engine& e, Frame& f, Args& a)
 
 Value HostCallNode::eval(Engine& e, Frame& f)
 {
+    if (args.empty() && keptValid(e)) return kept;
     ArgList list(e, args.size());
     Args& a = *list;
     for (auto& x : args) a.push_back(x->eval(e, f));

@@ -175,6 +175,8 @@ struct MemberNode : Expr {
     // known, 0: some argument is not a constant).
     signed char allConstant = -1;
     std::vector<Value> constants;
+    // The base when it is a host name (-1: not yet known): its kept value is read in place.
+    signed char baseIsHost = -1;
     Value eval(Engine& e, Frame& f) override;
     Value* ref(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }
@@ -222,6 +224,14 @@ struct HostCallNode : Expr {
     const void* watchedData = nullptr;
     quint64 watchedCount = 0;
     Value kept;
+    // Members running on the kept value read in place: it must stay while they run (a call
+    // of this site inside one hands out a new value without keeping it).
+    int keptInUse = 0;
+    bool keptValid(const Engine& e) const
+    {
+        return watch.count && viaCallback == e.hostNamesVersion && kept.type != VType::Empty &&
+               watch.current() == watchedData && *watch.count == watchedCount;
+    }
     Value withArgs(Engine& e, Frame& f, Args& a);
     Value eval(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }
