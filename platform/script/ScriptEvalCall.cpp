@@ -85,14 +85,8 @@ namespace {
 // Holds a host name's kept value in use for as long as a member runs on it.
 struct KeptInUse {
     HostCallNode* site;
-    explicit KeptInUse(HostCallNode* s) : site(s)
-    {
-        if (site) ++site->keptInUse;
-    }
-    ~KeptInUse()
-    {
-        if (site) --site->keptInUse;
-    }
+    explicit KeptInUse(HostCallNode* s) : site(s) { ++site->keptInUse; }
+    ~KeptInUse() { --site->keptInUse; }
     KeptInUse(const KeptInUse&) = delete;
     KeptInUse& operator=(const KeptInUse&) = delete;
 };
@@ -104,11 +98,15 @@ Value MemberNode::eval(Engine& e, Frame& f)
     // without a copy of it: no count of its owners goes up and down on each use.
     if (baseIsHost < 0) baseIsHost = dynamic_cast<HostCallNode*>(base.get()) ? 1 : 0;
     HostCallNode* site = baseIsHost ? static_cast<HostCallNode*>(base.get()) : nullptr;
-    if (site && !(site->args.empty() && site->keptValid(e))) site = nullptr;
-    KeptInUse inUse(site);
-    Value evaluated;
-    if (!site) evaluated = base->eval(e, f);
-    const Value& b = site ? site->kept : evaluated;
+    if (site && site->args.empty() && site->keptValid(e)) {
+        KeptInUse inUse(site);
+        return evalOn(e, f, site->kept);
+    }
+    return evalOn(e, f, base->eval(e, f));
+}
+
+Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
+{
     if (allConstant < 0) {
         allConstant = 1;
         for (auto& x : args)

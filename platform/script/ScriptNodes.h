@@ -178,6 +178,7 @@ struct MemberNode : Expr {
     // The base when it is a host name (-1: not yet known): its kept value is read in place.
     signed char baseIsHost = -1;
     Value eval(Engine& e, Frame& f) override;
+    Value evalOn(Engine& e, Frame& f, const Value& b);  // the member of `b`, the base's value
     Value* ref(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }
     void assign(Engine& e, Frame& f, Value v) override;
