@@ -42,7 +42,7 @@ struct MainWindowSession {
     {
         qputenv("RAVELLE_DATA_DIR", dataDir.path().toLocal8Bit());
         KeyboardLayout::setInstance(&keyboard);
-        LoginSequenceHook = [this](TMainForm&) { ++logins; };
+        LoginSequenceHook = CountedLogin{this};
         RegisterCoreModule();  // as the program's main() does
         form = std::make_unique<TMainForm>();
     }
@@ -65,14 +65,21 @@ struct MainWindowSession {
         form->resize(1100, 700);
         form->show();
         QCoreApplication::processEvents();
-        // The first show starts the login off a short timer. Let it run now, so that it never
-        // comes in the middle of a test, where, on a slow run, it would close the windows of
-        // the user the test logged in as.
+        // The first show starts the login off a short timer. Where the login is the counted
+        // stand-in, let it run now, so that it never comes in the middle of a test, where, on
+        // a slow run, it would close the windows of the user the test logged in as. (A test
+        // that puts the real login in its place answers that login itself.)
+        if (!LoginSequenceHook.target<CountedLogin>()) return;
         QElapsedTimer waited;
         waited.start();
         while (form->LoginTimer->isActive() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+
+    struct CountedLogin {
+        MainWindowSession* session;
+        void operator()(TMainForm&) const { ++session->logins; }
+    };
 };
 
 // Saves a screenshot for a person to look at, when RAVELLE_LOOK_SHOTS names a folder.
