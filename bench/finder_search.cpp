@@ -3,8 +3,8 @@
 // run: the finder's search (its SQL built, run through the data module, loaded into its
 // dataset) and the grid's fill (every shown cell read as the grid paints it), against the raw
 // statements' rows made QVariants by hand.
-// Goals: <= 1.2x, the HN keystroke <= 1.0x. Keystrokes: a starts-with name, a short HN (tried
-// with 22 prefixes), and a citizen number (its card looked up in the same statement).
+// Goal: <= 1.0x for every keystroke. Keystrokes: a starts-with name, a short HN (tried with 22
+// prefixes), and a citizen number (its card looked up in the same statement).
 #include "bench/BenchSupport.h"
 #include "core/KevraDMU.h"
 #include "core/PatientSearchLogic.h"
@@ -145,9 +145,9 @@ int main(int argc, char** argv)
     }
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("name keystroke", "BM_FinderName", "BM_PlainName", 1.2);
+    reporter.ratio("name keystroke", "BM_FinderName", "BM_PlainName", 1.0);
     reporter.ratio("HN keystroke", "BM_FinderHN", "BM_PlainHN", 1.0);
-    reporter.ratio("citizen number keystroke", "BM_FinderCID", "BM_PlainCID", 1.2);
+    reporter.ratio("citizen number keystroke", "BM_FinderCID", "BM_PlainCID", 1.0);
     g_dm.reset();
     KevraDM = nullptr;
     g_db.reset();

@@ -4,20 +4,26 @@
 
 namespace FinderSql {
 
+SqlDialect Dialect() { return KevraDM ? KevraDM->Dialect() : SqlDialect::MySql; }
+
 QString Literal(const QString& value)
 {
-    const QString escaped = EscapeSQLString(value);
     QString r;
-    r.reserve(escaped.size() + 2);
-    r += u'"';
-    r += escaped;
-    r += u'"';
+    r.reserve(2 * value.size() + 2);
+    AppendLiteral(r, value, Dialect());
     return r;
+}
+
+void AppendLiteral(QString& out, QStringView value, SqlDialect dialect)
+{
+    out += u'"';
+    AppendEscapedSQLString(out, dialect, value);
+    out += u'"';
 }
 
 QString LikeText(const QString& text, bool keepPercent)
 {
-    const SqlDialect dialect = KevraDM ? KevraDM->Dialect() : SqlDialect::MySql;
+    const SqlDialect dialect = Dialect();
     if (dialect != SqlDialect::MySql) return EscapeSQLString(text);
     QString pattern;
     pattern.reserve(text.size() + 4);

@@ -3,10 +3,17 @@
 // dialect translation, so literals are written between double quotes.
 #include <QString>
 
+enum class SqlDialect;
+
 namespace FinderSql {
+
+// The dialect the literals are written for: the main connection's (MySQL without one).
+SqlDialect Dialect();
 
 // The value as a double-quoted, escaped literal: "value".
 QString Literal(const QString& value);
+// The same literal appended to `out`, for SQL built in one string.
+void AppendLiteral(QString& out, QStringView value, SqlDialect dialect);
 // The typed text escaped for use inside a LIKE pattern literal: quotes and backslashes
 // escaped, and "_" (and "%" unless `keepPercent`) matched as themselves rather than as
 // wildcards. Only the MySQL dialect has LIKE's backslash escape; other dialects get the

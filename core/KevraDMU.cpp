@@ -591,7 +591,7 @@ DataPacket TKevraDM::Kevra_GetDataSet(const QString& SQL)
     RequestScope scope(*this);
     SQLStartTick = tickNow();
     const bool statement = IsSQLStatement(SQL);
-    const QString text = TranslateSQL(SQL);
+    const QString text = TranslateSQLFor(Protocol(), SQL);
     if (statement) {
         MainConnection->execute(text);
         return DataPacket();
@@ -606,7 +606,7 @@ DataPacket TKevraDM::boundRequest(const QString& SQL, const Params& params)
     RequestScope scope(*this);
     SQLStartTick = tickNow();
     const bool statement = IsSQLStatement(SQL);
-    const QString text = TranslateSQL(SQL);
+    const QString text = TranslateSQLFor(Protocol(), SQL);
     if (statement) {
         MainConnection->execute(text, params);
         return DataPacket();
@@ -1200,7 +1200,7 @@ DataPacket TKevraDM::GetDataSetDW(const QString& SQL)
     Connection& dw = dwForRequest();
     SQLStartTick = tickNow();
     const bool statement = IsSQLStatement(SQL);
-    const QString text = TranslateSQL(SQL);
+    const QString text = TranslateSQLFor(Protocol(), SQL);
     // A statement runs once.
     if (statement) {
         dw.execute(text);

@@ -105,6 +105,8 @@ SqlDialect SqlDialectOf(const QString& protocol);
 // backslash. Others: a single quote is doubled; double quotes and carets carry a private
 // mark that only the translation understands.
 QString EscapeSQLStringFor(SqlDialect dialect, const QString& S);
+// The same escaped text appended to `out`, for SQL built in one string.
+void AppendEscapedSQLString(QString& out, SqlDialect dialect, QStringView S);
 // The same for the dialect of the main connection (MySQL when there is no module).
 QString EscapeSQLString(const QString& S);
 // A typed text as part of a LIKE pattern written with `escape "!"`: "%", "_" and "!" in it

@@ -252,18 +252,35 @@ QString GetOnlineID() { return LoginOnlineID; }
 
 // ---- citizen numbers ------------------------------------------------------------------
 
+namespace {
+// A 13-character number with dashes after the characters `cuts` counts (in order).
+QString withDashes(const QString& S, std::initializer_list<int> cuts)
+{
+    QString out;
+    out.reserve(S.size() + qsizetype(cuts.size()));
+    qsizetype from = 0;
+    for (const int cut : cuts) {
+        out += QStringView(S).mid(from, cut - from);
+        out += u'-';
+        from = cut;
+    }
+    out += QStringView(S).mid(from);
+    return out;
+}
+}  // namespace
+
 QString FormatCID(const QString& S)
 {
     if (S.size() == 17) return S;
     if (S.size() != 13) return {};
-    return S.mid(0, 1) + u'-' + S.mid(1, 4) + u'-' + S.mid(5, 5) + u'-' + S.mid(10, 2) + u'-' + S.mid(12, 1);
+    return withDashes(S, {1, 5, 10, 12});
 }
 
 QString FormatCIDAlt(const QString& S)
 {
     if (S.size() == 17) return S;
     if (S.size() != 13) return {};
-    return S.mid(0, 2) + u'-' + S.mid(2, 4) + u'-' + S.mid(6, 6) + u'-' + S.mid(12, 1);
+    return withDashes(S, {2, 6, 12});
 }
 
 QString UnformatCID(const QString& S)
@@ -275,16 +292,20 @@ QString UnformatCID(const QString& S)
 
 bool CheckCID(const QString& S)
 {
-    QString digits = S;
-    digits.remove(u'-').remove(u' ');
-    if (digits.size() != 13) return false;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9') return false;
+    // The 13 digits, dashes and blanks left out; read in place, as every citizen-number
+    // keystroke of the finder asks.
+    int digits[13];
+    int n = 0;
+    for (const QChar c : S) {
+        if (c == u'-' || c == u' ') continue;
+        if (n == 13 || c < u'0' || c > u'9') return false;
+        digits[n++] = c.unicode() - u'0';
     }
+    if (n != 13) return false;
     int sum = 0;
-    for (int i = 0; i < 12; ++i) sum += (digits.at(i).unicode() - u'0') * (13 - i);
-    const QString check = QString::number(11 - sum % 11);
-    return check.back() == digits.at(12);
+    for (int i = 0; i < 12; ++i) sum += digits[i] * (13 - i);
+    // The last digit of 11 - sum mod 11 (10 and 11 end in 0 and 1).
+    return (11 - sum % 11) % 10 == digits[12];
 }
 
 // ---- ages -----------------------------------------------------------------------------

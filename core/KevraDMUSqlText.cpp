@@ -4,6 +4,7 @@
 #include "core/KevraDMU.h"
 
 #include <QRegularExpression>
+#include <cstring>
 
 namespace {
 
@@ -110,26 +111,32 @@ constexpr char16_t kHoleClose = 0xE002;
 QString translateMySql(const QString& SQL)
 {
     // Written through a pointer: every request passes here, and a call per character costs
-    // that shows in every keystroke search.
+    // that shows in every keystroke search. Runs of plain characters are copied whole.
     const qsizetype n = SQL.size();
     QString out(n, Qt::Uninitialized);
-    const QChar* in = SQL.constData();
-    QChar* o = out.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = in[i];
-        if (c == u'\\' && i + 1 < n) {
+    const char16_t* in = reinterpret_cast<const char16_t*>(SQL.constData());
+    const char16_t* const endIn = in + n;
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    while (in < endIn) {
+        const char16_t* run = in;
+        while (in < endIn && *in != u'\\' && *in != u'"' && *in != u'^') ++in;
+        std::memcpy(o, run, size_t(in - run) * sizeof(char16_t));
+        o += in - run;
+        if (in == endIn) break;
+        const char16_t c = *in++;
+        if (c == u'\\' && in < endIn) {
             *o++ = c;
-            *o++ = in[++i];
+            *o++ = *in++;
         } else if (c == u'"') {
             *o++ = u'\'';
-        } else if (c == u'^' && i + 1 < n && in[i + 1] == u'^') {
+        } else if (c == u'^' && in < endIn && *in == u'^') {
             *o++ = u'"';
-            ++i;
+            ++in;
         } else {
             *o++ = c;
         }
     }
-    out.truncate(o - out.constData());
+    out.truncate(o - reinterpret_cast<const char16_t*>(out.constData()));
     return out;
 }
 
@@ -300,29 +307,36 @@ SqlDialect SqlDialectOf(const QString& protocol)
 QString EscapeSQLStringFor(SqlDialect dialect, const QString& S)
 {
     QString r;
+    AppendEscapedSQLString(r, dialect, S);
+    return r;
+}
+
+void AppendEscapedSQLString(QString& out, SqlDialect dialect, QStringView S)
+{
     if (dialect == SqlDialect::MySql) {
         // A backslash keeps the next character as typed: quotes cannot end the literal and
         // a caret never forms the translation's "^^" mark (MySQL reads "\^" as "^").
-        r.resize(2 * S.size());
-        QChar* o = r.data();
+        const qsizetype at = out.size();
+        out.resize(at + 2 * S.size());
+        QChar* const begin = out.data();
+        QChar* o = begin + at;
         for (const QChar c : S) {
             if (c == u'\\' || c == u'\'' || c == u'"' || c == u'^') *o++ = u'\\';
             *o++ = c;
         }
-        r.truncate(o - r.constData());
-        return r;
+        out.truncate(o - begin);
+        return;
     }
-    r.reserve(S.size() + 8);
+    out.reserve(out.size() + S.size() + 8);
     // Standard SQL has no backslash escapes: a single quote is doubled, and double quotes
     // and carets carry the translation's mark, which writes them as typed.
     for (const QChar c : S) {
         if (c == u'\'')
-            r += u'\'';
+            out += u'\'';
         else if (c == u'"' || c == u'^' || c == kTypedMark)
-            r += QChar(kTypedMark);
-        r += c;
+            out += QChar(kTypedMark);
+        out += c;
     }
-    return r;
 }
 
 QString EscapeLikePattern(const QString& S)

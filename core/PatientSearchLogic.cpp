@@ -8,6 +8,7 @@
 #include "platform/ui/Clock.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 using FinderSql::Like;
 using FinderSql::Literal;
@@ -22,18 +23,16 @@ bool isWholeNumber(const QString& s)
     return true;
 }
 
-// Built in one string: a short HN is tried with 22 candidates on every keystroke.
-QString inList(const QStringList& values)
+// The values as a list of literals ("a","b"), appended.
+void appendList(QString& out, std::initializer_list<QStringView> values)
 {
-    QString list;
-    qsizetype size = 0;
-    for (const QString& v : values) size += v.size() + 4;
-    list.reserve(size);
-    for (const QString& v : values) {
-        if (!list.isEmpty()) list += u',';
-        list += Literal(v);
+    const SqlDialect dialect = FinderSql::Dialect();
+    bool first = true;
+    for (const QStringView v : values) {
+        if (!first) out += u',';
+        first = false;
+        FinderSql::AppendLiteral(out, v, dialect);
     }
-    return list;
 }
 
 QString field(const QString& s, int n) { return KevraDMU::ExtractField(s, n).trimmed(); }
@@ -41,34 +40,50 @@ QString field(const QString& s, int n) { return KevraDMU::ExtractField(s, n).tri
 const QString kColumns = QStringLiteral(
     "select pt.hn as code,concat(pt.pname,\" \",pt.fname,\"  \",pt.lname) as ptname,pt.fathername,pt.mathername,"
     "pt.admit from patient pt where ");
+// The condition of a text that can find no one.
+const QString kNoOne = QStringLiteral("pt.fname = \"XXX\"");
+
+// Calls `f` with each HN a typed whole number may stand for, in the order tried and without
+// repeats: the number itself when it is as long as an HN; else the number zero-padded to two
+// digits less, behind "00" and the last two digits of each of the last twenty era years
+// (twenty years in a row end in twenty different digit pairs, and "00" comes first), and
+// last the number padded to a whole HN unless that is the "00" candidate again. Each is
+// written into one buffer, so no text is made for it.
+template <typename F>
+void forEachHNCandidate(const QString& number, int hnDigit, const QDate& today, F&& f)
+{
+    if (number.size() >= hnDigit) {
+        f(QStringView(number));
+        return;
+    }
+    const qsizetype size = std::max<qsizetype>(hnDigit - 2, number.size()) + 2;
+    QVarLengthArray<QChar, 32> hn(size);
+    std::fill(hn.begin(), hn.end() - number.size(), QChar(u'0'));
+    std::copy(number.begin(), number.end(), hn.end() - number.size());
+    const QStringView candidate(hn.constData(), size);
+    f(candidate);
+    const int year = today.year();
+    for (int back = 0; back < 20; ++back) {
+        const int yy = DateFormat::eraYear(year - back) % 100;
+        if (yy == 0) continue;
+        hn[0] = QChar(u'0' + yy / 10);
+        hn[1] = QChar(u'0' + yy % 10);
+        f(candidate);
+    }
+    // One digit short: the number with a single zero in front, shorter than the others.
+    if (number.size() == hnDigit - 1) {
+        hn[1] = QChar(u'0');
+        f(candidate.mid(1));
+    }
+}
 
 }  // namespace
 
 QStringList PatientSearchLogic::HNCandidates(const QString& number, int hnDigit, const QDate& today)
 {
     QStringList hns;
-    auto add = [&hns](const QString& hn) {
-        if (!hns.contains(hn)) hns << hn;
-    };
-    if (number.size() >= hnDigit) {
-        add(number);
-        add(KevraDMU::ZeroPadLeft(number, hnDigit));
-        return hns;
-    }
-    const QString padded = KevraDMU::ZeroPadLeft(number, hnDigit - 2);
     hns.reserve(22);
-    add(QStringLiteral("00") + padded);
-    for (int back = 0; back < 20; ++back) {
-        const int yy = DateFormat::eraYear(today.year() - back) % 100;
-        QString hn;
-        hn.reserve(padded.size() + 2);
-        hn += QChar(u'0' + yy / 10);
-        hn += QChar(u'0' + yy % 10);
-        hn += padded;
-        // Twenty years in a row end in twenty different digit pairs; "00" is the first one.
-        if (yy != 0) hns << hn;
-    }
-    add(KevraDMU::ZeroPadLeft(number, hnDigit));
+    forEachHNCandidate(number, hnDigit, today, [&hns](QStringView hn) { hns << hn.toString(); });
     return hns;
 }
 
@@ -95,14 +110,30 @@ QString PatientSearchLogic::NameCondition(const QString& text)
 
 QString PatientSearchLogic::conditionFor(const QString& text) const
 {
-    if (text.trimmed().isEmpty()) return QStringLiteral("pt.fname = \"XXX\"");
-    const QString t = searchText(text);
+    if (text.trimmed().isEmpty()) return kNoOne;
+    return preparedCondition(searchText(text));
+}
+
+QString PatientSearchLogic::preparedCondition(const QString& t) const
+{
     if (!isWholeNumber(t)) {
         const QString condition = NameCondition(t);
-        return condition.isEmpty() ? QStringLiteral("pt.fname = \"XXX\"") : condition;
+        return condition.isEmpty() ? kNoOne : condition;
     }
-    return QStringLiteral("pt.hn in (") + inList(HNCandidates(t, HNDigit, Clock::instance().today())) +
-           QStringLiteral(")");
+    // A short HN is tried with 22 candidates on every keystroke: written straight into the
+    // condition, each as its literal.
+    QString condition;
+    condition.reserve(12 + 22 * (HNDigit + 4));
+    condition += QLatin1String("pt.hn in (");
+    const SqlDialect dialect = FinderSql::Dialect();
+    bool first = true;
+    forEachHNCandidate(t, HNDigit, Clock::instance().today(), [&](QStringView hn) {
+        if (!first) condition += u',';
+        first = false;
+        FinderSql::AppendLiteral(condition, hn, dialect);
+    });
+    condition += u')';
+    return condition;
 }
 
 QString PatientSearchLogic::searchText(const QString& text)
@@ -115,21 +146,51 @@ QString PatientSearchLogic::searchText(const QString& text)
 
 QString PatientSearchLogic::searchStatement(const QString& text) const
 {
-    const QString condition = conditionFor(text);
-    const QString order = QStringLiteral(" order by pt.fname,pt.lname  limit ") + QString::number(Limit);
-    const QString t = searchText(text);
-    if (t.size() != 13 || text.trimmed().isEmpty() || condition == QLatin1String("pt.fname = \"XXX\""))
-        return kColumns + condition + order;
+    const bool blank = text.trimmed().isEmpty();
+    const QString t = blank ? QString() : searchText(text);
+    const QString condition = blank ? kNoOne : preparedCondition(t);
+    const QString limit = QString::number(Limit);
+    const auto order = [&limit](QString& out) {
+        out += QLatin1String(" order by pt.fname,pt.lname  limit ");
+        out += limit;
+    };
+    QString sql;
+    if (t.size() != 13 || condition == kNoOne) {
+        sql.reserve(kColumns.size() + condition.size() + 40);
+        sql += kColumns;
+        sql += condition;
+        order(sql);
+        return sql;
+    }
     // A text of 13 characters may be a card number: the card's patients when some card has
     // it, else the plain search. One statement, so a keystroke costs one round trip; at most
-    // one of its two halves has rows, each in its own order.
-    QStringList cards{t};
-    if (CheckCID(t)) cards << FormatCID(t) << FormatCIDAlt(t);
-    const QString cardRows =
-        QStringLiteral("select hn from ptcardno where cardno in (") + inList(cards) + QStringLiteral(")");
-    return QStringLiteral("(") + kColumns + QStringLiteral("pt.hn in (") + cardRows + QStringLiteral(")") + order +
-           QStringLiteral(") union all (") + kColumns + QStringLiteral("(") + condition +
-           QStringLiteral(") and not exists (") + cardRows + QStringLiteral(")") + order + QStringLiteral(")");
+    // one of its two halves has rows, each in its own order. The card numbers are asked for
+    // as typed and, when valid, in both dash layouts.
+    QString cardRows;
+    cardRows.reserve(48 + 3 * (2 * t.size() + 8));
+    cardRows += QLatin1String("select hn from ptcardno where cardno in (");
+    if (CheckCID(t))
+        appendList(cardRows, {t, FormatCID(t), FormatCIDAlt(t)});
+    else
+        appendList(cardRows, {t});
+    cardRows += u')';
+    sql.reserve(2 * (kColumns.size() + cardRows.size() + 40) + condition.size() + 40);
+    sql += u'(';
+    sql += kColumns;
+    sql += QLatin1String("pt.hn in (");
+    sql += cardRows;
+    sql += u')';
+    order(sql);
+    sql += QLatin1String(") union all (");
+    sql += kColumns;
+    sql += u'(';
+    sql += condition;
+    sql += QLatin1String(") and not exists (");
+    sql += cardRows;
+    sql += u')';
+    order(sql);
+    sql += u')';
+    return sql;
 }
 
 bool PatientSearchLogic::load(ClientDataSet& into, const QString& sql)

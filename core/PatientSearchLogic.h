@@ -57,5 +57,7 @@ public:
 private:
     // The prepared text, a citizen number with dashes as its 13 digits.
     static QString searchText(const QString& text);
+    // The condition of a prepared, non-blank text.
+    QString preparedCondition(const QString& t) const;
     bool load(ClientDataSet& into, const QString& sql);
 };

@@ -13,6 +13,7 @@
 #include <QTime>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -333,8 +334,87 @@ struct SessionEffects {
     bool setsAutocommit = false;
 };
 
+// The first words of statements that leave a transaction's rows as they are: a lost reply
+// to one of them inside a transaction means the server rolled everything back.
+const QStringList& transactionKeepers()
+{
+    static const QStringList keeps = {
+        QStringLiteral("SELECT"),  QStringLiteral("INSERT"),   QStringLiteral("UPDATE"),    QStringLiteral("DELETE"),
+        QStringLiteral("REPLACE"), QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"),
+        QStringLiteral("DO"),      QStringLiteral("SHOW"),     QStringLiteral("WITH"),      QStringLiteral("VALUES"),
+        QStringLiteral("SET"),     QStringLiteral("DESC"),     QStringLiteral("DESCRIBE"),  QStringLiteral("EXPLAIN"),
+        QStringLiteral("(")};
+    return keeps;
+}
+
+// Whether the text at `at` reads `word` (lower-case ASCII letters) in any case.
+bool readsWord(const char16_t* p, qsizetype at, qsizetype n, const char* word)
+{
+    if (at < 0) return false;
+    for (; *word; ++word, ++at)
+        if (at >= n || (p[at] | 0x20) != char16_t(*word)) return false;
+    return true;
+}
+
+// The effects of the usual statement, read in one pass over its text without the copy the
+// full reading makes: a first word of ASCII letters (or an opening parenthesis) after
+// nothing but blanks, and nowhere a "@" or the words LOCK, TEMPORARY or AUTOCOMMIT in any
+// case (nor the two lower-case letters outside ASCII whose capitals are ASCII), so none of
+// the effects the full reading looks for can be there. nullopt for any other text.
+std::optional<SessionEffects> plainEffects(const QString& sql)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(sql.constData());
+    const qsizetype n = sql.size();
+    qsizetype start = 0;
+    while (start < n && QChar::isSpace(p[start])) ++start;
+    if (start == n) return std::nullopt;
+    qsizetype end = start;
+    if (p[start] != u'(') {
+        while (end < n && (p[end] | 0x20) >= u'a' && (p[end] | 0x20) <= u'z') ++end;
+        if (end == start || (end < n && !QChar::isSpace(p[end]))) return std::nullopt;
+    }
+    // Each word is looked for from a letter that is rare in SQL: the K of LOCK, the Y of
+    // TEMPORARY, the U of AUTOCOMMIT.
+    for (qsizetype i = start; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x80) {
+            if (c == 0x131 || c == 0x17F) return std::nullopt;
+            continue;
+        }
+        switch (c | 0x20) {
+        case u'`':
+            if (c == u'@') return std::nullopt;
+            break;
+        case u'k':
+            if (readsWord(p, i - 3, n, "lock")) return std::nullopt;
+            break;
+        case u'y':
+            if (readsWord(p, i - 8, n, "temporary")) return std::nullopt;
+            break;
+        case u'u':
+            if (readsWord(p, i - 1, n, "autocommit")) return std::nullopt;
+            break;
+        default:
+            break;
+        }
+    }
+    SessionEffects e;
+    if (end > start) {
+        // ASCII letters only: compared with the upper-case words letter by letter.
+        e.mayCommit = true;
+        for (const QString& keep : transactionKeepers()) {
+            if (keep.size() != end - start) continue;
+            qsizetype k = 0;
+            while (k < keep.size() && (p[start + k] & ~0x20) == keep[k].unicode()) ++k;
+            if (k == keep.size()) e.mayCommit = false;
+        }
+    }
+    return e;
+}
+
 SessionEffects sessionEffects(const QString& sql)
 {
+    if (const std::optional<SessionEffects> plain = plainEffects(sql)) return *plain;
     static const QRegularExpression getLock(QStringLiteral("\\bGET_LOCK\\s*\\("));
     static const QRegularExpression releaseLock(QStringLiteral("\\bRELEASE_LOCK\\s*\\("));
     static const QRegularExpression releaseAll(QStringLiteral("\\bRELEASE_ALL_LOCKS\\s*\\("));
@@ -355,17 +435,9 @@ SessionEffects sessionEffects(const QString& sql)
     e.temporaryTable = code.contains(QLatin1String("TEMPORARY")) && code.contains(temporary);
     e.userVariable = code.contains(u'@') && code.contains(userVar);
     e.setsAutocommit = code.startsWith(QLatin1String("SET ")) && code.contains(autocommit);
-    // Statements that leave the transaction's rows as they are: a lost reply to one of
-    // them inside a transaction means the server rolled everything back.
     const qsizetype blank = code.indexOf(u' ');
     const QString first = blank < 0 ? code : code.left(blank);
-    static const QStringList keeps = {QStringLiteral("SELECT"),  QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),
-                                      QStringLiteral("DELETE"),  QStringLiteral("REPLACE"), QStringLiteral("ROLLBACK"),
-                                      QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("DO"),
-                                      QStringLiteral("SHOW"),    QStringLiteral("WITH"),    QStringLiteral("VALUES"),
-                                      QStringLiteral("SET"),     QStringLiteral("DESC"),    QStringLiteral("DESCRIBE"),
-                                      QStringLiteral("EXPLAIN"), QStringLiteral("(")};
-    e.mayCommit = (!keeps.contains(first) && !first.startsWith(QLatin1Char('('))) || e.setsAutocommit;
+    e.mayCommit = (!transactionKeepers().contains(first) && !first.startsWith(QLatin1Char('('))) || e.setsAutocommit;
     return e;
 }
 
@@ -425,15 +497,18 @@ void noteSession(const Connection* c, SqlDialect dialect, const QString& sql, co
     // "SELECT GET_LOCK(...)" answered 0 or NULL: the lock was not taken.
     const bool refused = e.namedLocksTaken == 1 && result && result->fieldCount() == 1 && result->rowCount() == 1 &&
                          result->value(0, 0).toInt() != 1;
-    withExtras(c, [&](Extras& x) {
-        if (!refused) x.namedLocks += e.namedLocksTaken;
-        x.namedLocks = e.allNamedLocksReleased ? 0 : qMax(0, x.namedLocks - e.namedLocksReleased);
-        if (e.locksTables) x.tablesLocked = true;
-        if (e.unlocksTables) x.tablesLocked = false;
-        if (e.temporaryTable) x.temporaryTables = true;
-        if (e.userVariable) x.userVariables = true;
-        return 0;
-    });
+    const bool changes = e.namedLocksTaken || e.namedLocksReleased || e.allNamedLocksReleased || e.locksTables ||
+                         e.unlocksTables || e.temporaryTable || e.userVariable;
+    if (changes)
+        withExtras(c, [&](Extras& x) {
+            if (!refused) x.namedLocks += e.namedLocksTaken;
+            x.namedLocks = e.allNamedLocksReleased ? 0 : qMax(0, x.namedLocks - e.namedLocksReleased);
+            if (e.locksTables) x.tablesLocked = true;
+            if (e.unlocksTables) x.tablesLocked = false;
+            if (e.temporaryTable) x.temporaryTables = true;
+            if (e.userVariable) x.userVariables = true;
+            return 0;
+        });
     if (dialect == SqlDialect::MySql) rememberSessionSetting(c, sql, e);
 }
 
@@ -520,8 +595,8 @@ bool settleLostSession(Connection& connection, int timeoutMs)
         QElapsedTimer timer;
         timer.start();
         for (;;) {
-            const DataPacket p =
-                connection.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id));
+            const DataPacket p = connection.query(
+                QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id));
             if (p.value(0, 0).toLongLong() == 0) break;
             if (timer.elapsed() > timeoutMs) return false;
             QThread::msleep(50);
@@ -602,9 +677,8 @@ DataPacket Connection::runBound(const Bound& bound)
     // session is the code, never a value.
     const QString code = bound.pieces.join(QLatin1Char('?'));
     try {
-        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{code}, [&] {
-            return m_driver->runBound(bound.pieces, bound.values, &affected);
-        });
+        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{code},
+                                  [&] { return m_driver->runBound(bound.pieces, bound.values, &affected); });
         m_lastAffected = affected;
         noteSession(this, m_dialect, code, &p);
         if (tracingOn(m_trace)) trace(traceText(*this, bound.pieces, bound.values), timer.elapsed(), {});
@@ -661,7 +735,8 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
             });
         } catch (const DataError&) {
             // The statements before the failing one ran.
-            for (qsizetype i = 0; i < affected.size() && i < statements.size(); ++i) noteSession(this, m_dialect, statements[i], nullptr);
+            for (qsizetype i = 0; i < affected.size() && i < statements.size(); ++i)
+                noteSession(this, m_dialect, statements[i], nullptr);
             throw;
         }
         for (const QString& s : statements) noteSession(this, m_dialect, s, nullptr);

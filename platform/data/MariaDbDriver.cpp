@@ -104,6 +104,9 @@ public:
         for (Prepared& p : m_statements)
             if (p.stmt) mysql_stmt_close(p.stmt);
         m_statements.clear();
+        m_lastColumns.clear();
+        m_lastFields.clear();
+        m_lastConv.clear();
         if (m_mysql) mysql_close(m_mysql);
         m_mysql = nullptr;
     }
@@ -590,19 +593,44 @@ private:
         return PacketColumn::Storage::Variant;
     }
 
-    // Cells go from the row buffers straight into the packet's columns: text as the code
-    // page 874 bytes the server sent (decoded when read), numbers and dates parsed into
-    // plain arrays. No QVariant is made here.
-    void fetch(MYSQL_RES* res, DataPacket& packet)
+    // A column as the server described it: everything its field and conversion are made of.
+    struct RawColumn {
+        QByteArray name, table, column, database;
+        enum_field_types type;
+        unsigned flags, charsetnr, decimals;
+        unsigned long length;
+        bool matches(const MYSQL_FIELD& f) const
+        {
+            return type == f.type && flags == f.flags && charsetnr == f.charsetnr && decimals == f.decimals &&
+                   length == f.length && name == QByteArrayView(f.name, f.name_length) &&
+                   table == QByteArrayView(f.org_table, f.org_table_length) &&
+                   column == QByteArrayView(f.org_name, f.org_name_length) &&
+                   database == QByteArrayView(f.db, f.db_length);
+        }
+    };
+
+    bool sameColumnsAsLast(const MYSQL_FIELD* f, unsigned n) const
     {
-        const unsigned n = mysql_num_fields(res);
-        const MYSQL_FIELD* f = mysql_fetch_fields(res);
-        std::vector<Conv> conv(n);
-        packet.fields.reserve(n);
+        if (m_lastColumns.size() != n) return false;
+        for (unsigned i = 0; i < n; ++i)
+            if (!m_lastColumns[i].matches(f[i])) return false;
+        return true;
+    }
+
+    // The fields and conversions of a result's columns, kept for the next result: a search
+    // asked again and again gets the same columns, and then the same field list (shared)
+    // without decoding the names anew.
+    void describeColumns(const MYSQL_FIELD* f, unsigned n)
+    {
+        m_lastColumns.clear();
+        m_lastFields.clear();
+        m_lastConv.assign(n, Conv::Text);
+        FieldList& fields = m_lastFields;
+        fields.reserve(n);
         for (unsigned i = 0; i < n; ++i) {
             FieldDef def;
             def.name = Cp874::decode(QByteArrayView(f[i].name, f[i].name_length));
-            describe(f[i], def, conv[i]);
+            describe(f[i], def, m_lastConv[i]);
             def.originTable = Cp874::decode(QByteArrayView(f[i].org_table, f[i].org_table_length));
             def.originColumn = Cp874::decode(QByteArrayView(f[i].org_name, f[i].org_name_length));
             def.originDatabase = Cp874::decode(QByteArrayView(f[i].db, f[i].db_length));
@@ -611,9 +639,27 @@ private:
             def.readOnly = def.originColumn.isEmpty();
             def.required = (f[i].flags & NOT_NULL_FLAG) && (f[i].flags & NO_DEFAULT_VALUE_FLAG) && !def.autoIncrement &&
                            !def.readOnly;
-            def.name = DataPacket::uniqueName(packet.fields, def.name);
-            packet.fields.append(std::move(def));
+            def.name = DataPacket::uniqueName(fields, def.name);
+            fields.append(std::move(def));
         }
+        m_lastColumns.reserve(n);
+        for (unsigned i = 0; i < n; ++i)
+            m_lastColumns.push_back(
+                {QByteArray(f[i].name, f[i].name_length), QByteArray(f[i].org_table, f[i].org_table_length),
+                 QByteArray(f[i].org_name, f[i].org_name_length), QByteArray(f[i].db, f[i].db_length), f[i].type,
+                 f[i].flags, f[i].charsetnr, f[i].decimals, f[i].length});
+    }
+
+    // Cells go from the row buffers straight into the packet's columns: text as the code
+    // page 874 bytes the server sent (decoded when read), numbers and dates parsed into
+    // plain arrays. No QVariant is made here.
+    void fetch(MYSQL_RES* res, DataPacket& packet)
+    {
+        const unsigned n = mysql_num_fields(res);
+        const MYSQL_FIELD* f = mysql_fetch_fields(res);
+        if (!sameColumnsAsLast(f, n)) describeColumns(f, n);
+        packet.fields = m_lastFields;
+        const std::vector<Conv>& conv = m_lastConv;
         PacketRows& rows = packet.rows;
         rows.setColumnCount(int(n));
         std::vector<PacketColumn*> col(n);
@@ -703,6 +749,10 @@ private:
     MYSQL* m_mysql = nullptr;
     qint64 m_maxPacket = 0;
     QList<Prepared> m_statements;  // most recently used first
+    // The columns of the last result read, with their fields and conversions.
+    std::vector<RawColumn> m_lastColumns;
+    FieldList m_lastFields;
+    std::vector<Conv> m_lastConv;
 };
 
 }  // namespace
