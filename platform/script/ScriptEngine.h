@@ -88,6 +88,17 @@ struct Expr : Node {
         out = other.i;
         return true;
     }
+    // Evaluates once for arithmetic: Int with `i` or Float with `d` when the result is such a
+    // number, else Other with the result in `other`. Sums of floating-point numbers run
+    // through it without building a value for each intermediate result.
+    enum class Num : unsigned char { Int, Float, Other };
+    virtual Num evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other)
+    {
+        if (evalInt(e, f, i, other)) return Num::Int;
+        if (other.type != VType::Float) return Num::Other;
+        d = other.f;
+        return Num::Float;
+    }
     // Evaluates a condition (if, while, until). Comparisons of integers answer without
     // building a value.
     virtual bool evalBool(Engine& e, Frame& f)

@@ -74,6 +74,68 @@ bool BinaryNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
     }
 }
 
+namespace {
+// An operand of evalNum: a constant or a variable holding a number is read in place.
+inline Expr::Num numOperand(Engine& e, Frame& f, Expr* x, long long& i, double& d, Value& other)
+{
+    if (const Value* v = peekValue(x, f)) {
+        if (v->type == VType::Int) {
+            i = v->i;
+            return Expr::Num::Int;
+        }
+        if (v->type == VType::Float) {
+            d = v->f;
+            return Expr::Num::Float;
+        }
+        other = *v;
+        return Expr::Num::Other;
+    }
+    return x->evalNum(e, f, i, d, other);
+}
+
+inline Value numValue(Expr::Num kind, long long i, double d, Value&& other)
+{
+    if (kind == Expr::Num::Int) return Value(i);
+    if (kind == Expr::Num::Float) return Value(d);
+    return std::move(other);
+}
+}  // namespace
+
+Expr::Num BinaryNode::evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other)
+{
+    if (op != Op::Add && op != Op::Sub && op != Op::Mul && op != Op::Div) return Expr::evalNum(e, f, i, d, other);
+    // Each operand's number is taken before the next one runs, as evaluating it could change
+    // a variable read in place.
+    long long p = 0, q = 0;
+    double x = 0, y = 0;
+    Value xv, yv;
+    const Num kx = numOperand(e, f, a.get(), p, x, xv);
+    const Num ky = numOperand(e, f, b.get(), q, y, yv);
+    if (kx != Num::Other && ky != Num::Other) {
+        if (kx == Num::Int && ky == Num::Int && op != Op::Div) {
+            i = op == Op::Add ? p + q : op == Op::Sub ? p - q : p * q;
+            return Num::Int;
+        }
+        const double u = kx == Num::Int ? double(p) : x, v = ky == Num::Int ? double(q) : y;
+        // A division by zero raises its error the general way.
+        if (op != Op::Div || v != 0.0) {
+            d = op == Op::Add ? u + v : op == Op::Sub ? u - v : op == Op::Mul ? u * v : u / v;
+            return Num::Float;
+        }
+    }
+    // Texts, dates, variants and the rest: the operator's general rules.
+    other = apply(e, numValue(kx, p, x, std::move(xv)), numValue(ky, q, y, std::move(yv)));
+    if (other.type == VType::Int) {
+        i = other.i;
+        return Num::Int;
+    }
+    if (other.type == VType::Float) {
+        d = other.f;
+        return Num::Float;
+    }
+    return Num::Other;
+}
+
 bool BinaryNode::compareOperands(Engine& e, Frame& f, long long& p, long long& q, Value& other)
 {
     const bool xi = peekInt(a.get(), f, p);
@@ -123,6 +185,15 @@ bool BinaryNode::evalBool(Engine& e, Frame& f)
 
 Value BinaryNode::eval(Engine& e, Frame& f)
 {
+    if (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div) {
+        long long i = 0;
+        double d = 0;
+        Value other;
+        const Num kind = evalNum(e, f, i, d, other);
+        if (kind == Num::Int) return Value(i);
+        if (kind == Num::Float) return Value(d);
+        return other;
+    }
     if (integerOp(op)) {
         long long r = 0;
         Value other;

@@ -46,6 +46,24 @@ Flow AssignStmt::exec(Engine& e, Frame& f)
         }
         return Flow::Normal;
     }
+    if (floatVar) {
+        // A whole number stored in a floating-point variable becomes one, as coerce makes it.
+        long long i = 0;
+        double d = 0;
+        Value other;
+        const Expr::Num kind = value->evalNum(e, f, i, d, other);
+        if (kind == Expr::Num::Other) {
+            floatVar->assign(e, f, std::move(other));
+        } else {
+            if (kind == Expr::Num::Int) d = double(i);
+            Value* p = floatVar->slot(f);
+            if (p->type == VType::Float)
+                p->f = d;
+            else
+                *p = Value(d);
+        }
+        return Flow::Normal;
+    }
     target->assign(e, f, value->eval(e, f));
     return Flow::Normal;
 }

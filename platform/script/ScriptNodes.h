@@ -121,6 +121,7 @@ struct BinaryNode : Expr {
     ExprP a, b;
     Value eval(Engine& e, Frame& f) override;
     bool evalInt(Engine& e, Frame& f, long long& out, Value& other) override;
+    Num evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other) override;
     bool evalBool(Engine& e, Frame& f) override;
     // The operator on evaluated operands.
     Value apply(Engine& e, const Value& x, const Value& y);
@@ -296,7 +297,8 @@ struct BlockStmt : Stmt {
 
 struct AssignStmt : Stmt {
     ExprP target, value;
-    VarNode* intVar = nullptr;  // the target when it is an Integer variable
+    VarNode* intVar = nullptr;    // the target when it is an Integer variable
+    VarNode* floatVar = nullptr;  // the target when it is a floating-point variable
     Flow exec(Engine& e, Frame& f) override;
 };
 

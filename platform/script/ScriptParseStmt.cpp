@@ -193,6 +193,8 @@ StmtP Parser::statement()
         auto s = make<AssignStmt>(t);
         if (auto* vn = dynamic_cast<VarNode*>(lhs.get()); vn && vn->type && vn->type->kind == TKind::Integer)
             s->intVar = vn;
+        else if (vn && vn->type && vn->type->kind == TKind::Float)
+            s->floatVar = vn;
         s->target = std::move(lhs);
         s->value = std::move(rhs);
         return s;

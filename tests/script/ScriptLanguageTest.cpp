@@ -47,6 +47,16 @@ const Case kCases[] = {
      "var x: Double; begin x := 7 / 2; WriteLn(FloatToStr(x)); x := 1; WriteLn(FloatToStr(x / 3)); "
      "WriteLn(FloatToStr(0.1 + 0.2)); end.",
      "3.5|0.333333333333333|0.3"},
+    // Sums into a floating-point variable: whole numbers, fractions, texts and dates mixed.
+    {"floating-point sums",
+     "var x: Double; v: Variant; i: Integer; d: TDateTime; begin x := 0; i := 3; x := x + i; x := x * 2.5; "
+     "x := x - 1; x := x + i / 2; WriteLn(FloatToStr(x)); x := i * i; WriteLn(FloatToStr(x), ' ', FloatToStr(x / i));\n"
+     "v := '2'; x := v + 3; WriteLn(FloatToStr(x)); x := x + v; WriteLn(FloatToStr(x));\n"
+     "d := EncodeDate(2024, 1, 31); x := d + 1; WriteLn(FloatToStr(x)); x := 0.5 - i * 2 + 1 / 4; "
+     "WriteLn(FloatToStr(x)); end.",
+     "8|9 3|5|7|45323|-5.25"},
+    {"floating-point division by zero", "var x: Double;\nbegin\n  x := 1.5;\n  x := x / (x - x);\nend.",
+     "4:10 Floating point division by zero", true},
     {"strings and indexing",
      "var s: string; begin s := 'Hello'; WriteLn(s[1], s[Length(s)]); s[1] := 'J'; WriteLn(s); WriteLn(Copy(s, 2, 3), "
      "Pos('l', s)); end.",
