@@ -45,6 +45,8 @@ QVariantList variantList(const Value& v)
 class DataSetFieldObject : public FieldObject {
 public:
     DataSetFieldObject(ClientDataSet* ds, int index) : FieldObject(ds->fields()[index].name), m_ds(ds), m_index(index) {}
+    // Reading a column runs nothing of the script's; only Clear writes.
+    bool readsOnly(int member) const override;
 
 protected:
     QVariant read() override
@@ -83,6 +85,7 @@ Value variantToValue(const QVariant& v)
 namespace {
 enum FieldMember { FieldName, FieldValue, FieldAsString, FieldAsInteger, FieldAsFloat, FieldAsBoolean, FieldAsDate,
                    FieldIsNull, FieldClear };
+bool DataSetFieldObject::readsOnly(int member) const { return member != FieldClear; }
 }  // namespace
 
 const MemberNames* FieldObject::members() const
@@ -124,25 +127,25 @@ bool FieldObject::getMember(int member, Args&, Value& out)
     switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
     case QMetaType::QString:
         if (member == FieldAsString) {
-            out = Value(*static_cast<const QString*>(v.constData()));
+            out.set(*static_cast<const QString*>(v.constData()));
             return true;
         }
         break;
     case QMetaType::Double:
         if (member == FieldAsFloat) {
-            out = Value(*static_cast<const double*>(v.constData()));
+            out.set(*static_cast<const double*>(v.constData()));
             return true;
         }
         break;
     case QMetaType::LongLong:
         if (member == FieldAsInteger) {
-            out = Value(*static_cast<const qlonglong*>(v.constData()));
+            out.set((long long)*static_cast<const qlonglong*>(v.constData()));
             return true;
         }
         break;
     case QMetaType::Int:
         if (member == FieldAsInteger) {
-            out = Value(*static_cast<const int*>(v.constData()));
+            out.set((long long)*static_cast<const int*>(v.constData()));
             return true;
         }
         break;
@@ -330,40 +333,56 @@ void DataSetObject::followFields()
 
 std::shared_ptr<ScriptObject> DataSetObject::fieldObject(int k)
 {
+    followFields();
+    return knownField(k);
+}
+
+const std::shared_ptr<FieldObject>& DataSetObject::knownField(int k)
+{
     // One object per column, handed out again while the column keeps its name: a walk that
     // reads its fields by name on every row makes no objects.
-    followFields();
     if (size_t(k) >= m_fieldObjects.size()) m_fieldObjects.resize(size_t(k) + 1);
     std::shared_ptr<FieldObject>& field = m_fieldObjects[size_t(k)];
     if (!field) field = dataSetField(m_ds, k);
     return field;
 }
 
-bool DataSetObject::getMemberWithConstants(int member, const Value* args, size_t count, Value& out)
+int DataSetObject::constantColumn(int member, const Value* args, size_t count)
 {
-    // FieldByName('name') of a field the dataset has; anything else (a missing field's error
-    // included) the general way. The column of a constant name is looked up once for the
-    // dataset's fields.
-    if ((member != DsFieldByName && member != DsFindField) || count != 1 || args[0].type != VType::Str) return false;
+    // The column of a constant name is looked up once for the dataset's fields.
+    if ((member != DsFieldByName && member != DsFindField) || count != 1 || args[0].type != VType::Str) return -1;
     followFields();
     const QString& name = args[0].s;
     for (const auto& [known, k] : m_knownNames)
-        if (known.constData() == name.constData() && known.size() == name.size()) {
-            out = Value(fieldObject(k));
-            return true;
-        }
+        if (known.constData() == name.constData() && known.size() == name.size()) return k;
     const int k = m_ds->fieldIndex(name);
+    if (k >= 0 && m_knownNames.size() < 32) m_knownNames.emplace_back(name, k);
+    return k;
+}
+
+bool DataSetObject::getMemberWithConstants(int member, const Value* args, size_t count, Value& out)
+{
+    // FieldByName('name') of a field the dataset has; anything else (a missing field's error
+    // included) the general way.
+    const int k = constantColumn(member, args, count);
     if (k < 0) return false;
-    if (m_knownNames.size() < 32) m_knownNames.emplace_back(name, k);
-    out = Value(fieldObject(k));
+    out.set(knownField(k));
     return true;
+}
+
+ScriptObject* DataSetObject::lendMember(int member, const Value* args, size_t count)
+{
+    // The field object stays in m_fieldObjects until the dataset has other fields, which a
+    // member that only reads never brings about.
+    const int k = constantColumn(member, args, count);
+    return k < 0 ? nullptr : knownField(k).get();
 }
 
 bool DataSetObject::getMember(int member, Args& args, Value& out)
 {
     ClientDataSet& ds = *m_ds;
     return guard([&]() -> bool {
-        out = none();
+        out.clear();
         switch (member) {
         case DsFieldValues:
             requireArgs(args, 1, QStringLiteral("FieldValues"));
@@ -420,13 +439,13 @@ bool DataSetObject::getMember(int member, Args& args, Value& out)
             ds.moveBy(int(args[0].toInt()));
             break;
         case DsEof:
-            out = Value(ds.eof());
+            out.setBool(ds.eof());
             break;
         case DsBof:
-            out = Value(ds.bof());
+            out.setBool(ds.bof());
             break;
         case DsRecordCount:
-            out = Value((long long)ds.recordCount());
+            out.set((long long)ds.recordCount());
             break;
         case DsRecNo:
             out = Value((long long)ds.recNo());

@@ -81,6 +81,7 @@ public:
     const MemberNames* members() const override;
     bool getMember(int member, Args& args, Value& out) override;
     bool getMemberWithConstants(int member, const Value* args, size_t count, Value& out) override;
+    ScriptObject* lendMember(int member, const Value* args, size_t count) override;
     ClientDataSet* dataSet() const { return m_ds; }
 
     // Hooks the host sets: what Open (Active := True) does when the dataset has a provider,
@@ -100,6 +101,11 @@ protected:
 private:
     // Drops what was known of the columns once the dataset has other fields.
     void followFields();
+    // The object of column k of the fields followed last.
+    const std::shared_ptr<FieldObject>& knownField(int k);
+    // The column of FieldByName('name') with a constant name, -1 when it is not that or the
+    // dataset has no such field.
+    int constantColumn(int member, const Value* args, size_t count);
     std::vector<std::shared_ptr<FieldObject>> m_fieldObjects;
     // The fields the objects and names below were found in: a shared copy, so the list a
     // dataset still has is recognised by its data (a new list never takes its place).

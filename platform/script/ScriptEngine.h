@@ -297,6 +297,7 @@ struct Engine {
     size_t sp = 0;              // the stack's top
     std::vector<Error> handling;  // exceptions being handled (for a bare "raise")
     std::vector<Args> spareArgs;  // emptied argument lists of host calls, for reuse (see ArgList)
+    Args noArgs;                  // what a member without arguments is given (emptied again after)
 
     Engine();
     Module* findModule(const QString& lowerName);

@@ -92,20 +92,7 @@ struct KeptInUse {
 };
 }  // namespace
 
-Value MemberNode::eval(Engine& e, Frame& f)
-{
-    // A host name's kept value (a dataset object read on every row) is used where it is kept,
-    // without a copy of it: no count of its owners goes up and down on each use.
-    if (baseIsHost < 0) baseIsHost = dynamic_cast<HostCallNode*>(base.get()) ? 1 : 0;
-    HostCallNode* site = baseIsHost ? static_cast<HostCallNode*>(base.get()) : nullptr;
-    if (site && site->args.empty() && site->keptValid(e)) {
-        KeptInUse inUse(site);
-        return evalOn(e, f, site->kept);
-    }
-    return evalOn(e, f, base->eval(e, f));
-}
-
-Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
+bool MemberNode::constantArgs()
 {
     if (allConstant < 0) {
         allConstant = 1;
@@ -114,13 +101,87 @@ Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
         if (allConstant)
             for (auto& x : args) constants.push_back(static_cast<ConstNode*>(x.get())->v);
     }
-    if (allConstant && !args.empty() && b.type == VType::Object && b.o) {
+    return allConstant;
+}
+
+ScriptObject* MemberNode::lendFrom(ScriptObject& owner)
+{
+    const MemberNames* names = owner.members();
+    if (!names) return nullptr;
+    if (names != knownNames) {
+        knownMember = names->find(name);
+        knownNames = names;
+    }
+    return knownMember < 0 ? nullptr : owner.lendMember(knownMember, constants.data(), constants.size());
+}
+
+bool MemberNode::evalOnLent(Engine& e, ScriptObject& lent, Value& out)
+{
+    const MemberNames* names = lent.members();
+    if (!names) return false;
+    if (names != knownNames) {
+        knownMember = names->find(name);
+        knownNames = names;
+    }
+    if (knownMember < 0 || !lent.readsOnly(knownMember)) return false;
+    if (!e.noArgs.empty()) e.noArgs.clear();
+    try {
+        return lent.getMember(knownMember, e.noArgs, out);
+    } catch (Error& err) {
+        if (!err.located()) e.locate(err, this);
+        throw;
+    }
+}
+
+Value MemberNode::eval(Engine& e, Frame& f)
+{
+    // A host name's kept value (a dataset object read on every row) is used where it is kept,
+    // without a copy of it: no count of its owners goes up and down on each use.
+    if (baseIsHost < 0) baseIsHost = dynamic_cast<HostCallNode*>(base.get()) ? 1 : 0;
+    if (baseIsHost) {
+        auto* site = static_cast<HostCallNode*>(base.get());
+        if (site->args.empty() && site->keptValid(e)) {
+            KeptInUse inUse(site);
+            return evalOn(e, f, site->kept);
+        }
+    } else {
+        if (baseLends < 0) {
+            auto* bm = dynamic_cast<MemberNode*>(base.get());
+            baseLends = args.empty() && bm && !bm->args.empty() && bm->constantArgs() &&
+                        dynamic_cast<HostCallNode*>(bm->base.get());
+        }
+        if (baseLends) {
+            // fcds.FieldByName('name').AsFloat: the field read from the object the dataset
+            // keeps, with no value made for it.
+            auto* bm = static_cast<MemberNode*>(base.get());
+            auto* site = static_cast<HostCallNode*>(bm->base.get());
+            if (site->args.empty() && site->keptValid(e) && site->kept.type == VType::Object && site->kept.o) {
+                KeptInUse inUse(site);
+                if (ScriptObject* lent = bm->lendFrom(*site->kept.o)) {
+                    Value out;
+                    if (evalOnLent(e, *lent, out)) return out;
+                }
+            }
+        }
+    }
+    return evalOn(e, f, base->eval(e, f));
+}
+
+Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
+{
+    Value out;
+    if (args.empty()) {
+        // The shared empty list: emptied first, in case a member ever added to it.
+        if (!e.noArgs.empty()) e.noArgs.clear();
+        evalWith(e, b, e.noArgs, out);
+        return out;
+    }
+    if (constantArgs() && b.type == VType::Object && b.o) {
         if (const MemberNames* names = b.o->members()) {
             if (names != knownNames) {
                 knownMember = names->find(name);
                 knownNames = names;
             }
-            Value out;
             try {
                 if (knownMember >= 0 && b.o->getMemberWithConstants(knownMember, constants.data(), constants.size(), out))
                     return out;
@@ -133,6 +194,12 @@ Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
     ArgList list(e, args.size());
     Args& a = *list;
     for (auto& x : args) a.push_back(x->eval(e, f));
+    evalWith(e, b, a, out);
+    return out;
+}
+
+void MemberNode::evalWith(Engine& e, const Value& b, Args& a, Value& out)
+{
     if (b.type == VType::Object && b.o) {
         if (const MemberNames* names = b.o->members()) {
             if (names != knownNames) {
@@ -140,9 +207,8 @@ Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
                 knownNames = names;
             }
             if (knownMember >= 0) {
-                Value out;
                 try {
-                    if (b.o->getMember(knownMember, a, out)) return out;
+                    if (b.o->getMember(knownMember, a, out)) return;
                 } catch (Error& err) {
                     if (!err.located()) e.locate(err, this);
                     throw;
@@ -150,7 +216,7 @@ Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
             }
         }
     }
-    return readMember(e, this, b, name, a);
+    out = readMember(e, this, b, name, a);
 }
 
 Value* MemberNode::ref(Engine& e, Frame& f)

@@ -8,9 +8,8 @@ void Expr::assign(Engine& e, Frame&, Value) { e.fail(this, QStringLiteral("Left 
 
 void VarNode::exec(Engine& e, Frame&) { e.fail(this, QStringLiteral("Statement expected, but expression found")); }
 
-Value UnaryNode::eval(Engine& e, Frame& f)
+Value UnaryNode::apply(Value v) const
 {
-    Value v = a->eval(e, f);
     if (v.type == VType::Ref) v = *v.ref;
     if (op == Op::Neg) {
         if (v.type == VType::Int) return Value(-v.i);
@@ -24,6 +23,17 @@ Value UnaryNode::eval(Engine& e, Frame& f)
         return Value(!v.toBool());
     }
     return v;
+}
+
+Value UnaryNode::eval(Engine& e, Frame& f) { return apply(a->eval(e, f)); }
+
+bool UnaryNode::evalBool(Engine& e, Frame& f)
+{
+    // "while not ds.Eof": the condition answered without a second value.
+    Value v = a->eval(e, f);
+    if (op == Op::Not && v.type == VType::Bool) return !v.b;
+    const Value c = apply(std::move(v));
+    return c.type == VType::Bool ? c.b : c.toBool();
 }
 
 namespace {

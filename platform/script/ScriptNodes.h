@@ -114,6 +114,8 @@ struct UnaryNode : Expr {
     Op op;
     ExprP a;
     Value eval(Engine& e, Frame& f) override;
+    bool evalBool(Engine& e, Frame& f) override;
+    Value apply(Value v) const;  // the operator on the evaluated operand
 };
 
 struct BinaryNode : Expr {
@@ -178,8 +180,20 @@ struct MemberNode : Expr {
     std::vector<Value> constants;
     // The base when it is a host name (-1: not yet known): its kept value is read in place.
     signed char baseIsHost = -1;
+    // The base when it is a member with constant arguments of a host name, as in
+    // fcds.FieldByName('name').AsFloat (-1: not yet known): the object it names is borrowed
+    // from the kept value for a member that only reads.
+    signed char baseLends = -1;
     Value eval(Engine& e, Frame& f) override;
     Value evalOn(Engine& e, Frame& f, const Value& b);  // the member of `b`, the base's value
+    // ... with the arguments evaluated, into `out`.
+    void evalWith(Engine& e, const Value& b, Args& a, Value& out);
+    // The object this member (with constant arguments) names of `owner`, lent; null when it
+    // lends none.
+    ScriptObject* lendFrom(ScriptObject& owner);
+    // This member of a lent object, when it only reads; false to take the general way.
+    bool evalOnLent(Engine& e, ScriptObject& lent, Value& out);
+    bool constantArgs();
     Value* ref(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }
     void assign(Engine& e, Frame& f, Value v) override;

@@ -105,6 +105,45 @@ struct Value {
         if (o) o.reset();
     }
 
+    // Set in place, freeing what the value held: a host member's answer written straight
+    // into the caller's value, without a new value moved over it.
+    void set(long long v)
+    {
+        dropHeld();
+        type = VType::Int;
+        i = v;
+    }
+    void set(double v)
+    {
+        dropHeld();
+        type = VType::Float;
+        f = v;
+    }
+    void setBool(bool v)
+    {
+        dropHeld();
+        type = VType::Bool;
+        i = 0;
+        b = v;
+    }
+    void set(const QString& v)
+    {
+        if (h) h.reset();
+        if (o) o.reset();
+        type = VType::Str;
+        i = 0;
+        s = v;
+    }
+    template <class T>
+    void set(const std::shared_ptr<T>& obj)
+    {
+        if (!s.isNull()) s = QString();
+        if (h) h.reset();
+        type = VType::Object;
+        i = 0;
+        o = obj;
+    }
+
     bool isNumeric() const { return type == VType::Int || type == VType::Float || type == VType::Date; }
     bool isStringLike() const { return type == VType::Str || type == VType::Char; }
     bool isNullOrEmpty() const { return type == VType::Null || type == VType::Empty; }
@@ -121,6 +160,14 @@ struct Value {
     static Value fromVariant(const QVariant& v);
 
     QString typeName() const;
+
+private:
+    void dropHeld()
+    {
+        if (!s.isNull()) s = QString();
+        if (h) h.reset();
+        if (o) o.reset();
+    }
 };
 
 using Args = std::vector<Value>;
@@ -211,6 +258,13 @@ public:
     // walk): the object reads them in place, without a list made for the call. False when the
     // object leaves it to getMember (which then answers, or raises the error).
     virtual bool getMemberWithConstants(int member, const Value* args, size_t count, Value& out) { return false; }
+    // The object a member with constant arguments names, when this object keeps it (a
+    // dataset's field by a constant name): lent, not shared. It stays while this object does
+    // and nothing runs that changes it, so a caller uses it only for members that read
+    // (readsOnly). Null when the object lends no such thing.
+    virtual ScriptObject* lendMember(int member, const Value* args, size_t count) { return nullptr; }
+    // Whether the member only reads: it runs no script and changes nothing.
+    virtual bool readsOnly(int member) const { return false; }
     // Whether the object is (or derives from) the class of that lower-case name.
     virtual bool inheritsFrom(const QString& lowerClass) const;
     // Called by Free / FreeAndNil; the default does nothing (memory is reference-counted).

@@ -243,6 +243,21 @@ TEST_F(ScriptHostDb, AKeptCallSiteFollowsTheDataModuleInUse)
                   "end;",
                   "i: Integer;"),
               (QStringList{"ศัลยกรรม", "ศัลยกรรม", "ศัลยกรรม"}));
+    // The same read once the field is gone gives the missing field's error; Clear, which
+    // writes, and a field of a reloaded dataset read at the same place.
+    EXPECT_EQ(run("for i := 1 to 2 do begin\n"
+                  "  if i = 2 then datarequest('select clinic from clinic')\n"
+                  "  else datarequest('select clinic, name from clinic order by clinic');\n"
+                  "  fcds.Last; WriteLn(fcds.FieldByName('name').AsString);\n"
+                  "end;",
+                  "i: Integer;"),
+              (QStringList{"ศัลยกรรม", "error: Field 'name' not found"}));
+    EXPECT_EQ(run("datarequest('select clinic, name from clinic order by clinic'); fcds.Edit;\n"
+                  "fcds.FieldByName('name').Clear; WriteLn(BoolToStr(fcds.FieldByName('name').IsNull, True));\n"
+                  "fcds.Cancel; WriteLn(fcds.FieldByName('name').AsString);\n"
+                  "datarequest('select name, clinic from clinic order by clinic desc'); "
+                  "WriteLn(fcds.FieldByName('name').AsString + ' ' + fcds.FieldByName('clinic').FieldName);"),
+              (QStringList{"True", "อายุรกรรม", "ศัลยกรรม clinic"}));
 }
 
 TEST_F(ScriptHostDb, ValuesCountersGlobalsAndDates)
