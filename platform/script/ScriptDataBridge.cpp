@@ -327,7 +327,6 @@ void DataSetObject::followFields()
     for (size_t k = 0; k < m_fieldObjects.size(); ++k)
         if (m_fieldObjects[k] && (qsizetype(k) >= now.size() || m_fieldObjects[k]->fieldName() != now[qsizetype(k)].name))
             m_fieldObjects[k].reset();
-    m_knownNames.clear();
     m_knownFields = now;
 }
 
@@ -347,34 +346,35 @@ const std::shared_ptr<FieldObject>& DataSetObject::knownField(int k)
     return field;
 }
 
-int DataSetObject::constantColumn(int member, const Value* args, size_t count)
+int DataSetObject::constantColumn(int member, const Value* args, size_t count, ConstantsHint& hint)
 {
-    // The column of a constant name is looked up once for the dataset's fields.
     if ((member != DsFieldByName && member != DsFindField) || count != 1 || args[0].type != VType::Str) return -1;
     followFields();
-    const QString& name = args[0].s;
-    for (const auto& [known, k] : m_knownNames)
-        if (known.constData() == name.constData() && known.size() == name.size()) return k;
-    const int k = m_ds->fieldIndex(name);
-    if (k >= 0 && m_knownNames.size() < 32) m_knownNames.emplace_back(name, k);
+    // The call site's name has the same column in the same list of fields (held by the hint,
+    // so a new list never takes the old one's address).
+    if (hint.held && hint.key == m_knownFields.constData()) return hint.index;
+    const int k = m_ds->fieldIndex(args[0].s);
+    hint.held = std::make_shared<const FieldList>(m_knownFields);
+    hint.key = m_knownFields.constData();
+    hint.index = k;
     return k;
 }
 
-bool DataSetObject::getMemberWithConstants(int member, const Value* args, size_t count, Value& out)
+bool DataSetObject::getMemberWithConstants(int member, const Value* args, size_t count, ConstantsHint& hint, Value& out)
 {
     // FieldByName('name') of a field the dataset has; anything else (a missing field's error
     // included) the general way.
-    const int k = constantColumn(member, args, count);
+    const int k = constantColumn(member, args, count, hint);
     if (k < 0) return false;
     out.set(knownField(k));
     return true;
 }
 
-ScriptObject* DataSetObject::lendMember(int member, const Value* args, size_t count)
+ScriptObject* DataSetObject::lendMember(int member, const Value* args, size_t count, ConstantsHint& hint)
 {
     // The field object stays in m_fieldObjects until the dataset has other fields, which a
     // member that only reads never brings about.
-    const int k = constantColumn(member, args, count);
+    const int k = constantColumn(member, args, count, hint);
     return k < 0 ? nullptr : knownField(k).get();
 }
 

@@ -80,8 +80,8 @@ public:
     bool set(const QString& name, Args& args, const Value& v) override;
     const MemberNames* members() const override;
     bool getMember(int member, Args& args, Value& out) override;
-    bool getMemberWithConstants(int member, const Value* args, size_t count, Value& out) override;
-    ScriptObject* lendMember(int member, const Value* args, size_t count) override;
+    bool getMemberWithConstants(int member, const Value* args, size_t count, ConstantsHint& hint, Value& out) override;
+    ScriptObject* lendMember(int member, const Value* args, size_t count, ConstantsHint& hint) override;
     ClientDataSet* dataSet() const { return m_ds; }
 
     // Hooks the host sets: what Open (Active := True) does when the dataset has a provider,
@@ -105,14 +105,11 @@ private:
     const std::shared_ptr<FieldObject>& knownField(int k);
     // The column of FieldByName('name') with a constant name, -1 when it is not that or the
     // dataset has no such field.
-    int constantColumn(int member, const Value* args, size_t count);
+    int constantColumn(int member, const Value* args, size_t count, ConstantsHint& hint);
     std::vector<std::shared_ptr<FieldObject>> m_fieldObjects;
     // The fields the objects and names below were found in: a shared copy, so the list a
     // dataset still has is recognised by its data (a new list never takes its place).
     FieldList m_knownFields;
-    // Columns of the constant names a script passed to FieldByName, by the name's own text
-    // (held, so no other text takes its place).
-    std::vector<std::pair<QString, int>> m_knownNames;
 };
 
 // A query on a connection: SQL text, ":name" parameters bound as escaped literals, Open

@@ -112,7 +112,7 @@ ScriptObject* MemberNode::lendFrom(ScriptObject& owner)
         knownMember = names->find(name);
         knownNames = names;
     }
-    return knownMember < 0 ? nullptr : owner.lendMember(knownMember, constants.data(), constants.size());
+    return knownMember < 0 ? nullptr : owner.lendMember(knownMember, constants.data(), constants.size(), hint);
 }
 
 bool MemberNode::evalOnLent(Engine& e, ScriptObject& lent, Value& out)
@@ -183,7 +183,7 @@ Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
                 knownNames = names;
             }
             try {
-                if (knownMember >= 0 && b.o->getMemberWithConstants(knownMember, constants.data(), constants.size(), out))
+                if (knownMember >= 0 && b.o->getMemberWithConstants(knownMember, constants.data(), constants.size(), hint, out))
                     return out;
             } catch (Error& err) {
                 if (!err.located()) e.locate(err, this);

@@ -178,6 +178,7 @@ struct MemberNode : Expr {
     // known, 0: some argument is not a constant).
     signed char allConstant = -1;
     std::vector<Value> constants;
+    ConstantsHint hint;  // what the object noted here for the constants
     // The base when it is a host name (-1: not yet known): its kept value is read in place.
     signed char baseIsHost = -1;
     // The base when it is a member with constant arguments of a host name, as in

@@ -238,6 +238,15 @@ private:
     QHash<QString, int> m_index;
 };
 
+// What an object notes at a call site whose arguments are constants, to answer the same
+// question there without looking it up again (a dataset: the column of a field's name in its
+// list of fields). `held` keeps what `key` points at alive, so nothing else takes its address.
+struct ConstantsHint {
+    std::shared_ptr<const void> held;
+    const void* key = nullptr;
+    int index = -1;
+};
+
 // Objects that scripts can use: properties (optionally indexed), methods, events.
 // Names arrive lower-cased. An empty name is the default indexed property (list[i]).
 // Methods and parameterless properties are reached the same way: get() with arguments.
@@ -257,12 +266,18 @@ public:
     // The member read with constant arguments that the caller keeps (FieldByName('name') in a
     // walk): the object reads them in place, without a list made for the call. False when the
     // object leaves it to getMember (which then answers, or raises the error).
-    virtual bool getMemberWithConstants(int member, const Value* args, size_t count, Value& out) { return false; }
+    virtual bool getMemberWithConstants(int member, const Value* args, size_t count, ConstantsHint& hint, Value& out)
+    {
+        return false;
+    }
     // The object a member with constant arguments names, when this object keeps it (a
     // dataset's field by a constant name): lent, not shared. It stays while this object does
     // and nothing runs that changes it, so a caller uses it only for members that read
     // (readsOnly). Null when the object lends no such thing.
-    virtual ScriptObject* lendMember(int member, const Value* args, size_t count) { return nullptr; }
+    virtual ScriptObject* lendMember(int member, const Value* args, size_t count, ConstantsHint& hint)
+    {
+        return nullptr;
+    }
     // Whether the member only reads: it runs no script and changes nothing.
     virtual bool readsOnly(int member) const { return false; }
     // Whether the object is (or derives from) the class of that lower-case name.
