@@ -135,6 +135,37 @@ bool MemberNode::evalOnLent(Engine& e, ScriptObject& lent, Value& out)
 
 Value MemberNode::eval(Engine& e, Frame& f)
 {
+    Value out;
+    evalInto(e, f, out);
+    return out;
+}
+
+bool MemberNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
+{
+    evalInto(e, f, other);
+    if (other.type != VType::Int) return false;
+    out = other.i;
+    return true;
+}
+
+Expr::Num MemberNode::evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other)
+{
+    evalInto(e, f, other);
+    if (other.type == VType::Int) {
+        i = other.i;
+        return Num::Int;
+    }
+    if (other.type == VType::Float) {
+        d = other.f;
+        return Num::Float;
+    }
+    return Num::Other;
+}
+
+void MemberNode::evalInto(Engine& e, Frame& f, Value& out)
+{
+    // Members that answer nothing (procedures) leave `out` as it is: it starts empty.
+    out.clear();
     // A host name's kept value (a dataset object read on every row) is used where it is kept,
     // without a copy of it: no count of its owners goes up and down on each use.
     if (baseIsHost < 0) baseIsHost = dynamic_cast<HostCallNode*>(base.get()) ? 1 : 0;
@@ -142,7 +173,8 @@ Value MemberNode::eval(Engine& e, Frame& f)
         auto* site = static_cast<HostCallNode*>(base.get());
         if (site->args.empty() && site->keptValid(e)) {
             KeptInUse inUse(site);
-            return evalOn(e, f, site->kept);
+            evalOn(e, f, site->kept, out);
+            return;
         }
     } else {
         if (baseLends < 0) {
@@ -157,24 +189,22 @@ Value MemberNode::eval(Engine& e, Frame& f)
             auto* site = static_cast<HostCallNode*>(bm->base.get());
             if (site->args.empty() && site->keptValid(e) && site->kept.type == VType::Object && site->kept.o) {
                 KeptInUse inUse(site);
-                if (ScriptObject* lent = bm->lendFrom(*site->kept.o)) {
-                    Value out;
-                    if (evalOnLent(e, *lent, out)) return out;
-                }
+                if (ScriptObject* lent = bm->lendFrom(*site->kept.o))
+                    if (evalOnLent(e, *lent, out)) return;
             }
         }
     }
-    return evalOn(e, f, base->eval(e, f));
+    const Value b = base->eval(e, f);
+    evalOn(e, f, b, out);
 }
 
-Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
+void MemberNode::evalOn(Engine& e, Frame& f, const Value& b, Value& out)
 {
-    Value out;
     if (args.empty()) {
         // The shared empty list: emptied first, in case a member ever added to it.
         if (!e.noArgs.empty()) e.noArgs.clear();
         evalWith(e, b, e.noArgs, out);
-        return out;
+        return;
     }
     if (constantArgs() && b.type == VType::Object && b.o) {
         if (const MemberNames* names = b.o->members()) {
@@ -184,7 +214,7 @@ Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
             }
             try {
                 if (knownMember >= 0 && b.o->getMemberWithConstants(knownMember, constants.data(), constants.size(), hint, out))
-                    return out;
+                    return;
             } catch (Error& err) {
                 if (!err.located()) e.locate(err, this);
                 throw;
@@ -195,7 +225,6 @@ Value MemberNode::evalOn(Engine& e, Frame& f, const Value& b)
     Args& a = *list;
     for (auto& x : args) a.push_back(x->eval(e, f));
     evalWith(e, b, a, out);
-    return out;
 }
 
 void MemberNode::evalWith(Engine& e, const Value& b, Args& a, Value& out)

@@ -186,8 +186,12 @@ struct MemberNode : Expr {
     // from the kept value for a member that only reads.
     signed char baseLends = -1;
     Value eval(Engine& e, Frame& f) override;
-    Value evalOn(Engine& e, Frame& f, const Value& b);  // the member of `b`, the base's value
-    // ... with the arguments evaluated, into `out`.
+    // Numbers read from a field go to the arithmetic without a value moved in between.
+    bool evalInt(Engine& e, Frame& f, long long& out, Value& other) override;
+    Num evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other) override;
+    void evalInto(Engine& e, Frame& f, Value& out);  // the member's value, into `out`
+    void evalOn(Engine& e, Frame& f, const Value& b, Value& out);  // ... of `b`, the base's value
+    // ... with the arguments evaluated.
     void evalWith(Engine& e, const Value& b, Args& a, Value& out);
     // The object this member (with constant arguments) names of `owner`, lent; null when it
     // lends none.
