@@ -95,9 +95,20 @@ struct Expr : Node {
     virtual Num evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other)
     {
         if (evalInt(e, f, i, other)) return Num::Int;
-        if (other.type != VType::Float) return Num::Other;
-        d = other.f;
-        return Num::Float;
+        return numOf(other, i, d);
+    }
+    // What kind of number an evaluated value is, with the number taken out of it.
+    static Num numOf(const Value& v, long long& i, double& d)
+    {
+        if (v.type == VType::Int) {
+            i = v.i;
+            return Num::Int;
+        }
+        if (v.type == VType::Float) {
+            d = v.f;
+            return Num::Float;
+        }
+        return Num::Other;
     }
     // Evaluates a condition (if, while, until). Comparisons of integers answer without
     // building a value.

@@ -151,15 +151,7 @@ bool MemberNode::evalInt(Engine& e, Frame& f, long long& out, Value& other)
 Expr::Num MemberNode::evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other)
 {
     evalInto(e, f, other);
-    if (other.type == VType::Int) {
-        i = other.i;
-        return Num::Int;
-    }
-    if (other.type == VType::Float) {
-        d = other.f;
-        return Num::Float;
-    }
-    return Num::Other;
+    return numOf(other, i, d);
 }
 
 void MemberNode::evalInto(Engine& e, Frame& f, Value& out)

@@ -89,16 +89,9 @@ namespace {
 inline Expr::Num numOperand(Engine& e, Frame& f, Expr* x, long long& i, double& d, Value& other)
 {
     if (const Value* v = peekValue(x, f)) {
-        if (v->type == VType::Int) {
-            i = v->i;
-            return Expr::Num::Int;
-        }
-        if (v->type == VType::Float) {
-            d = v->f;
-            return Expr::Num::Float;
-        }
-        other = *v;
-        return Expr::Num::Other;
+        const Expr::Num kind = Expr::numOf(*v, i, d);
+        if (kind == Expr::Num::Other) other = *v;
+        return kind;
     }
     return x->evalNum(e, f, i, d, other);
 }
@@ -135,15 +128,7 @@ Expr::Num BinaryNode::evalNum(Engine& e, Frame& f, long long& i, double& d, Valu
     }
     // Texts, dates, variants and the rest: the operator's general rules.
     other = apply(e, numValue(kx, p, x, std::move(xv)), numValue(ky, q, y, std::move(yv)));
-    if (other.type == VType::Int) {
-        i = other.i;
-        return Num::Int;
-    }
-    if (other.type == VType::Float) {
-        d = other.f;
-        return Num::Float;
-    }
-    return Num::Other;
+    return numOf(other, i, d);
 }
 
 bool BinaryNode::compareOperands(Engine& e, Frame& f, long long& p, long long& q, Value& other)
