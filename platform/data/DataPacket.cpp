@@ -275,6 +275,26 @@ QVariant PacketColumn::value(qsizetype row) const
     return {};
 }
 
+QString PacketColumn::text(qsizetype row) const
+{
+    if (isNull(row)) return {};
+    const size_t r = size_t(row);
+    switch (m_storage) {
+    case Storage::Int32:
+        return QString::number(m_i32[r]);
+    case Storage::Int64:
+        return QString::number(m_i64[r]);
+    case Storage::Text:
+        return Cp874::decode(bytesAt(row));
+    case Storage::WideText: {
+        const QStringView s = wideAt(row);
+        return s.isEmpty() ? QString(0, Qt::Uninitialized) : s.toString();
+    }
+    default:
+        return value(row).toString();
+    }
+}
+
 int PacketColumn::compare(qsizetype row, const QVariant& v, bool caseInsensitive) const
 {
     const bool cellNull = isNull(row);

@@ -199,8 +199,20 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const FieldDef& f = m_ds->fields()[field];
     switch (role) {
     case Qt::DisplayRole:
-        if (f.type == FieldType::Boolean) return {};
-        return displayText(m_ds->valueAt(index.row(), field), f);
+        switch (f.type) {
+        case FieldType::Boolean:
+            return {};
+        case FieldType::Unknown:
+        case FieldType::String:
+        case FieldType::Memo:
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            // displayText's plain cases: the value's own text, read without a QVariant.
+            return m_ds->textAt(index.row(), field);
+        default:
+            return displayText(m_ds->valueAt(index.row(), field), f);
+        }
     case Qt::EditRole:
         return m_ds->valueAt(index.row(), field);
     case Qt::CheckStateRole:
