@@ -4,7 +4,11 @@
 #include "core/KevraDMU.h"
 
 #include <QRegularExpression>
+#include <QtAlgorithms>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -118,6 +122,26 @@ QString translateMySql(const QString& SQL)
     const char16_t* const endIn = in + n;
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     while (in < endIn) {
+#ifdef __SSE2__
+        // Eight characters at a time up to the next of the three; the output is never longer
+        // than the input, so the eight always fit.
+        while (endIn - in >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\\')),
+                                                          _mm_cmpeq_epi16(v, _mm_set1_epi16(u'"'))),
+                                             _mm_cmpeq_epi16(v, _mm_set1_epi16(u'^')));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask) {
+                const int plain = qCountTrailingZeroBits(unsigned(mask)) / 2;
+                in += plain;
+                o += plain;
+                break;
+            }
+            in += 8;
+            o += 8;
+        }
+#endif
         const char16_t* run = in;
         while (in < endIn && *in != u'\\' && *in != u'"' && *in != u'^') ++in;
         std::memcpy(o, run, size_t(in - run) * sizeof(char16_t));
