@@ -642,7 +642,10 @@ const Row PacketRows::at(qsizetype row) const
 void PacketRows::setColumnCount(int columns)
 {
     Q_ASSERT(d->rows == 0);
-    d->columns.assign(size_t(columns), PacketColumn());
+    // Made in place: a copy of an empty column still copies its nine arrays one by one.
+    std::vector<PacketColumn>& c = d->columns;
+    c.clear();
+    c.resize(size_t(columns));
 }
 
 void PacketRows::append(const Row& row)
