@@ -2,6 +2,7 @@
 // plain left-to-right replace. They need no connection, so they are kept apart from the
 // request routines and take the protocol as an argument where it matters.
 #include "core/KevraDMU.h"
+#include "core/SqlEscape.h"
 
 #include <QRegularExpression>
 #include <QtAlgorithms>
@@ -335,32 +336,35 @@ QString EscapeSQLStringFor(SqlDialect dialect, const QString& S)
     return r;
 }
 
-void AppendEscapedSQLString(QString& out, SqlDialect dialect, QStringView S)
+QChar* WriteEscapedSQLString(QChar* o, SqlDialect dialect, QStringView S)
 {
     if (dialect == SqlDialect::MySql) {
         // A backslash keeps the next character as typed: quotes cannot end the literal and
         // a caret never forms the translation's "^^" mark (MySQL reads "\^" as "^").
-        const qsizetype at = out.size();
-        out.resize(at + 2 * S.size());
-        QChar* const begin = out.data();
-        QChar* o = begin + at;
         for (const QChar c : S) {
             if (c == u'\\' || c == u'\'' || c == u'"' || c == u'^') *o++ = u'\\';
             *o++ = c;
         }
-        out.truncate(o - begin);
-        return;
+        return o;
     }
-    out.reserve(out.size() + S.size() + 8);
     // Standard SQL has no backslash escapes: a single quote is doubled, and double quotes
     // and carets carry the translation's mark, which writes them as typed.
     for (const QChar c : S) {
         if (c == u'\'')
-            out += u'\'';
+            *o++ = u'\'';
         else if (c == u'"' || c == u'^' || c == kTypedMark)
-            out += QChar(kTypedMark);
-        out += c;
+            *o++ = QChar(kTypedMark);
+        *o++ = c;
     }
+    return o;
+}
+
+void AppendEscapedSQLString(QString& out, SqlDialect dialect, QStringView S)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 2 * S.size());
+    QChar* const begin = out.data();
+    out.truncate(WriteEscapedSQLString(begin + at, dialect, S) - begin);
 }
 
 QString EscapeLikePattern(const QString& S)
