@@ -69,9 +69,13 @@ void setUp()
     }
 }
 
-size_t fillGrid(ClientDataSet& ds)
+// The grid's fill after a keystroke. The finder window's grid holds one model over its
+// result dataset for as long as the window lives, numbers its rows, and takes the dataset's
+// new rows through the model's reset; here the model is made once and kept likewise. Every
+// field the statement returns is read: the window shows four of them and reads the fifth
+// (whether the patient is in a ward) for each row it paints.
+size_t fillGrid(DataSetModel& model)
 {
-    DataSetModel model(&ds);
     size_t chars = 0;
     for (int r = 0; r < model.rowCount(); ++r)
         for (int c = 0; c < model.columnCount(); ++c) chars += size_t(model.index(r, c).data().toString().size());
@@ -116,10 +120,12 @@ void plainKeystroke(benchmark::State& state, int keystroke)
 void finderKeystroke(benchmark::State& state, int keystroke)
 {
     PatientSearchLogic logic;
+    DataSetModel model(&logic.SimpleSearchQuery);
+    model.setRowNumberColumn(true);
     const QString& text = kKeystrokes[keystroke];
     for (auto _ : state) {
         if (!logic.search(text)) state.SkipWithError("search failed");
-        benchmark::DoNotOptimize(fillGrid(logic.SimpleSearchQuery));
+        benchmark::DoNotOptimize(fillGrid(model));
     }
     state.counters["rows"] = logic.SimpleSearchQuery.recordCount();
 }

@@ -1,6 +1,7 @@
 #include "core/FinderSql.h"
 
 #include "core/KevraDMU.h"
+#include "core/SqlEscape.h"
 
 namespace FinderSql {
 
@@ -16,9 +17,18 @@ QString Literal(const QString& value)
 
 void AppendLiteral(QString& out, QStringView value, SqlDialect dialect)
 {
-    out += u'"';
-    AppendEscapedSQLString(out, dialect, value);
-    out += u'"';
+    const qsizetype at = out.size();
+    out.resize(at + 2 * value.size() + 2);
+    QChar* const begin = out.data();
+    out.truncate(WriteLiteral(begin + at, value, dialect) - begin);
+}
+
+QChar* WriteLiteral(QChar* out, QStringView value, SqlDialect dialect)
+{
+    *out++ = u'"';
+    out = WriteEscapedSQLString(out, dialect, value);
+    *out++ = u'"';
+    return out;
 }
 
 QString LikeText(const QString& text, bool keepPercent)

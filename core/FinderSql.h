@@ -14,6 +14,9 @@ SqlDialect Dialect();
 QString Literal(const QString& value);
 // The same literal appended to `out`, for SQL built in one string.
 void AppendLiteral(QString& out, QStringView value, SqlDialect dialect);
+// The same literal written at `out`, which must have room for 2 * value.size() + 2
+// characters; returns the end of what it wrote.
+QChar* WriteLiteral(QChar* out, QStringView value, SqlDialect dialect);
 // The typed text escaped for use inside a LIKE pattern literal: quotes and backslashes
 // escaped, and "_" (and "%" unless `keepPercent`) matched as themselves rather than as
 // wildcards. Only the MySQL dialect has LIKE's backslash escape; other dialects get the

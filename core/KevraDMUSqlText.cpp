@@ -2,9 +2,14 @@
 // plain left-to-right replace. They need no connection, so they are kept apart from the
 // request routines and take the protocol as an argument where it matters.
 #include "core/KevraDMU.h"
+#include "core/SqlEscape.h"
 
 #include <QRegularExpression>
+#include <QtAlgorithms>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -118,6 +123,26 @@ QString translateMySql(const QString& SQL)
     const char16_t* const endIn = in + n;
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     while (in < endIn) {
+#ifdef __SSE2__
+        // Eight characters at a time up to the next of the three; the output is never longer
+        // than the input, so the eight always fit.
+        while (endIn - in >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\\')),
+                                                          _mm_cmpeq_epi16(v, _mm_set1_epi16(u'"'))),
+                                             _mm_cmpeq_epi16(v, _mm_set1_epi16(u'^')));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask) {
+                const int plain = qCountTrailingZeroBits(unsigned(mask)) / 2;
+                in += plain;
+                o += plain;
+                break;
+            }
+            in += 8;
+            o += 8;
+        }
+#endif
         const char16_t* run = in;
         while (in < endIn && *in != u'\\' && *in != u'"' && *in != u'^') ++in;
         std::memcpy(o, run, size_t(in - run) * sizeof(char16_t));
@@ -311,32 +336,35 @@ QString EscapeSQLStringFor(SqlDialect dialect, const QString& S)
     return r;
 }
 
-void AppendEscapedSQLString(QString& out, SqlDialect dialect, QStringView S)
+QChar* WriteEscapedSQLString(QChar* o, SqlDialect dialect, QStringView S)
 {
     if (dialect == SqlDialect::MySql) {
         // A backslash keeps the next character as typed: quotes cannot end the literal and
         // a caret never forms the translation's "^^" mark (MySQL reads "\^" as "^").
-        const qsizetype at = out.size();
-        out.resize(at + 2 * S.size());
-        QChar* const begin = out.data();
-        QChar* o = begin + at;
         for (const QChar c : S) {
             if (c == u'\\' || c == u'\'' || c == u'"' || c == u'^') *o++ = u'\\';
             *o++ = c;
         }
-        out.truncate(o - begin);
-        return;
+        return o;
     }
-    out.reserve(out.size() + S.size() + 8);
     // Standard SQL has no backslash escapes: a single quote is doubled, and double quotes
     // and carets carry the translation's mark, which writes them as typed.
     for (const QChar c : S) {
         if (c == u'\'')
-            out += u'\'';
+            *o++ = u'\'';
         else if (c == u'"' || c == u'^' || c == kTypedMark)
-            out += QChar(kTypedMark);
-        out += c;
+            *o++ = QChar(kTypedMark);
+        *o++ = c;
     }
+    return o;
+}
+
+void AppendEscapedSQLString(QString& out, SqlDialect dialect, QStringView S)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 2 * S.size());
+    QChar* const begin = out.data();
+    out.truncate(WriteEscapedSQLString(begin + at, dialect, S) - begin);
 }
 
 QString EscapeLikePattern(const QString& S)

@@ -121,18 +121,30 @@ QString PatientSearchLogic::preparedCondition(const QString& t) const
         return condition.isEmpty() ? kNoOne : condition;
     }
     // A short HN is tried with 22 candidates on every keystroke: written straight into the
-    // condition, each as its literal.
-    QString condition;
-    condition.reserve(12 + 22 * (HNDigit + 4));
-    condition += QLatin1String("pt.hn in (");
+    // condition, each as its literal, through a pointer into a text long enough for all of
+    // them (made longer should a candidate not fit).
+    static constexpr QLatin1String kHead("pt.hn in (");
+    QString condition(kHead.size() + 22 * (2 * std::max<qsizetype>(t.size(), HNDigit + 2) + 3) + 1,
+                      Qt::Uninitialized);
+    qsizetype at = 0;
+    const auto room = [&condition, &at](qsizetype more) {
+        if (at + more > condition.size()) condition.resize(2 * (at + more));
+        return condition.data() + at;
+    };
+    QChar* o = room(kHead.size());
+    for (const char c : kHead) *o++ = QLatin1Char(c);
+    at += kHead.size();
     const SqlDialect dialect = FinderSql::Dialect();
     bool first = true;
     forEachHNCandidate(t, HNDigit, Clock::instance().today(), [&](QStringView hn) {
-        if (!first) condition += u',';
+        QChar* w = room(2 * hn.size() + 3);
+        if (!first) *w++ = u',';
         first = false;
-        FinderSql::AppendLiteral(condition, hn, dialect);
+        w = FinderSql::WriteLiteral(w, hn, dialect);
+        at = w - condition.constData();
     });
-    condition += u')';
+    *room(1) = u')';
+    condition.truncate(at + 1);
     return condition;
 }
 

@@ -565,6 +565,19 @@ QVariant ClientDataSet::valueAt(int viewRow, int field) const
     return cell(rec, field);
 }
 
+QString ClientDataSet::textAt(int viewRow, int field) const
+{
+    if (viewRow < 0 || viewRow >= m_view.size() || field < 0 || field >= m_fields.size()) return {};
+    const int rec = m_view[viewRow];
+    const Overlay* o = overlay(rec);
+    if ((rec == m_editRecord && (m_state == State::Edit || m_state == State::Insert)) || (o && !o->values.isEmpty()) ||
+        rec >= m_rows.size() || field >= m_rows.columnCount()) {
+        const QVariant v = valueAt(viewRow, field);
+        return v.isNull() ? QString() : v.toString();
+    }
+    return m_rows.column(field).text(rec);
+}
+
 void ClientDataSet::setValue(int field, const QVariant& v)
 {
     if (m_state != State::Edit && m_state != State::Insert)

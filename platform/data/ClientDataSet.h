@@ -118,6 +118,9 @@ public:
     QVariant value(const QString& field) const;
     // Value of a view row without moving the cursor (used by views).
     QVariant valueAt(int viewRow, int field) const;
+    // The same value as text, "" for NULL (valueAt(...).toString() otherwise), without the
+    // QVariant of a loaded cell.
+    QString textAt(int viewRow, int field) const;
     // Writes a value; the dataset must be in Edit or Insert state (else DataError).
     // The value is converted to the field's type; text longer than a String field's size
     // is an error, not silently cut.

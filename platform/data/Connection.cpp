@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QtAlgorithms>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QRegularExpression>
@@ -15,6 +16,9 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 struct Monitors {
@@ -376,6 +380,27 @@ std::optional<SessionEffects> plainEffects(const QString& sql)
     // Each word is looked for from a letter that is rare in SQL: the K of LOCK, the Y of
     // TEMPORARY, the U of AUTOCOMMIT.
     for (qsizetype i = start; i < n; ++i) {
+#ifdef __SSE2__
+        // Eight characters at a time while none of them is one the loop below acts on: the
+        // four letters above and "@" (both cases), and the two capitals' small forms.
+        while (n - i >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i folded = _mm_or_si128(v, _mm_set1_epi16(0x20));
+            __m128i hit = _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'k'));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'y')));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'u')));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'`')));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x131)));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x17F)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask) {
+                i += qCountTrailingZeroBits(unsigned(mask)) / 2;
+                break;
+            }
+            i += 8;
+        }
+        if (i >= n) break;
+#endif
         const char16_t c = p[i];
         if (c >= 0x80) {
             if (c == 0x131 || c == 0x17F) return std::nullopt;

@@ -275,6 +275,26 @@ QVariant PacketColumn::value(qsizetype row) const
     return {};
 }
 
+QString PacketColumn::text(qsizetype row) const
+{
+    if (isNull(row)) return {};
+    const size_t r = size_t(row);
+    switch (m_storage) {
+    case Storage::Int32:
+        return QString::number(m_i32[r]);
+    case Storage::Int64:
+        return QString::number(m_i64[r]);
+    case Storage::Text:
+        return Cp874::decode(bytesAt(row));
+    case Storage::WideText: {
+        const QStringView s = wideAt(row);
+        return s.isEmpty() ? QString(0, Qt::Uninitialized) : s.toString();
+    }
+    default:
+        return value(row).toString();
+    }
+}
+
 int PacketColumn::compare(qsizetype row, const QVariant& v, bool caseInsensitive) const
 {
     const bool cellNull = isNull(row);
@@ -622,7 +642,10 @@ const Row PacketRows::at(qsizetype row) const
 void PacketRows::setColumnCount(int columns)
 {
     Q_ASSERT(d->rows == 0);
-    d->columns.assign(size_t(columns), PacketColumn());
+    // Made in place: a copy of an empty column still copies its nine arrays one by one.
+    std::vector<PacketColumn>& c = d->columns;
+    c.clear();
+    c.resize(size_t(columns));
 }
 
 void PacketRows::append(const Row& row)

@@ -113,6 +113,9 @@ public:
         return w < m_nulls.size() && (m_nulls[w] >> (row & 63) & 1);
     }
     QVariant value(qsizetype row) const;
+    // The cell as text, "" for NULL: what value(row).toString() gives for a cell that is not
+    // NULL, without the QVariant (a grid reads every shown cell so).
+    QString text(qsizetype row) const;
     // Three-way comparison with a value under the rules of compareValues().
     int compare(qsizetype row, const QVariant& v, bool caseInsensitive = false) const;
     // Native parts (valid for the matching storage and a non-null row).

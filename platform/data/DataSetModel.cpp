@@ -148,6 +148,14 @@ bool DataSetModel::columnReadOnly(int column) const
     return m_shownSpecs[c] >= 0 && m_columns[m_shownSpecs[c]].readOnly;
 }
 
+QModelIndex DataSetModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || parent.isValid() || row >= DataSetModel::rowCount() ||
+        column >= DataSetModel::columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !m_ds) return 0;
@@ -189,18 +197,31 @@ QString DataSetModel::displayText(const QVariant& v, const FieldDef& f)
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_ds || !index.isValid() || index.row() >= m_ds->recordCount()) return {};
+    const ClientDataSet* ds = m_ds.data();
+    if (!ds || !index.isValid() || index.row() >= ds->recordCount()) return {};
     const int field = fieldOfColumn(index.column());
     if (field < 0) {  // row-number column
         if (role == Qt::DisplayRole) return QString::number(index.row() + 1);
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
-    const FieldDef& f = m_ds->fields()[field];
+    const FieldDef& f = ds->fields()[field];
     switch (role) {
     case Qt::DisplayRole:
-        if (f.type == FieldType::Boolean) return {};
-        return displayText(m_ds->valueAt(index.row(), field), f);
+        switch (f.type) {
+        case FieldType::Boolean:
+            return {};
+        case FieldType::Unknown:
+        case FieldType::String:
+        case FieldType::Memo:
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            // displayText's plain cases: the value's own text, read without a QVariant.
+            return ds->textAt(index.row(), field);
+        default:
+            return displayText(m_ds->valueAt(index.row(), field), f);
+        }
     case Qt::EditRole:
         return m_ds->valueAt(index.row(), field);
     case Qt::CheckStateRole:

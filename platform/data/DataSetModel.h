@@ -49,6 +49,9 @@ public:
     // Whether a model column is declared read-only.
     bool columnReadOnly(int column) const;
 
+    // The index of a cell, made without asking the row and column counts through the
+    // virtual calls of the base class: a grid asks for one per cell it paints.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -1,6 +1,9 @@
 #include "platform/text/Cp874.h"
 
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -97,6 +100,19 @@ QByteArray Cp874::encode(QStringView text, qsizetype* unmapped)
     char* o = out.data();
     qsizetype bad = 0, j = 0;
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+#ifdef __SSE2__
+        // Eight ASCII characters at a time (the usual statement is ASCII but for its values).
+        if (n - i >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.utf16() + i));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+            if (_mm_movemask_epi8(ascii) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + j), _mm_packus_epi16(v, v));
+                j += 8;
+                i += 7;
+                continue;
+            }
+        }
+#endif
         const char16_t ch = text[i].unicode();
         int b = ch < 0x80 ? int(ch) : byteFor(ch);
         if (b < 0) {

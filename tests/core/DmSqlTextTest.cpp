@@ -65,6 +65,18 @@ TEST(DmTranslateSQL, KeepsThaiText)
               QString::fromUtf8("select * from patient where fname='สมชาย'"));
 }
 
+// Runs between the marks are copied many characters at a time: a mark is translated
+// wherever it stands.
+TEST(DmTranslateSQL, MySqlMarksAnywhereInALongText)
+{
+    for (int shift = 0; shift < 20; ++shift) {
+        const QString pad(shift, u'a');
+        const QString in = "select " + pad + "\"x\\\"y^^z^w\" from t where a=" + pad + "\"b\"" + pad + "\\";
+        const QString out = "select " + pad + "'x\\\"y\"z^w' from t where a=" + pad + "'b'" + pad + "\\";
+        EXPECT_EQ(TranslateSQLFor("mysql-4.1", in), out) << shift;
+    }
+}
+
 TEST(DmSqlText, StatementTest)
 {
     EXPECT_TRUE(IsSQLStatement(" delete from t"));

@@ -4,6 +4,7 @@
 
 #include "core/CustomFindLogic.h"
 #include "core/FindAllItemLogic.h"
+#include "core/FinderSql.h"
 #include "core/ICD10FindLogic.h"
 #include "core/KevraDMUHelpers.h"
 #include "core/PatientSearchLogic.h"
@@ -152,6 +153,23 @@ TEST_F(FinderLogic, HNCandidatesWithEraYearPrefixes)
     EXPECT_EQ(hns[20], "4800123");
     EXPECT_EQ(PatientSearchLogic::HNCandidates("12345678", 7, QDate(2024, 12, 25)), QStringList{"12345678"});
     EXPECT_EQ(PatientSearchLogic::HNCandidates("1234567", 9, QDate(2024, 12, 25)).first(), "001234567");
+}
+
+// The condition of a typed number is written into one buffer: it must read as the
+// candidates' literals joined, for every length of number and of HN.
+TEST_F(FinderLogic, HNConditionListsEveryCandidateAsItsLiteral)
+{
+    const int hnDigit = HNDigit;
+    PatientSearchLogic p;
+    for (const int digits : {7, 9})
+        for (const char* number : {"5", "4567", "123456", "12345678", "1234567890123456789012345"}) {
+            HNDigit = digits;
+            QStringList literals;
+            for (const QString& hn : PatientSearchLogic::HNCandidates(number, digits, Clock::instance().today()))
+                literals << FinderSql::Literal(hn);
+            EXPECT_EQ(p.conditionFor(number), "pt.hn in (" + literals.join(u',') + ")") << digits << " " << number;
+        }
+    HNDigit = hnDigit;
 }
 
 TEST_F(FinderLogic, PatientSearchByNameHNAndCitizenNumber)

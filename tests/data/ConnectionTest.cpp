@@ -1,4 +1,5 @@
 #include "platform/data/Connection.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "platform/data/SqlAnalyzer.h"
 #include "tests/data/DataTestSupport.h"
 
@@ -33,6 +34,37 @@ TEST_F(DataDbTest, SessionRules)
     EXPECT_EQ(p.value(0, "r").toString(), "tis620");
     // Found rows: an UPDATE that changes nothing still counts its row.
     EXPECT_EQ(conn->execute("update patient set name = name where hn = '0000001'"), 1);
+}
+
+// What a session holds is seen wherever in the statement its word stands and in any case:
+// each statement is tried with its word moved along by one character at a time.
+TEST_F(DataDbTest, SessionStateIsSeenWhereverItsWordStands)
+{
+    struct Case {
+        const char* head;  // the statement up to the word
+        const char* tail;  // from the word on
+        bool holds;
+    };
+    const Case cases[] = {
+        {"select", "@visit := 1", true},
+        {"SELECT 1,", "@Visit", true},
+        {"select", "get_lock('ravelle_where', 0)", true},
+        {"select 1 from patient where hn = 'x' or", "GET_LOCK('ravelle_where', 0)", true},
+        {"create", "temporary table scratch (x int)", true},
+        {"CREATE", "TEMPORARY TABLE scratch (x int)", true},
+        {"lock", "tables patient read", true},
+        {"set", "autocommit = 0", true},
+        {"select hn, name from patient where name like 'ก%' and hn in ('1', '2') order by", "hn", false},
+        {"select 'ูู', `name` from patient where name = '@' or", "hn = 'lock'", false},
+    };
+    for (const Case& c : cases)
+        for (int shift = 1; shift <= 9; ++shift) {
+            const QString sql = QString::fromUtf8(c.head) + QString(shift, u' ') + QString::fromUtf8(c.tail);
+            SCOPED_TRACE(sql.toStdString());
+            conn->close();  // a fresh session for each statement
+            conn->execute(sql);
+            EXPECT_EQ(holdsSessionState(*conn), c.holds);
+        }
 }
 
 TEST_F(DataDbTest, ThaiTextQuotesAndBlobsRoundTripByteExact)

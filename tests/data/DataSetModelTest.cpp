@@ -94,6 +94,59 @@ TEST(DataSetModel, DeclaredColumnsShowTheirHeadersBeforeTheDataSetOpens)
     EXPECT_EQ(m.columnCount(), 0);
 }
 
+// Texts and whole numbers are read for display without making the cell's value first: the
+// text must be the one displayText gives for that value, wherever the value is kept (a
+// column of its own type, a mixed column, a changed row, the row being edited) and for NULL.
+TEST(DataSetModel, PlainCellsShowTheTextOfTheirValue)
+{
+    DataPacket p;
+    FieldDef name, wide, small, big, mixed, memo;
+    name.name = "name";
+    name.type = FieldType::String;
+    wide.name = "wide";  // a character without a byte in code page 874 keeps the column in UTF-16
+    wide.type = FieldType::String;
+    small.name = "small";
+    small.type = FieldType::Integer;
+    big.name = "big";
+    big.type = FieldType::LargeInt;
+    mixed.name = "mixed";  // values of other types than the field's
+    mixed.type = FieldType::String;
+    memo.name = "memo";
+    memo.type = FieldType::Memo;
+    p.fields = {name, wide, small, big, mixed, memo};
+    const QVariant nullText(QMetaType::fromType<QString>());
+    p.rows = {{QStringLiteral("สมชาย"), QStringLiteral("€ ก"), 7, qlonglong(1) << 40, 12, QString()},
+              {nullText, QString(), QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<qlonglong>()),
+               QDate(2024, 2, 29), QStringLiteral("บันทึก")},
+              {QString(), nullText, -3, qlonglong(-5), nullText, nullText}};
+    ClientDataSet ds;
+    ds.setData(p);
+    DataSetModel m(&ds);
+    const auto expectShown = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int r = 0; r < m.rowCount(); ++r)
+            for (int c = 0; c < m.columnCount(); ++c) {
+                const QVariant shown = m.data(m.index(r, c));
+                EXPECT_EQ(shown.metaType(), QMetaType::fromType<QString>()) << r << "," << c;
+                EXPECT_EQ(shown.toString(), DataSetModel::displayText(ds.valueAt(r, c), ds.fields()[c]))
+                    << r << "," << c;
+            }
+    };
+    expectShown("loaded");
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("สมชาย"));
+    EXPECT_EQ(m.data(m.index(0, 3)).toString(), "1099511627776");
+    EXPECT_EQ(m.data(m.index(1, 2)).toString(), "");
+    ds.setRecNo(2);
+    ds.edit();
+    ds.setValue("name", QStringLiteral("แก้ไข"));
+    ds.setValue("small", 42);
+    expectShown("editing");
+    ds.post();
+    expectShown("changed");
+    EXPECT_EQ(m.data(m.index(1, 0)).toString(), QStringLiteral("แก้ไข"));
+    EXPECT_EQ(m.data(m.index(1, 2)).toString(), "42");
+}
+
 TEST(DataSetModel, FollowsTheDataSetAndEdits)
 {
     ClientDataSet ds;

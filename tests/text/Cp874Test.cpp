@@ -39,6 +39,29 @@ TEST(Cp874, EveryByteAgreesWithIconvAndRoundTrips)
     EXPECT_EQ(undefined, 31);  // the bytes above 0x7F that the code page leaves undefined
 }
 
+// Long texts are encoded a run of ASCII at a time: every character must come out as it does
+// alone, wherever in the text it stands.
+TEST(Cp874, LongTextsEncodeAsTheirCharactersDoAlone)
+{
+    const QString marks = QString::fromUtf8("กู€日") + QChar(0xD83D) + QChar(0xDE00);
+    for (int shift = 0; shift < 20; ++shift)
+        for (const QString& mark : {marks.mid(0, 1), marks.mid(1, 1), marks.mid(2, 1), marks.mid(3, 1), marks.mid(4, 2)}) {
+            const QString text = QString(shift, u'a') + mark + QStringLiteral("select x from t where y=") + mark;
+            QByteArray expected;
+            qsizetype expectedBad = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const qsizetype pair = QChar::isHighSurrogate(text[i].unicode()) ? 2 : 1;
+                qsizetype bad = 0;
+                expected += Cp874::encode(text.mid(i, pair), &bad);
+                expectedBad += bad;
+                i += pair - 1;
+            }
+            qsizetype bad = -1;
+            EXPECT_EQ(Cp874::encode(text, &bad), expected) << shift;
+            EXPECT_EQ(bad, expectedBad) << shift;
+        }
+}
+
 TEST(Cp874, UnmappedCharactersBecomeQuestionMarksAndAreCounted)
 {
     qsizetype bad = 0;
