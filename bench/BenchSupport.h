@@ -208,13 +208,16 @@ inline bool requireServer()
 
 // Runs the registered benchmarks: three interleaved repetitions unless the command line
 // says otherwise.
-inline void runBenchmarks(int argc, char** argv, RatioReporter& reporter)
+// `repetitions` interleaved at random: a benchmark whose time is mostly the server's gives
+// the machine's passing load more chances to miss one of its repetitions.
+inline void runBenchmarks(int argc, char** argv, RatioReporter& reporter, int repetitions = 3)
 {
     std::vector<char*> args(argv, argv + argc);
-    static char reps[] = "--benchmark_repetitions=3";
+    static std::string reps;
+    reps = "--benchmark_repetitions=" + std::to_string(repetitions);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     if (argc == 1) {
-        args.push_back(reps);
+        args.push_back(reps.data());
         args.push_back(interleave);
     }
     int n = int(args.size());
