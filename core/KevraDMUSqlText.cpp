@@ -124,14 +124,18 @@ QString translateMySql(const QString& SQL)
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     while (in < endIn) {
 #ifdef __SSE2__
-        // Eight characters at a time up to the next of the three; the output is never longer
-        // than the input, so the eight always fit.
+        // Eight characters at a time up to the next backslash or caret, double quotes made
+        // single on the way (a statement's literals are written double-quoted, so stopping
+        // at each quote would cost two stops a literal); the output is never longer than the
+        // input, so the eight always fit.
         while (endIn - in >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\\')),
-                                                          _mm_cmpeq_epi16(v, _mm_set1_epi16(u'"'))),
-                                             _mm_cmpeq_epi16(v, _mm_set1_epi16(u'^')));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+            const __m128i hit =
+                _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(u'\\')), _mm_cmpeq_epi16(v, _mm_set1_epi16(u'^')));
+            const __m128i quote = _mm_cmpeq_epi16(v, _mm_set1_epi16(u'"'));
+            // '"' ^ ('"' ^ '\'') is '\'': the quotes flipped to single ones, nothing else touched.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_xor_si128(v, _mm_and_si128(quote, _mm_set1_epi16(u'"' ^ u'\''))));
             const int mask = _mm_movemask_epi8(hit);
             if (mask) {
                 const int plain = qCountTrailingZeroBits(unsigned(mask)) / 2;
@@ -391,6 +395,17 @@ bool IsSQLStatement(const QString& SQL)
 {
     // Only the first word counts: no copy or case change of the whole statement.
     const QStringView t = QStringView(SQL).trimmed();
+    // Asked for every request: most are SELECTs, whose first letter starts none of the words.
+    switch (t.isEmpty() ? 0 : t.front().unicode() | 0x20) {
+    case u'u':
+    case u'd':
+    case u'c':
+    case u'a':
+    case u'i':
+        break;
+    default:
+        return false;
+    }
     for (const char* w : {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"})
         if (t.startsWith(QLatin1String(w), Qt::CaseInsensitive)) return true;
     return false;

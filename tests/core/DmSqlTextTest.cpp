@@ -71,8 +71,10 @@ TEST(DmTranslateSQL, MySqlMarksAnywhereInALongText)
 {
     for (int shift = 0; shift < 20; ++shift) {
         const QString pad(shift, u'a');
-        const QString in = "select " + pad + "\"x\\\"y^^z^w\" from t where a=" + pad + "\"b\"" + pad + "\\";
-        const QString out = "select " + pad + "'x\\\"y\"z^w' from t where a=" + pad + "'b'" + pad + "\\";
+        const QString in = "select " + pad + "\"x\\\"y^^z^w\" from t where a=" + pad + "\"b\"" + pad +
+                           "\\ and c in (\"1\",\"22\",\"\\\"\",\"\")";
+        const QString out =
+            "select " + pad + "'x\\\"y\"z^w' from t where a=" + pad + "'b'" + pad + "\\ and c in ('1','22','\\\"','')";
         EXPECT_EQ(TranslateSQLFor("mysql-4.1", in), out) << shift;
     }
 }
