@@ -23,6 +23,21 @@ bool isWholeNumber(const QString& s)
     return true;
 }
 
+// A 13-digit card number with dashes after the characters `cuts` counts, written into
+// `buf` (room for 17): the two layouts a citizen-number keystroke also asks for, without a
+// text of their own.
+QStringView dashed(QStringView number, char16_t (&buf)[17], std::initializer_list<int> cuts)
+{
+    char16_t* o = buf;
+    qsizetype from = 0;
+    for (const int cut : cuts) {
+        for (; from < cut; ++from) *o++ = number[from].unicode();
+        *o++ = u'-';
+    }
+    for (; from < number.size(); ++from) *o++ = number[from].unicode();
+    return QStringView(buf, o - buf);
+}
+
 // The values as a list of literals ("a","b"), appended.
 void appendList(QString& out, std::initializer_list<QStringView> values)
 {
@@ -89,6 +104,8 @@ QStringList PatientSearchLogic::HNCandidates(const QString& number, int hnDigit,
 
 QString PatientSearchLogic::Prepared(const QString& text)
 {
+    // Most keystrokes have no blank: the text as typed, not a copy.
+    if (!text.contains(u' ')) return text;
     QString t = text;
     if (t.size() > 1 && t[0] == u' ' && t[1] != u' ') t.prepend(u' ');
     return t.replace(u' ', u':');
@@ -124,8 +141,7 @@ QString PatientSearchLogic::preparedCondition(const QString& t) const
     // condition, each as its literal, through a pointer into a text long enough for all of
     // them (made longer should a candidate not fit).
     static constexpr QLatin1String kHead("pt.hn in (");
-    QString condition(kHead.size() + 22 * (2 * std::max<qsizetype>(t.size(), HNDigit + 2) + 3) + 1,
-                      Qt::Uninitialized);
+    QString condition(kHead.size() + 22 * (2 * std::max<qsizetype>(t.size(), HNDigit + 2) + 3) + 1, Qt::Uninitialized);
     qsizetype at = 0;
     const auto room = [&condition, &at](qsizetype more) {
         if (at + more > condition.size()) condition.resize(2 * (at + more));
@@ -181,12 +197,13 @@ QString PatientSearchLogic::searchStatement(const QString& text) const
     QString cardRows;
     cardRows.reserve(48 + 3 * (2 * t.size() + 8));
     cardRows += QLatin1String("select hn from ptcardno where cardno in (");
-    if (CheckCID(t))
-        appendList(cardRows, {t, FormatCID(t), FormatCIDAlt(t)});
+    char16_t layout[2][17];
+    if (CheckCID(t))  // 13 digits: FormatCID's and FormatCIDAlt's layouts
+        appendList(cardRows, {t, dashed(t, layout[0], {1, 5, 10, 12}), dashed(t, layout[1], {2, 6, 12})});
     else
         appendList(cardRows, {t});
     cardRows += u')';
-    sql.reserve(2 * (kColumns.size() + cardRows.size() + 40) + condition.size() + 40);
+    sql.reserve(2 * (kColumns.size() + cardRows.size() + 64) + condition.size() + 64);
     sql += u'(';
     sql += kColumns;
     sql += QLatin1String("pt.hn in (");
