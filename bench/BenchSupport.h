@@ -185,6 +185,8 @@ public:
             const std::string name = r.run_name.function_name;
             const double t = r.GetAdjustedRealTime();
             if (!times.count(name) || t < times[name]) times[name] = t;
+            const double c = r.GetAdjustedCPUTime();
+            if (!cpuTimes.count(name) || c < cpuTimes[name]) cpuTimes[name] = c;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -196,7 +198,14 @@ public:
         else
             std::printf("%s ratio (%s / %s): %.2f\n", what, ours, base, times[ours] / times[base]);
     }
-    std::map<std::string, double> times;
+    // The same for this process's CPU time alone, without the waits for the server: where a
+    // round trip's time is mostly the server's, this is the share the client decides.
+    void cpuRatio(const char* what, const char* ours, const char* base)
+    {
+        if (!cpuTimes.count(ours) || !cpuTimes.count(base)) return;
+        std::printf("%s client CPU ratio (%s / %s): %.2f\n", what, ours, base, cpuTimes[ours] / cpuTimes[base]);
+    }
+    std::map<std::string, double> times, cpuTimes;
 };
 
 inline bool requireServer()

@@ -144,19 +144,23 @@ int main(int argc, char** argv)
     for (int k = 0; k < 3; ++k) {
         benchmark::RegisterBenchmark((std::string("BM_Plain") + kNames[k]).c_str(), plainKeystroke, k)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3);
+            ->MinTime(0.15);
         benchmark::RegisterBenchmark((std::string("BM_Finder") + kNames[k]).c_str(), finderKeystroke, k)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3);
+            ->MinTime(0.15);
     }
-    // A keystroke is one round trip whose time is mostly the server's: ten short repetitions
-    // of each side, interleaved, rather than three long ones, so a spell of load elsewhere
-    // on the machine does not decide the best of either.
+    // A keystroke is one round trip whose time is mostly the server's, and the same side's
+    // repetitions differ by up to half as the scheduler places the two processes: twenty
+    // short repetitions of each side, interleaved, so the best of each is a placement both
+    // sides had.
     bench::RatioReporter reporter;
-    bench::runBenchmarks(argc, argv, reporter, 10);
+    bench::runBenchmarks(argc, argv, reporter, 20);
     reporter.ratio("name keystroke", "BM_FinderName", "BM_PlainName", 1.0);
     reporter.ratio("HN keystroke", "BM_FinderHN", "BM_PlainHN", 1.0);
     reporter.ratio("citizen number keystroke", "BM_FinderCID", "BM_PlainCID", 1.0);
+    reporter.cpuRatio("name keystroke", "BM_FinderName", "BM_PlainName");
+    reporter.cpuRatio("HN keystroke", "BM_FinderHN", "BM_PlainHN");
+    reporter.cpuRatio("citizen number keystroke", "BM_FinderCID", "BM_PlainCID");
     g_dm.reset();
     KevraDM = nullptr;
     g_db.reset();
