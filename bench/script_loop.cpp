@@ -5,6 +5,9 @@
 // start-up is not counted. Both sides count CPU time and the ratio compares each side's best
 // iteration: the machine's other load only ever adds time (caches, memory bandwidth). Each
 // pair prints its ratio and its goal.
+// The process keeps to the processor it started on, and Python's processes inherit that: on
+// a virtual machine some processors run half as fast as others for minutes at a time, and
+// the two sides must not be timed on different ones.
 #include "platform/script/ScriptInterpreter.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <QProcess>
 #include <cstdio>
 #include <ctime>
+#include <sched.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,41 +137,51 @@ double threadCpuSeconds()
 }
 std::map<std::string, QString> g_printed;
 
-void runScript(benchmark::State& state, const Program* p)
+// One run of the script; false when it failed.
+bool runScriptOnce(benchmark::State& state, const Program* p, double& seconds)
 {
-    for (auto _ : state) {
-        script::Interpreter in;
-        QString printed;
-        in.setOutput([&](const QString& s) { printed = s; });
-        const double t0 = threadCpuSeconds();
-        if (!in.runProgram(QString::fromUtf8(p->script))) {
-            state.SkipWithError(in.errorText().toStdString().c_str());
-            return;
-        }
-        const double t = threadCpuSeconds() - t0;
-        state.SetIterationTime(t);
-        keepBest(std::string("BM_Script") + p->name, t);
-        g_printed[std::string("script ") + p->name] = printed;
+    script::Interpreter in;
+    QString printed;
+    in.setOutput([&](const QString& s) { printed = s; });
+    const double t0 = threadCpuSeconds();
+    if (!in.runProgram(QString::fromUtf8(p->script))) {
+        state.SkipWithError(in.errorText().toStdString().c_str());
+        return false;
     }
+    seconds = threadCpuSeconds() - t0;
+    keepBest(std::string("BM_Script") + p->name, seconds);
+    g_printed[std::string("script ") + p->name] = printed;
+    return true;
 }
 
-void runPython(benchmark::State& state, const Program* p)
+// One run of the program in a new Python process, which times itself.
+bool runPythonOnce(benchmark::State& state, const Program* p, double& seconds)
 {
     const QString code = QStringLiteral("import time\ndef main():\n%1\nt0 = time.process_time()\nmain()\n"
                                         "print(time.process_time() - t0)\n")
                              .arg(QString::fromUtf8(p->python));
+    QProcess proc;
+    proc.start(pythonExecutable(), {QStringLiteral("-c"), code});
+    if (!proc.waitForFinished(120000) || proc.exitCode() != 0) {
+        state.SkipWithError("python3 did not run");
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    g_printed[std::string("python ") + p->name] = lines.value(0).trimmed();
+    seconds = lines.value(1).toDouble();
+    keepBest(std::string("BM_Python") + p->name, seconds);
+    return true;
+}
+
+// The two sides in turn, one run each per iteration: a processor's speed on a virtual
+// machine changes from one second to the next, and each side's best must come from the
+// same spells as the other's.
+void runPair(benchmark::State& state, const Program* p)
+{
     for (auto _ : state) {
-        QProcess proc;
-        proc.start(pythonExecutable(), {QStringLiteral("-c"), code});
-        if (!proc.waitForFinished(120000) || proc.exitCode() != 0) {
-            state.SkipWithError("python3 did not run");
-            return;
-        }
-        const QStringList lines = QString::fromUtf8(proc.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-        g_printed[std::string("python ") + p->name] = lines.value(0).trimmed();
-        const double t = lines.value(1).toDouble();
-        state.SetIterationTime(t);
-        keepBest(std::string("BM_Python") + p->name, t);
+        double script = 0, python = 0;
+        if (!runScriptOnce(state, p, script) || !runPythonOnce(state, p, python)) return;
+        state.SetIterationTime(script + python);
     }
 }
 
@@ -176,6 +190,12 @@ void runPython(benchmark::State& state, const Program* p)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     // The first two interpreters of the process, before anything else made one: what a
     // user's first script run waits for before its first statement.
     double firstMs[2] = {};
@@ -185,14 +205,10 @@ int main(int argc, char** argv)
         ms = (threadCpuSeconds() - t0) * 1e3;
     }
     for (const Program& p : kPrograms) {
-        benchmark::RegisterBenchmark((std::string("BM_Script") + p.name).c_str(), runScript, &p)
+        benchmark::RegisterBenchmark((std::string("BM_") + p.name).c_str(), runPair, &p)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(2.0);
-        benchmark::RegisterBenchmark((std::string("BM_Python") + p.name).c_str(), runPython, &p)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(2.0);
+            ->MinTime(3.0);
     }
     benchmark::Initialize(&argc, argv);
     std::printf("python: %s\n", qPrintable(pythonExecutable()));
