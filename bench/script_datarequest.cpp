@@ -54,8 +54,8 @@ void BM_ScriptRequestWalk(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_CppRequestWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ScriptRequestWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CppRequestWalk)->Unit(benchmark::kMillisecond)->MinTime(0.6);
+BENCHMARK(BM_ScriptRequestWalk)->Unit(benchmark::kMillisecond)->MinTime(0.6);
 
 }  // namespace
 
@@ -70,8 +70,10 @@ int main(int argc, char** argv)
     g_dm = std::make_unique<TKevraDM>();
     KevraDM = g_dm.get();
     g_dm->GetMainConnection().setParams(bench::serverParams(g_db->name(), QStringLiteral("mysql-4.1")));
+    // A processor of a virtual machine can run at half speed for seconds at a time: ten
+    // short repetitions of each side, interleaved, so each side's best comes from a fast spell.
     bench::RatioReporter reporter;
-    bench::runBenchmarks(argc, argv, reporter);
+    bench::runBenchmarks(argc, argv, reporter, 10);
     reporter.ratio("datarequest walk", "BM_ScriptRequestWalk", "BM_CppRequestWalk", 1.2);
     ScriptHost().resetObjects();
     g_dm.reset();
