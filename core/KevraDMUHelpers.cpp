@@ -254,33 +254,38 @@ QString GetOnlineID() { return LoginOnlineID; }
 
 namespace {
 // A 13-character number with dashes after the characters `cuts` counts (in order).
-QString withDashes(const QString& S, std::initializer_list<int> cuts)
+QStringView withDashes(QStringView S, char16_t (&buf)[17], std::initializer_list<int> cuts)
 {
-    QString out;
-    out.reserve(S.size() + qsizetype(cuts.size()));
+    char16_t* o = buf;
     qsizetype from = 0;
     for (const int cut : cuts) {
-        out += QStringView(S).mid(from, cut - from);
-        out += u'-';
-        from = cut;
+        for (; from < cut; ++from) *o++ = S[from].unicode();
+        *o++ = u'-';
     }
-    out += QStringView(S).mid(from);
-    return out;
+    for (; from < S.size(); ++from) *o++ = S[from].unicode();
+    return QStringView(buf, o - buf);
 }
 }  // namespace
+
+QStringView WriteCIDLayout(QStringView S, char16_t (&buf)[17], bool alt)
+{
+    return alt ? withDashes(S, buf, {2, 6, 12}) : withDashes(S, buf, {1, 5, 10, 12});
+}
 
 QString FormatCID(const QString& S)
 {
     if (S.size() == 17) return S;
     if (S.size() != 13) return {};
-    return withDashes(S, {1, 5, 10, 12});
+    char16_t buf[17];
+    return WriteCIDLayout(S, buf, false).toString();
 }
 
 QString FormatCIDAlt(const QString& S)
 {
     if (S.size() == 17) return S;
     if (S.size() != 13) return {};
-    return withDashes(S, {2, 6, 12});
+    char16_t buf[17];
+    return WriteCIDLayout(S, buf, true).toString();
 }
 
 QString UnformatCID(const QString& S)

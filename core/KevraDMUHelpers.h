@@ -46,6 +46,9 @@ QString GetOnlineID();
 
 QString FormatCID(const QString& S);
 QString FormatCIDAlt(const QString& S);
+// FormatCID's layout (FormatCIDAlt's when `alt`) of 13 characters, written into `buf`: for
+// SQL built in one buffer, without a text of its own.
+QStringView WriteCIDLayout(QStringView S, char16_t (&buf)[17], bool alt);
 QString UnformatCID(const QString& S);
 bool CheckCID(const QString& S);
 

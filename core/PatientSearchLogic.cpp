@@ -23,21 +23,6 @@ bool isWholeNumber(const QString& s)
     return true;
 }
 
-// A 13-digit card number with dashes after the characters `cuts` counts, written into
-// `buf` (room for 17): the two layouts a citizen-number keystroke also asks for, without a
-// text of their own.
-QStringView dashed(QStringView number, char16_t (&buf)[17], std::initializer_list<int> cuts)
-{
-    char16_t* o = buf;
-    qsizetype from = 0;
-    for (const int cut : cuts) {
-        for (; from < cut; ++from) *o++ = number[from].unicode();
-        *o++ = u'-';
-    }
-    for (; from < number.size(); ++from) *o++ = number[from].unicode();
-    return QStringView(buf, o - buf);
-}
-
 // The values as a list of literals ("a","b"), appended.
 void appendList(QString& out, std::initializer_list<QStringView> values)
 {
@@ -198,8 +183,8 @@ QString PatientSearchLogic::searchStatement(const QString& text) const
     cardRows.reserve(48 + 3 * (2 * t.size() + 8));
     cardRows += QLatin1String("select hn from ptcardno where cardno in (");
     char16_t layout[2][17];
-    if (CheckCID(t))  // 13 digits: FormatCID's and FormatCIDAlt's layouts
-        appendList(cardRows, {t, dashed(t, layout[0], {1, 5, 10, 12}), dashed(t, layout[1], {2, 6, 12})});
+    if (CheckCID(t))
+        appendList(cardRows, {t, WriteCIDLayout(t, layout[0], false), WriteCIDLayout(t, layout[1], true)});
     else
         appendList(cardRows, {t});
     cardRows += u')';

@@ -92,6 +92,15 @@ struct KeptInUse {
 };
 }  // namespace
 
+int MemberNode::memberIn(const MemberNames* names)
+{
+    if (names != knownNames) {
+        knownMember = names->find(name);
+        knownNames = names;
+    }
+    return knownMember;
+}
+
 bool MemberNode::constantArgs()
 {
     if (allConstant < 0) {
@@ -108,25 +117,19 @@ ScriptObject* MemberNode::lendFrom(ScriptObject& owner)
 {
     const MemberNames* names = owner.members();
     if (!names) return nullptr;
-    if (names != knownNames) {
-        knownMember = names->find(name);
-        knownNames = names;
-    }
-    return knownMember < 0 ? nullptr : owner.lendMember(knownMember, constants.data(), constants.size(), hint);
+    const int member = memberIn(names);
+    return member < 0 ? nullptr : owner.lendMember(member, constants.data(), constants.size(), hint);
 }
 
 bool MemberNode::evalOnLent(Engine& e, ScriptObject& lent, Value& out)
 {
     const MemberNames* names = lent.members();
     if (!names) return false;
-    if (names != knownNames) {
-        knownMember = names->find(name);
-        knownNames = names;
-    }
-    if (knownMember < 0 || !lent.readsOnly(knownMember)) return false;
+    const int member = memberIn(names);
+    if (member < 0 || !lent.readsOnly(member)) return false;
     if (!e.noArgs.empty()) e.noArgs.clear();
     try {
-        return lent.getMember(knownMember, e.noArgs, out);
+        return lent.getMember(member, e.noArgs, out);
     } catch (Error& err) {
         if (!err.located()) e.locate(err, this);
         throw;
@@ -200,12 +203,9 @@ void MemberNode::evalOn(Engine& e, Frame& f, const Value& b, Value& out)
     }
     if (constantArgs() && b.type == VType::Object && b.o) {
         if (const MemberNames* names = b.o->members()) {
-            if (names != knownNames) {
-                knownMember = names->find(name);
-                knownNames = names;
-            }
+            const int member = memberIn(names);
             try {
-                if (knownMember >= 0 && b.o->getMemberWithConstants(knownMember, constants.data(), constants.size(), hint, out))
+                if (member >= 0 && b.o->getMemberWithConstants(member, constants.data(), constants.size(), hint, out))
                     return;
             } catch (Error& err) {
                 if (!err.located()) e.locate(err, this);
@@ -223,13 +223,10 @@ void MemberNode::evalWith(Engine& e, const Value& b, Args& a, Value& out)
 {
     if (b.type == VType::Object && b.o) {
         if (const MemberNames* names = b.o->members()) {
-            if (names != knownNames) {
-                knownMember = names->find(name);
-                knownNames = names;
-            }
-            if (knownMember >= 0) {
+            const int member = memberIn(names);
+            if (member >= 0) {
                 try {
-                    if (b.o->getMember(knownMember, a, out)) return;
+                    if (b.o->getMember(member, a, out)) return;
                 } catch (Error& err) {
                     if (!err.located()) e.locate(err, this);
                     throw;

@@ -189,7 +189,7 @@ struct MemberNode : Expr {
     // Numbers read from a field go to the arithmetic without a value moved in between.
     bool evalInt(Engine& e, Frame& f, long long& out, Value& other) override;
     Num evalNum(Engine& e, Frame& f, long long& i, double& d, Value& other) override;
-    void evalInto(Engine& e, Frame& f, Value& out);  // the member's value, into `out`
+    void evalInto(Engine& e, Frame& f, Value& out);                // the member's value, into `out`
     void evalOn(Engine& e, Frame& f, const Value& b, Value& out);  // ... of `b`, the base's value
     // ... with the arguments evaluated.
     void evalWith(Engine& e, const Value& b, Args& a, Value& out);
@@ -199,6 +199,8 @@ struct MemberNode : Expr {
     // This member of a lent object, when it only reads; false to take the general way.
     bool evalOnLent(Engine& e, ScriptObject& lent, Value& out);
     bool constantArgs();
+    // The member's index in these names, looked up again only when the names change.
+    int memberIn(const MemberNames* names);
     Value* ref(Engine& e, Frame& f) override;
     bool isLvalue() const override { return true; }
     void assign(Engine& e, Frame& f, Value v) override;
@@ -235,7 +237,7 @@ struct HostCallNode : Expr {
     QString lower;
     std::vector<ExprP> args;
     int selfUp = -1;
-    unsigned viaCallback = 0;  // the host names' version when the value resolver or callback answered
+    unsigned viaCallback = 0;            // the host names' version when the value resolver or callback answered
     Interpreter::HostFunction resolved;  // what the resolver answered then (empty: the callback did)
     // The host's var parameters of the name, looked up again only when the host's names change.
     unsigned varArgsVersion = 0;
