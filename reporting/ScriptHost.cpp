@@ -111,18 +111,9 @@ QString ScriptFilesFolder()
     return dir;
 }
 
-QString ScriptDataFile(const QString& Name)
-{
-    if (Name.isEmpty() || Name.startsWith(QLatin1Char('/'))) return {};
-    const QStringList steps = QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    if (steps.contains(QStringLiteral(".."))) return {};
-    // A Windows path names a file of the same base name in the folder.
-    return ScriptFileName(steps.last());
-}
-
 void RegisterScriptFileRoutines(script::Interpreter& in)
 {
-    script::registerFileRoutines(in, script::FileArea{ScriptFilesFolder, ScriptDataFile});
+    script::registerFileRoutines(in, ScriptFilesFolder);
 }
 
 QString DeclaredUnitName(const QString& Source)
