@@ -122,10 +122,7 @@ QString ScriptFilesFolder()
     return dir;
 }
 
-void RegisterScriptFileRoutines(script::Interpreter& in)
-{
-    script::registerFileRoutines(in, ScriptFilesFolder);
-}
+void RegisterScriptFileRoutines(script::Interpreter& in) { script::registerFileRoutines(in, ScriptFilesFolder); }
 
 QString DeclaredUnitName(const QString& Source)
 {
@@ -261,7 +258,8 @@ void TScriptHost::RunScriptProgram(const QString& ScriptName)
     const ConfinedFolder folder(ScriptFolder());
     for (const auto& [ext, field] : {std::pair{".pas", "script_text"}, std::pair{".dfm", "script_dfm"}})
         if (!folder.write(base + QLatin1String(ext), rows.value(0, QLatin1String(field)).toByteArray()))
-            throw DataError(QStringLiteral("Cannot write %1%2: %3").arg(stem, QLatin1String(ext), qt_error_string(errno)));
+            throw DataError(
+                QStringLiteral("Cannot write %1%2: %3").arg(stem, QLatin1String(ext), qt_error_string(errno)));
     RunScriptForm(stem + QStringLiteral(".pas"));
 }
 

@@ -119,8 +119,7 @@ int openFlags(int flags) { return (flags & O_PATH) ? flags : ((flags & ~O_TRUNC)
 
 ConfinedFolder::ConfinedFolder(const QString& path)
 {
-    if (!path.isEmpty())
-        m_fd = ::open(path.toUtf8().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!path.isEmpty()) m_fd = ::open(path.toUtf8().constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 ConfinedFolder::~ConfinedFolder()
@@ -425,7 +424,8 @@ int FileGate::openBeside(const QString& name, const QString& sibling, int flags)
     const Target t = checked(name);
     if (t.kind == Target::Picked) {
         // The memo file of a picked table belongs to the pick.
-        if ((flags & O_ACCMODE) != O_RDONLY) refuse(sibling, QStringLiteral("the file was picked to be read, not written"));
+        if ((flags & O_ACCMODE) != O_RDONLY)
+            refuse(sibling, QStringLiteral("the file was picked to be read, not written"));
         const QString path = t.path.left(t.path.lastIndexOf(QLatin1Char('/')) + 1) + sibling;
         const int fd = ConfinedFolder::openPath(path, flags);
         if (fd < 0 && !missing(errno)) refuse(path, reasonOf(errno));

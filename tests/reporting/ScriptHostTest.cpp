@@ -211,7 +211,9 @@ TEST_F(ScriptHostDb, AKeptCallSiteFollowsTheDataModuleInUse)
         if (!in.call(QStringLiteral("Rows"), {}, &result)) return -1;
         return result.toInt();
     };
-    const auto load = [](TKevraDM& m, const char* sql) { m.bcds1.setData(m.Kevra_GetDataSet(QString::fromLatin1(sql))); };
+    const auto load = [](TKevraDM& m, const char* sql) {
+        m.bcds1.setData(m.Kevra_GetDataSet(QString::fromLatin1(sql)));
+    };
     load(*KevraDM, "select * from clinic");
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(rows(), 2);
@@ -230,7 +232,8 @@ TEST_F(ScriptHostDb, AKeptCallSiteFollowsTheDataModuleInUse)
     // The module the site kept is gone; a new one is made in its place.
     for (int round = 0; round < 3; ++round) {
         std::unique_ptr<TKevraDM> again = shell->secondWorkstation();
-        load(*again, round % 2 ? "select * from clinic where clinic = '9'" : "select * from clinic where clinic = '002'");
+        load(*again,
+             round % 2 ? "select * from clinic where clinic = '9'" : "select * from clinic where clinic = '002'");
         KevraDM = again.get();
         EXPECT_EQ(rows(), round % 2 ? 0 : 1) << round;
         KevraDM = first;
@@ -432,21 +435,29 @@ TEST_F(ScriptHostDb, EveryFileRouteGoesThroughOneGate)
         t.post();
         t.close();
         ASSERT_TRUE(QFile::link(secrets, files + "/site.ini"));
-        ASSERT_EQ(::link(QFile::encodeName(secrets).constData(), QFile::encodeName(files + "/hard.ini").constData()), 0);
+        ASSERT_EQ(::link(QFile::encodeName(secrets).constData(), QFile::encodeName(files + "/hard.ini").constData()),
+                  0);
     };
 
     enum Case { Secrets, Settings, DotDot, Absolute, SymLink, HardLink, Picked };
-    const QStringList caseNames = {"site secrets", "settings file", "..", "absolute path", "symbolic link",
-                                   "hard link", "picked file"};
+    const QStringList caseNames = {"site secrets",  "settings file", "..",         "absolute path",
+                                   "symbolic link", "hard link",     "picked file"};
     auto nameOf = [&](Case c, bool table) -> QString {
         switch (c) {
-        case Secrets: return secrets;
-        case Settings: return "Kevmini-WIN32.ini";
-        case DotDot: return "sub\\..\\..\\form-storage.ini";
-        case Absolute: return outside + "/plain.txt";
-        case SymLink: return "site.ini";
-        case HardLink: return "hard.ini";
-        case Picked: return outside + (table ? "/picked.dbf" : "/picked.txt");
+        case Secrets:
+            return secrets;
+        case Settings:
+            return "Kevmini-WIN32.ini";
+        case DotDot:
+            return "sub\\..\\..\\form-storage.ini";
+        case Absolute:
+            return outside + "/plain.txt";
+        case SymLink:
+            return "site.ini";
+        case HardLink:
+            return "hard.ini";
+        case Picked:
+            return outside + (table ? "/picked.dbf" : "/picked.txt");
         }
         return {};
     };
@@ -456,7 +467,7 @@ TEST_F(ScriptHostDb, EveryFileRouteGoesThroughOneGate)
                   hard = "!more than one hard link", pickedOnly = "!picked to be read, not written";
     struct Route {
         const char* name;
-        const char* body;  // n holds the name
+        const char* body;      // n holds the name
         QStringList expected;  // by Case
     };
     const QList<Route> routes = {
@@ -465,13 +476,16 @@ TEST_F(ScriptHostDb, EveryFileRouteGoesThroughOneGate)
          "WriteLn(h > 0, ' [', s, ']');",
          {abs, "False []", dd, abs, link, hard, "True [picked]"}},
         {"FileOpen/FileWrite",
-         "h := FileOpen(n, fmOpenReadWrite); if h > 0 then begin FileWrite(h, 'X', 1); FileClose(h); end; WriteLn(h > 0);",
+         "h := FileOpen(n, fmOpenReadWrite); if h > 0 then begin FileWrite(h, 'X', 1); FileClose(h); end; WriteLn(h > "
+         "0);",
          {abs, "False", dd, abs, link, hard, pickedOnly}},
         {"FileExists", "WriteLn(FileExists(n));", {abs, "False", dd, abs, link, hard, "True"}},
         {"DeleteFile", "WriteLn(DeleteFile(n));", {abs, "False", dd, abs, link, hard, pickedOnly}},
-        {"TStringList.LoadFromFile", "L := TStringList.Create; L.LoadFromFile(n); WriteLn(Trim(L.Text));",
+        {"TStringList.LoadFromFile",
+         "L := TStringList.Create; L.LoadFromFile(n); WriteLn(Trim(L.Text));",
          {abs, "!Cannot open file", dd, abs, link, hard, "picked"}},
-        {"TStringList.SaveToFile", "L := TStringList.Create; L.Add('X'); L.SaveToFile(n); WriteLn('saved');",
+        {"TStringList.SaveToFile",
+         "L := TStringList.Create; L.Add('X'); L.SaveToFile(n); WriteLn('saved');",
          {abs, "saved", dd, abs, link, hard, pickedOnly}},
         {"DirectoryExists", "WriteLn(DirectoryExists(n));", {abs, "False", dd, abs, link, hard, "False"}},
         {"ForceDirectories", "WriteLn(ForceDirectories(n + '\\sub'));", {abs, "True", dd, abs, link, "False", abs}},
@@ -482,8 +496,8 @@ TEST_F(ScriptHostDb, EveryFileRouteGoesThroughOneGate)
           "000123|error: Table " + outside + "/picked.dbf is open read-only"}},
         {"ExportDatasetToExcel",
          "datarequest('select clinic, name from clinic order by clinic'); WriteLn(ExportDatasetToExcel(n));",
-         {files + "/ravelle-site.ini", files + "/Kevmini-WIN32.ini", files + "/form-storage.ini",
-          files + "/plain.txt", link, hard, outside + "/picked.txt"}},
+         {files + "/ravelle-site.ini", files + "/Kevmini-WIN32.ini", files + "/form-storage.ini", files + "/plain.txt",
+          link, hard, outside + "/picked.txt"}},
     };
 
     for (const Route& route : routes) {
@@ -497,8 +511,8 @@ TEST_F(ScriptHostDb, EveryFileRouteGoesThroughOneGate)
             const QMap<QString, QByteArray> before = tree(data, files);
             if (c == Picked) dialogs.answerText(name);
             const QString pick = c == Picked ? QStringLiteral("fileopendialog('All|*.*')") : "'" + name + "'";
-            const QStringList got =
-                run(QStringLiteral("n := %1; %2").arg(pick, QString::fromLatin1(route.body)), "n, s: String; h: Integer; L: TStringList;");
+            const QStringList got = run(QStringLiteral("n := %1; %2").arg(pick, QString::fromLatin1(route.body)),
+                                        "n, s: String; h: Integer; L: TStringList;");
             const QString text = got.join('|');
             if (expected.startsWith('!')) {
                 EXPECT_TRUE(text.startsWith("error: ") && text.contains(expected.mid(1))) << text.toStdString();
@@ -606,7 +620,8 @@ TEST_F(ScriptHostDb, ExportedSheetIsWhereTheStatusBarSays)
 
     // A name outside the folder: its base name in the folder, and the status bar says so.
     const QString elsewhere = AppPaths::dataDir() + "/clinics.xlsx";
-    EXPECT_EQ(run("datarequest('select clinic from clinic'); ExportDatasetToExcel('" + elsewhere + "');"), QStringList{});
+    EXPECT_EQ(run("datarequest('select clinic from clinic'); ExportDatasetToExcel('" + elsewhere + "');"),
+              QStringList{});
     EXPECT_EQ(told(), files + "/clinics.xlsx");
     EXPECT_TRUE(fileBytes(files + "/clinics.xlsx").startsWith("PK"));
     EXPECT_FALSE(QFile::exists(elsewhere));
