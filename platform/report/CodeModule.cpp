@@ -99,9 +99,9 @@ void CodeModule::readObject(const StreamObject& o, std::vector<int>& path, bool 
                 place.lines = v.type() == T::List;
                 if (programInfo) {
                     p.form = CodeProgram::Form::ProgramInfo;
-                    p.programName = nameOf(o, {u"raProgram.ProgramName", u"raProgramName", u"ProgramName"});
-                    p.objectName = nameOf(o, {u"raComponent", u"raComponentName", u"ComponentName"});
-                    p.eventName = nameOf(o, {u"raEventName", u"EventName"});
+                    p.programName = nameOf(o, {u"raProgram.ProgramName"});
+                    p.objectName = nameOf(o, {u"raProgram.ComponentName"});
+                    p.eventName = nameOf(o, {u"raProgram.EventName"});
                 }
                 add(std::move(p), std::move(place));
             } else if (prop.name.compare(u"ProgramStream", Qt::CaseInsensitive) == 0 && v.type() == T::Binary) {

@@ -85,9 +85,9 @@ QString programInfoModule()
       raProgram.ProgramType = ttProcedure
       raProgram.Source = 
         'procedure Variable1OnCalc(var Value: Variant);'#13#10'begin'#13#10'  Value := 1;'#13#10'end;'
-      raComponent = ppVariable1
-      raEventName = 'OnCalc'
-      raEventID = 33
+      raProgram.ComponentName = 'ppVariable1'
+      raProgram.EventName = 'OnCalc'
+      raProgram.EventID = 33
     end
   end
 )");
