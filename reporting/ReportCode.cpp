@@ -237,6 +237,13 @@ QString eventKey(const QString& object, const QString& event)
     return object.toLower() + QLatin1Char('\n') + e;
 }
 
+// A group band stored without a user name is known to code by its name without the "pp"
+// the designer puts before it ("GroupHeaderBand1").
+QString bandNameWithoutPrefix(const report::ReportBand& band)
+{
+    return band.name.startsWith(u"pp") ? band.name.mid(2) : QString();
+}
+
 const QString kUnitHead = QStringLiteral("unit ReportCode; interface implementation ");
 
 }  // namespace
@@ -277,7 +284,7 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
             m_report.definition().findComponent(object))
             return true;
         for (const report::ReportBand* b : m_report.definition().bands())
-            for (const QString& n : {b->name, b->userName, b->defaultUserName()})
+            for (const QString& n : {b->name, b->userName, b->defaultUserName(), bandNameWithoutPrefix(*b)})
                 if (!n.isEmpty() && n.compare(object, Qt::CaseInsensitive) == 0) return true;
         return false;
     };
@@ -365,7 +372,8 @@ QString ReportCode::routineFor(const report::ReportEvent& event) const
         } else if (event.component) {
             names << event.component->name << event.component->userName;
         } else if (event.band) {
-            names << event.band->name << event.band->userName << event.band->defaultUserName();
+            names << event.band->name << event.band->userName << event.band->defaultUserName()
+                  << bandNameWithoutPrefix(*event.band);
         }
         for (const QString& n : names) {
             if (n.isEmpty()) continue;
