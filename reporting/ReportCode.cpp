@@ -296,7 +296,16 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
                         .arg(p.objectName, p.eventName));
             continue;
         }
-        if (!objectExists(p.objectName))
+        // Events the engine never sends (the preview's, clicks on the page ...): kept, said once.
+        static const QSet<QString> sent = {
+            QStringLiteral("beforeprint"),      QStringLiteral("beforegenerate"),   QStringLiteral("aftergenerate"),
+            QStringLiteral("afterprint"),       QStringLiteral("print"),            QStringLiteral("gettext"),
+            QStringLiteral("calc"),             QStringLiteral("startpage"),        QStringLiteral("endpage"),
+            QStringLiteral("nodata"),           QStringLiteral("startfirstpass"),   QStringLiteral("endfirstpass"),
+            QStringLiteral("startsecondpass"),  QStringLiteral("endsecondpass"),    QStringLiteral("create")};
+        if (!sent.contains(eventKey(QString(), p.eventName).mid(1)))
+            report::logNotAppliedOnce(QStringLiteral("report code for the %1 event").arg(p.eventName));
+        else if (!objectExists(p.objectName))
             problem(QStringLiteral("Report code %1 is for %2.%3, which the report does not have; it never runs")
                         .arg(name, p.objectName, p.eventName));
         m_bound.insert(eventKey(p.objectName, p.eventName), name);

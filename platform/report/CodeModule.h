@@ -38,6 +38,9 @@ struct CodeProgram {
     QString programName;
     QString source;  // CR LF line ends, as stored
     Form form = Form::SourceCode;
+    // Stored as the module's variables or constants (a TraVarProgram ... class): its
+    // declarations are the module's globals, ahead of every routine.
+    bool declarations = false;
 };
 
 class CodeModule {

@@ -201,7 +201,6 @@ QString statementTemplate(const QString& units, const QString& height)
                   140000, 0, 40000);
     const QString summary = component("TppLabel", "ppLabel3", "SumLabel", {"Caption = 'NONE'"}, 0, 0, 120000);
     const QList<Program> code = {
-        {"", "", "", "var\n  LastBalance: Double;\n  Rows: Integer;"},
         {"SizeHeader", "Header", "BeforePrint",
          "procedure SizeHeader;\nbegin\n  Header.Height := " + height +
              ";\n  HeadLabel.Caption := 'HEIGHT ' + FormatFloat('0.00', Header.Height);\nend;"},
@@ -211,6 +210,8 @@ QString statementTemplate(const QString& units, const QString& height)
         {"Finish", "Summary", "BeforePrint",
          "procedure Finish;\nbegin\n  SumLabel.Caption := 'FINAL ' + FormatFloat('0.00', LastBalance) + ' ' + "
          "FormatFloat('0.00', clcDebit.Value) + ' ROWS ' + IntToStr(Rows);\nend;"},
+        // The module's variables, stored after the handlers that use them.
+        {"", "", "", "var\n  LastBalance: Double; { kept by procedure ShowBalance }\n  Rows: Integer;"},
         // Stored for a component the report does not have: it cannot run, and that is said.
         {"Orphan", "Gone", "OnGetText", "procedure Orphan(var Text: String);\nbegin\n  Text := 'x';\nend;"},
     };
