@@ -193,7 +193,6 @@ public:
         // A one-pass report has only its first pass.
         if (name == u"firstpass") return out = Value(!m_context || m_context->pass == 1), true;
         if (name == u"secondpass") return out = Value(m_context && m_context->pass == 2), true;
-        if (name == u"twopass") return out = Value(m_r.definition().twoPass), true;
         // The pages of the report, known once a first pass has counted them; as far as
         // counted before.
         if (name == u"pagecount")

@@ -101,7 +101,7 @@ void logReportProperties(const StreamObject& n)
         "Units", "PassSetting", "DataPipeline", "DataPipelineName", "Columns", "mmColumnWidth", "ColumnPositions",
         "ColumnPositions.Strings", "BeforePrint", "AfterPrint", "OnStartPage", "OnEndPage", "OnNoData",
         "OnStartFirstPass", "OnEndFirstPass", "OnStartSecondPass", "OnEndSecondPass", "DeviceType", "Version",
-        "UserName", "AllowPrintToFile", "AllowPrintToArchive", "ArchiveFileName", "TextFileName", "TextFileType",
+        "UserName", "Left", "Top", "LanguageID", "OpenFile", "AllowPrintToFile", "AllowPrintToArchive", "ArchiveFileName", "TextFileName", "TextFileType",
         "ModalPreview", "ModalCancelDialog", "ShowPrintDialog", "ShowCancelDialog", "ShowAutoSearchDialog",
         "SaveAsTemplate", "SavePrinterSetup", "CachePages", "Icon", "Language", "AutoStop", "Template.FileName",
         "Template.Format", "DefaultFileDeviceType", "EmailSettings", "PreviewFormSettings", "OutlineSettings",
