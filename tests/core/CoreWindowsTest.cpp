@@ -47,6 +47,52 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
                                  "TCustomFindDialog", "TCustomFindDialog", "TFindAllItemDialog"}));
 }
 
+// Rights granted outside the tick list (not in `accessoperation`) survive a save of the user
+// and of the group, exactly as stored, beside what the administrator ticked.
+TEST_F(CoreWindows, UserManagerSaveKeepsRightsTheListDoesNotShow)
+{
+    SiteSettings::setValue(QStringLiteral("CIPHER_PASSPHRASE"), QStringLiteral("core-windows-test-phrase"));
+    db->exec(QStringLiteral("INSERT INTO accessoperation (rightname, accessname) VALUES ('ADMIN', 'Access_ADMIN'), "
+                            "('BOOK', 'Access_BOOK')"));
+    db->exec(QStringLiteral("INSERT INTO opduser (loginname, name, groupname, accessright) VALUES "
+                            "('admin1', 'ผู้ดูแล', 'it', '[][ADMIN]'), "
+                            "('nurse1', 'พยาบาล', 'ward', '[][ICNP][ICNP_DEL][Death_Form][DELETE_MICNP]')"));
+    db->exec(QStringLiteral("INSERT INTO opdgroup (groupname, accessright) VALUES ('ward', '[][ICNP][IPT9]'), "
+                            "('it', '[][ADMIN]')"));
+    auto* form = ShowForm<TUserManagerForm>();
+    auto tick = [](QListWidget* list, const QString& accessName) {
+        const auto items = list->findItems(accessName, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << accessName.toStdString();
+        items.first()->setCheckState(Qt::Checked);
+    };
+    auto stored = [&](const char* sql) { return QString::fromUtf8(db->scalar(QLatin1String(sql))); };
+
+    form->logic().list().locate(QStringLiteral("loginname"), QStringLiteral("nurse1"));
+    form->showPage(TUserManagerForm::EditPage);
+    ASSERT_EQ(form->EditPageWidget->LoginEdit->text(), QStringLiteral("nurse1"));
+    tick(form->EditPageWidget->AccessOperation, QStringLiteral("Access_BOOK"));
+    dialogs.answerYes();
+    form->SaveButton->click();
+    EXPECT_EQ(form->currentPage(), TUserManagerForm::ListPage) << dialogs.lastText().toStdString();
+    EXPECT_EQ(stored("select accessright from opduser where loginname='nurse1'"),
+              QStringLiteral("[][BOOK][ICNP][ICNP_DEL][Death_Form][DELETE_MICNP]"));
+
+    // The group keeps its own unlisted right and hands it on; each member keeps its own too.
+    form->showPage(TUserManagerForm::GroupPage);
+    const auto ward = form->GroupPageWidget->GroupList->findItems(QStringLiteral("ward"), Qt::MatchExactly);
+    ASSERT_EQ(ward.size(), 1);
+    form->GroupPageWidget->GroupList->setCurrentItem(ward.first());
+    tick(form->GroupPageWidget->GAccessOperation, QStringLiteral("Access_BOOK"));
+    dialogs.answerYes();
+    form->SaveButton->click();
+    EXPECT_EQ(form->currentPage(), TUserManagerForm::ListPage) << dialogs.lastText().toStdString();
+    EXPECT_EQ(stored("select accessright from opdgroup where groupname='ward'"), QStringLiteral("[][BOOK][ICNP][IPT9]"));
+    EXPECT_EQ(stored("select accessright from opduser where loginname='nurse1'"),
+              QStringLiteral("[][BOOK][ICNP][IPT9][ICNP_DEL][Death_Form][DELETE_MICNP]"));
+    EXPECT_EQ(stored("select accessright from opduser where loginname='admin1'"), QStringLiteral("[][ADMIN]"));
+    form->close();
+}
+
 // The user manager is opened from the settings panel, not by a command of its own: walk its
 // pages as a user would and save an edit.
 TEST_F(CoreWindows, UserManagerPagesAndAnEditSave)
