@@ -20,6 +20,7 @@
 
 TSalarySlipListForm::TSalarySlipListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("SalarySlipListForm"));
     setCaption(QStringLiteral("พิมพ์ใบสลิปเงินเดือนจาก Excel"));
     RowBuilder rows(new QGridLayout(this));

@@ -101,10 +101,10 @@ TEST_F(AppointmentQueueWindow, TheWindowKeepsItsSize)
 {
     QWidget* opened = nullptr;
     ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
-    opened->resize(720, 510);
+    opened->resize(1000, 510);
     opened->close();
     settle();
     ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
-    EXPECT_EQ(opened->size(), QSize(720, 510));
+    EXPECT_EQ(opened->size(), QSize(1000, 510));
     opened->close();
 }

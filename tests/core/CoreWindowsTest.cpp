@@ -5,6 +5,8 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DesktopOpener.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/MdiArea.h"
 #include "platform/text/SiteSettings.h"
 
 #include <QDir>
@@ -45,6 +47,32 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
         EXPECT_EQ(RunCommand(QLatin1String(command)), CommandResult::Ran) << command;
     EXPECT_EQ(seen, (QStringList{"TPatientSearchForm", "TICD10FindDialog", "TCustomFindDialog", "TCustomFindDialog",
                                  "TCustomFindDialog", "TCustomFindDialog", "TFindAllItemDialog"}));
+}
+
+// In the work area under the open ribbon of a 1366x768 screen every page of the user manager
+// keeps its buttons in view: a page taller than the room scrolls under the toolbar.
+TEST_F(CoreWindows, UserManagerPagesKeepSaveInTheWorkArea)
+{
+    db->exec(QStringLiteral("INSERT INTO opduser (loginname, name, accessright) VALUES ('admin1', 'ผู้ดูแล', '[][ICNP]')"));
+    MdiArea area;
+    area.resize(WorkAreaWidth, WorkAreaHeight);
+    area.show();
+    FormRegistry::setMdiArea(&area);
+    auto* form = ShowForm<TUserManagerForm>();
+    for (auto page : {TUserManagerForm::ListPage, TUserManagerForm::EditPage, TUserManagerForm::AddPage,
+                      TUserManagerForm::GroupPage}) {
+        if (page == TUserManagerForm::EditPage) form->logic().list().first();
+        form->showPage(page);
+        settle();
+        ASSERT_EQ(form->currentPage(), page);
+        EXPECT_EQ(buttonFaults(form), QStringList{}) << int(page);
+        EXPECT_EQ(sizeFaults(form), QStringList{}) << int(page);
+        EXPECT_TRUE(form->SaveButton->isVisible());
+        if (page == TUserManagerForm::EditPage) saveScreenshot(&area, QStringLiteral("UserManagerEditInWorkArea"));
+    }
+    form->close();
+    settle();
+    FormRegistry::setMdiArea(nullptr);
 }
 
 // Rights granted outside the tick list (not in `accessoperation`) survive a save of the user
