@@ -1,4 +1,5 @@
 #include "core/CoreModule.h"
+#include "core/CustomFindDialogU.h"
 #include "core/FindAllItemDialogU.h"
 #include "core/UserManagerPages.h"
 #include "core/UserManagerU.h"
@@ -25,7 +26,7 @@ TEST_F(CoreWindows, EveryWindowOpensThroughItsCommandAndCloses)
 TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
 {
     RegisterCoreModule();
-    QStringList seen;
+    QStringList seen, said;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -38,6 +39,12 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
                 EXPECT_GE(f->width(), 300);
                 saveScreenshot(f, QStringLiteral("FindDoctorName"));
             }
+            // The four look-ups say what they look up before any row shows.
+            if (auto* f = qobject_cast<TCustomFindDialog*>(modal)) {
+                said << f->windowTitle() + QLatin1Char('|') + f->searchLabel()->text();
+                EXPECT_FALSE(f->SearChEdit->placeholderText().isEmpty()) << f->windowTitle().toStdString();
+                saveScreenshot(f, QStringLiteral("Finder-") + QString::number(said.size()));
+            }
             modal->close();
         }
     });
@@ -47,6 +54,8 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
         EXPECT_EQ(RunCommand(QLatin1String(command)), CommandResult::Ran) << command;
     EXPECT_EQ(seen, (QStringList{"TPatientSearchForm", "TICD10FindDialog", "TCustomFindDialog", "TCustomFindDialog",
                                  "TCustomFindDialog", "TCustomFindDialog", "TFindAllItemDialog"}));
+    EXPECT_EQ(said, (QStringList{"ค้นหาแพทย์|ชื่อแพทย์", "ค้นหาหอผู้ป่วย|ชื่อหอผู้ป่วย",
+                                 "ค้นหาสถานพยาบาล|สถานพยาบาล", "ค้นหาสินค้า|ชื่อสินค้า"}));
 }
 
 // In the work area under the open ribbon of a 1366x768 screen every page of the user manager
