@@ -103,6 +103,10 @@ TEST(MainRibbonWalk, WorkAreaAtHospitalScreenAndTheFoldButton)
     EXPECT_TRUE(ribbon->foldedByUser());
     EXPECT_GT(area->height(), openHeight);
     EXPECT_EQ(frame->geometry(), area->rect()) << "the list follows the work area";
+    if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        s.form->grab().save(QDir(dir).filePath(QStringLiteral("MainRibbonFolded.png")));
+    }
     list->close();
     settle();
 
