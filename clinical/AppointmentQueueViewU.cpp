@@ -54,11 +54,12 @@ TAppointmentViewForm::TAppointmentViewForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("AppointmentViewForm"));
     setCaption(QStringLiteral("ตรวจสอบคิวรายการนัดหมาย"));
-    // The size the user left it at; without one the queue fills the work area.
-    if (const QSize kept = FormStorage()->value(QStringLiteral("AppointmentViewForm/Size")).toSize(); kept.isValid())
+    // The queue fills the work area unless the user left it at a size of their own (the
+    // work area keeps that size too). The size every close kept before the queue filled the
+    // work area, "Size", is not the user's.
+    setFillsWorkArea(true);
+    if (const QSize kept = FormStorage()->value(QStringLiteral("AppointmentViewForm/UserSize")).toSize(); kept.isValid())
         resize(kept);
-    else
-        setFillsWorkArea(true);
     auto* v = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral(" ตรวจสอบคิวจากรายการนัดหมาย"), this);
     header->setObjectName(QStringLiteral("HeaderLabel"));
@@ -91,9 +92,10 @@ void TAppointmentViewForm::closeEvent(QCloseEvent* event)
     const QMdiSubWindow* frame = FormRegistry::subWindowOf(this);
     if (frame && frame->property("fillsWorkArea").toBool() && frame->mdiArea() &&
         frame->geometry() == frame->mdiArea()->viewport()->rect())
-        FormStorage()->remove(QStringLiteral("AppointmentViewForm/Size"));
+        FormStorage()->remove(QStringLiteral("AppointmentViewForm/UserSize"));
     else
-        FormStorage()->setValue(QStringLiteral("AppointmentViewForm/Size"), size());
+        FormStorage()->setValue(QStringLiteral("AppointmentViewForm/UserSize"), size());
+    FormStorage()->remove(QStringLiteral("AppointmentViewForm/Size"));
     FormBase::closeEvent(event);
 }
 

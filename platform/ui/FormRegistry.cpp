@@ -65,7 +65,11 @@ QSettings sizeStore()
 
 QString sizeKey(const QWidget* form)
 {
-    return QStringLiteral("WindowSizes/") + QString::fromLatin1(form->metaObject()->className());
+    // A window that fills the work area keeps only a size the user gave it; sizes kept
+    // before it filled the work area (every window's size at its close) are not that.
+    const bool fills = form->property("fillsWorkArea").toBool();
+    return (fills ? QStringLiteral("WindowSizesByUser/") : QStringLiteral("WindowSizes/")) +
+           QString::fromLatin1(form->metaObject()->className());
 }
 
 // A frame opened to fill the work area that still does (the user has not sized it).
