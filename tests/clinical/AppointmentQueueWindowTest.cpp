@@ -134,7 +134,7 @@ TEST_F(AppointmentQueueWindow, TheQueueFillsTheWorkAreaUnlessTheUserSizedIt)
     QMdiSubWindow* frame = open();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->geometry(), area.viewport()->rect());
-    EXPECT_EQ(listRowFaults(frame->widget()), QStringList{});
+    EXPECT_TRUE(listRowFaults(frame->widget()).isEmpty()) << listRowFaults(frame->widget()).join(' ').toStdString();
     frame->setGeometry(20, 10, 1100, 520);
     frame->close();
     settle();

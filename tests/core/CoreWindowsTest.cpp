@@ -74,8 +74,8 @@ TEST_F(CoreWindows, UserManagerPagesKeepSaveInTheWorkArea)
         form->showPage(page);
         settle();
         ASSERT_EQ(form->currentPage(), page);
-        EXPECT_EQ(buttonFaults(form), QStringList{}) << int(page);
-        EXPECT_EQ(sizeFaults(form), QStringList{}) << int(page);
+        const QStringList faults = buttonFaults(form) + sizeFaults(form);
+        EXPECT_TRUE(faults.isEmpty()) << int(page) << ": " << faults.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(form->SaveButton->isVisible());
         if (page == TUserManagerForm::EditPage) saveScreenshot(&area, QStringLiteral("UserManagerEditInWorkArea"));
     }
