@@ -23,6 +23,7 @@ TAppointmentCheckOnlineForm::TAppointmentCheckOnlineForm(QWidget* parent)
     : FormBase(parent)
     , m_logic(std::make_unique<AppointmentCheckOnlineLogic>(*KevraDM))
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("AppointmentCheckOnlineForm"));
     setCaption(QStringLiteral("ผู้ป่วยผิดนัดในเขตรับผิดชอบ"));
     resize(900, 560);

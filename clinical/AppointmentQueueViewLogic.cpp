@@ -119,7 +119,7 @@ QList<ColumnSpec> AppointmentQueueViewLogic::Columns()
     const Qt::Alignment centre = Qt::AlignCenter;
     return {{"oqueue", "คิว ที่", 5, right},
             {"hn", "HN", 9},
-            {"vn", " ", 15},
+            {"vn", "VN", 15},
             {"ptname", "ชื่อผู้ป่วย", 28},
             {"clinic_name", "คลินิก", 20},
             {"doctor_name", "แพทย์ผู้นัด", 20},

@@ -7,6 +7,7 @@
 #include "platform/ui/CaptionWrap.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/ui/DialogService.h"
 
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 using namespace AppointmentQueue;
@@ -51,8 +54,11 @@ TAppointmentViewForm::TAppointmentViewForm(QWidget* parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("AppointmentViewForm"));
     setCaption(QStringLiteral("ตรวจสอบคิวรายการนัดหมาย"));
-    resize(960, 620);
-    if (const QSize kept = FormStorage()->value(QStringLiteral("AppointmentViewForm/Size")).toSize(); kept.isValid())
+    // The queue fills the work area unless the user left it at a size of their own (the
+    // work area keeps that size too). The size every close kept before the queue filled the
+    // work area, "Size", is not the user's.
+    setFillsWorkArea(true);
+    if (const QSize kept = FormStorage()->value(QStringLiteral("AppointmentViewForm/UserSize")).toSize(); kept.isValid())
         resize(kept);
     auto* v = new QVBoxLayout(this);
     auto* header = new QLabel(QStringLiteral(" ตรวจสอบคิวจากรายการนัดหมาย"), this);
@@ -82,7 +88,14 @@ TAppointmentViewForm::~TAppointmentViewForm() = default;
 
 void TAppointmentViewForm::closeEvent(QCloseEvent* event)
 {
-    FormStorage()->setValue(QStringLiteral("AppointmentViewForm/Size"), size());
+    // Left filling the work area, it fills it again next time.
+    const QMdiSubWindow* frame = FormRegistry::subWindowOf(this);
+    if (frame && frame->property("fillsWorkArea").toBool() && frame->mdiArea() &&
+        frame->geometry() == frame->mdiArea()->viewport()->rect())
+        FormStorage()->remove(QStringLiteral("AppointmentViewForm/UserSize"));
+    else
+        FormStorage()->setValue(QStringLiteral("AppointmentViewForm/UserSize"), size());
+    FormStorage()->remove(QStringLiteral("AppointmentViewForm/Size"));
     FormBase::closeEvent(event);
 }
 
@@ -124,7 +137,7 @@ QWidget* TAppointmentViewForm::buildViewTab()
     auto printerRow = [&](int row, const QString& caption, const char* textName, const char* boxName,
                           const char* indexName, const char* buttonName, QLineEdit*& text, QComboBox*& box,
                           QLineEdit*& index, QPushButton*& change) {
-        label(caption, row, 0);
+        label(caption, row, 2);
         text = new QLineEdit(QStringLiteral("Default"), page);
         text->setObjectName(QString::fromLatin1(textName));
         box = new QComboBox(page);
@@ -138,14 +151,15 @@ QWidget* TAppointmentViewForm::buildViewTab()
         h->addWidget(text, 1);
         h->addWidget(box, 1);
         h->addWidget(change);
-        grid->addLayout(h, row, 1);
+        grid->addLayout(h, row, 3);
         connect(change, &QPushButton::clicked, this, [this, box, text] { choosePrinter(box, text); });
         connect(box, &QComboBox::activated, this,
                 [this, box, index, text](int i) { printerChosen(box, index, text, i); });
     };
-    printerRow(4, QStringLiteral("พิมพ์ใบนัดที่"), "dxEdit3", "dxPickEdit4", "printerindex2", "cxButton3", dxEdit3,
+    // The printers beside the filter, so the list below keeps the height of the window.
+    printerRow(0, QStringLiteral("พิมพ์ใบนัดที่"), "dxEdit3", "dxPickEdit4", "printerindex2", "cxButton3", dxEdit3,
                dxPickEdit4, printerindex2, cxButton3);
-    printerRow(5, QStringLiteral("พิมพ์ใบคิวที่"), "PrinterText3", "PrinterBox3", "iptcbprinterindex3", "cxButton5",
+    printerRow(1, QStringLiteral("พิมพ์ใบคิวที่"), "PrinterText3", "PrinterBox3", "iptcbprinterindex3", "cxButton5",
                PrinterText3, PrinterBox3, iptcbprinterindex3, cxButton5);
 
     SeSkinButton1 = button("SeSkinButton1", QStringLiteral("แสดงรายชื่อผู้ป่วยที่นัดมา"), page);
@@ -161,24 +175,21 @@ QWidget* TAppointmentViewForm::buildViewTab()
     // since the skins' style sheets set the buttons' height.
     for (QPushButton* b : {cxButton4, cxButton6})
         b->setStyleSheet(QStringLiteral("min-height: %1px;").arg(CaptionWrap::inkHeight(b->text(), b->fontMetrics()) + 8));
-    // The list's commands, then the sends and "ปิด", so the window fits a small screen.
+    // The list's commands, the sends and "ปิด" in one row, so the list keeps the height.
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {SeSkinButton1, SeSkinButton6, SeSkinButton2, cxButton2}) buttons->addWidget(b);
+    for (QPushButton* b : {SeSkinButton1, SeSkinButton6, SeSkinButton2, cxButton2, cxButton4, cxButton6})
+        buttons->addWidget(b);
     buttons->addStretch();
-    grid->addLayout(buttons, 6, 0, 1, 2);
-    auto* sends = new QHBoxLayout;
-    sends->addWidget(cxButton4);
-    sends->addWidget(cxButton6);
-    sends->addStretch();
-    sends->addWidget(SeSkinButton3);
-    grid->addLayout(sends, 7, 0, 1, 2);
+    buttons->addWidget(SeSkinButton3);
+    grid->addLayout(buttons, 4, 0, 1, 4);
 
     dxDBGrid1 = new DataGrid(page);
     dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
     dxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid->addWidget(dxDBGrid1, 8, 0, 1, 2);
-    grid->setRowStretch(8, 1);
+    grid->addWidget(dxDBGrid1, 5, 0, 1, 4);
+    grid->setRowStretch(5, 1);
     grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

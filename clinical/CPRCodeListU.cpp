@@ -32,6 +32,7 @@ public:
 
 TCPRCodeListForm::TCPRCodeListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("CPRCodeListForm"));
     setCaption(QStringLiteral(":: รายการส่งเสียง Online  :: "));
     PreferSize(this, QSize(760, 480));

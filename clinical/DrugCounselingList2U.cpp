@@ -17,6 +17,7 @@
 
 TDrugCounselingList2Form::TDrugCounselingList2Form(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("DrugCounselingList2Form"));
     setCaption(QStringLiteral(" รายชื่อผู้ป่วยส่ง Counseling"));
     PreferSize(this, QSize(780, 520));

@@ -12,6 +12,7 @@
 
 TDrugInformationListForm::TDrugInformationListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("DrugInformationListForm"));
     setCaption(QStringLiteral(":: แบบบันทึกข้อมูลการให้บริการข้อมูลทางยา :: "));
     PreferSize(this, QSize(760, 480));

@@ -19,6 +19,7 @@ TDwReferListForm::TDwReferListForm(QWidget* parent)
     : FormBase(parent)
     , m_logic(std::make_unique<DwReferListLogic>(*KevraDM))
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("DwReferListForm"));
     setCaption(QStringLiteral("ระบบส่งต่อผู้ป่วย"));
     resize(900, 560);

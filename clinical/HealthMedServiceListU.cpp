@@ -13,6 +13,7 @@
 
 THealthMedServiceListForm::THealthMedServiceListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("HealthMedServiceListForm"));
     setCaption(QStringLiteral("ทะเบียนงานให้บริการแพทย์แผนไทย"));
     PreferSize(this, QSize(780, 520));

@@ -13,6 +13,7 @@ TPatientAllergyCheckOnlineForm::TPatientAllergyCheckOnlineForm(QWidget* parent)
     : FormBase(parent)
     , m_logic(std::make_unique<PatientAllergyCheckOnlineLogic>(*KevraDM))
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("PatientAllergyCheckOnlineForm"));
     setCaption(QStringLiteral("ตรวจสอบผู้ป่วยแพ้ยาในเขตรับผิดชอบ"));
     resize(900, 560);

@@ -14,6 +14,7 @@ TPatientAllergyListForm::TPatientAllergyListForm(QWidget* parent)
     : FormBase(parent)
     , m_logic(std::make_unique<PatientAllergyListLogic>(*KevraDM))
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("PatientAllergyListForm"));
     setCaption(QStringLiteral("รายชื่อผู้ป่วยแพ้ยา"));
     resize(900, 560);

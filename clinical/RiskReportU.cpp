@@ -24,6 +24,7 @@
 
 TRiskReportForm::TRiskReportForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("RiskReportForm"));
     setCaption(QStringLiteral(" Risk Management Report"));
     PreferSize(this, QSize(780, 560));

@@ -20,6 +20,7 @@ TSurveillanceOnlineListForm::TSurveillanceOnlineListForm(QWidget* parent)
     : FormBase(parent)
     , m_logic(std::make_unique<SurveillanceOnlineListLogic>(*KevraDM))
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("SurveillanceOnlineListForm"));
     setCaption(QStringLiteral("ผู้ป่วยคลีนิคโรคเรื้อรังในเขตรับผิดชอบ"));
     resize(900, 560);

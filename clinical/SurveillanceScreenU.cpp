@@ -12,6 +12,7 @@
 
 TSurveillanceScreenForm::TSurveillanceScreenForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("SurveillanceScreenForm"));
     setCaption(QStringLiteral(":: บันทึกข้อมูล Surveillance ข้อมูลผู้ป่วยโรคเรื้อรัง :: "));
     PreferSize(this, QSize(700, 540));

@@ -32,7 +32,7 @@ TX_SCRIPT_ER1Form::TX_SCRIPT_ER1Form(QWidget* parent) : FormBase(parent)
         FillCodeCombo(CodeCombo, shown);
     });
     StatusLabel = rows.add(new QLabel, "StatusLabel");
-    ProgressBar1 = rows.add(new QProgressBar, "ProgressBar1");
+    ProgressBar1 = rows.add(new QProgressBar, "ProgressBar1", QStringLiteral("ความคืบหน้า"));
     const auto b = rows.addButtons({{"SetButton", "เลือก"},
                                     {"SaveButton", "บันทึกรายการ"},
                                     {"RefreshButton", "อัพเดท ตาราง Er_oper_code_area จากส่วนกลาง"},

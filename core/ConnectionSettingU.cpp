@@ -147,7 +147,7 @@ void TConnectionSettingForm::Button1Click()
                                 {Edit2->text(), Edit1->text(), Edit3->text(), Edit4->text(), Edit5->text()});
         if (KevraDM) KevraDM->ConnectDatabase();
     } catch (const std::exception& e) {
-        DialogService::instance().showError(QString::fromUtf8(e.what()));
+        DialogService::instance().showException(e);
         return;
     }
     accept();

@@ -1,5 +1,7 @@
 #include "core/CustomFindLogic.h"
 
+#include "platform/ui/DialogService.h"
+
 #include "core/FinderSql.h"
 #include "core/KevraDMU.h"
 #include "platform/ui/LookupColumns.h"
@@ -43,7 +45,7 @@ bool CustomFindLogic::search(const QString& text)
         m_rows.setData(Kevra_GetDataSet(statementFor(text)));
         return true;
     } catch (const std::exception& e) {
-        m_error = QString::fromUtf8(e.what());
+        m_error = DialogService::describeInline(e);
         m_rows.close();
         return false;
     }

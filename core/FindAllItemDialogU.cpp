@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -30,6 +31,11 @@ TFindAllItemDialog::TFindAllItemDialog(QWidget* parent) : QDialog(parent)
     DBGrid->setColumns({{QStringLiteral("name"), QStringLiteral("ชื่อ")}});
     DBGrid->horizontalHeader()->hide();
     column->addWidget(DBGrid, 1);
+    StatusLabel = new QLabel;
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setWordWrap(true);
+    StatusLabel->hide();
+    column->addWidget(StatusLabel);
 
     SearchTimer = new QTimer(this);
     SearchTimer->setObjectName(QStringLiteral("SearchTimer"));
@@ -67,7 +73,9 @@ void TFindAllItemDialog::SearchTimerTimer()
     m_searched = true;
     setUpdatesEnabled(false);
     m_logic.RowCount = RowCount;
-    m_logic.search(trimmed);
+    const bool found = m_logic.search(trimmed);
+    StatusLabel->setText(found ? QString() : QStringLiteral("ค้นหาไม่สำเร็จ: ") + m_logic.lastError);
+    StatusLabel->setVisible(!found);
     DBGrid->setEnabled(!m_logic.rows().isEmpty());
     fitColumn();
     SearchEdit->setFocus();

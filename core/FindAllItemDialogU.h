@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class DataGrid;
+class QLabel;
 class QLineEdit;
 class QTimer;
 
@@ -31,6 +32,7 @@ public:
 
     QLineEdit* SearchEdit;
     DataGrid* DBGrid;
+    QLabel* StatusLabel;  // a search that failed says so here
     QTimer* SearchTimer;
 
 protected:

@@ -1,5 +1,7 @@
 #include "core/FindAllItemLogic.h"
 
+#include "platform/ui/DialogService.h"
+
 #include "core/FinderSql.h"
 #include "core/KevraDMU.h"
 
@@ -30,7 +32,7 @@ bool FindAllItemLogic::search(const QString& text)
         if (!m_rows.isEmpty()) m_rows.findNearest({text});
         return true;
     } catch (const std::exception& e) {
-        lastError = QString::fromUtf8(e.what());
+        lastError = DialogService::describeInline(e);
         m_rows.close();
         return false;
     }

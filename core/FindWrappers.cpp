@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -41,11 +42,20 @@ QString field(ClientDataSet& ds, const char* name)
     return ds.value(QLatin1String(name)).toString();
 }
 
-QString perTable(QWidget* Target, const QString& sql, const QStringList& columns)
+// What a per-table finder looks up: its caption and the words before its search edit.
+struct FinderWords {
+    QString caption;
+    QString label;
+    QString prompt;
+};
+
+QString showFindDialog(QWidget* Target, const QString& SQL, QStringList* Columns, const FinderWords& words);
+
+QString perTable(QWidget* Target, const QString& sql, const QStringList& columns, const FinderWords& words)
 {
     SwitchKeyboard(QStringLiteral("THAI"));
     QStringList list = columns;
-    return ShowFindDialog(Target, sql, &list);
+    return showFindDialog(Target, sql, &list, words);
 }
 
 // One or two passes of the ICD-10 finder; the chosen row's code and name.
@@ -103,6 +113,12 @@ bool SetFinderTargetText(QWidget* Target, const QString& Text)
 
 QString ShowFindDialog(QWidget* Target, const QString& SQL, QStringList* Columns)
 {
+    return showFindDialog(Target, SQL, Columns, {QStringLiteral("Find"), {}, {}});
+}
+
+namespace {
+QString showFindDialog(QWidget* Target, const QString& SQL, QStringList* Columns, const FinderWords& words)
+{
     // The layout wish holds for this look-up only, whatever happens in it.
     const auto clearLayout = qScopeGuard([] { FindKeyboardLayout.clear(); });
     TCustomFindDialog dialog;
@@ -114,7 +130,9 @@ QString ShowFindDialog(QWidget* Target, const QString& SQL, QStringList* Columns
     dialog.setSearchSQL(SQL);
     if (!FindKeyboardLayout.isEmpty()) SwitchKeyboard(FindKeyboardLayout);
     if (preText) dialog.SearChEdit->setText(*preText);
-    dialog.setWindowTitle(QStringLiteral("Find"));
+    dialog.setWindowTitle(words.caption);
+    if (!words.label.isEmpty() && dialog.searchLabel()) dialog.searchLabel()->setText(words.label);
+    if (!words.prompt.isEmpty()) dialog.SearChEdit->setPlaceholderText(words.prompt);
     if (!anchorOf(Target)) centre(&dialog);
     if (dialog.ShowModalAt(anchorOf(Target)) != QDialog::Accepted) return {};
     const QString code = field(dialog.SearchQuery(), "code");
@@ -126,11 +144,15 @@ QString ShowFindDialog(QWidget* Target, const QString& SQL, QStringList* Columns
     return code;
 }
 
+}  // namespace
+
 QString FindWard(QWidget* Target)
 {
     return perTable(Target,
                     QStringLiteral("select m.ward as code,m.name from ward m where m.name like %name order by m.name"),
-                    {QStringLiteral("รหัส:5:L:Y"), QStringLiteral("ชื่อ ตึกผู้หป่วย:65:L:Y")});
+                    {QStringLiteral("รหัส:5:L:Y"), QStringLiteral("ชื่อ ตึกผู้หป่วย:65:L:Y")},
+                    {QStringLiteral("ค้นหาหอผู้ป่วย"), QStringLiteral("ชื่อหอผู้ป่วย"),
+                     QStringLiteral("พิมพ์ชื่อหอผู้ป่วยที่ต้องการค้นหา")});
 }
 
 QString FindProduct(QWidget* Target)
@@ -138,7 +160,9 @@ QString FindProduct(QWidget* Target)
     return perTable(Target,
                     QStringLiteral("select m.pcode as code,m.pname AS name from product m where m.pname like %name "
                                    "order by m.pname"),
-                    {QStringLiteral("รหัสสินค้า:5:L:Y"), QStringLiteral("ชื่อ สินค้า:65:L:Y")});
+                    {QStringLiteral("รหัสสินค้า:5:L:Y"), QStringLiteral("ชื่อ สินค้า:65:L:Y")},
+                    {QStringLiteral("ค้นหาสินค้า"), QStringLiteral("ชื่อสินค้า"),
+                     QStringLiteral("พิมพ์ชื่อสินค้าที่ต้องการค้นหา")});
 }
 
 QString FindDoctor(QWidget* Target)
@@ -147,7 +171,9 @@ QString FindDoctor(QWidget* Target)
     return perTable(Target,
                     QStringLiteral("select m.code as code,m.name from doctor m where m.name like %name and "
                                    "(m.active=\"Y\" or m.active IS NULL ) order by m.name"),
-                    {QStringLiteral("รหัส:5:L:Y"), QStringLiteral("ชื่อผู้ตรวจ:65:L:Y")});
+                    {QStringLiteral("รหัส:5:L:Y"), QStringLiteral("ชื่อผู้ตรวจ:65:L:Y")},
+                    {QStringLiteral("ค้นหาแพทย์"), QStringLiteral("ชื่อแพทย์"),
+                     QStringLiteral("พิมพ์ชื่อแพทย์ที่ต้องการค้นหา")});
 }
 
 QString FindHospCode(QWidget* Target)
@@ -160,7 +186,9 @@ QString FindHospCode(QWidget* Target)
             "t1.codetype=\"1\"  left outer join thaiaddress t2 on t2.chwpart=h.chwpart and "
             "t2.amppart=h.amppart and t2.codetype=\"2\"  where  h.name  like %name or "
             "concat(h.chwpart,h.amppart) like %name or h.hospcode like %name order by h.hosptype,h.name"),
-        {QStringLiteral("รหัส:5:L:Y"), QStringLiteral("ประเภท:35:L:Y"), QStringLiteral("ที่อยู่:20:L:Y")});
+        {QStringLiteral("รหัส:5:L:Y"), QStringLiteral("ประเภท:35:L:Y"), QStringLiteral("ที่อยู่:20:L:Y")},
+        {QStringLiteral("ค้นหาสถานพยาบาล"), QStringLiteral("สถานพยาบาล"),
+         QStringLiteral("พิมพ์ชื่อ รหัสจังหวัดอำเภอ หรือรหัสสถานพยาบาล")});
 }
 
 QString FindICD10Code(QWidget* Target)

@@ -1,5 +1,7 @@
 #include "core/ICD10FindLogic.h"
 
+#include "platform/ui/DialogService.h"
+
 #include "core/FinderSql.h"
 #include "core/KevraDMU.h"
 #include "core/KevraDMUHelpers.h"
@@ -121,7 +123,7 @@ bool ICD10FindLogic::search(const QString& text)
         m_rows.setData(Kevra_GetDataSet(sql));
         return true;
     } catch (const std::exception& e) {
-        lastError = QString::fromUtf8(e.what());
+        lastError = DialogService::describeInline(e);
         m_rows.close();
         return false;
     }

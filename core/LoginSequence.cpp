@@ -68,6 +68,6 @@ void RunLoginSequence(QWidget* parent)
         HospitalCode = KevraDM->GetSQLData(QStringLiteral("select hospitalcode from opdconfig")).toString();
         VisitHospCode = HospitalCode;
     } catch (const std::exception& e) {
-        DialogService::instance().showError(QString::fromUtf8(e.what()));
+        DialogService::instance().showException(e);
     }
 }

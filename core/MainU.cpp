@@ -1,5 +1,7 @@
 #include "core/MainU.h"
 
+#include "core/FormStorage.h"
+
 #include "core/LoginSequence.h"
 
 #include "core/CommandIcons.h"
@@ -101,6 +103,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     dxRibbon1 = new Ribbon(this);
     dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
     setMenuWidget(dxRibbon1);
+    connect(dxRibbon1, &Ribbon::userFoldChanged, this,
+            [](bool folded) { FormStorage()->setValue(QStringLiteral("MainForm/RibbonFolded"), folded); });
 
     auto* central = new QWidget(this);
     // Selected by name: a rule without a selector would reach every window inside the
@@ -471,6 +475,9 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormShow()
 {
     dxRibbon1->setGroupsHidden(true);
+    // A fold the user chose (folded away or pinned open) stays as it was left.
+    if (const QVariant kept = FormStorage()->value(QStringLiteral("MainForm/RibbonFolded")); kept.isValid())
+        dxRibbon1->setFoldedByUser(kept.toBool());
     KeyboardLayout::instance()->switchTo(QStringLiteral("ENGLISH"));
 
     if (!KevraDM) {
@@ -740,7 +747,7 @@ void TMainForm::ExecuteCommand(const QString& name)
             m_systemSetting = panel;
         });
     } catch (const std::exception& e) {
-        DialogService::instance().showError(QString::fromUtf8(e.what()));
+        DialogService::instance().showException(e);
     }
 }
 

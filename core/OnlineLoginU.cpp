@@ -32,7 +32,7 @@ void TOnlineLoginForm::cxButton1Click()
     try {
         if (KevraDM) found = CheckOnlineLogin(*KevraDM, LoginEdit->text(), PasswordEdit->text());
     } catch (const std::exception& e) {
-        DialogService::instance().showError(QString::fromUtf8(e.what()));
+        DialogService::instance().showException(e);
         return;
     }
     if (SetOnlineLoginNameHook) SetOnlineLoginNameHook(found);

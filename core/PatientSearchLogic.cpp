@@ -1,5 +1,7 @@
 #include "core/PatientSearchLogic.h"
 
+#include "platform/ui/DialogService.h"
+
 #include "core/FinderSql.h"
 #include "core/KevraDMU.h"
 #include "core/KevraDMUHelpers.h"
@@ -214,7 +216,7 @@ bool PatientSearchLogic::load(ClientDataSet& into, const QString& sql)
         into.setData(Kevra_GetDataSet(sql));
         return true;
     } catch (const std::exception& e) {
-        lastError = QString::fromUtf8(e.what());
+        lastError = DialogService::describeInline(e);
         into.close();
         return false;
     }
@@ -264,7 +266,7 @@ bool PatientSearchLogic::searchAddress(const QString& text)
             condition = QStringLiteral("pt.addrpart=") + Literal(house) + QStringLiteral(" and ") + condition;
         return load(SimpleSearchQuery, kColumns + condition + QStringLiteral(" limit ") + QString::number(Limit));
     } catch (const std::exception& e) {
-        lastError = QString::fromUtf8(e.what());
+        lastError = DialogService::describeInline(e);
         SimpleSearchQuery.close();
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -97,6 +98,33 @@ QSet<QString> UserManagerLogic::ticksOf(const QString& rightsText) const
     return out;
 }
 
+QString UserManagerLogic::unlistedRights(const QString& stored) const
+{
+    static const QRegularExpression bracketed(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+    QString out;
+    QSet<QString> seen;
+    for (auto it = bracketed.globalMatch(stored); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        const QString key = name.toUpper();
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        bool listed = false;
+        for (const AccessItem& a : m_access)
+            if (a.rightName.compare(name, Qt::CaseInsensitive) == 0) {
+                listed = true;
+                break;
+            }
+        if (!listed) out += m.captured(0);
+    }
+    return out;
+}
+
+QString UserManagerLogic::rightsTextKeeping(const QSet<QString>& ticked, const QString& stored) const
+{
+    return rightsText(ticked) + unlistedRights(stored);
+}
+
 void UserManagerLogic::reloadList()
 {
     const int at = m_list.recNo();
@@ -182,11 +210,6 @@ bool UserManagerLogic::LoginCharAllowed(QChar c)
     return !c.isSpace() && c != u'%' && c != u'/' && c != u'?' && c != u'^';
 }
 
-bool UserManagerLogic::grantsAdmin(const QSet<QString>& ticked) const
-{
-    return rightsText(ticked).contains(QStringLiteral("[ADMIN]"), Qt::CaseInsensitive);
-}
-
 int UserManagerLogic::otherAdminCount(const QString& exceptLogin) const
 {
     return m_dm
@@ -213,8 +236,16 @@ void UserManagerLogic::saveUser(const UserRecord& user, bool isNew)
     for (QChar c : login)
         if (!LoginCharAllowed(c)) throw DataError(QStringLiteral("Login Name may not hold blanks, %, /, ? or ^ !"));
     if (user.rights.isEmpty()) throw DataError(QStringLiteral("No Right Selected !"));
+    const QString select = QStringLiteral("select * from opduser where loginname=") + QLatin1Char('"') +
+                           m_dm.EscapeSQLString(login) + QLatin1Char('"');
+    ClientDataSet ds;
+    ds.setData(m_dm.Kevra_GetDataSet(select));
+    // An edit keeps the rights the list does not show; a new user has none stored.
+    const QString rights =
+        rightsTextKeeping(user.rights, isNew || ds.isEmpty() ? QString() : ds.value(QStringLiteral("accessright")).toString());
     // A disabled account cannot log in: it keeps no administrator.
-    const bool admin = grantsAdmin(user.rights) && (isNew || !user.accountDisabled);
+    const bool admin =
+        rights.contains(QStringLiteral("[ADMIN]"), Qt::CaseInsensitive) && (isNew || !user.accountDisabled);
     if (!admin && otherAdminCount(login) == 0) {
         // The first user must be an administrator, and the last one stays one.
         throw DataError(isNew ? QStringLiteral("Please define use with admin right first !!!!")
@@ -222,10 +253,6 @@ void UserManagerLogic::saveUser(const UserRecord& user, bool isNew)
     }
     if (isNew && user.newPassword.isEmpty()) throw DataError(QStringLiteral("Password is empty !"));
 
-    const QString select = QStringLiteral("select * from opduser where loginname=") + QLatin1Char('"') +
-                           m_dm.EscapeSQLString(login) + QLatin1Char('"');
-    ClientDataSet ds;
-    ds.setData(m_dm.Kevra_GetDataSet(select));
     if (isNew) {
         if (!ds.isEmpty()) throw DataError(QStringLiteral("Login Name ") + login + QStringLiteral(" already exists !"));
         ds.append();
@@ -245,7 +272,7 @@ void UserManagerLogic::saveUser(const UserRecord& user, bool isNew)
     ds.setValue(QStringLiteral("password_recheck_date"), qMax(0, user.passwordRecheckDays));
     ds.setValue(QStringLiteral("restrict_ward_access"), yn(user.restrictWard));
     ds.setValue(QStringLiteral("lab_staff"), yn(user.labStaff));
-    ds.setValue(QStringLiteral("accessright"), rightsText(user.rights));
+    ds.setValue(QStringLiteral("accessright"), rights);
     if (!isNew) {
         ds.setValue(QStringLiteral("account_disable"), yn(user.accountDisabled));
         ds.setValue(QStringLiteral("viewallmenu"), yn(user.viewAllMenu));
@@ -317,20 +344,21 @@ void UserManagerLogic::saveGroup(const GroupRecord& group)
 {
     if (group.groupName.trimmed().isEmpty()) throw DataError(QStringLiteral("No group selected !"));
     if (group.rights.isEmpty()) throw DataError(QStringLiteral("No Right Selected !"));
-    const QString rights = rightsText(group.rights);
-    const bool admin = grantsAdmin(group.rights);
-    if (!admin && adminCountOutsideGroup(group.groupName) == 0 &&
-        m_dm.GetSQLData(QStringLiteral("select count(*) from opduser where groupname=? and ") + kEnabled,
-                        QVariantList{group.groupName})
-                .toInt() > 0)
-        throw DataError(QStringLiteral("The last user with the ADMIN right must keep it !"));
-
     const QString select = QStringLiteral("select * from opdgroup where groupname=") + QLatin1Char('"') +
                            m_dm.EscapeSQLString(group.groupName) + QLatin1Char('"');
     const QString menus = VisibleMenuText(group.visibleMenus);
     Transaction tx(m_dm.GetMainConnection());
     ClientDataSet ds;
     ds.setData(m_dm.Kevra_GetDataSet(select));
+    // The group keeps the rights the list does not show, and hands them on with the rest.
+    const QString rights = rightsTextKeeping(
+        group.rights, ds.isEmpty() ? QString() : ds.value(QStringLiteral("accessright")).toString());
+    const bool admin = rights.contains(QStringLiteral("[ADMIN]"), Qt::CaseInsensitive);
+    if (!admin && adminCountOutsideGroup(group.groupName) == 0 &&
+        m_dm.GetSQLData(QStringLiteral("select count(*) from opduser where groupname=? and ") + kEnabled,
+                        QVariantList{group.groupName})
+                .toInt() > 0)
+        throw DataError(QStringLiteral("The last user with the ADMIN right must keep it !"));
     if (ds.isEmpty()) {
         ds.append();
         ds.setValue(QStringLiteral("groupname"), group.groupName);
@@ -343,10 +371,22 @@ void UserManagerLogic::saveGroup(const GroupRecord& group)
     ds.setValue(QStringLiteral("visible_menu"), menus);
     ds.post();
     applyOrThrow(m_dm, ds, select);
-    // Every member takes the group's rights and menus with it.
-    m_dm.Kevra_GetDataSet(QStringLiteral("update opduser set accessright=?, viewallmenu=?, visible_menu=? "
-                                         "where groupname=?"),
-                          QVariantList{rights, yn(group.viewAllMenu), menus, group.groupName});
+    // Every member takes the group's rights and menus with it, and keeps the unlisted rights
+    // it held of its own.
+    const DataPacket members = m_dm.Kevra_GetDataSet(
+        QStringLiteral("select loginname,accessright from opduser where groupname=?"), QVariantList{group.groupName});
+    for (int r = 0; r < members.rowCount(); ++r) {
+        const QString own = unlistedRights(text(members, r, "accessright"));
+        QString memberRights = rights;
+        for (auto it = QRegularExpression(QStringLiteral("\\[[^\\[\\]]+\\]")).globalMatch(own); it.hasNext();) {
+            const QString token = it.next().captured(0);
+            if (!memberRights.contains(token, Qt::CaseInsensitive)) memberRights += token;
+        }
+        m_dm.Kevra_GetDataSet(QStringLiteral("update opduser set accessright=?, viewallmenu=?, visible_menu=? "
+                                             "where loginname=? and groupname=?"),
+                              QVariantList{memberRights, yn(group.viewAllMenu), menus, text(members, r, "loginname"),
+                                           group.groupName});
+    }
     tx.commit();
 }
 

@@ -68,6 +68,12 @@ public:
     QString rightsText(const QSet<QString>& tickedAccessNames) const;
     // The access names whose bracketed right name stands in the text.
     QSet<QString> ticksOf(const QString& rightsText) const;
+    // The bracketed rights of a stored text that the right list does not show, as stored
+    // and in their stored order ("[ICNP_DEL][X]"). A save keeps them: the lists can only
+    // tick what `accessoperation` names, and a right granted some other way is not ours to drop.
+    QString unlistedRights(const QString& storedText) const;
+    // The rights text of the ticks followed by the stored text's unlisted rights.
+    QString rightsTextKeeping(const QSet<QString>& tickedAccessNames, const QString& storedText) const;
 
     // ---- list page
     ClientDataSet& list() { return m_list; }
@@ -129,7 +135,6 @@ public:
     static QString WebPasswordDigest(const QString& password);
 
 private:
-    bool grantsAdmin(const QSet<QString>& ticked) const;
     int otherAdminCount(const QString& exceptLogin) const;
     int adminCountOutsideGroup(const QString& groupName) const;
 

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -82,9 +83,17 @@ TUserManagerForm::TUserManagerForm(QWidget* parent)
     AddPageWidget = new TUserPage(*m_logic, true);
     EditPageWidget->setPlaceholder(m_placeholder);
     GroupPageWidget = new TGroupPage(*m_logic);
-    Pages->addWidget(EditPageWidget);
-    Pages->addWidget(AddPageWidget);
-    Pages->addWidget(GroupPageWidget);
+    // A page taller than the work area scrolls under the toolbar, so "Save" stays in view.
+    const std::pair<QWidget*, const char*> scrolled[] = {
+        {EditPageWidget, "EditPageScroll"}, {AddPageWidget, "AddPageScroll"}, {GroupPageWidget, "GroupPageScroll"}};
+    for (const auto& [page, name] : scrolled) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QString::fromLatin1(name));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page);
+        Pages->addWidget(scroll);
+    }
     body->addWidget(Pages, 1);
     outer->addLayout(body, 1);
     EditPageWidget->fillLookups();

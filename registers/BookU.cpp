@@ -85,6 +85,7 @@ void showDoneAsTick(DataGrid* grid) { grid->setDelegateForField(QStringLiteral("
 
 TBookForm::TBookForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("BookForm"));
     setCaption(QStringLiteral("ทะเบียนรับ-ส่งหนังสือ"));
     setMinimumSize(760, 460);

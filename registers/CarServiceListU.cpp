@@ -32,6 +32,7 @@ QPushButton* button(const QString& name, const QString& caption)
 
 TCarServiceListForm::TCarServiceListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("CarServiceListForm"));
     setCaption(QStringLiteral(":: ข้อมูลบันทึกการใช้รถยนต์ :: "));
     setMinimumSize(760, 460);

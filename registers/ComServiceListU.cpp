@@ -21,6 +21,7 @@
 
 TComServiceListForm::TComServiceListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("ComServiceListForm"));
     setCaption(QStringLiteral(":: ข้อมูลการให้บริการงาน IT :: "));
     setMinimumSize(760, 460);

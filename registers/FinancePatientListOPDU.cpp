@@ -30,6 +30,7 @@ TFinancePatientOPDListForm::TFinancePatientOPDListForm(QWidget* parent)
     , m_visits(std::make_unique<ClientDataSet>())
     , m_listCard(std::make_unique<ClientDataSet>())
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("FinancePatientOPDListForm"));
     setCaption(QStringLiteral("ทะเบียนคุมค่ารักษาพยาบาลผู้ป่วยนอก"));
     resize(900, 600);

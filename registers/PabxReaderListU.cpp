@@ -36,6 +36,7 @@ void makeEditable(DataGrid* grid)
 
 TPabxMainListForm::TPabxMainListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("PabxMainListForm"));
     setCaption(QStringLiteral(":: ตรวจสอบรายการใช้โทรศัพท์ จาก PABX ::"));
     auto* tabs = new QTabWidget;

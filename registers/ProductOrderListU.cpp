@@ -26,6 +26,7 @@ QPushButton* button(const QString& name, const QString& caption)
 
 TProductOrderListForm::TProductOrderListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("ProductOrderListForm"));
     setCaption(QStringLiteral("ProductOrderListForm"));
     setMinimumSize(760, 460);

@@ -20,6 +20,7 @@
 
 TSalarySlipListForm::TSalarySlipListForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("SalarySlipListForm"));
     setCaption(QStringLiteral("พิมพ์ใบสลิปเงินเดือนจาก Excel"));
     RowBuilder rows(new QGridLayout(this));
@@ -30,7 +31,7 @@ TSalarySlipListForm::TSalarySlipListForm(QWidget* parent) : FormBase(parent)
                          QStringLiteral("Query"));
     QueryEdit->setReadOnly(true);
     const auto readButton = rows.addButtons({{QStringLiteral("ReadButton"), QStringLiteral("อ่านข้อมูล")}});
-    ProgressBar = rows.add(new QProgressBar, QStringLiteral("ProgressBar"));
+    ProgressBar = rows.add(new QProgressBar, QStringLiteral("ProgressBar"), QStringLiteral("ความคืบหน้า"));
     DepartmentCombo = rows.add(new QComboBox, QStringLiteral("DepartmentCombo"), QStringLiteral("หน่วยงาน"));
     const auto showButton = rows.addButtons({{QStringLiteral("ShowButton"), QStringLiteral("แสดงรายชื่อ")}});
     SlipGrid = rows.addWide(new DataGrid, QStringLiteral("SlipGrid"));

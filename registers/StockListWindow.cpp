@@ -10,6 +10,7 @@
 
 StockListWindow::StockListWindow(StockKind kind, QWidget* parent) : FormBase(parent), m_logic(kind)
 {
+    setFillsWorkArea(true);
     const bool receipt = kind == StockKind::Receipt;
     setMinimumSize(760, 460);
     auto* v = new QVBoxLayout(this);

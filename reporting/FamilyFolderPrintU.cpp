@@ -92,6 +92,7 @@ ColumnSpec col(const char* field, const QString& caption, int width)
 
 TFamilyFolderPrintForm::TFamilyFolderPrintForm(QWidget* parent) : FormBase(parent)
 {
+    setFillsWorkArea(true);
     setObjectName(QStringLiteral("FamilyFolderPrintForm"));
     setCaption(QStringLiteral("Family Folder Print"));
     auto* layout = new QVBoxLayout(this);
@@ -117,9 +118,13 @@ TFamilyFolderPrintForm::TFamilyFolderPrintForm(QWidget* parent) : FormBase(paren
     split->addWidget(buildAreaPanel());
     split->addWidget(PageControl);
     split->addWidget(LogMemo);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 5);
-    split->setStretchFactor(2, 1);
+    // The villages keep the rows their grid asks for and the log a few lines; every other
+    // pixel goes to the house and person lists, the lists the user works in.
+    LogMemo->setMaximumHeight(LogMemo->fontMetrics().lineSpacing() * 3 + 2 * LogMemo->frameWidth() + 8);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 0);
+    split->setSizes({1, 1000, 1});
     layout->addWidget(split, 1);
 
     m_logic.Log = [this](const QString& line) { LogMemo->appendPlainText(line); };
@@ -152,15 +157,21 @@ QWidget* TFamilyFolderPrintForm::buildAreaPanel()
     VillageGrid->setDataSet(&m_logic.VillageCDS);
     // The splitter would squeeze the village list to a row or two under the page below.
     VillageGrid->setMinimumHeight(VillageGrid->horizontalHeader()->sizeHint().height() +
-                                  5 * VillageGrid->verticalHeader()->defaultSectionSize() + 2 * VillageGrid->frameWidth());
+                                  4 * VillageGrid->verticalHeader()->defaultSectionSize() + 2 * VillageGrid->frameWidth());
+    // The village buttons stand beside the list, so the height goes to the house lists.
     auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
+    auto* row = new QVBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(button(PrintVillageButton, "PrintVillageButton", QStringLiteral("พิมพ์หมู่บ้านที่เลือก")));
     row->addWidget(button(PrintAllVillagesButton, "PrintAllVillagesButton", QStringLiteral("พิมพ์ทุกหมู่บ้าน")));
     PrintAllVillagesButton->setEnabled(false);
     connect(PrintVillageButton, &QPushButton::clicked, this, &TFamilyFolderPrintForm::PrintVillageButtonClick);
-    return framed(QStringLiteral("เลือกพื้นที่"), VillageGrid, buttons);
+    row->addStretch();
+    auto* box = new QGroupBox(QStringLiteral("เลือกพื้นที่"));
+    auto* beside = new QHBoxLayout(box);
+    beside->addWidget(VillageGrid, 1);
+    beside->addWidget(buttons);
+    return box;
 }
 
 QWidget* TFamilyFolderPrintForm::buildHousePage()
@@ -172,7 +183,7 @@ QWidget* TFamilyFolderPrintForm::buildHousePage()
     HouseGrid->setColumns({col("address", QStringLiteral("ที่อยู่"), 12), col("house_type_id", QStringLiteral("ประเภท"), 8),
                            col("house_id", QStringLiteral("บ้านเลขที่"), 11),
                            col("census_id", QStringLiteral("เลขทะเบียนบ้าน"), 16), col("road", QStringLiteral("ถนน"), 12),
-                           col("latitude", QStringLiteral("latitude"), 11), col("longitude", QStringLiteral("longitude"), 11),
+                           col("latitude", QStringLiteral("ละติจูด"), 11), col("longitude", QStringLiteral("ลองจิจูด"), 11),
                            col("person_count", QStringLiteral("จำนวนบุคคลในบ้าน"), 18)});
     HouseGrid->setDataSet(&m_logic.HouseCDS);
 

@@ -84,8 +84,17 @@ void DataGrid::applyWidths()
         int content = 0;
         for (int r = 0; r < rows; ++r)
             content = std::max(content, fm.horizontalAdvance(m_model->index(r, c).data().toString()) + 14);
+        // As the cells are drawn: a delegate's own text (dates) and the style's padding.
+        if (rows > 0) content = std::max(content, sizeHintForColumn(c) + 4);
         setColumnWidth(c, std::max(w, std::min(content, widest)));
     }
+}
+
+void DataGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && m_model->columnCount() > 0)
+        applyWidths();
 }
 
 QSize DataGrid::sizeHint() const

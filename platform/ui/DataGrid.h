@@ -32,6 +32,8 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The widths again once a skin or font has given the grid its real look.
+    void changeEvent(QEvent* event) override;
 
 private:
     void showCursor();  // selects the dataset's current row

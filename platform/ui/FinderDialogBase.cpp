@@ -6,6 +6,7 @@
 
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -13,6 +14,9 @@ FinderDialogBase::FinderDialogBase(QWidget* parent) : QDialog(parent)
 {
     RowBuilder rows(new QGridLayout(this));
     m_search = rows.add(new QLineEdit, QStringLiteral("SearchEdit"), QStringLiteral("ค้นหา"));
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->buddy() == m_search) m_searchLabel = l;
+    if (m_searchLabel) m_searchLabel->setObjectName(QStringLiteral("SearchLabel"));
     m_grid = rows.addWide(new DataGrid, QStringLiteral("Grid"));
     const QList<QPushButton*> buttons = rows.addButtons({{QStringLiteral("OkButton"), QStringLiteral("ตกลง")},
                                                          {QStringLiteral("CancelButton"), QStringLiteral("ยกเลิก")}});

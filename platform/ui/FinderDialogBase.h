@@ -15,6 +15,7 @@
 #include <QDialog>
 
 class DataGrid;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +28,8 @@ public:
     DataGrid* grid() const { return m_grid; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // The label before the search edit ("ค้นหา" until a finder says what it looks up).
+    QLabel* searchLabel() const { return m_searchLabel; }
 
 protected:
     // Loads the rows for the text; an exception shows in the error box.
@@ -35,6 +38,7 @@ protected:
 
 private:
     QLineEdit* m_search;
+    QLabel* m_searchLabel = nullptr;
     DataGrid* m_grid;
     QPushButton* m_ok;
     QPushButton* m_cancel;

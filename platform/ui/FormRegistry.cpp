@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QWidget>
 
 namespace {
 
@@ -64,7 +65,19 @@ QSettings sizeStore()
 
 QString sizeKey(const QWidget* form)
 {
-    return QStringLiteral("WindowSizes/") + QString::fromLatin1(form->metaObject()->className());
+    // A window that fills the work area keeps only a size the user gave it; sizes kept
+    // before it filled the work area (every window's size at its close) are not that.
+    const bool fills = form->property("fillsWorkArea").toBool();
+    return (fills ? QStringLiteral("WindowSizesByUser/") : QStringLiteral("WindowSizes/")) +
+           QString::fromLatin1(form->metaObject()->className());
+}
+
+// A frame opened to fill the work area that still does (the user has not sized it).
+bool fillsArea(const QWidget* frame)
+{
+    const auto* sub = qobject_cast<const QMdiSubWindow*>(frame);
+    return sub && sub->property("fillsWorkArea").toBool() && sub->mdiArea() &&
+           sub->geometry() == sub->mdiArea()->viewport()->rect();
 }
 
 // Keeps the size the user gave a child window for the next time it opens.
@@ -80,7 +93,10 @@ protected:
     {
         if (event->type() == QEvent::Close) {
             auto* frame = static_cast<QWidget*>(watched);
-            if (!(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) sizeStore().setValue(m_key, frame->size());
+            if (fillsArea(frame))
+                sizeStore().remove(m_key);  // left filling the work area: it opens so again
+            else if (!(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                sizeStore().setValue(m_key, frame->size());
         }
         return false;
     }
@@ -99,13 +115,21 @@ void fitFrame(QMdiArea* area, QMdiSubWindow* frame, QWidget* form)
         frame->setProperty("openMaximized", true);  // bringToFront shows it so
         return;
     }
+    // A working list fills the work area unless the user left it at a size of their own.
+    // Not maximised, so the other windows keep their own frames when one of them is brought
+    // forward.
+    const QVariant kept = sizeStore().value(sizeKey(form));
+    const bool keptSize = kept.canConvert<QSize>() && kept.toSize().isValid();
+    if (form->property("fillsWorkArea").toBool() && !keptSize && area->viewport()->width() > 0) {
+        frame->setProperty("fillsWorkArea", true);
+        frame->setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
+        return;
+    }
     QSize inner = form->testAttribute(Qt::WA_Resized) ? form->size() : QSize();
     inner = inner.expandedTo(form->sizeHint()).expandedTo(form->minimumSizeHint());
     const QSize border = frame->sizeHint() - form->sizeHint();
     QSize want = inner + border.expandedTo(QSize(0, 0));
-    const QVariant kept = sizeStore().value(sizeKey(form));
-    if (kept.canConvert<QSize>() && kept.toSize().isValid())
-        want = kept.toSize().expandedTo(frame->minimumSizeHint());
+    if (keptSize) want = kept.toSize().expandedTo(frame->minimumSizeHint());
     if (area->viewport()->width() > 0) want = want.boundedTo(area->viewport()->size());
     frame->resize(want);
 }

@@ -11,6 +11,7 @@ ListFormBase::ListFormBase(QWidget* parent, Buttons buttons)
     , m_grid(new DataGrid)
     , m_rows(new QGridLayout)
 {
+    setFillsWorkArea(true);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(m_rows.layout());
     m_grid->setObjectName(QStringLiteral("Grid"));

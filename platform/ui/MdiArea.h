@@ -8,4 +8,11 @@ public:
     explicit MdiArea(QWidget* parent = nullptr);
     // Child windows (their inner forms) in stacking order, bottom first.
     QList<QWidget*> childForms() const;
+
+protected:
+    // Windows that fill the work area (FormBase::fillsWorkArea) and still do follow its size.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QSize m_filled;
 };

@@ -537,6 +537,12 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     m_tabBar->installEventFilter(this);
     m_tabBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header->addWidget(m_tabBar, 1, Qt::AlignBottom);
+    m_foldButton = new QToolButton(this);
+    m_foldButton->setObjectName(QStringLiteral("RibbonFoldButton"));
+    m_foldButton->setAutoRaise(true);
+    m_foldButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_foldButton, &QToolButton::clicked, this, &Ribbon::toggleFold);
+    header->addWidget(m_foldButton, 0, Qt::AlignBottom);
     outer->addLayout(header);
 
     m_pages = new QStackedWidget(this);
@@ -550,6 +556,7 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
         Q_EMIT currentTabChanged(m_tabs[i]->caption());
     });
     connect(m_tabBar, &QTabBar::tabBarClicked, this, &Ribbon::headerClicked);
+    updateFoldButton();
 }
 
 RibbonTab* Ribbon::addTab(const QString& caption)
@@ -604,6 +611,30 @@ void Ribbon::setGroupsHidden(bool hidden)
 {
     m_groupsHidden = hidden;
     showGroups(!hidden);
+    updateFoldButton();
+}
+
+void Ribbon::setFoldedByUser(bool folded)
+{
+    m_foldedByUser = folded;
+    setGroupsHidden(folded);
+}
+
+void Ribbon::toggleFold()
+{
+    // Open (or only dropped down): fold for good; folded: pin open.
+    m_foldedByUser = !m_groupsHidden;
+    setGroupsHidden(!m_groupsHidden);
+    Q_EMIT userFoldChanged(m_groupsHidden);
+}
+
+void Ribbon::updateFoldButton()
+{
+    if (!m_foldButton) return;
+    m_foldButton->setArrowType(m_groupsHidden ? Qt::DownArrow : Qt::UpArrow);
+    const QString tip = m_groupsHidden ? QStringLiteral("แสดงแถบคำสั่งตลอด") : QStringLiteral("ย่อแถบคำสั่ง");
+    m_foldButton->setToolTip(tip);
+    m_foldButton->setAccessibleName(tip);
 }
 
 bool Ribbon::groupsShown() const { return !m_pages->isHidden(); }
@@ -647,8 +678,7 @@ void Ribbon::changeEvent(QEvent* event)
 bool Ribbon::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_tabBar && event->type() == QEvent::MouseButtonDblClick) {
-        m_foldedByUser = !m_groupsHidden;
-        setGroupsHidden(!m_groupsHidden);
+        toggleFold();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -8,8 +8,8 @@
 //
 // The ribbon can start collapsed ("groups hidden"): then only the tab headers show, a click
 // on a header drops its groups down, and choosing a command (or clicking the header again)
-// folds them away; a double-click on a header pins the groups open, as users of modern
-// office programs expect.
+// folds them away; a double-click on a header, or the small fold button at the right end of
+// the header row, folds the groups away or pins them open again.
 #include <QFrame>
 #include <QIcon>
 #include <QString>
@@ -171,6 +171,13 @@ public:
     bool groupsHidden() const { return m_groupsHidden; }
     // Whether the current tab's groups are on screen now.
     bool groupsShown() const;
+    // Folded by the user (double-click or the fold button) rather than by the program.
+    bool foldedByUser() const { return m_groupsHidden && m_foldedByUser; }
+    // The user's own fold, as it was left (kept in the settings by the window that owns the
+    // ribbon): folded, or pinned open.
+    void setFoldedByUser(bool folded);
+    // Folds the groups away, or pins them open when they are folded.
+    void toggleFold();
 
     // Every command reachable from the ribbon (groups, menus, quick-access bar).
     QList<QAction*> allActions() const;
@@ -178,6 +185,8 @@ public:
 
 Q_SIGNALS:
     void currentTabChanged(const QString& caption);
+    // The user folded the groups away (true) or pinned them open (false).
+    void userFoldChanged(bool folded);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,8 +196,10 @@ private:
     void applyLook();
     void headerClicked(int index);
     void showGroups(bool on);
+    void updateFoldButton();
 
     QToolButton* m_appButton = nullptr;
+    QToolButton* m_foldButton = nullptr;
     QMenu* m_appMenu = nullptr;
     QToolBar* m_quickBar = nullptr;
     QTabBar* m_tabBar = nullptr;

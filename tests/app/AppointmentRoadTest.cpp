@@ -13,6 +13,8 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/MdiArea.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/ProcessLauncher.h"
@@ -30,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 
@@ -84,11 +87,15 @@ TEST(AppointmentRoad, ANursePrintsAnAppointmentCardFromTheQueue)
             dialog->OKButtonClick();
         });
         login.start(20);
-        form.resize(1280, 760);
+        // A 1366x768 screen, the ribbon open.
+        form.setWindowState(Qt::WindowNoState);
+        form.setGeometry(0, 0, 1366, 768);
         form.show();
         ASSERT_TRUE(waitUntil([&] { return loginsDone > 0; }, 30000));
         login.stop();
         ASSERT_EQ(CurrentLoginName, "nurse");
+        form.dxRibbon1->setGroupsHidden(false);
+        QCoreApplication::processEvents();
 
         // The ribbon's item of the queue, on the "AppointMent" tab.
         QAction* item = form.CommandAction(QStringLiteral("dxBarButton133Click"));
@@ -104,6 +111,10 @@ TEST(AppointmentRoad, ANursePrintsAnAppointmentCardFromTheQueue)
         queue->SeSkinButton1->click();
         ClientDataSet& list = queue->logic().cds;
         ASSERT_GT(list.recordCount(), 0) << dialogs.lastText().toStdString();
+        // The queue fills the work area under the ribbon and its list has room for eight rows.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FormRegistry::subWindowOf(queue)->geometry(), form.MdiClient->viewport()->rect());
+        EXPECT_GE(queue->dxDBGrid1->viewport()->height() / queue->dxDBGrid1->rowHeight(0), 8);
         list.first();
         const QString oappId = list.value("oapp_id").toString();
         const QString hn = list.value("hn").toString();
@@ -173,8 +184,7 @@ TEST(AppointmentRoad, ANursePrintsAnAppointmentCardFromTheQueue)
             preview.setZoom(report::ReportPreview::Zoom::WholePage);
             preview.grab().save(dir + QStringLiteral("/AppointmentPreview%1.png").arg(previews.size()));
         };
-        queue->resize(1200, 640);
-        if (!dir.isEmpty()) queue->grab().save(dir + "/AppointmentQueueDemoList.png");
+        if (!dir.isEmpty()) form.grab().save(dir + "/AppointmentQueueDemoList.png");
         queue->SeSkinButton2->click();
         EXPECT_EQ(
             check.query("select count(*) from tempreport where reportname='APV' and id=?", QVariantList{LoginOnlineID})
@@ -189,7 +199,7 @@ TEST(AppointmentRoad, ANursePrintsAnAppointmentCardFromTheQueue)
         queue->dxDateEdit1->setDate(o.today.addDays(-30));
         queue->SeSkinButton6->click();
         EXPECT_GT(list.recordCount(), 0);
-        if (!dir.isEmpty()) queue->grab().save(dir + "/AppointmentQueueDemoMissed.png");
+        if (!dir.isEmpty()) form.grab().save(dir + "/AppointmentQueueDemoMissed.png");
         queue->close();
         form.close();
     }

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableView>
 #include <QTimer>
 #include <iostream>
 #include <memory>
@@ -108,6 +109,36 @@ QList<QWidget*> strayWindows(const TMainForm& form)
         bool owned = false;
         for (QWidget* p = w->parentWidget(); p && !owned; p = p->parentWidget()) owned = p == &form;
         if (!owned) out << w;
+    }
+    return out;
+}
+
+// Columns of the window's lists cut short (drawn with "...") while the list has room left
+// over: a short text (a receipt number, a date) gets the width it needs.
+QStringList cutColumns(QWidget* w)
+{
+    QStringList out;
+    for (QTableView* t : w->findChildren<QTableView*>()) {
+        QAbstractItemModel* m = t->model();
+        if (!t->isVisible() || !m || m->rowCount() == 0) continue;
+        // The last column stretches over the room left: it counts with the width it needs.
+        int used = 0, last = -1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!t->isColumnHidden(c)) {
+                used += t->columnWidth(c);
+                last = c;
+            }
+        if (last < 0) continue;
+        used += static_cast<QAbstractItemView*>(t)->sizeHintForColumn(last) - t->columnWidth(last);
+        for (int c = 0; c < last; ++c) {
+            if (t->isColumnHidden(c)) continue;
+            const int need = static_cast<QAbstractItemView*>(t)->sizeHintForColumn(c);
+            if (need <= 320 && t->columnWidth(c) < need && used + need - t->columnWidth(c) <= t->viewport()->width())
+                out << QStringLiteral("%1 column \"%2\": %3 of %4 px")
+                           .arg(t->objectName(), m->headerData(c, Qt::Horizontal).toString())
+                           .arg(t->columnWidth(c))
+                           .arg(need);
+        }
     }
     return out;
 }
@@ -204,7 +235,9 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
             dialog->PasswordEdit->setText(QStringLiteral("admin"));
             dialog->OKButtonClick();
         });
-        form.resize(1280, 760);
+        // The screen hospitals have.
+        form.setWindowState(Qt::WindowNoState);
+        form.setGeometry(0, 0, 1366, 768);
         form.show();
         ASSERT_TRUE(waitFor([&] { return loginsDone > 0; }, 30000)) << "the login sequence did not end";
     }
@@ -238,6 +271,7 @@ TEST(DemoCommands, TheAdministratorRunsEveryCommandWithoutAnError)
             settle();
         }
         for (QWidget* w : FormRegistry::openForms()) {
+            EXPECT_TRUE(cutColumns(w).isEmpty()) << className(w).toStdString() << ": " << lines(cutColumns(w));
             saveShot(w, w->window() == w ? nullptr : &form);
             windows << className(w);
             w->close();

@@ -10,6 +10,7 @@
 #include "tests/app/DemoTestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -112,6 +113,16 @@ TEST(DemoSetup, SetsUpTheDatabaseAndTheProgramLogsInWithADemoUser)
         EXPECT_EQ(dm.GetSQLData("select hospitalname from opdconfig").toString(), QStringLiteral("โรงพยาบาลสาธิตราเวล"));
         EXPECT_EQ(dm.GetSQLData("select count(*) from patient").toLongLong(), 320);
         EXPECT_THROW(dm.GetSQLData("select count(*) from mysql.user"), DataError);
+        // The user manager's lists show every right a demo user or group holds.
+        const QStringList listed = dm.GetListFromQuery("select rightname from accessoperation");
+        const QStringList held = dm.GetListFromQuery("select accessright from opduser union all "
+                                                     "select accessright from opdgroup");
+        static const QRegularExpression right(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+        for (const QString& text : held)
+            for (auto it = right.globalMatch(text); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                EXPECT_TRUE(listed.contains(name)) << name.toStdString() << " is held but not listed";
+            }
     }
 
     // A later run keeps the data, the pass phrase, changed passwords and the account's password.

@@ -3,7 +3,10 @@
 #include "clinical/EraDateEdit.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DataGrid.h"
+#include "core/FormStorage.h"
 #include "platform/ui/DesktopOpener.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/MdiArea.h"
 #include "platform/ui/PrinterList.h"
 #include "tests/support/WindowTest.h"
 
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 class AppointmentQueueWindow : public WindowTest {
@@ -101,10 +105,47 @@ TEST_F(AppointmentQueueWindow, TheWindowKeepsItsSize)
 {
     QWidget* opened = nullptr;
     ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
-    opened->resize(720, 510);
+    opened->resize(1000, 510);
     opened->close();
     settle();
     ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
-    EXPECT_EQ(opened->size(), QSize(720, 510));
+    EXPECT_EQ(opened->size(), QSize(1000, 510));
     opened->close();
+}
+
+// In the work area the queue opens filling it, also where an older version kept the size
+// every close left it at; a size the user gives it is kept, and left filling it fills again.
+TEST_F(AppointmentQueueWindow, TheQueueFillsTheWorkAreaUnlessTheUserSizedIt)
+{
+    FormStorage()->setValue(QStringLiteral("AppointmentViewForm/Size"), QSize(960, 620));
+    MdiArea area;
+    area.resize(WorkAreaWidth, WorkAreaHeight);
+    area.show();
+    FormRegistry::setMdiArea(&area);
+    struct AreaReset {
+        ~AreaReset() { FormRegistry::setMdiArea(nullptr); }
+    } reset;
+    const auto open = [&] {
+        QWidget* opened = nullptr;
+        EXPECT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+        settle();
+        return FormRegistry::subWindowOf(opened);
+    };
+    QMdiSubWindow* frame = open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->geometry(), area.viewport()->rect());
+    EXPECT_TRUE(listRowFaults(frame->widget()).isEmpty()) << listRowFaults(frame->widget()).join(' ').toStdString();
+    frame->setGeometry(20, 10, 1100, 520);
+    frame->close();
+    settle();
+    frame = open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), QSize(1100, 520));
+    frame->setGeometry(area.viewport()->rect());
+    frame->close();
+    settle();
+    frame = open();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->geometry(), area.viewport()->rect());
+    frame->close();
 }

@@ -1,4 +1,5 @@
 #include "clinical/ANSelectU.h"
+#include "clinical/AppointmentQueueViewU.h"
 #include "clinical/CPRCodeEditU.h"
 #include "clinical/CPRCodeListU.h"
 #include "clinical/ClinicalModule.h"
@@ -304,4 +305,31 @@ TEST_F(ClinicalWindows, TheCallListShowsTheOutcomeChosenInTheEditWindowByItsName
     EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT cpr_result_id FROM cpr_log WHERE code_no = 1")), "8");
     EXPECT_EQ(shown(), "เสียชีวิตรอญาติ");
     form.close();
+}
+
+// With the database server out of reach, a list asked for in the open queue says so in Thai,
+// with the client library's text as the detail, and keeps what it showed.
+TEST_F(ClinicalWindows, AnOutageIsToldInThaiWhenTheQueueSearches)
+{
+    RegisterClinicalModule();
+    QWidget* opened = nullptr;
+    ASSERT_EQ(RunCommand(QStringLiteral("dxBarButton133Click"), &opened), CommandResult::Opened);
+    auto* queue = qobject_cast<TAppointmentViewForm*>(opened);
+    ASSERT_NE(queue, nullptr);
+    queue->SeSkinButton1->click();
+    ASSERT_TRUE(dialogs.texts(ScriptedDialogService::Error).isEmpty()) << dialogs.lastText().toStdString();
+
+    ConnectionParams down = testConnectionParams(db->name());
+    down.socket.clear();
+    down.host = QStringLiteral("127.0.0.1");
+    down.port = 1;  // nothing listens there
+    dm->GetMainConnection().close();
+    dm->GetMainConnection().setParams(down);
+    queue->SeSkinButton6->click();
+    ASSERT_EQ(dialogs.count(ScriptedDialogService::Error), 1);
+    const auto& told = dialogs.calls().back();
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("ไม่สามารถติดต่อเซิร์ฟเวอร์ฐานข้อมูลได้"))) << told.text.toStdString();
+    EXPECT_TRUE(told.detail.contains(QStringLiteral("127.0.0.1"))) << told.detail.toStdString();
+    EXPECT_TRUE(queue->logic().cds.active()) << "the list shown stays";
+    queue->close();
 }

@@ -1,10 +1,13 @@
 #include "core/CoreModule.h"
+#include "core/CustomFindDialogU.h"
 #include "core/FindAllItemDialogU.h"
 #include "core/UserManagerPages.h"
 #include "core/UserManagerU.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DesktopOpener.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/MdiArea.h"
 #include "platform/text/SiteSettings.h"
 
 #include <QDir>
@@ -23,7 +26,7 @@ TEST_F(CoreWindows, EveryWindowOpensThroughItsCommandAndCloses)
 TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
 {
     RegisterCoreModule();
-    QStringList seen;
+    QStringList seen, said;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -36,6 +39,12 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
                 EXPECT_GE(f->width(), 300);
                 saveScreenshot(f, QStringLiteral("FindDoctorName"));
             }
+            // The four look-ups say what they look up before any row shows.
+            if (auto* f = qobject_cast<TCustomFindDialog*>(modal)) {
+                said << f->windowTitle() + QLatin1Char('|') + f->searchLabel()->text();
+                EXPECT_FALSE(f->SearChEdit->placeholderText().isEmpty()) << f->windowTitle().toStdString();
+                saveScreenshot(f, QStringLiteral("Finder-") + QString::number(said.size()));
+            }
             modal->close();
         }
     });
@@ -45,6 +54,80 @@ TEST_F(CoreWindows, EveryFinderOpensFromTheRibbonAndCancels)
         EXPECT_EQ(RunCommand(QLatin1String(command)), CommandResult::Ran) << command;
     EXPECT_EQ(seen, (QStringList{"TPatientSearchForm", "TICD10FindDialog", "TCustomFindDialog", "TCustomFindDialog",
                                  "TCustomFindDialog", "TCustomFindDialog", "TFindAllItemDialog"}));
+    EXPECT_EQ(said, (QStringList{"ค้นหาแพทย์|ชื่อแพทย์", "ค้นหาหอผู้ป่วย|ชื่อหอผู้ป่วย",
+                                 "ค้นหาสถานพยาบาล|สถานพยาบาล", "ค้นหาสินค้า|ชื่อสินค้า"}));
+}
+
+// In the work area under the open ribbon of a 1366x768 screen every page of the user manager
+// keeps its buttons in view: a page taller than the room scrolls under the toolbar.
+TEST_F(CoreWindows, UserManagerPagesKeepSaveInTheWorkArea)
+{
+    db->exec(QStringLiteral("INSERT INTO opduser (loginname, name, accessright) VALUES ('admin1', 'ผู้ดูแล', '[][ICNP]')"));
+    MdiArea area;
+    area.resize(WorkAreaWidth, WorkAreaHeight);
+    area.show();
+    FormRegistry::setMdiArea(&area);
+    auto* form = ShowForm<TUserManagerForm>();
+    for (auto page : {TUserManagerForm::ListPage, TUserManagerForm::EditPage, TUserManagerForm::AddPage,
+                      TUserManagerForm::GroupPage}) {
+        if (page == TUserManagerForm::EditPage) form->logic().list().first();
+        form->showPage(page);
+        settle();
+        ASSERT_EQ(form->currentPage(), page);
+        const QStringList faults = buttonFaults(form) + sizeFaults(form);
+        EXPECT_TRUE(faults.isEmpty()) << int(page) << ": " << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(form->SaveButton->isVisible());
+        if (page == TUserManagerForm::EditPage) saveScreenshot(&area, QStringLiteral("UserManagerEditInWorkArea"));
+    }
+    form->close();
+    settle();
+    FormRegistry::setMdiArea(nullptr);
+}
+
+// Rights granted outside the tick list (not in `accessoperation`) survive a save of the user
+// and of the group, exactly as stored, beside what the administrator ticked.
+TEST_F(CoreWindows, UserManagerSaveKeepsRightsTheListDoesNotShow)
+{
+    SiteSettings::setValue(QStringLiteral("CIPHER_PASSPHRASE"), QStringLiteral("core-windows-test-phrase"));
+    db->exec(QStringLiteral("INSERT INTO accessoperation (rightname, accessname) VALUES ('ADMIN', 'Access_ADMIN'), "
+                            "('BOOK', 'Access_BOOK')"));
+    db->exec(QStringLiteral("INSERT INTO opduser (loginname, name, groupname, accessright) VALUES "
+                            "('admin1', 'ผู้ดูแล', 'it', '[][ADMIN]'), "
+                            "('nurse1', 'พยาบาล', 'ward', '[][ICNP][ICNP_DEL][Death_Form][DELETE_MICNP]')"));
+    db->exec(QStringLiteral("INSERT INTO opdgroup (groupname, accessright) VALUES ('ward', '[][ICNP][IPT9]'), "
+                            "('it', '[][ADMIN]')"));
+    auto* form = ShowForm<TUserManagerForm>();
+    auto tick = [](QListWidget* list, const QString& accessName) {
+        const auto items = list->findItems(accessName, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << accessName.toStdString();
+        items.first()->setCheckState(Qt::Checked);
+    };
+    auto stored = [&](const char* sql) { return QString::fromUtf8(db->scalar(QLatin1String(sql))); };
+
+    form->logic().list().locate(QStringLiteral("loginname"), QStringLiteral("nurse1"));
+    form->showPage(TUserManagerForm::EditPage);
+    ASSERT_EQ(form->EditPageWidget->LoginEdit->text(), QStringLiteral("nurse1"));
+    tick(form->EditPageWidget->AccessOperation, QStringLiteral("Access_BOOK"));
+    dialogs.answerYes();
+    form->SaveButton->click();
+    EXPECT_EQ(form->currentPage(), TUserManagerForm::ListPage) << dialogs.lastText().toStdString();
+    EXPECT_EQ(stored("select accessright from opduser where loginname='nurse1'"),
+              QStringLiteral("[][BOOK][ICNP][ICNP_DEL][Death_Form][DELETE_MICNP]"));
+
+    // The group keeps its own unlisted right and hands it on; each member keeps its own too.
+    form->showPage(TUserManagerForm::GroupPage);
+    const auto ward = form->GroupPageWidget->GroupList->findItems(QStringLiteral("ward"), Qt::MatchExactly);
+    ASSERT_EQ(ward.size(), 1);
+    form->GroupPageWidget->GroupList->setCurrentItem(ward.first());
+    tick(form->GroupPageWidget->GAccessOperation, QStringLiteral("Access_BOOK"));
+    dialogs.answerYes();
+    form->SaveButton->click();
+    EXPECT_EQ(form->currentPage(), TUserManagerForm::ListPage) << dialogs.lastText().toStdString();
+    EXPECT_EQ(stored("select accessright from opdgroup where groupname='ward'"), QStringLiteral("[][BOOK][ICNP][IPT9]"));
+    EXPECT_EQ(stored("select accessright from opduser where loginname='nurse1'"),
+              QStringLiteral("[][BOOK][ICNP][IPT9][ICNP_DEL][Death_Form][DELETE_MICNP]"));
+    EXPECT_EQ(stored("select accessright from opduser where loginname='admin1'"), QStringLiteral("[][ADMIN]"));
+    form->close();
 }
 
 // The user manager is opened from the settings panel, not by a command of its own: walk its

@@ -123,6 +123,38 @@ TEST_F(FinderDialogs, CustomFindFailureIsOneLineAndTheDialogGoesOn)
     d.reject();
 }
 
+// With the database server out of reach a search says so in Thai on its status line, with the
+// client library's text after it, instead of an empty list that reads as "nothing found".
+TEST_F(FinderDialogs, AnOutageIsToldInThaiOnTheStatusLine)
+{
+    ConnectionParams down = s->dm->GetMainConnection().params();
+    down.socket.clear();
+    down.host = QStringLiteral("127.0.0.1");
+    down.port = 1;  // nothing listens there
+    s->dm->GetMainConnection().close();
+    s->dm->GetMainConnection().setParams(down);
+    const QString told = QStringLiteral("ค้นหาไม่สำเร็จ: ไม่สามารถติดต่อเซิร์ฟเวอร์ฐานข้อมูลได้");
+
+    TCustomFindDialog find;
+    find.setSearchSQL(kWardSql);
+    find.show();
+    find.SearChEdit->setText(QStringLiteral("หอ"));
+    EXPECT_FALSE(find.StatusLabel->isHidden());
+    EXPECT_TRUE(find.StatusLabel->text().startsWith(told)) << find.StatusLabel->text().toStdString();
+    EXPECT_TRUE(find.StatusLabel->text().contains(QStringLiteral("127.0.0.1")));
+    find.reject();
+
+    TFindAllItemDialog any;
+    any.setKind(FindAllItemLogic::DoctorKind);
+    any.show();
+    any.SearchEdit->setText(QStringLiteral("สม"));
+    any.SearchTimerTimer();
+    EXPECT_FALSE(any.StatusLabel->isHidden());
+    EXPECT_TRUE(any.StatusLabel->text().startsWith(told)) << any.StatusLabel->text().toStdString();
+    any.reject();
+    EXPECT_TRUE(s->dialogs.calls().isEmpty()) << "no error box at a keystroke";
+}
+
 TEST_F(FinderDialogs, ShowFindDialogWritesTheChosenCode)
 {
     QLineEdit target;

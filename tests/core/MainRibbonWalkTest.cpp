@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "platform/ui/FormBase.h"
+#include "platform/ui/FormRegistry.h"
+
 TEST(MainRibbonWalk, EveryCommandWholeAndReachableOnHospitalScreens)
 {
     MainWindowSession s;
@@ -57,6 +60,63 @@ TEST(MainRibbonWalk, EveryCommandWholeAndReachableOnHospitalScreens)
                 s.form->grab().save(QDir(dir).filePath(QStringLiteral("ribbon-%1-%2.png").arg(width).arg(tab)));
             }
         }
+    }
+    s.form->hide();
+}
+
+// The work area under the open ribbon of a maximised window on a 1366x768 screen is where
+// the window walk opens every window; the fold button (and the double-click) fold the ribbon
+// for good, the work area grows, a window that fills it follows, and the fold is there again
+// at the next start.
+TEST(MainRibbonWalk, WorkAreaAtHospitalScreenAndTheFoldButton)
+{
+    MainWindowSession s;
+    settle();
+    s.form->setWindowState(Qt::WindowNoState);
+    s.form->setGeometry(0, 0, WindowTest::ScreenWidth, WindowTest::ScreenHeight);
+    s.form->show();
+    Ribbon* ribbon = s.form->dxRibbon1;
+    ribbon->setGroupsHidden(false);
+    settle();
+    QWidget* area = s.form->MdiClient->viewport();
+    EXPECT_GE(area->width(), WindowTest::WorkAreaWidth);
+    EXPECT_GE(area->height(), WindowTest::WorkAreaHeight);
+
+    QWidget* list = ShowForm(FormBase::staticMetaObject, [] {
+        auto* f = new FormBase;
+        f->setFillsWorkArea(true);
+        f->setWindowTitle(QStringLiteral("รายการ"));
+        return static_cast<QWidget*>(f);
+    });
+    settle();
+    QWidget* frame = FormRegistry::subWindowOf(list);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->geometry(), area->rect());
+
+    auto* fold = ribbon->findChild<QToolButton*>(QStringLiteral("RibbonFoldButton"));
+    ASSERT_NE(fold, nullptr);
+    EXPECT_TRUE(fold->isVisible());
+    EXPECT_TRUE(QRect(QPoint(0, 0), ribbon->size()).contains(QRect(fold->mapTo(ribbon, QPoint()), fold->size())));
+    const int openHeight = area->height();
+    fold->click();
+    settle();
+    EXPECT_TRUE(ribbon->foldedByUser());
+    EXPECT_GT(area->height(), openHeight);
+    EXPECT_EQ(frame->geometry(), area->rect()) << "the list follows the work area";
+    if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        s.form->grab().save(QDir(dir).filePath(QStringLiteral("MainRibbonFolded.png")));
+    }
+    list->close();
+    settle();
+
+    // The next start finds the ribbon folded as it was left, and pinned open likewise.
+    for (bool folded : {true, false}) {
+        s.form = std::make_unique<TMainForm>();
+        s.show();
+        EXPECT_EQ(s.form->dxRibbon1->foldedByUser(), folded);
+        EXPECT_EQ(s.form->dxRibbon1->groupsShown(), !folded);
+        if (folded) s.form->dxRibbon1->findChild<QToolButton*>(QStringLiteral("RibbonFoldButton"))->click();
     }
     s.form->hide();
 }

@@ -272,6 +272,31 @@ TEST(ShellMainForm, OpensMaximisedWithCommandsWithoutWindowDisabledEverywhere)
                                                         << s.form->frameGeometry().height();
 }
 
+// A window asked for from the ribbon while the database server is out of reach: the user
+// reads it in Thai, with the client library's text as the detail.
+TEST(ShellMainForm, AnOutageIsToldInThaiWhenAWindowIsAskedFor)
+{
+    REQUIRE_TEST_SERVER();
+    ShellModule m(true);
+    MainWindowSession s;
+    s.show();
+    RegisterFormClass("TICNPListForm", TShellICNPListForm::staticMetaObject,
+                      [] { return static_cast<QWidget*>(new TShellICNPListForm); });
+    settle();
+    ConnectionParams down = shellParams(m.db.name());
+    down.socket.clear();
+    down.host = QStringLiteral("127.0.0.1");
+    down.port = 1;  // nothing listens there
+    m.dm->GetMainConnection().close();
+    m.dm->GetMainConnection().setParams(down);
+    s.dialogs.clear();
+    s.form->ExecuteCommand("dxBarButton108Click");
+    ASSERT_EQ(s.dialogs.count(ScriptedDialogService::Error), 1) << s.dialogs.lastText().toStdString();
+    const auto& told = s.dialogs.calls().back();
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("ไม่สามารถติดต่อเซิร์ฟเวอร์ฐานข้อมูลได้"))) << told.text.toStdString();
+    EXPECT_TRUE(told.detail.contains(QStringLiteral("127.0.0.1"))) << told.detail.toStdString();
+}
+
 TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)
 {
     REQUIRE_TEST_SERVER();

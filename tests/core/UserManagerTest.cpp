@@ -60,6 +60,9 @@ TEST_F(UserManager, RightsTextFollowsTheListOrderAndReadsBack)
     EXPECT_EQ(logic->ticksOf("[][REPORT][icnp]"), (QSet<QString>{"Access_REPORT", "Access_ICNP"}));
     // A right is its whole bracketed name: [UA] is not inside [ADMIN] nor [UAX].
     EXPECT_EQ(logic->ticksOf("[][UAX]"), QSet<QString>{});
+    // What the list does not show is kept as stored, once, in its order; listed rights never.
+    EXPECT_EQ(logic->unlistedRights("[][icnp][Death_Form][ADMIN][ICNP_DEL][DEATH_FORM]"), "[Death_Form][ICNP_DEL]");
+    EXPECT_EQ(logic->rightsTextKeeping({"Access_STOCK"}, "[][ICNP][IPT2]"), "[][STOCK][IPT2]");
 }
 
 TEST_F(UserManager, NewUsersAreCheckedBeforeAnythingIsStored)

@@ -27,6 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <QToolButton>
+#include <QPushButton>
+#include <QAbstractScrollArea>
+#include "platform/ui/FormRegistry.h"
 #include <QTabBar>
 #include <QSpinBox>
 #include <QMenu>
@@ -122,11 +125,71 @@ protected:
         out << eraFaults(w);
         out << calendarFaults(w);
         out << sizeFaults(w);
+        out << buttonFaults(w);
+        out << listRowFaults(w);
         return out;
     }
 
-    // The work area of a 1366x768 screen, where the walk opens child windows.
-    static constexpr int ScreenWidth = 1366, ScreenHeight = 768;
+    // A window that holds a working list (FormBase::fillsWorkArea) shows at least eight rows
+    // of its list in the work area under the open ribbon.
+    static QStringList listRowFaults(QWidget* w)
+    {
+        if (!w->property("fillsWorkArea").toBool()) return {};
+        QTableView* tallest = nullptr;
+        for (QTableView* t : w->findChildren<QTableView*>())
+            if (t->isVisibleTo(w) && (!tallest || t->viewport()->height() > tallest->viewport()->height())) tallest = t;
+        if (!tallest) return {};
+        // A window of several lists shares its height: each of them shows three rows.
+        QStringList out;
+        int lists = 0;
+        for (QTableView* t : w->findChildren<QTableView*>())
+            if (t->isVisibleTo(w)) ++lists;
+        if (lists > 1) {
+            for (QTableView* t : w->findChildren<QTableView*>())
+                if (t->isVisibleTo(w) && rowsShown(t) < 3)
+                    out << QStringLiteral("list %1 shows %2 rows").arg(t->objectName()).arg(rowsShown(t));
+            return out;
+        }
+        if (rowsShown(tallest) >= 8) return {};
+        return {QStringLiteral("list %1 shows %2 rows").arg(tallest->objectName()).arg(rowsShown(tallest))};
+    }
+
+    // The rows a grid has room for under its header.
+    static int rowsShown(QTableView* tallest)
+    {
+        // An empty list may not show its header yet: it takes its room once rows come.
+        QHeaderView* header = tallest->horizontalHeader();
+        const int headerRoom = header->isVisible() ? 0 : header->fontMetrics().height() + 10;
+        return (tallest->viewport()->height() - headerRoom) / tallest->verticalHeader()->defaultSectionSize();
+    }
+
+    // Every push button of the window lies whole inside the window and inside the work area
+    // (the screen for a top-level window), unless it is part of what a scroll area scrolls:
+    // a window taller than the room scrolls its body and keeps its buttons in view.
+    static QStringList buttonFaults(QWidget* w)
+    {
+        QStringList out;
+        QWidget* frame = FormRegistry::subWindowOf(w);
+        QWidget* room = frame ? frame->parentWidget() : nullptr;
+        const QRect roomRect = room ? room->rect() : QRect(0, 0, ScreenWidth, ScreenHeight);
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(w)) continue;
+            bool scrolled = false;
+            for (QWidget* p = b->parentWidget(); p && p != w && !scrolled; p = p->parentWidget())
+                if (auto* sa = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); sa && sa->viewport() == p)
+                    scrolled = true;
+            if (scrolled) continue;
+            const QRect inWindow(b->mapTo(w, QPoint(0, 0)), b->size());
+            const QRect inRoom = room ? QRect(b->mapTo(room, QPoint(0, 0)), b->size())
+                                      : QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+            if (!w->rect().contains(inWindow) || !roomRect.contains(inRoom))
+                out << QStringLiteral("button %1 \"%2\" outside the %3")
+                           .arg(b->objectName(), b->text().simplified(),
+                                room ? QStringLiteral("work area") : QStringLiteral("screen"));
+        }
+        return out;
+    }
+
 
     // A window fits when it lies whole on the screen (a child window inside the work area)
     // and is not smaller than its controls.
@@ -199,6 +262,11 @@ protected:
     }
 
 public:
+    // A 1366x768 screen, and the work area under the open ribbon of the main window
+    // maximised on it, where the walk opens child windows (MainRibbonWalk measures it).
+    static constexpr int ScreenWidth = 1366, ScreenHeight = 768;
+    static constexpr int WorkAreaWidth = 1366, WorkAreaHeight = 577;
+
     // Dates a user reads in the Christian era (ISO "2026-12-15" or "15/12/2026") in the
     // window's labels, one-line boxes, choice boxes and the first rows of its grids and lists.
     // Multi-line editors (SQL, code, logs) are not read.
@@ -351,10 +419,7 @@ protected:
               "hidden_level) under their field names"}},
             {QStringLiteral("TIcd101ListForm"),
              {{QStringLiteral("*")}, "all are ... shown in the list grid under their field names"}},
-            {QStringLiteral("TTTMEntrUForm"), {{QStringLiteral("*")}, "the visit columns under their field names"}},
-            {QStringLiteral("TFamilyFolderPrintForm"),
-             {{QStringLiteral("latitude"), QStringLiteral("longitude")},
-              "columns \"ลำดับ\", ... \"ถนน\", latitude, longitude, \"จำนวนบุคคลในบ้าน\""}}};
+            {QStringLiteral("TTTMEntrUForm"), {{QStringLiteral("*")}, "the visit columns under their field names"}}};
         const auto it = known.constFind(windowClass);
         return it != known.constEnd() && (it->fields.contains(field) || it->fields.contains(QStringLiteral("*")));
     }
@@ -370,7 +435,7 @@ protected:
         registerModule();
         QStringList failures;
         MdiArea area;
-        area.resize(1270, 620);
+        area.resize(WorkAreaWidth, WorkAreaHeight);
         area.show();
         FormRegistry::setMdiArea(&area);
         struct AreaReset {
