@@ -171,7 +171,10 @@ void DumpSession::apply(const QByteArray& statement)
                 value = vars.value(v.text);
             } else if (v.kind == SqlToken::SysVar) {
                 const QByteArray from = sessionVariable(v);
-                value = from == "SQL_MODE" ? sqlMode : from == "CHARACTER_SET_CLIENT" ? names : QByteArray();
+                value = from == "SQL_MODE"               ? sqlMode
+                        : from == "CHARACTER_SET_CLIENT" ? names
+                        : from == "TIME_ZONE"            ? timeZone
+                                                         : QByteArray();
             } else if (!v.word("DEFAULT")) {
                 value = plain(v);
             }
@@ -182,6 +185,8 @@ void DumpSession::apply(const QByteArray& statement)
                 sqlMode = value;
             else if (!global && name == "CHARACTER_SET_CLIENT")
                 names = charsetName(value);
+            else if (!global && name == "TIME_ZONE")
+                timeZone = value;
             if (!lx.take().punct(',')) return;
             t = lx.take();
         }
@@ -203,6 +208,14 @@ const QSet<QByteArray>& readableCharsets()
 {
     static const QSet<QByteArray> safe = {"binary", "utf8", "utf8mb3", "utf8mb4", "latin1", "tis620", "ascii"};
     return safe;
+}
+
+// A time zone as the server names one: an offset, SYSTEM or a name of its zone tables.
+bool validZone(const QByteArray& zone)
+{
+    static const QRegularExpression re(QStringLiteral("^(SYSTEM|[+-]?[0-9]{1,2}:[0-9]{2}|[A-Za-z][A-Za-z0-9_/+-]{0,63})$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(QString::fromLatin1(zone)).hasMatch();
 }
 
 bool isAsciiWord(const char* p, qsizetype n)
@@ -275,9 +288,15 @@ enum class Texts {
 // as a new statement text: names quoted, texts escaped, numbers and keywords as read, one
 // blank between tokens (none between a function's name and its "(" or around a "." that
 // had none), no comments. `compound`: ";" may separate the statements of a trigger body.
+// What a written text may hold beyond one plain statement: a trigger's body (several
+// statements, queries), a view's query.
+enum class Body { Plain, Compound, Query };
+
 QByteArray writeTokens(const QByteArray& st, const DumpSession& session, qsizetype from, qsizetype to, Texts texts,
-                       bool compound = false)
+                       Body body = Body::Plain)
 {
+    const bool compound = body == Body::Compound;
+    const bool query = body != Body::Plain;
     static const QSet<QByteArray> operators = {"(", ")", ",", ".", "=", "<", ">", "!", "+", "-", "*", "/", "%",
                                                "&", "|", "^", "~", ":", ";", ":=", "<=", ">=", "<>", "!=", "||",
                                                "&&", "<<", ">>", "<=>"};
@@ -308,7 +327,7 @@ QByteArray writeTokens(const QByteArray& st, const DumpSession& session, qsizety
         switch (t.kind) {
         case SqlToken::Word:
             // Nothing the restore runs reads a table (a trigger's body runs only later).
-            if (!compound && t.text == "SELECT") no("a query");
+            if (!query && t.text == "SELECT") no("a query");
             if (isAsciiWord(raw, rawSize))
                 out.append(raw, rawSize);
             else
@@ -370,6 +389,96 @@ QByteArray writeTokens(const QByteArray& st, const DumpSession& session, qsizety
         introducer.clear();
         prev = t;
         prevEnd = t.end;
+    }
+    return out;
+}
+
+// Values from this size on may be sent as parameters, in pieces, when their statement
+// would not fit the server's packet as literals.
+constexpr qsizetype kLongValue = 64 * 1024;
+
+QByteArray hexBytes(const char* raw, qsizetype n)
+{
+    // 0xABCD or X'ABCD'
+    const QByteArray digits = raw[0] == '0' ? QByteArray(raw + 2, n - 2) : QByteArray(raw + 2, n - 3);
+    if (digits.size() % 2) return QByteArray::fromHex('0' + digits);
+    return QByteArray::fromHex(digits);
+}
+
+// Writes checked literals (a row "(v,v,...)", or one value) for the restore's session, as
+// writeTokens writes them. With `params`, texts and hex values of kLongValue bytes or more
+// become parameters ("?"), their bytes appended to `params`.
+QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<QByteArray>* params)
+{
+    SqlLexer lx(src, session.dialect());
+    QByteArray out;
+    out.reserve(src.size() + 16);
+    QByteArray introducer;
+    auto param = [&](const QByteArray& bytes, const QByteArray& charset) {
+        *params << bytes;
+        out += charset == "binary" ? QByteArray("?") : "CONVERT(? USING " + charset + ')';
+    };
+    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
+        const char* raw = src.constData() + t.begin;
+        const qsizetype rawSize = t.end - t.begin;
+        switch (t.kind) {
+        case SqlToken::Punct:
+            if (!(t.punct('(') || t.punct(')') || t.punct(',') || t.punct('-') || t.punct('+')))
+                no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
+            // "-" and "-" never meet: a value has one sign at most.
+            out += t.text;
+            break;
+        case SqlToken::Word:
+            if (t.text == "NULL") {
+                out += "NULL";
+                break;
+            }
+            if (raw[0] == '_' && isAsciiWord(raw, rawSize) &&
+                (lx.peek().kind == SqlToken::String || lx.peek().kind == SqlToken::Hex)) {
+                introducer = QByteArray(raw + 1, rawSize - 1).toLower();
+                continue;
+            }
+            no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
+        case SqlToken::Number:
+            for (qsizetype i = 0; i < rawSize; ++i)
+                if (!((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == 'e' || raw[i] == 'E' ||
+                      raw[i] == '+' || raw[i] == '-'))
+                    no("a bad number");
+            out.append(raw, rawSize);
+            break;
+        case SqlToken::String: {
+            const QByteArray v = lx.stringValue(t);
+            const QByteArray charset = !introducer.isEmpty() ? introducer : t.national ? QByteArray("utf8mb3") : session.names;
+            if (params && v.size() >= kLongValue) {
+                param(v, charset);
+            } else if (t.national && introducer.isEmpty()) {
+                out += 'N';
+                appendText(out, v);
+            } else {
+                out += '_' + charset;
+                appendText(out, v);
+            }
+            break;
+        }
+        case SqlToken::Hex:
+            if (params && rawSize / 2 >= kLongValue) {
+                param(hexBytes(raw, rawSize), introducer.isEmpty() ? QByteArray("binary") : introducer);
+                break;
+            }
+            [[fallthrough]];
+        case SqlToken::Bits:
+            if (!introducer.isEmpty()) out += '_' + introducer + ' ';
+            if (raw[0] == '0') {
+                out.append(raw, rawSize);
+            } else {
+                out += t.kind == SqlToken::Hex ? 'X' : 'B';
+                out.append(raw + 1, rawSize - 1);
+            }
+            break;
+        default:
+            no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
+        }
+        introducer.clear();
     }
     return out;
 }
@@ -559,8 +668,8 @@ void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
                 if (overLimit(i + 1)) {
                     current.clear();
                     throw RestoreRefused(("the statement at line " + QByteArray::number(statementLine) +
-                                          " is longer than the server's packet limit (" + QByteArray::number(limit) +
-                                          " bytes)")
+                                          " is longer than the restore reads for one statement (" +
+                                          QByteArray::number(limit) + " bytes, twice the server's packet limit)")
                                              .constData());
                 }
                 current.append(p + seg, i + 1 - seg);
@@ -586,7 +695,8 @@ void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
         current.clear();
         current.squeeze();
         throw RestoreRefused(("the statement at line " + QByteArray::number(statementLine) +
-                              " is longer than the server's packet limit (" + QByteArray::number(limit) + " bytes)")
+                              " is longer than the restore reads for one statement (" + QByteArray::number(limit) +
+                              " bytes, twice the server's packet limit)")
                                  .constData());
     }
     current.append(p + seg, n - seg);
@@ -634,11 +744,12 @@ public:
         m_work.notify_all();
         for (std::thread& t : m_threads) t.join();
     }
-    void submit(const QString& staging, const QString& file, const QByteArray& sql)
+    void submit(const QString& staging, const QString& file, const QByteArray& sql, const QByteArray& zone)
     {
         auto job = std::make_shared<Job>();
         job->file = file;
         job->sql = sql;
+        job->zone = zone;
         std::lock_guard<std::mutex> lock(m_mu);
         m_jobs.insert(staging, job);
         m_queue.push_back(job);
@@ -677,13 +788,14 @@ public:
 private:
     struct Job {
         QString file, error;
-        QByteArray sql;
+        QByteArray sql, zone;  // zone: the time zone a TIMESTAMP default is read in
         bool done = false;
     };
     void work(const ConnectionParams& params)
     {
         std::unique_ptr<Connection> conn;
         QString broken;
+        QByteArray zone = "+00:00";
         for (;;) {
             std::shared_ptr<Job> job;
             {
@@ -715,7 +827,10 @@ private:
                     if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
                     return true;
                 };
-                run(job->sql);
+                if (job->zone == zone || run("SET time_zone = '" + job->zone + "'")) {
+                    zone = job->zone;
+                    run(job->sql);
+                }
             }
             std::lock_guard<std::mutex> lock(m_mu);
             job->error = error;
@@ -754,18 +869,22 @@ DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
     exec("SET NAMES utf8mb4", false);
     MYSQL* m = native(m_conn);
     {
-        const QByteArray q = "SELECT @@max_allowed_packet, @@lower_case_table_names";
+        const QByteArray q = "SELECT @@max_allowed_packet, @@lower_case_table_names, @@global.time_zone";
         if (mysql_real_query(m, q.constData(), q.size()) == 0)
             if (MYSQL_RES* r = mysql_store_result(m)) {
                 if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) {
-                    m_limit = QByteArray(row[0]).toLongLong();
+                    m_packet = QByteArray(row[0]).toLongLong();
                     m_caseSensitive = !row[1] || QByteArray(row[1]) == "0";
+                    if (row[2] && validZone(row[2])) m_serverZone = row[2];
                 }
                 mysql_free_result(r);
             }
     }
-    // Room for the staging name the statement gets instead of the table's.
-    m_limit = qMax<qint64>(m_limit - 256, 1024);
+    if (m_packet <= 0) m_packet = 1 << 20;
+    // Every statement sent fits the packet, with room for the protocol's own bytes. A
+    // dump's statement may be longer (its texts escaped, its rows many): it is cut to fit.
+    m_limit = qMax<qint64>(m_packet - 1024, 1024);
+    m_readLimit = qMax<qint64>(2 * m_packet, 16 << 20) + (1 << 20);
     // The run's lock is held for the whole restore: a work table named for the run is then
     // either made by this restore or left by a dead one, never another restore's, so the
     // staging and replaced names need no check before they are used.
@@ -831,16 +950,57 @@ void DumpRestore::dropLeftovers()
     }
 }
 
-void DumpRestore::exec(const QByteArray& sql, bool cancellable)
+void DumpRestore::exec(const QByteArray& sql, bool cancellable, const QList<QByteArray>& params)
 {
     MYSQL* m = native(m_conn);
+    // A statement over the packet would make the server drop the connection.
+    if (m_packet > 0 && sql.size() + 16 > m_packet)
+        throw DataError(QStringLiteral("A statement of %1 bytes is longer than the server's packet limit (%2 "
+                                       "bytes); it was not sent [%3]")
+                            .arg(sql.size())
+                            .arg(m_packet)
+                            .arg(shortText(sql)));
+    QString error;
     auto fail = [&] {
-        throw DataError(QString::fromUtf8(mysql_error(m)) + QStringLiteral(" [") + shortText(sql) +
-                        QStringLiteral("]"));
+        throw DataError(error + QStringLiteral(" [") + shortText(sql) + QStringLiteral("]"));
+    };
+    // Returns 0 or the error, whose text is then in `error`.
+    auto send = [&]() -> int {
+        if (params.isEmpty()) {
+            if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
+                error = QString::fromUtf8(mysql_error(m));
+                return 1;
+            }
+            if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+            return 0;
+        }
+        // Long values as parameters, each sent in pieces that fit the packet.
+        MYSQL_STMT* stmt = mysql_stmt_init(m);
+        if (!stmt) {
+            error = QString::fromUtf8(mysql_error(m));
+            return 1;
+        }
+        std::vector<MYSQL_BIND> bind(size_t(params.size()));
+        std::memset(bind.data(), 0, bind.size() * sizeof(MYSQL_BIND));
+        for (MYSQL_BIND& b : bind) b.buffer_type = MYSQL_TYPE_LONG_BLOB;
+        const qsizetype chunk = qBound<qsizetype>(qsizetype(1024), qsizetype(m_packet / 2), qsizetype(1 << 20));
+        bool ok = mysql_stmt_prepare(stmt, sql.constData(), (unsigned long)sql.size()) == 0 &&
+                  mysql_stmt_param_count(stmt) == (unsigned long)params.size() &&
+                  mysql_stmt_bind_param(stmt, bind.data()) == 0;
+        for (qsizetype i = 0; ok && i < params.size(); ++i)
+            for (qsizetype at = 0; ok && at < params[i].size(); at += chunk)
+                ok = mysql_stmt_send_long_data(stmt, unsigned(i), params[i].constData() + at,
+                                               (unsigned long)qMin(chunk, params[i].size() - at)) == 0;
+        ok = ok && mysql_stmt_execute(stmt) == 0;
+        if (!ok) {
+            error = QString::fromUtf8(mysql_stmt_error(stmt));
+            if (error.isEmpty()) error = QStringLiteral("the statement's values could not be sent");
+        }
+        mysql_stmt_close(stmt);
+        return ok ? 0 : 1;
     };
     if (!cancellable || !m_progress.cancelled) {
-        if (mysql_real_query(m, sql.constData(), sql.size()) != 0) fail();
-        if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+        if (send() != 0) fail();
         return;
     }
     // The statement runs on a thread of its own so Cancel can reach a statement that waits
@@ -851,9 +1011,7 @@ void DumpRestore::exec(const QByteArray& sql, bool cancellable)
     bool done = false;
     int rc = 0;
     std::thread worker([&] {
-        int r = mysql_real_query(m, sql.constData(), sql.size());
-        if (r == 0)
-            if (MYSQL_RES* res = mysql_store_result(m)) mysql_free_result(res);
+        const int r = send();
         std::lock_guard<std::mutex> lock(mu);
         rc = r;
         done = true;
@@ -881,12 +1039,115 @@ void DumpRestore::exec(const QByteArray& sql, bool cancellable)
     if (rc != 0) fail();
 }
 
+QString DumpRestore::printable(const QString& name)
+{
+    QString out;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029 || u == 0x200E || u == 0x200F ||
+                 (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            out += QStringLiteral("\\x{%1}").arg(int(u), 0, 16);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray DumpRestore::dumpZone() const
+{
+    // A dump that names no zone is read as a plain connection reads it, in the server's own;
+    // ours were always written in UTC.
+    if (!m_session.timeZone.isEmpty()) return m_session.timeZone;
+    return m_ownDump ? QByteArray("+00:00") : m_serverZone;
+}
+
+void DumpRestore::useZone(const QByteArray& zone)
+{
+    if (zone == m_zone) return;
+    if (!validZone(zone)) throw RestoreRefused("a time zone the restore does not read");
+    exec("SET time_zone = '" + zone + "'");
+    m_zone = zone;
+}
+
+void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params)
+{
+    if (sql.size() <= m_limit) {
+        if (!m_checking) exec(sql);
+    } else {
+        if (withParams.isEmpty() || withParams.size() > m_limit)
+            throw RestoreRefused(("a row of " + QByteArray::number(sql.size()) +
+                                  " bytes that does not fit the server's packet limit (" +
+                                  QByteArray::number(m_packet) + " bytes), even with its long values sent apart")
+                                     .constData());
+        for (const QByteArray& p : params)
+            if (p.size() > m_packet)
+                throw RestoreRefused(("a value of " + QByteArray::number(p.size()) +
+                                      " bytes, more than this server takes (max_allowed_packet " +
+                                      QByteArray::number(m_packet) + " bytes)")
+                                         .constData());
+        if (!m_checking) exec(withParams, true, params);
+    }
+    ++m_statements;
+}
+
+void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
+                             const QList<std::pair<qsizetype, qsizetype>>& rows)
+{
+    // As many rows in one statement as the packet takes; a row too long for it alone goes
+    // with its long values as parameters.
+    QByteArray sql = head;
+    int inSql = 0;
+    auto flush = [&] {
+        if (inSql == 0) return;
+        if (!m_checking) exec(sql);
+        ++m_statements;
+        sql = head;
+        inSql = 0;
+    };
+    for (const auto& [begin, end] : rows) {
+        const QByteArray src = QByteArray::fromRawData(st.constData() + begin, end - begin);
+        const QByteArray row = writeValues(src, m_session, nullptr);
+        if (inSql && sql.size() + 1 + row.size() > m_limit) flush();
+        if (head.size() + row.size() > m_limit) {
+            QList<QByteArray> params;
+            const QByteArray withParams = head + writeValues(src, m_session, &params);
+            sendFitting(head + row, withParams, params);
+            continue;
+        }
+        if (inSql) sql += ',';
+        sql += row;
+        ++inSql;
+    }
+    flush();
+}
+
+QSet<QString> DumpRestore::existingTables()
+{
+    QSet<QString> out;
+    MYSQL* m = native(m_conn);
+    const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
+    if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
+    if (MYSQL_RES* r = mysql_store_result(m)) {
+        while (MYSQL_ROW row = mysql_fetch_row(r)) out.insert(QString::fromUtf8(row[0]).toLower());
+        mysql_free_result(r);
+    }
+    return out;
+}
+
 void DumpRestore::beginFile(const QString& fileName, const QString& table)
 {
+    m_fileStarted = false;
+    m_ownDump = false;
     m_file = fileName;
     m_table = table;
     m_split = Splitter{};
-    m_split.limit = m_limit;
+    m_split.limit = m_readLimit;
     m_fileStatements = 0;
     m_session = DumpSession{};
     m_seen.addData(fileName.toUtf8() + '\0' + table.toUtf8() + '\0');
@@ -913,7 +1174,9 @@ QList<DumpRestore::TriggerNote> DumpRestore::otherTriggers() const
 {
     QList<TriggerNote> out;
     for (const Trigger& t : m_triggers)
-        if (!t.onlyOwnRow) out << TriggerNote{t.name, t.table, QString::fromUtf8(t.sql)};
+        if (!t.onlyOwnRow) out << TriggerNote{printable(t.name), printable(t.table), QString::fromUtf8(t.sql), false};
+    for (const View& v : m_views)
+        if (!v.plain) out << TriggerNote{printable(v.name), {}, QString::fromUtf8(v.sql), true};
     return out;
 }
 
@@ -1027,8 +1290,13 @@ QByteArray columnName(SqlLexer& lx, const QByteArray& st)
 // definitions and expressions, the columns of a key, or a key part's prefix length.
 enum class Group { Definition, Key, Prefix };
 
-void definitionGroup(SqlLexer& lx, Group mode)
+// Brackets nest no deeper than this in anything the restore reads: a real definition or
+// body nests a few levels, and the checks must not run out of stack on a hostile one.
+constexpr int kMaxNesting = 100;
+
+void definitionGroup(SqlLexer& lx, Group mode, int depth = 1)
 {
+    if (depth > kMaxNesting) no("brackets nested more than 100 deep");
     SqlToken prev;
     for (;;) {
         SqlToken t = lx.take();
@@ -1063,16 +1331,16 @@ void definitionGroup(SqlLexer& lx, Group mode)
                 if (mode == Group::Key) {
                     if (prev.kind != SqlToken::Ident && prev.kind != SqlToken::Word)
                         no("a key part that is not a column");
-                    definitionGroup(lx, Group::Prefix);
+                    definitionGroup(lx, Group::Prefix, depth + 1);
                 } else if (prev.kind == SqlToken::Ident) {
-                    definitionGroup(lx, Group::Key);  // the columns a foreign key references
+                    definitionGroup(lx, Group::Key, depth + 1);  // the columns a foreign key references
                 } else if (prev.kind == SqlToken::Word) {
                     if (!definitionCalls().contains(prev.text)) no("a function call in a table definition");
                     const bool key = prev.text == "KEY" || prev.text == "INDEX" || prev.text == "UNIQUE" ||
                                      prev.text == "PRIMARY" || prev.text == "FULLTEXT" || prev.text == "SPATIAL";
-                    definitionGroup(lx, key ? Group::Key : Group::Definition);
+                    definitionGroup(lx, key ? Group::Key : Group::Definition, depth + 1);
                 } else {
-                    definitionGroup(lx, Group::Definition);
+                    definitionGroup(lx, Group::Definition, depth + 1);
                 }
                 t = SqlToken{};
                 t.kind = SqlToken::Punct;
@@ -1127,11 +1395,14 @@ void tableOptions(SqlLexer& lx)
 void triggerBody(SqlLexer& lx, qsizetype& end)
 {
     bool any = false;
+    int depth = 0;
     for (;;) {
         SqlToken t = lx.take();
         if (t.kind == SqlToken::End) break;
         any = true;
         end = t.end;
+        if (t.punct('(') && ++depth > kMaxNesting) no("brackets nested more than 100 deep");
+        if (t.punct(')')) --depth;
         if (t.kind == SqlToken::SysVar) no("a trigger reading or setting a server variable");
         if (t.kind == SqlToken::Word && forbiddenInTrigger().contains(t.text))
             throw RestoreRefused(("a trigger using " + t.text + " is not allowed").constData());
@@ -1139,6 +1410,168 @@ void triggerBody(SqlLexer& lx, qsizetype& end)
             throw RestoreRefused(("a trigger naming " + t.text + " is not allowed").constData());
     }
     if (!any) no("a trigger without a body");
+}
+
+// The items of a table definition (columns, keys, constraints) between its brackets, and
+// which of them are foreign keys.
+struct DefinitionItems {
+    struct Item {
+        qsizetype begin = 0, end = 0;
+        bool foreign = false;
+    };
+    QList<Item> items;
+    qsizetype close = 0;  // the end of the closing bracket
+};
+
+DefinitionItems definitionItems(const QByteArray& st, const DumpSession& session, qsizetype open)
+{
+    SqlLexer lx(st, session.dialect());
+    DefinitionItems out;
+    SqlToken t = lx.take();
+    while (t.kind != SqlToken::End && t.begin < open) t = lx.take();
+    int depth = 1;
+    QList<SqlToken> item;
+    auto finish = [&] {
+        if (item.isEmpty()) return;
+        DefinitionItems::Item i;
+        i.begin = item.first().begin;
+        i.end = item.last().end;
+        i.foreign = item[0].word("FOREIGN") ||
+                    (item[0].word("CONSTRAINT") && ((item.size() > 1 && item[1].word("FOREIGN")) ||
+                                                    (item.size() > 2 && item[2].word("FOREIGN"))));
+        out.items << i;
+        item.clear();
+    };
+    for (t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
+        if (t.punct('(')) ++depth;
+        if (t.punct(')') && --depth == 0) {
+            finish();
+            out.close = t.end;
+            return out;
+        }
+        if (depth == 1 && t.punct(',')) {
+            finish();
+            continue;
+        }
+        item << t;
+    }
+    no("the table definition is not closed");
+}
+
+// A trigger body may set its own row's columns (NEW.x), user variables and the variables
+// it declares; any other SET writes a variable of the server (GLOBAL, SESSION, @@...), for
+// every user when global.
+void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype from)
+{
+    SqlLexer lx(st, session.dialect());
+    QList<SqlToken> tokens;
+    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take())
+        if (t.begin >= from) tokens << t;
+    auto upper = [&](const SqlToken& t) {
+        return t.kind == SqlToken::Ident ? t.text.toUpper() : st.mid(t.begin, t.end - t.begin).toUpper();
+    };
+    QSet<QByteArray> declared;
+    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+        if (!tokens[i].word("DECLARE")) continue;
+        for (qsizetype j = i + 1; j < tokens.size(); j += 2) {
+            if (tokens[j].kind != SqlToken::Word && tokens[j].kind != SqlToken::Ident) break;
+            declared.insert(upper(tokens[j]));
+            if (j + 1 >= tokens.size() || !tokens[j + 1].punct(',')) break;
+        }
+    }
+    static const QSet<QByteArray> starts = {"BEGIN", "THEN", "ELSE", "DO", "LOOP", "REPEAT"};
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].word("SET")) continue;
+        const SqlToken* prev = i > 0 ? &tokens[i - 1] : nullptr;
+        const bool statement = !prev || prev->punct(';') || prev->punct(':') ||
+                               (prev->kind == SqlToken::Word && starts.contains(prev->text));
+        if (!statement) continue;  // UPDATE t SET, INSERT t SET, CHARACTER SET ...
+        qsizetype j = i + 1;
+        for (;;) {
+            if (j >= tokens.size()) no("a bad SET in a trigger");
+            const SqlToken& target = tokens[j];
+            if (target.kind == SqlToken::Var) {
+                ++j;
+            } else if ((target.word("NEW") || target.word("OLD")) && j + 2 < tokens.size() && tokens[j + 1].punct('.')) {
+                j += 3;
+            } else if ((target.kind == SqlToken::Word || target.kind == SqlToken::Ident) &&
+                       declared.contains(upper(target)) && !(j + 1 < tokens.size() && tokens[j + 1].punct('.'))) {
+                ++j;
+            } else {
+                throw RestoreRefused(("a trigger that sets a variable of the server (" + upper(target) +
+                                      ") is not allowed")
+                                         .constData());
+            }
+            if (j >= tokens.size() || !(tokens[j].punct('=') || tokens[j].text == ":="))
+                no("a bad SET in a trigger");
+            int depth = 0;
+            for (++j; j < tokens.size(); ++j) {
+                if (tokens[j].punct('(')) ++depth;
+                if (tokens[j].punct(')')) --depth;
+                if (depth == 0 && (tokens[j].punct(',') || tokens[j].punct(';'))) break;
+            }
+            if (j >= tokens.size() || tokens[j].punct(';')) break;
+            ++j;  // the next target
+        }
+    }
+}
+
+// A view's query: never files, waits, variables or anything but a query. Returns whether it
+// is plain: it names only tables and views of this database (`known`) and its own aliases,
+// and calls only built-in functions that compute a value.
+bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end, const QSet<QString>& known)
+{
+    static const QSet<QByteArray> functions = {
+        "CONCAT", "CONCAT_WS", "IFNULL", "COALESCE", "IF", "NULLIF", "LENGTH", "CHAR_LENGTH", "SUBSTR", "SUBSTRING",
+        "LEFT", "RIGHT", "UPPER", "LOWER", "UCASE", "LCASE", "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE",
+        "ABS", "ROUND", "FLOOR", "CEIL", "CEILING", "TRUNCATE", "MOD", "GREATEST", "LEAST", "DATE", "MONTH", "DAY",
+        "YEAR", "HOUR", "MINUTE", "SECOND", "DATE_FORMAT", "DATE_ADD", "DATE_SUB", "DATEDIFF", "TO_DAYS", "NOW",
+        "CURDATE", "CURTIME", "CURRENT_TIMESTAMP", "HEX", "CAST", "CONVERT", "FORMAT", "REVERSE", "LOCATE",
+        "INSTR", "FIELD", "ELT", "SIGN", "CHAR", "TIMESTAMPDIFF", "DAYOFWEEK", "COUNT", "SUM", "AVG", "MIN", "MAX",
+        "GROUP_CONCAT", "STD", "STDDEV", "VARIANCE", "BIT_AND", "BIT_OR", "WEEK", "QUARTER", "STR_TO_DATE",
+        "TIMESTAMP", "TIME", "DAYOFYEAR", "LAST_DAY", "MAKEDATE", "ADDDATE", "SUBDATE", "EXTRACT", "POSITION"};
+    static const QSet<QByteArray> keywords = {
+        "IN", "EXISTS", "FROM", "JOIN", "ON", "USING", "AS", "AND", "OR", "NOT", "XOR", "WHERE", "SELECT", "UNION",
+        "ALL", "ANY", "SOME", "BY", "HAVING", "WHEN", "THEN", "ELSE", "CASE", "DISTINCT", "LIKE", "IS", "BETWEEN",
+        "OVER", "INTERVAL", "ROW", "WITH", "DIV", "MOD", "REGEXP", "RLIKE", "LIMIT"};
+    static const QSet<QByteArray> systemDatabases = {"MYSQL", "INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "SYS"};
+    QList<SqlToken> tokens;
+    int depth = 0;
+    for (;;) {
+        SqlToken t = lx.take();
+        if (t.kind == SqlToken::End) break;
+        end = t.end;
+        if (t.punct('(') && ++depth > kMaxNesting) no("brackets nested more than 100 deep");
+        if (t.punct(')')) --depth;
+        if (t.kind == SqlToken::SysVar || t.kind == SqlToken::Var) no("a variable in a view");
+        if (t.kind == SqlToken::Word && forbiddenInTrigger().contains(t.text))
+            throw RestoreRefused(("a view using " + t.text + " is not allowed").constData());
+        tokens << t;
+    }
+    if (tokens.isEmpty() || !(tokens[0].word("SELECT") || tokens[0].word("WITH") || tokens[0].punct('(')))
+        no("a view that is not a query");
+    auto isName = [](const SqlToken& t) { return t.kind == SqlToken::Ident || t.kind == SqlToken::Word; };
+    auto nameOf = [&](const SqlToken& t) {
+        return QString::fromUtf8(t.kind == SqlToken::Ident ? t.text : st.mid(t.begin, t.end - t.begin)).toLower();
+    };
+    // Aliases: a name after AS, or right after another name ("FROM patient p").
+    QSet<QString> names = known;
+    for (qsizetype i = 1; i < tokens.size(); ++i)
+        if (isName(tokens[i]) && (tokens[i - 1].word("AS") || (tokens[i - 1].kind == SqlToken::Ident)))
+            names.insert(nameOf(tokens[i]));
+    bool plain = true;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const SqlToken& t = tokens[i];
+        const bool call = i + 1 < tokens.size() && tokens[i + 1].punct('(');
+        if (t.kind == SqlToken::Ident && (systemDatabases.contains(t.text.toUpper()) || call)) plain = false;
+        if (t.kind == SqlToken::Word && call && !functions.contains(t.text) && !keywords.contains(t.text)) plain = false;
+        // a.b is a table's column (or another database's table); a.b.c another database's.
+        if (isName(t) && i + 1 < tokens.size() && tokens[i + 1].punct('.') && (i == 0 || !tokens[i - 1].punct('.'))) {
+            if (!names.contains(nameOf(t))) plain = false;
+            if (i + 3 < tokens.size() && tokens[i + 3].punct('.')) plain = false;
+        }
+    }
+    return plain;
 }
 
 }  // namespace
@@ -1149,6 +1582,11 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
     m_seen.addData(QByteArray::number(st.size()) + ':');
     m_seen.addData(st);
     try {
+        if (!m_fileStarted) {
+            // Our own dumps are written in UTC, those before the time_zone line too.
+            m_fileStarted = true;
+            m_ownDump = st.startsWith("-- Ravelle table dump: ");
+        }
         const DumpQuoting dialect = m_session.dialect();
         SqlLexer lx(st, dialect);
         const SqlToken first = lx.take();
@@ -1157,14 +1595,6 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
         // "USE" and "CREATE DATABASE" among the first ten statements belong to a dump of
         // another database, which restores into the connected one.
         const bool early = m_fileStatements < 10;
-        auto run = [&](const QString& staging, const SqlToken& name, const QByteArray& head) {
-            // The statement as checked, written anew, on the staging table.
-            const QByteArray sql =
-                head + SqlNames::quote(staging).toUtf8() + ' ' + writeTokens(st, m_session, name.end, -1, Texts::Data);
-            if (!m_checking) exec(sql);
-            ++m_statements;
-            ++m_fileStatements;
-        };
         if (first.word("SET")) {
             const SqlToken t = lx.take();
             if (t.word("NAMES")) {
@@ -1202,6 +1632,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             m_session.apply(st);
             if (!readableCharsets().contains(m_session.names)) no("a character set the restore does not read");
             if (m_session.foreignGrammar()) no("an sql_mode with another grammar (ORACLE, MSSQL)");
+            if (!m_session.timeZone.isEmpty() && !validZone(m_session.timeZone))
+                no("a time zone the restore does not read");
             // A dump's header holds many settings before its USE / CREATE DATABASE: only the
             // character set counts among the statements of its start.
             if (t.word("NAMES")) ++m_fileStatements;
@@ -1225,7 +1657,23 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             return;
         }
         if (first.word("DROP")) {
-            expectWord(lx, "TABLE", "only the dump's own table may be dropped");
+            const SqlToken what = lx.take();
+            if (what.word("VIEW") || what.word("FUNCTION") || what.word("PROCEDURE") || what.word("EVENT")) {
+                // Views are made anew after the tables; routines and events are not restored.
+                if (lx.peek().word("IF")) {
+                    lx.take();
+                    expectWord(lx, "EXISTS", "a bad DROP");
+                }
+                for (;;) {
+                    const SqlToken n = lx.take();
+                    if (n.kind != SqlToken::Ident && n.kind != SqlToken::Word) no("a bad DROP");
+                    if (lx.peek().punct('.')) no("the statement names another database");
+                    const SqlToken sep = lx.take();
+                    if (sep.kind == SqlToken::End) return;
+                    if (!sep.punct(',')) no("a bad DROP");
+                }
+            }
+            if (!what.word("TABLE")) no("only the dump's own table may be dropped");
             if (lx.peek().word("IF")) {
                 lx.take();
                 expectWord(lx, "EXISTS", "a bad DROP TABLE");
@@ -1238,10 +1686,20 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             }
         }
         if (first.word("ALTER")) {
-            expectWord(lx, "TABLE", "a statement that does not belong in a table dump");
-            tableName(lx, st, nullptr);
             const SqlToken what = lx.take();
-            if (!what.word("DISABLE") && !what.word("ENABLE")) no("a statement that does not belong in a table dump");
+            if (what.word("DATABASE") || what.word("SCHEMA")) {
+                // A full dump sets the database's character set around its routines: the
+                // connected database keeps its own.
+                for (SqlToken u = lx.take(); u.kind != SqlToken::End; u = lx.take())
+                    if (u.kind != SqlToken::Word && u.kind != SqlToken::Ident && u.kind != SqlToken::String &&
+                        !u.punct('=') && u.kind != SqlToken::Number)
+                        no("a bad ALTER DATABASE");
+                return;
+            }
+            if (!what.word("TABLE")) no("a statement that does not belong in a table dump");
+            tableName(lx, st, nullptr);
+            const SqlToken keys = lx.take();
+            if (!keys.word("DISABLE") && !keys.word("ENABLE")) no("a statement that does not belong in a table dump");
             expectWord(lx, "KEYS", "a statement that does not belong in a table dump");
             expectEnd(lx);
             return;
@@ -1263,14 +1721,93 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                         no("a bad CREATE DATABASE");
                 return;
             }
-            if (t.word("DEFINER")) {
-                // The account a trigger runs as is the restoring one, never the archive's.
-                if (!lx.take().punct('=')) no("a bad DEFINER");
-                for (int k = 0; k < 6 && !lx.peek().word("TRIGGER"); ++k) {
-                    const SqlToken u = lx.take();
-                    if (u.kind == SqlToken::End) no("a bad DEFINER");
+            if (t.word("OR")) {
+                expectWord(lx, "REPLACE", "a statement that does not belong in a table dump");
+                t = lx.take();
+            }
+            static const QSet<QByteArray> objects = {"TRIGGER", "VIEW", "FUNCTION", "PROCEDURE", "EVENT", "SQL",
+                                                     "AGGREGATE"};
+            for (;;) {
+                if (t.word("ALGORITHM")) {
+                    if (!lx.take().punct('=') || lx.take().kind != SqlToken::Word) no("a bad view");
+                } else if (t.word("DEFINER")) {
+                    // The account a trigger or view runs as is the restoring one, never the
+                    // archive's.
+                    if (!lx.take().punct('=')) no("a bad DEFINER");
+                    for (int k = 0; k < 6 && !(lx.peek().kind == SqlToken::Word && objects.contains(lx.peek().text));
+                         ++k) {
+                        const SqlToken u = lx.take();
+                        if (u.kind == SqlToken::End) no("a bad DEFINER");
+                    }
+                } else if (t.word("SQL")) {
+                    expectWord(lx, "SECURITY", "a bad view");
+                    const SqlToken v = lx.take();
+                    if (!v.word("DEFINER") && !v.word("INVOKER")) no("a bad view");
+                } else if (!t.word("AGGREGATE")) {
+                    break;
                 }
                 t = lx.take();
+            }
+            if (t.word("FUNCTION") || t.word("PROCEDURE") || t.word("EVENT")) {
+                // Routines and events run with rights and at times of their own: a full dump's
+                // are named and left out, never made.
+                if (lx.peek().word("IF")) {
+                    lx.take();
+                    expectWord(lx, "NOT", "a bad CREATE");
+                    expectWord(lx, "EXISTS", "a bad CREATE");
+                }
+                const SqlToken n = lx.take();
+                if (n.kind != SqlToken::Ident && n.kind != SqlToken::Word) no("a routine without a name");
+                const QString name = QString::fromUtf8(
+                    textAsUtf8(n.kind == SqlToken::Ident ? n.text : st.mid(n.begin, n.end - n.begin), m_session.names));
+                const QString kind = t.word("FUNCTION")    ? QStringLiteral("Function")
+                                     : t.word("PROCEDURE") ? QStringLiteral("Procedure")
+                                                           : QStringLiteral("Event");
+                const QString note = kind + QLatin1Char(' ') + printable(name) + QStringLiteral(" of ") + m_file +
+                                     QStringLiteral(" left out (routines and events are not restored)");
+                if (m_checking && !m_leftOut.contains(note)) m_leftOut << note;
+                return;
+            }
+            if (t.word("VIEW")) {
+                SqlToken name;
+                const QString view = tableName(lx, st, &name);
+                qsizetype colsBegin = -1, colsEnd = -1;
+                if (lx.peek().punct('(')) {
+                    colsBegin = lx.take().begin;
+                    for (;;) {
+                        columnName(lx, st);
+                        const SqlToken n = lx.take();
+                        if (n.punct(')')) {
+                            colsEnd = n.end;
+                            break;
+                        }
+                        if (!n.punct(',')) no("a bad view");
+                    }
+                }
+                expectWord(lx, "AS", "a bad view");
+                const qsizetype bodyStart = lx.peek().begin;
+                qsizetype bodyEnd = bodyStart;
+                if (m_checking && !m_knownLoaded) {
+                    m_knownLoaded = true;
+                    m_known = existingTables();
+                }
+                QSet<QString> known = m_known;
+                for (const auto& [t2, staging] : m_staged) known.insert(t2.toLower());
+                for (const View& v : m_views) known.insert(v.name.toLower());
+                const bool plain = viewBody(lx, st, bodyEnd, known);
+                // Made with the rights of whoever reads it, never those of the archive's account.
+                QByteArray sql = "CREATE OR REPLACE SQL SECURITY INVOKER VIEW " + SqlNames::quote(view).toUtf8();
+                if (colsBegin >= 0) sql += ' ' + writeTokens(st, m_session, colsBegin, colsEnd, Texts::Definition);
+                sql += " AS " + writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Query);
+                if (m_checking) {
+                    // A full dump makes each view twice: a stand-in first, the real one at its end.
+                    qsizetype at = -1;
+                    for (qsizetype i = 0; i < m_views.size(); ++i)
+                        if (sameTable(m_views[i].name, view)) at = i;
+                    if (at >= 0) m_views.removeAt(at);
+                    m_views << View{view, sql, plain};
+                }
+                return;
             }
             if (t.word("TRIGGER")) {
                 const SqlToken n = lx.take();
@@ -1292,9 +1829,11 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
                 triggerBody(lx, bodyEnd);
+                triggerSets(st, m_session, bodyStart);
                 // The body is written anew for the restore's own sql_mode and character set:
                 // it is made under those, whatever the dump's were.
-                const QByteArray body = writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, true);
+                const QByteArray body =
+                    writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Compound);
                 if (m_checking) {
                     Trigger tr;
                     tr.name = QString::fromUtf8(trigger);
@@ -1314,7 +1853,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             }
             SqlToken name;
             const QString table = tableName(lx, st, &name);
-            if (!lx.take().punct('(')) no("a table must be created with its columns");
+            const SqlToken open = lx.take();
+            if (!open.punct('(')) no("a table must be created with its columns");
             definitionGroup(lx, Group::Definition);
             tableOptions(lx);
             if (!stagingOf(table).isEmpty())
@@ -1323,12 +1863,33 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                      "case)");
             const QString staging = QStringLiteral("rvl_restore_") + m_run + QLatin1Char('_') +
                                     QString::number(m_staged.size());
-            const QByteArray sql = "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + ' ' +
-                                   writeTokens(st, m_session, name.end, -1, Texts::Definition);
+            // Foreign keys are made on the restored table under its own name, after the swap:
+            // on the staging table a key's name would clash with the live table's, and a key
+            // of the live tables follows its parent's rename to the table that is dropped.
+            QByteArray sql = "CREATE TABLE " + SqlNames::quote(staging).toUtf8();
+            const DefinitionItems items = definitionItems(st, m_session, open.begin);
+            bool anyForeign = false;
+            for (const auto& item : items.items) anyForeign = anyForeign || item.foreign;
+            if (!anyForeign) {
+                sql += ' ' + writeTokens(st, m_session, name.end, -1, Texts::Definition);
+            } else {
+                QList<QByteArray> kept;
+                for (const auto& item : items.items) {
+                    const QByteArray text = writeTokens(st, m_session, item.begin, item.end, Texts::Definition);
+                    if (!item.foreign) {
+                        kept << text;
+                    } else if (m_checking) {
+                        m_foreignKeys << ForeignKey{table, {},
+                                                    "ALTER TABLE " + SqlNames::quote(table).toUtf8() + " ADD " + text};
+                    }
+                }
+                if (kept.isEmpty()) no("a table without columns");
+                sql += " (" + kept.join(", ") + ") " + writeTokens(st, m_session, items.close, -1, Texts::Definition);
+            }
             m_staged.append({table, staging});
             if (!m_checking) {
                 if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
-                m_maker->submit(staging, m_file, sql);
+                m_maker->submit(staging, m_file, sql, dumpZone());
             }
             ++m_statements;
             ++m_fileStatements;
@@ -1341,30 +1902,42 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
             if (!m_checking) waitForStaging(staging);
+            QByteArray head = "INSERT INTO " + SqlNames::quote(staging).toUtf8() + ' ';
             if (lx.peek().punct('(')) {
-                lx.take();
+                const qsizetype colsBegin = lx.take().begin;
                 for (;;) {
                     columnName(lx, st);
                     const SqlToken n = lx.take();
-                    if (n.punct(')')) break;
+                    if (n.punct(')')) {
+                        head += writeTokens(st, m_session, colsBegin, n.end, Texts::Data) + ' ';
+                        break;
+                    }
                     if (!n.punct(',')) no("a bad column list");
                 }
             }
+            head += "VALUES ";
             const SqlToken v = lx.take();
             if (!v.word("VALUES") && !v.word("VALUE")) no("only rows of values may be inserted");
+            QList<std::pair<qsizetype, qsizetype>> rows;
             for (;;) {
-                if (!lx.take().punct('(')) no("a bad row of values");
+                const SqlToken open = lx.take();
+                if (!open.punct('(')) no("a bad row of values");
                 for (;;) {
                     literal(lx);
                     const SqlToken n = lx.take();
-                    if (n.punct(')')) break;
+                    if (n.punct(')')) {
+                        rows.append({open.begin, n.end});
+                        break;
+                    }
                     if (!n.punct(',')) no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
                 }
                 const SqlToken n = lx.take();
                 if (n.kind == SqlToken::End) break;
                 if (!n.punct(',')) no("more text follows the rows");
             }
-            run(staging, name, "INSERT INTO ");
+            if (!m_checking) useZone(dumpZone());
+            insertRows(head, st, rows);
+            ++m_fileStatements;
             return;
         }
         if (first.word("UPDATE")) {
@@ -1381,7 +1954,9 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             if (!lx.take().punct('(')) no("a bad UPDATE");
             if (columnName(lx, st) != col) no("an UPDATE that does not append a piece of a value");
             if (!lx.take().punct(',')) no("a bad UPDATE");
+            const qsizetype pieceBegin = lx.peek().begin;
             literal(lx);
+            const qsizetype pieceEnd = lx.peek().begin;
             if (!lx.take().punct(')')) no("a bad UPDATE");
             expectWord(lx, "WHERE", "an UPDATE of rows not named by their key");
             for (;;) {
@@ -1392,7 +1967,20 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 if (n.kind == SqlToken::End) break;
                 if (!n.word("AND")) no("an UPDATE of rows not named by their key");
             }
-            run(staging, name, "UPDATE ");
+            if (!m_checking) useZone(dumpZone());
+            const QByteArray head = "UPDATE " + SqlNames::quote(staging).toUtf8() + ' ';
+            const QByteArray sql = head + writeTokens(st, m_session, name.end, -1, Texts::Data);
+            QList<QByteArray> params;
+            QByteArray withParams;
+            if (sql.size() > m_limit) {
+                // The piece as a parameter: it then costs its own size, not its escaped one.
+                const QByteArray piece = st.mid(pieceBegin, pieceEnd - pieceBegin);
+                withParams = head + writeTokens(st, m_session, name.end, pieceBegin, Texts::Data) + ' ' +
+                             writeValues(piece, m_session, &params) + ' ' +
+                             writeTokens(st, m_session, pieceEnd, -1, Texts::Data);
+            }
+            sendFitting(sql, withParams, params);
+            ++m_fileStatements;
             return;
         }
         no("a statement that does not belong in a table dump");
@@ -1427,14 +2015,47 @@ void DumpRestore::discard()
 {
     // No CREATE may land after the staging tables are dropped.
     m_maker.reset();
-    exec("ROLLBACK", false);
-    exec("SET autocommit = 1", false);
     QStringList staging;
     for (const auto& s : m_staged) staging << s.second;
-    dropTables(staging);
     m_staged.clear();
     m_triggers.clear();
+    m_views.clear();
+    m_foreignKeys.clear();
+    try {
+        exec("ROLLBACK", false);
+        exec("SET autocommit = 1", false);
+        dropTables(staging);
+    } catch (const std::exception&) {
+        // The connection may be gone (the server drops one after an error of the protocol):
+        // the staging tables are dropped on a new one.
+        if (staging.isEmpty()) return;
+        Connection fresh(m_conn.params());
+        QStringList quoted;
+        for (const QString& t : staging) quoted << SqlNames::quote(t);
+        fresh.execute(QStringLiteral("DROP TABLE IF EXISTS ") + quoted.join(QStringLiteral(", ")));
+    }
 }
+
+namespace {
+
+// Rows of a query on the restore's connection, as UTF-8 texts.
+QList<QStringList> queryRows(MYSQL* m, const QByteArray& q)
+{
+    if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
+    QList<QStringList> out;
+    if (MYSQL_RES* r = mysql_store_result(m)) {
+        const unsigned n = mysql_num_fields(r);
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            QStringList v;
+            for (unsigned i = 0; i < n; ++i) v << QString::fromUtf8(row[i] ? row[i] : "");
+            out << v;
+        }
+        mysql_free_result(r);
+    }
+    return out;
+}
+
+}  // namespace
 
 QStringList DumpRestore::commit()
 {
@@ -1445,68 +2066,148 @@ QStringList DumpRestore::commit()
     if (m_checked && m_seen.result() != m_checkDigest)
         throw RestoreRefused("The backup changed while it was restored. Nothing was restored.");
     waitForStaging();
-    if (m_staged.isEmpty()) {
+    MYSQL* m = native(m_conn);
+    exec("SET NAMES utf8mb4", false);
+    QStringList restored, failed;
+    auto isRestored = [&](const QString& t) {
+        for (const QString& r : restored)
+            if (sameTable(r, t)) return true;
+        return false;
+    };
+    // A live table's foreign key that names a table being replaced.
+    struct LiveKey {
+        QString table, name, parent;
+        QStringList columns, parentColumns;
+        QString onDelete, onUpdate;
+    };
+    QList<LiveKey> liveKeys;
+    if (!m_staged.isEmpty()) {
+        QSet<QString> existing;
+        for (const QStringList& row :
+             queryRows(m, "SELECT table_name FROM information_schema.tables WHERE table_schema = database()"))
+            existing.insert(m_caseSensitive ? row[0] : row[0].toLower());
+        for (const auto& s : m_staged) restored << s.first;
+        QStringList renames, olds;
+        for (int i = 0; i < m_staged.size(); ++i) {
+            const auto& [table, staging] = m_staged[i];
+            if (existing.contains(m_caseSensitive ? table : table.toLower())) {
+                const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
+                renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
+                olds << old;
+            }
+            renames << SqlNames::quote(staging) + QStringLiteral(" TO ") + SqlNames::quote(table);
+        }
+        // A key follows its parent through a rename, to the table that is then dropped: the
+        // keys of tables left as they are that name a replaced table are made again on the
+        // restored one.
+        static const QSet<QString> rules = {"RESTRICT", "CASCADE", "SET NULL", "NO ACTION", "SET DEFAULT"};
+        for (const QStringList& row : queryRows(
+                 m, "SELECT k.table_name, k.constraint_name, k.column_name, k.referenced_table_name, "
+                    "k.referenced_column_name, r.delete_rule, r.update_rule FROM information_schema.key_column_usage k "
+                    "JOIN information_schema.referential_constraints r ON r.constraint_schema = k.constraint_schema "
+                    "AND r.constraint_name = k.constraint_name AND r.table_name = k.table_name "
+                    "WHERE k.table_schema = database() AND k.referenced_table_schema = database() "
+                    "ORDER BY k.table_name, k.constraint_name, k.ordinal_position")) {
+            if (isRestored(row[0]) || !isRestored(row[3])) continue;
+            if (liveKeys.isEmpty() || liveKeys.last().table != row[0] || liveKeys.last().name != row[1]) {
+                LiveKey k;
+                k.table = row[0];
+                k.name = row[1];
+                k.parent = row[3];
+                k.onDelete = rules.contains(row[5]) ? row[5] : QStringLiteral("RESTRICT");
+                k.onUpdate = rules.contains(row[6]) ? row[6] : QStringLiteral("RESTRICT");
+                liveKeys << k;
+            }
+            liveKeys.last().columns << SqlNames::quote(row[2]);
+            liveKeys.last().parentColumns << SqlNames::quote(row[4]);
+        }
+        // One statement: either every table is replaced or none. It may wait for other
+        // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
+        exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
         m_committed = true;
-        return lines;
+        dropTables(olds);
+        for (const QString& t : restored) lines << QStringLiteral("Restored table ") + printable(t);
+        m_staged.clear();
     }
-    QSet<QString> existing;
-    {
-        MYSQL* m = native(m_conn);
-        exec("SET NAMES utf8mb4", false);
-        const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
-        if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
-        MYSQL_RES* r = mysql_store_result(m);
-        while (MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr) {
-            const QString name = QString::fromUtf8(row[0]);
-            existing.insert(m_caseSensitive ? name : name.toLower());
-        }
-        if (r) mysql_free_result(r);
-    }
-    QStringList renames, olds;
-    for (int i = 0; i < m_staged.size(); ++i) {
-        const auto& [table, staging] = m_staged[i];
-        if (existing.contains(m_caseSensitive ? table : table.toLower())) {
-            const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
-            renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
-            olds << old;
-        }
-        renames << SqlNames::quote(staging) + QStringLiteral(" TO ") + SqlNames::quote(table);
-    }
-    // One statement: either every table is replaced or none. It may wait for other
-    // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
-    exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
     m_committed = true;
-    dropTables(olds);
-    QStringList restored;
-    for (const auto& s : m_staged) {
-        lines << QStringLiteral("Restored table ") + s.first;
-        restored << s.first;
+    // Foreign keys: the restored tables' own, under the names their dumps gave them, then
+    // the live tables' keys on a restored parent. The tables are loaded under
+    // foreign_key_checks = 0, as a dump is: the keys are not checked against the rows.
+    for (const ForeignKey& k : std::as_const(m_foreignKeys)) {
+        if (!isRestored(k.table)) continue;
+        try {
+            exec(k.sql, false);
+        } catch (const std::exception& e) {
+            failed << QStringLiteral("a foreign key of ") + printable(k.table) + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what());
+        }
     }
-    m_staged.clear();
+    m_foreignKeys.clear();
+    for (const LiveKey& k : std::as_const(liveKeys)) {
+        const QString table = SqlNames::quote(k.table), name = SqlNames::quote(k.name);
+        try {
+            exec(("ALTER TABLE " + table + " DROP FOREIGN KEY " + name).toUtf8(), false);
+            exec(("ALTER TABLE " + table + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
+                  k.columns.join(QStringLiteral(", ")) + ") REFERENCES " + SqlNames::quote(k.parent) + " (" +
+                  k.parentColumns.join(QStringLiteral(", ")) + ") ON DELETE " + k.onDelete + " ON UPDATE " +
+                  k.onUpdate)
+                     .toUtf8(),
+                 false);
+            lines << QStringLiteral("Foreign key ") + printable(k.name) + QStringLiteral(" of table ") +
+                         printable(k.table) + QStringLiteral(" now names the restored ") + printable(k.parent);
+        } catch (const std::exception& e) {
+            failed << QStringLiteral("the foreign key ") + printable(k.name) + QStringLiteral(" of ") +
+                          printable(k.table) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    }
     // Triggers follow their tables: made now, so no restored row fired one.
     // They are made under the restore's own sql_mode and character set, for which their
     // bodies were written; one that does more than set its own row's columns only when the
     // user agreed.
-    QStringList failed;
-    for (const Trigger& t : m_triggers) {
-        bool ours = false;
-        for (const QString& r : restored) ours = ours || sameTable(r, t.table);
-        if (!ours) continue;
+    for (const Trigger& t : std::as_const(m_triggers)) {
+        if (!isRestored(t.table)) continue;
         if (!t.onlyOwnRow && !m_acceptOther) {
-            lines << QStringLiteral("Trigger ") + t.name + QStringLiteral(" of table ") + t.table +
-                         QStringLiteral(" left out (not restored)");
+            lines << QStringLiteral("Trigger ") + printable(t.name) + QStringLiteral(" of table ") +
+                         printable(t.table) + QStringLiteral(" left out (not restored)");
             continue;
         }
         try {
             exec(t.sql, false);
-            lines << QStringLiteral("Restored trigger ") + t.name;
+            lines << QStringLiteral("Restored trigger ") + printable(t.name);
         } catch (const std::exception& e) {
-            failed << t.name + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            failed << printable(t.name) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
     }
     m_triggers.clear();
+    // Views after the tables, in rounds: one may read another made later in the dump.
+    QList<View> pending;
+    for (const View& v : std::as_const(m_views)) {
+        if (v.plain || m_acceptOther)
+            pending << v;
+        else
+            lines << QStringLiteral("View ") + printable(v.name) + QStringLiteral(" left out (not restored)");
+    }
+    m_views.clear();
+    QHash<QString, QString> viewErrors;
+    for (bool progress = true; progress && !pending.isEmpty();) {
+        progress = false;
+        for (qsizetype i = 0; i < pending.size();) {
+            try {
+                exec(pending[i].sql, false);
+                lines << QStringLiteral("Restored view ") + printable(pending[i].name);
+                pending.removeAt(i);
+                progress = true;
+            } catch (const std::exception& e) {
+                viewErrors.insert(pending[i].name, QString::fromUtf8(e.what()));
+                ++i;
+            }
+        }
+    }
+    for (const View& v : std::as_const(pending))
+        failed << QStringLiteral("the view ") + printable(v.name) + QStringLiteral(": ") + viewErrors.value(v.name);
+    lines << m_leftOut;
     if (!failed.isEmpty())
-        throw DataError(QStringLiteral("The tables were restored, but these triggers could not be made: ") +
+        throw DataError(QStringLiteral("The tables were restored, but these could not be made: ") +
                         failed.join(QStringLiteral("; ")));
     return lines;
 }

@@ -79,6 +79,7 @@ class Connection;
 struct DumpSession {
     QByteArray names = "binary";
     QByteArray sqlMode;
+    QByteArray timeZone;  // "" while the dump has named none
     QHash<QByteArray, QByteArray> vars;
     DumpQuoting dialect() const;
     bool pipesAsConcat() const;
@@ -113,10 +114,12 @@ public:
     // The check pass: statements are checked and written, nothing is sent. Turning it off
     // starts the run pass.
     void setChecking(bool on);
-    // After the check pass: the triggers that do more than set their own row's columns.
+    // After the check pass: the triggers that do more than set their own row's columns, and
+    // the views that read another database or call more than plain functions.
     struct TriggerNote {
-        QString name, table;
-        QString body;  // as it would be made
+        QString name, table;  // table: "" for a view
+        QString body;         // as it would be made
+        bool view = false;
     };
     QList<TriggerNote> otherTriggers() const;
     void acceptOtherTriggers(bool yes) { m_acceptOther = yes; }
@@ -128,8 +131,14 @@ public:
 
     qint64 statementsRun() const { return m_statements; }
     qint64 linesRead() const { return m_split.line - 1; }
-    // The longest statement accepted (the server's max_allowed_packet).
-    qint64 packetLimit() const { return m_limit; }
+    // The longest statement of a dump that is read (twice the server's max_allowed_packet,
+    // at least 16 MiB): what the restore sends is cut to fit the packet itself.
+    qint64 packetLimit() const { return m_readLimit; }
+    // What the restore leaves out (routines and events of a full dump), as memo lines; known
+    // after the check pass.
+    QStringList leftOut() const { return m_leftOut; }
+    // A name as the memo and the questions show it: control characters written out.
+    static QString printable(const QString& name);
     // The staging and replaced-table prefixes: such tables are never backed up.
     static bool isWorkTable(const QString& name);
     // Splits text into statements as the restore does (tests).
@@ -172,7 +181,27 @@ private:
         QByteArray sql;
         bool onlyOwnRow = false;
     };
-    void exec(const QByteArray& sql, bool cancellable = true);
+    struct View {
+        QString name;
+        QByteArray sql;
+        bool plain = false;
+    };
+    struct ForeignKey {
+        QString table, name;
+        QByteArray sql;  // ALTER TABLE ... ADD CONSTRAINT ..., for the table under its own name
+    };
+    // Sends one statement; `params` are sent as the statement's parameters, in pieces (long
+    // values that would not fit the packet as literals).
+    void exec(const QByteArray& sql, bool cancellable = true, const QList<QByteArray>& params = {});
+    // Sets the session's time zone to the one the dump's values are written in.
+    void useZone(const QByteArray& zone);
+    QByteArray dumpZone() const;
+    // Runs (or, while checking, only measures) an INSERT's rows on the staging table, as
+    // many statements as the packet needs.
+    void insertRows(const QByteArray& head, const QByteArray& st, const QList<std::pair<qsizetype, qsizetype>>& rows);
+    void sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params);
+    QSet<QString> existingTables();
+
     void dropLeftovers();
     void dropTables(const QStringList& tables);
     // Waits for the staging table's CREATE (every one when `staging` is empty).
@@ -188,7 +217,15 @@ private:
     DumpSession m_session;
     QList<std::pair<QString, QString>> m_staged;  // (table, staging table), in order
     QList<Trigger> m_triggers;
-    qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0;
+    QList<View> m_views;
+    QList<ForeignKey> m_foreignKeys;
+    QStringList m_leftOut;
+    QByteArray m_serverZone = "SYSTEM", m_zone = "+00:00";
+    QSet<QString> m_known;  // tables and views of the database, lower case (plain views)
+    bool m_knownLoaded = false;
+    qint64 m_packet = 0;
+    bool m_ownDump = false, m_fileStarted = false;
+    qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0, m_readLimit = 0;
     bool m_committed = false;
     bool m_checking = false, m_checked = false, m_acceptOther = false;
     bool m_caseSensitive = true;  // the server tells table names apart by case

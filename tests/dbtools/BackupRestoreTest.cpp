@@ -104,20 +104,26 @@ TEST_F(BackupRestore, ARestoredBackupGivesBackEveryTableByteForByte)
     const auto result = MySQLBackup::Backup(params, archive, progress);
     EXPECT_TRUE(QFile::exists(archive));
     EXPECT_FALSE(QFile::exists(archive + ".part"));
-    EXPECT_EQ(result.files, int(std::count_if(before.begin(), before.end(),
-                                              [](const auto& kv) { return !kv.first.startsWith("counter "); })));
+    EXPECT_EQ(result.files, 1 + int(std::count_if(before.begin(), before.end(), [](const auto& kv) {
+                                  return !kv.first.startsWith("counter ") && !kv.first.startsWith("trigger ");
+                              })));
     EXPECT_FALSE(result.tables.contains("patient_names")) << "a view is not dumped as a table";
-    EXPECT_TRUE(memo.contains("View patient_names is not a table: left out"));
+    EXPECT_EQ(result.views, QStringList{"patient_names"}) << "but its definition is";
     EXPECT_TRUE(QDir(AppPaths::tempDir()).entryList({"backup-*"}).isEmpty()) << "the dumps are removed";
 
     db->exec("DELETE FROM patient WHERE hn='0000001'; UPDATE scan SET note='changed'; DROP TABLE opduser;"
-             "INSERT INTO serial (name, serial_no) VALUES ('added', 1)");
+             "INSERT INTO serial (name, serial_no) VALUES ('added', 1); DROP VIEW patient_names");
     const QStringList lines = MySQLBackup::Restore(params, archive, {});
     EXPECT_TRUE(lines.contains("Restored table scan"));
     EXPECT_EQ(checksums(), before);
     EXPECT_EQ(scalar("SELECT HEX(picture) FROM scan WHERE id=0"), "00FF00275C3B0D0A");
     EXPECT_EQ(scalar("SELECT lname FROM patient WHERE hn='0000001'"), "ใจดี;\nจริง");
-    EXPECT_EQ(scalar("SELECT count(*) FROM patient_names"), "2") << "the view still works";
+    EXPECT_EQ(scalar("SELECT count(*) FROM patient_names"), "2") << "the view is made again";
+    EXPECT_EQ(scalar("SELECT concat(security_type, '|', definer) FROM information_schema.views WHERE "
+                     "table_schema = database() AND table_name = 'patient_names'"),
+              "INVOKER|" + scalar("SELECT current_user()"))
+        << "with the reader's rights, made by the restoring account";
+    EXPECT_TRUE(lines.contains("Restored view patient_names")) << lines.join('\n').toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
                      "table_name LIKE 'rvl\\_%'"),
               "0")
@@ -563,7 +569,7 @@ TEST_F(BackupRestore, AStatementOverThePacketLimitIsRefusedWhileItIsRead)
         MySQLBackup::Restore(params, path, {});
         ADD_FAILURE() << "restored";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("longer than the server's packet limit")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("longer than the restore reads for one statement")) << e.what();
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("patient.sql")) << e.what();
     }
     EXPECT_LT(clock.elapsed(), 5000) << "refused while reading, not at the statement's end";
