@@ -2143,14 +2143,19 @@ QStringList DumpRestore::commit()
         }
     }
     m_foreignKeys.clear();
+    // RESTRICT is the default, and left unsaid: said in an ALTER the server keeps it as NO
+    // ACTION (the same for its tables, another text for whoever compares).
+    auto rule = [](const char* on, const QString& r) {
+        return r == QLatin1String("RESTRICT") ? QString() : QStringLiteral(" ON ") + QLatin1String(on) + QLatin1Char(' ') + r;
+    };
     for (const LiveKey& k : std::as_const(liveKeys)) {
         const QString table = SqlNames::quote(k.table), name = SqlNames::quote(k.name);
         try {
             exec(("ALTER TABLE " + table + " DROP FOREIGN KEY " + name).toUtf8(), false);
             exec(("ALTER TABLE " + table + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
                   k.columns.join(QStringLiteral(", ")) + ") REFERENCES " + SqlNames::quote(k.parent) + " (" +
-                  k.parentColumns.join(QStringLiteral(", ")) + ") ON DELETE " + k.onDelete + " ON UPDATE " +
-                  k.onUpdate)
+                  k.parentColumns.join(QStringLiteral(", ")) + ")" + rule("DELETE", k.onDelete) +
+                  rule("UPDATE", k.onUpdate))
                      .toUtf8(),
                  false);
             lines << QStringLiteral("Foreign key ") + printable(k.name) + QStringLiteral(" of table ") +

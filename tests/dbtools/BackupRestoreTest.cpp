@@ -609,6 +609,22 @@ TEST_F(BackupRestore, CancelStopsAWaitingRestoreAndNothingChanges)
               "0");
 }
 
+// What the real mariadb-dump writes for `args` (a database name and options) on the test server.
+QByteArray mariadbDump(const QString& args)
+{
+    QString conn = " -u " + TestServer::user();
+    if (!TestServer::password().isEmpty()) conn += " -p" + TestServer::password();
+    conn += TestServer::socket().isEmpty() ? " -h " + TestServer::host() + " -P " + QString::number(TestServer::port())
+                                           : " -S " + TestServer::socket();
+    QProcess dump;
+    dump.start("sh", {"-c", "mariadb-dump --no-defaults" + conn + " " + args});
+    if (!dump.waitForFinished(60000) || dump.exitCode() != 0) {
+        ADD_FAILURE() << "mariadb-dump " << args.toStdString() << ": " << dump.readAllStandardError().toStdString();
+        return {};
+    }
+    return dump.readAllStandardOutput();
+}
+
 // Backup, a change to every table of the case, restore: CHECKSUM TABLE of every table (and
 // every counter) as in the source.
 class RoundTrip : public BackupRestore {
@@ -824,15 +840,7 @@ TEST_F(RoundTrip, AnotherDatabasesFullDumpInAZipRestoresIntoThisOne)
                "CREATE TABLE film (id int PRIMARY KEY, img blob, t timestamp NULL) ENGINE=MyISAM;"
                "INSERT INTO film VALUES (1, 0x00275C0D0A3B, '2024-05-06 07:08:09');"
                "CREATE TRIGGER ward_bi BEFORE INSERT ON ward FOR EACH ROW BEGIN SET NEW.name = UPPER(NEW.name); END");
-    QString conn = " -u " + TestServer::user();
-    if (!TestServer::password().isEmpty()) conn += " -p" + TestServer::password();
-    conn += TestServer::socket().isEmpty() ? " -h " + TestServer::host() + " -P " + QString::number(TestServer::port())
-                                           : " -S " + TestServer::socket();
-    QProcess dump;
-    dump.start("sh", {"-c", "mariadb-dump" + conn + " --databases " + other.name()});
-    ASSERT_TRUE(dump.waitForFinished(60000));
-    const QByteArray sql = dump.readAllStandardOutput();
-    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QByteArray sql = mariadbDump("--databases " + other.name());
     ASSERT_TRUE(sql.contains("CREATE DATABASE")) << "the dump names its own database";
     ASSERT_TRUE(sql.contains("DELIMITER ;;")) << "and carries its trigger";
     const QString zip = data.path() + "/other.zip";
@@ -852,6 +860,114 @@ TEST_F(RoundTrip, AnotherDatabasesFullDumpInAZipRestoresIntoThisOne)
         << "the other database is left alone";
     db->exec("INSERT INTO ward VALUES ('03', 'abc')");
     EXPECT_EQ(scalar("SELECT name FROM ward WHERE ward = '03'"), "ABC") << "its trigger came along";
+}
+
+// Tables joined by a named foreign key: restored all together, the parent alone or the
+// child alone, each keeps its key's name, every child key names the live parent afterwards
+// (and is enforced), and no work table is left.
+TEST_F(RoundTrip, TablesJoinedByAForeignKeyRestoreWholeOrInPart)
+{
+    db->exec("CREATE TABLE fk_parent (id int PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
+             "CREATE TABLE fk_child (id int PRIMARY KEY, pid int, note varchar(20), "
+             " CONSTRAINT fk_child_parent FOREIGN KEY (pid) REFERENCES fk_parent (id) ON DELETE CASCADE) ENGINE=InnoDB;"
+             "CREATE TABLE fk_grand (id int PRIMARY KEY, cid int, "
+             " CONSTRAINT fk_grand_child FOREIGN KEY (cid) REFERENCES fk_child (id)) ENGINE=InnoDB;"
+             "INSERT INTO fk_parent VALUES (1, 'ก'), (2, 'b'); INSERT INTO fk_child VALUES (10, 1, 'x'), (11, 2, 'y');"
+             "INSERT INTO fk_grand VALUES (100, 10)");
+    const auto keys = [&] {
+        return db->scalar("SELECT group_concat(concat(table_name, '.', constraint_name, '>', referenced_table_name, ':', "
+                      "delete_rule) ORDER BY table_name) FROM information_schema.referential_constraints "
+                      "WHERE constraint_schema = database()");
+    };
+    const QByteArray expectedKeys = "fk_child.fk_child_parent>fk_parent:CASCADE,fk_grand.fk_grand_child>fk_child:RESTRICT";
+    ASSERT_EQ(keys(), expectedKeys);
+    const auto before = checksums();
+    MySQLBackup::Backup(params, archive);
+    QHash<QString, int> ids;
+    for (const auto& f : MySQLBackup::CheckBackup(archive).files) ids.insert(f.entry.fileName, f.entry.id);
+    const QList<std::pair<const char*, QList<int>>> cases = {
+        {"all", {}},
+        {"the parent alone", {ids.value("fk_parent.sql")}},
+        {"the child alone", {ids.value("fk_child.sql")}},
+        {"parent and child", {ids.value("fk_parent.sql"), ids.value("fk_child.sql")}},
+    };
+    for (const auto& [what, chosen] : cases) {
+        SCOPED_TRACE(what);
+        db->exec("UPDATE fk_parent SET name = 'changed'; UPDATE fk_child SET note = 'changed'");
+        const QStringList lines = MySQLBackup::Restore(params, archive, chosen);
+        EXPECT_EQ(keys().toStdString(), expectedKeys.toStdString()) << lines.join('\n').toStdString();
+        EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = database() AND "
+                         "table_name LIKE 'rvl\\_%'"),
+                  "0");
+        if (chosen.isEmpty()) EXPECT_EQ(checksums(), before);
+        // The keys work on the restored tables: refused orphans, cascades.
+        EXPECT_THROW(db->exec("INSERT INTO fk_child VALUES (12, 99, 'orphan')"), std::exception);
+        EXPECT_THROW(db->exec("INSERT INTO fk_grand VALUES (101, 99)"), std::exception);
+        db->exec("INSERT INTO fk_parent VALUES (3, 'c'); INSERT INTO fk_child VALUES (12, 3, 'new'); "
+                 "DELETE FROM fk_parent WHERE id = 3");
+        EXPECT_EQ(scalar("SELECT count(*) FROM fk_child WHERE id = 12"), "0") << "the cascade reached the child";
+    }
+}
+
+// A full dump by mariadb-dump of tables joined by a foreign key, a view, a function, a
+// procedure, an event and an audit trigger: the tables, the view and the trigger come back;
+// the routines and the event are named as left out and not made.
+TEST_F(RoundTrip, AFullDumpWithViewsRoutinesAndEventsRestoresItsTablesAndViews)
+{
+    TestDatabase other(QStringLiteral("bkpfull"), {}, TestSchema::None);
+    TestDatabase far(QStringLiteral("bkpfar"), {}, TestSchema::None);
+    far.exec("CREATE TABLE far_t (id int); INSERT INTO far_t VALUES (1), (2), (3)");
+    other.exec(
+        "CREATE TABLE ward (ward char(2) NOT NULL PRIMARY KEY, name varchar(40)) DEFAULT CHARSET=tis620;"
+        "CREATE TABLE bed (id int PRIMARY KEY, ward char(2), taken timestamp NULL, "
+        " CONSTRAINT fk_bed_ward FOREIGN KEY (ward) REFERENCES ward (ward)) DEFAULT CHARSET=tis620;"
+        "CREATE TABLE audit (id int AUTO_INCREMENT PRIMARY KEY, what varchar(40));"
+        "INSERT INTO ward VALUES ('01', 'อายุรกรรม'), ('02', 'ศัลยกรรม');"
+        "INSERT INTO bed VALUES (1, '01', '2024-05-06 07:08:09'), (2, '02', NULL);"
+        "CREATE VIEW ward_beds AS SELECT w.name, count(b.id) AS beds FROM ward w LEFT JOIN bed b ON b.ward = w.ward "
+        " GROUP BY w.name;"
+        "CREATE VIEW far_count AS SELECT count(*) AS n FROM " + far.name() + ".far_t;"
+        "CREATE FUNCTION bed_label(i int) RETURNS varchar(20) DETERMINISTIC RETURN concat('bed ', i);"
+        "CREATE PROCEDURE clear_audit() DELETE FROM audit;"
+        "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DO DELETE FROM audit;"
+        "CREATE TRIGGER bed_ai AFTER INSERT ON bed FOR EACH ROW INSERT INTO audit (what) VALUES (concat('bed ', NEW.id))");
+    const QByteArray sql = mariadbDump("--routines --events --triggers " + other.name());
+    for (const char* part : {"FUNCTION `bed_label`", "PROCEDURE `clear_audit`", "EVENT `nightly`", "VIEW `ward_beds`",
+                             "CONSTRAINT `fk_bed_ward`"})
+        ASSERT_TRUE(sql.contains(part)) << part;
+    const QString zip = data.path() + "/full.zip";
+    writeArchive(zip, {{"kev.sql", sql}}, true);
+    dialogs.answerYes();
+    const QStringList lines = MySQLBackup::Restore(params, zip, {});
+    ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
+    const QString question = dialogs.texts(ScriptedDialogService::YesNo)[0];
+    EXPECT_TRUE(question.contains("bed_ai on bed")) << question.toStdString();
+    EXPECT_TRUE(question.contains("View far_count")) << "it reads another database: " << question.toStdString();
+    EXPECT_FALSE(question.contains("View ward_beds")) << "a plain view is made without a question";
+    for (const char* line : {"Function bed_label of kev.sql left out (routines and events are not restored)",
+                             "Procedure clear_audit of kev.sql left out (routines and events are not restored)",
+                             "Event nightly of kev.sql left out (routines and events are not restored)",
+                             "Restored view ward_beds", "Restored view far_count", "Restored trigger bed_ai"})
+        EXPECT_TRUE(lines.contains(line)) << line << "\n" << lines.join('\n').toStdString();
+    Connection o(testConnectionParams(other.name()));
+    Connection h(testConnectionParams(db->name()));
+    for (const char* t : {"ward", "bed", "audit"})
+        EXPECT_EQ(h.query(QString("CHECKSUM TABLE ") + t).value(0, 1).toString(),
+                  o.query(QString("CHECKSUM TABLE ") + t).value(0, 1).toString())
+            << t;
+    EXPECT_EQ(scalar("SELECT group_concat(concat(name, ':', beds) ORDER BY name) FROM ward_beds"),
+              "ศัลยกรรม:1,อายุรกรรม:1");
+    EXPECT_EQ(scalar("SELECT n FROM far_count"), "3");
+    EXPECT_EQ(scalar("SELECT group_concat(security_type) FROM information_schema.views WHERE table_schema = "
+                     "database()"),
+              "INVOKER,INVOKER");
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.routines WHERE routine_schema = database()"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.events WHERE event_schema = database()"), "0");
+    EXPECT_EQ(scalar("SELECT concat(constraint_name, '>', referenced_table_name) FROM "
+                     "information_schema.referential_constraints WHERE constraint_schema = database()"),
+              "fk_bed_ward>ward");
+    db->exec("INSERT INTO bed VALUES (3, '01', NULL)");
+    EXPECT_EQ(scalar("SELECT what FROM audit ORDER BY id DESC LIMIT 1"), "bed 3") << "the audit trigger works";
 }
 
 // Our own backup of the demo hospital's database restores to the same bytes.
