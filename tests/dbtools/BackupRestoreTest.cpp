@@ -340,7 +340,39 @@ TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
         QByteArray dump;
         const char* message;
     };
+    const QByteArray deep = QByteArray(50000, '(') + "1" + QByteArray(50000, ')');
+    auto trigger = [&](const QByteArray& body) {
+        return create + "DELIMITER ;;\nCREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR EACH ROW " + body +
+               ";;\nDELIMITER ;\n";
+    };
     const QList<Case> cases = {
+        {"brackets nested 50 000 deep in a definition", "patient.sql",
+         "SET NAMES utf8mb4;\nCREATE TABLE `patient` (hn int DEFAULT " + deep + ");\n",
+         "patient.sql, line 2: brackets nested more than 100 deep"},
+        {"brackets nested 50 000 deep in a trigger", "patient.sql", trigger("SET NEW.hn = " + deep),
+         "line 3: brackets nested more than 100 deep"},
+        {"brackets nested 50 000 deep in a view", "patient.sql", "CREATE VIEW `patient` AS SELECT " + deep + ";\n",
+         "line 1: brackets nested more than 100 deep"},
+        {"SET GLOBAL in a trigger", "patient.sql", trigger("SET GLOBAL init_connect = 'DROP DATABASE x'"),
+         "a trigger that sets a variable of the server (GLOBAL)"},
+        {"SET GLOBAL after a row's own column", "patient.sql",
+         trigger("BEGIN SET NEW.hn = '1'; IF NEW.hn = '1' THEN SET NEW.hn = '2', GLOBAL max_connections = 1; END IF; END"),
+         "a trigger that sets a variable of the server (GLOBAL)"},
+        {"SET @@global. in a trigger", "patient.sql", trigger("SET @@global.general_log = 1"),
+         "a trigger reading or setting a server variable"},
+        {"SET @@GLOBAL. spaced in a trigger", "patient.sql", trigger("SET @@GLOBAL.max_connections=1"),
+         "a trigger reading or setting a server variable"},
+        {"a global variable without GLOBAL", "patient.sql", trigger("SET max_connections = 1"),
+         "a trigger that sets a variable of the server (MAX_CONNECTIONS)"},
+        {"SET SESSION in a trigger", "patient.sql", trigger("SET SESSION sql_mode = ''"),
+         "a trigger that sets a variable of the server (SESSION)"},
+        {"SET LOCAL in a trigger", "patient.sql", trigger("SET LOCAL sql_log_bin = 0"),
+         "a trigger that sets a variable of the server (LOCAL)"},
+        {"SET STATEMENT in a trigger", "patient.sql",
+         trigger("SET STATEMENT max_statement_time = 1 FOR INSERT INTO x VALUES (1)"),
+         "a trigger that sets a variable of the server (STATEMENT)"},
+        {"a view reading a file", "patient.sql", "CREATE VIEW `patient` AS SELECT LOAD_FILE('/etc/passwd') AS f;\n",
+         "a view using LOAD_FILE is not allowed"},
         {"a file of the server's machine", "patient.sql",
          create + "INSERT INTO `patient` VALUES (LOAD_FILE('/etc/passwd'));\n", "patient.sql, line 2: a value that is not a literal"},
         {"the server's accounts copied", "patient.sql",
@@ -499,6 +531,7 @@ TEST_F(BackupRestore, TriggersBeyondTheirOwnRowAreLeftOutUnlessTheUserAgrees)
         {"a query", "SET NEW.note = (SELECT fname FROM patient LIMIT 1)"},
         {"a loop", "BEGIN WHILE 1 = 1 DO SET NEW.id = NEW.id + 1; END WHILE; END"},
         {"a variable", "SET @x = NEW.hn"},
+        {"a variable of its own", "BEGIN DECLARE v, w INT DEFAULT 2; SET v = v * 2, w = 1; SET NEW.id = v; END"},
     };
     const auto before = checksums();
     int n = 0;
