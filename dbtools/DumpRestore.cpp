@@ -408,7 +408,8 @@ QByteArray hexBytes(const char* raw, qsizetype n)
 // Writes checked literals (a row "(v,v,...)", or one value) for the restore's session, as
 // writeTokens writes them. With `params`, texts and hex values of kLongValue bytes or more
 // become parameters ("?"), their bytes appended to `params`.
-QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<QByteArray>* params)
+QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<QByteArray>* params,
+                       qsizetype longFrom = kLongValue)
 {
     SqlLexer lx(src, session.dialect());
     QByteArray out;
@@ -449,7 +450,7 @@ QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<
         case SqlToken::String: {
             const QByteArray v = lx.stringValue(t);
             const QByteArray charset = !introducer.isEmpty() ? introducer : t.national ? QByteArray("utf8mb3") : session.names;
-            if (params && v.size() >= kLongValue) {
+            if (params && v.size() >= longFrom) {
                 param(v, charset);
             } else if (t.national && introducer.isEmpty()) {
                 out += 'N';
@@ -461,7 +462,7 @@ QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<
             break;
         }
         case SqlToken::Hex:
-            if (params && rawSize / 2 >= kLongValue) {
+            if (params && rawSize / 2 >= longFrom) {
                 param(hexBytes(raw, rawSize), introducer.isEmpty() ? QByteArray("binary") : introducer);
                 break;
             }
@@ -1142,6 +1143,8 @@ QSet<QString> DumpRestore::existingTables()
 
 void DumpRestore::beginFile(const QString& fileName, const QString& table)
 {
+    m_pieceKey.clear();
+    m_pieceTotal = 0;
     m_fileStarted = false;
     m_ownDump = false;
     m_file = fileName;
@@ -1966,6 +1969,22 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 const SqlToken n = lx.take();
                 if (n.kind == SqlToken::End) break;
                 if (!n.word("AND")) no("an UPDATE of rows not named by their key");
+            }
+            // The pieces of one value add up: a value the server cannot hold (CONCAT would
+            // give NULL) refuses the dump rather than losing the value.
+            {
+                const QByteArray key = staging.toUtf8() + '\0' + col + '\0' +
+                                       writeTokens(st, m_session, pieceEnd, -1, Texts::Data);
+                QList<QByteArray> bytes;
+                writeValues(st.mid(pieceBegin, pieceEnd - pieceBegin), m_session, &bytes, 0);
+                const qint64 size = bytes.isEmpty() ? 0 : bytes[0].size();
+                m_pieceTotal = key == m_pieceKey ? m_pieceTotal + size : size;
+                m_pieceKey = key;
+                if (m_pieceTotal > m_packet)
+                    throw RestoreRefused(("a value of " + QByteArray::number(m_pieceTotal) +
+                                          " bytes or more, more than this server takes (max_allowed_packet " +
+                                          QByteArray::number(m_packet) + " bytes)")
+                                             .constData());
             }
             if (!m_checking) useZone(dumpZone());
             const QByteArray head = "UPDATE " + SqlNames::quote(staging).toUtf8() + ' ';

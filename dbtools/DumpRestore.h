@@ -223,6 +223,8 @@ private:
     QByteArray m_serverZone = "SYSTEM", m_zone = "+00:00";
     QSet<QString> m_known;  // tables and views of the database, lower case (plain views)
     bool m_knownLoaded = false;
+    QByteArray m_pieceKey;  // the value the last appended piece belongs to
+    qint64 m_pieceTotal = 0;
     qint64 m_packet = 0;
     bool m_ownDump = false, m_fileStarted = false;
     qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0, m_readLimit = 0;

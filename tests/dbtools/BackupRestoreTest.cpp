@@ -1003,6 +1003,118 @@ TEST_F(RoundTrip, AFullDumpWithViewsRoutinesAndEventsRestoresItsTablesAndViews)
     EXPECT_EQ(scalar("SELECT what FROM audit ORDER BY id DESC LIMIT 1"), "bed 3") << "the audit trigger works";
 }
 
+// Tests that set the server's global settings unlike ours (packet size, time zone). They
+// run alone, as the test "dbtools_server_settings", so no test running beside them meets the
+// changed server; each puts the settings back.
+class ServerSettings : public RoundTrip {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("RAVELLE_SERVER_SETTINGS_TESTS"))
+            GTEST_SKIP() << "runs alone, as the test dbtools_server_settings";
+        RoundTrip::SetUp();
+        Connection c(testConnectionParams(db->name()));
+        const DataPacket v = c.query("SELECT @@global.max_allowed_packet, @@global.time_zone");
+        savedPacket = v.value(0, 0).toString();
+        savedZone = v.value(0, 1).toString();
+        changed = true;
+    }
+    void TearDown() override
+    {
+        if (!changed) return;
+        Connection c(testConnectionParams(db->name()));
+        c.execute("SET GLOBAL max_allowed_packet = " + savedPacket);
+        c.execute("SET GLOBAL time_zone = '" + savedZone + "'");
+    }
+    // New connections see it; the fixture's own keeps what it had.
+    void setGlobal(const QString& setting)
+    {
+        Connection c(testConnectionParams(db->name()));
+        c.execute("SET GLOBAL " + setting);
+    }
+    QString savedPacket, savedZone;
+    bool changed = false;
+};
+
+// TIMESTAMP values come back at the same moment from a server set to +07:00: from a dump
+// that names no zone (read in the server's own), from one in UTC, and from our own backup.
+TEST_F(ServerSettings, TimestampsComeBackAtTheirMomentFromAServerAtPlusSeven)
+{
+    setGlobal("time_zone = '+07:00'");
+    TestDatabase other(QStringLiteral("bkptz"), {}, TestSchema::None);
+    {
+        Connection c(testConnectionParams(other.name()));
+        ASSERT_EQ(c.query("SELECT @@time_zone").value(0, 0).toString(), "+07:00");
+        c.execute("CREATE TABLE stamp (id int PRIMARY KEY, t timestamp NULL, d datetime)");
+        c.execute("INSERT INTO stamp VALUES (1, '2024-01-02 03:04:05', '2024-01-02 03:04:05'), (2, NULL, NULL),"
+                  " (3, '2024-06-30 23:59:59', '2024-06-30 23:59:59')");
+    }
+    const auto moments = [](const QString& database) {
+        Connection c(testConnectionParams(database));
+        const DataPacket p =
+            c.query("SELECT group_concat(concat_ws('|', id, unix_timestamp(t), d) ORDER BY id) FROM stamp");
+        return p.value(0, 0).toString().toStdString();
+    };
+    const std::string expected = moments(other.name());
+    ASSERT_EQ(expected.substr(0, 14), "1|1704139445|2");
+    const QByteArray local = mariadbDump("--skip-tz-utc " + other.name());
+    ASSERT_FALSE(local.contains("TIME_ZONE")) << "this dump names no zone";
+    ASSERT_TRUE(local.contains("'2024-01-02 03:04:05'"));
+    const QByteArray utc = mariadbDump(other.name());
+    ASSERT_TRUE(utc.contains("'2024-01-01 20:04:05'"));
+    for (const auto& [what, dump] : {std::pair{"--skip-tz-utc", local}, std::pair{"in UTC", utc}}) {
+        SCOPED_TRACE(what);
+        db->exec("DROP TABLE IF EXISTS stamp");
+        const QString zip = data.path() + "/tz.zip";
+        writeArchive(zip, {{"kev.sql", dump}}, true);
+        MySQLBackup::Restore(params, zip, {});
+        EXPECT_EQ(moments(db->name()), expected);
+    }
+    roundTrip("our own backup at +07:00", {"stamp"});
+    EXPECT_EQ(moments(db->name()), expected);
+}
+
+// Our backup restores on a server that takes packets of 1 MiB: many rows cut into
+// statements that fit, a row whose escaped texts outgrow the packet sent with its long values
+// as parameters, pieces of a large value likewise. A value larger than such a server holds
+// refuses the archive before anything changes, and leaves no work table.
+TEST_F(ServerSettings, OurBackupRestoresOnAServerWithOneMebibytePackets)
+{
+    db->exec("CREATE TABLE bulk (id int PRIMARY KEY, v varchar(1000)) ENGINE=InnoDB;"
+             "INSERT INTO bulk SELECT seq, repeat('ก''\\\\', 300) FROM seq_1_to_3000;"
+             "CREATE TABLE quoted (id int PRIMARY KEY, t mediumtext CHARACTER SET utf8mb4);"
+             "INSERT INTO quoted VALUES (1, repeat('''\\\\', 300000)), (2, 'ผู้ป่วย');"
+             "CREATE TABLE pieces (id int PRIMARY KEY, a mediumblob, b mediumblob);"
+             "INSERT INTO pieces VALUES (1, repeat(0x00, 700000), repeat(0x27, 700000));"
+             "CREATE TABLE nokey (v mediumblob); INSERT INTO nokey VALUES (repeat(0x5c, 700000)), ('x')");
+    const auto before = checksums();
+    MySQLBackup::Backup(params, archive);
+    // A value of 1.5 MB, restored only where the packet allows it.
+    const QString tooBig = data.path() + "/big.7z";
+    db->exec("CREATE TABLE huge (id int PRIMARY KEY, v longblob); INSERT INTO huge VALUES (1, repeat('x', 1500000))");
+    MySQLBackup::Backup(params, tooBig);
+    db->exec("DROP TABLE huge");
+
+    setGlobal("max_allowed_packet = 1048576");
+    db->exec("DELETE FROM bulk WHERE id > 10; UPDATE quoted SET t = 'changed'; DELETE FROM pieces; DELETE FROM nokey");
+    const QStringList lines = MySQLBackup::Restore(params, archive, {});
+    EXPECT_EQ(checksums(), before) << lines.join('\n').toStdString();
+
+    const auto now = checksums();
+    try {
+        MySQLBackup::Restore(params, tooBig, {});
+        ADD_FAILURE() << "restored";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("more than this server takes (max_allowed_packet 1048576"))
+            << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("huge.sql, line ")) << e.what();
+    }
+    EXPECT_EQ(checksums(), now);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
+}
+
 // Our own backup of the demo hospital's database restores to the same bytes.
 TEST_F(RoundTrip, TheDemoDatabaseRestoresFromItsOwnBackup)
 {
