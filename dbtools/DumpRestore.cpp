@@ -1177,9 +1177,10 @@ QList<DumpRestore::TriggerNote> DumpRestore::otherTriggers() const
 {
     QList<TriggerNote> out;
     for (const Trigger& t : m_triggers)
-        if (!t.onlyOwnRow) out << TriggerNote{printable(t.name), printable(t.table), QString::fromUtf8(t.sql), false};
+        if (!t.onlyOwnRow)
+            out << TriggerNote{printable(t.name), printable(t.table), printable(QString::fromUtf8(t.sql)), false};
     for (const View& v : m_views)
-        if (!v.plain) out << TriggerNote{printable(v.name), {}, QString::fromUtf8(v.sql), true};
+        if (!v.plain) out << TriggerNote{printable(v.name), {}, printable(QString::fromUtf8(v.sql)), true};
     return out;
 }
 

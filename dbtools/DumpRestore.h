@@ -118,7 +118,7 @@ public:
     // the views that read another database or call more than plain functions.
     struct TriggerNote {
         QString name, table;  // table: "" for a view
-        QString body;         // as it would be made
+        QString body;         // as it would be made (control characters written out)
         bool view = false;
     };
     QList<TriggerNote> otherTriggers() const;

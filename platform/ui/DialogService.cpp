@@ -147,11 +147,11 @@ bool WidgetDialogService::askYesNoListDefaultNo(const QString& text, const QList
     head->setTextFormat(Qt::PlainText);
     layout->addWidget(head);
     // Every item in one read-only text that scrolls: titles and bodies as plain text, each
-    // body indented under its title.
+    // body indented under its title and wrapped to the list's width.
     auto* list = new QPlainTextEdit(&dialog);
     list->setObjectName(QStringLiteral("items"));
     list->setReadOnly(true);
-    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QStringList parts;
     for (const ListItem& i : items) {
         QStringList body = i.text.split(QLatin1Char('\n'));
