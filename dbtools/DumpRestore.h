@@ -9,11 +9,12 @@
 // that ends one (outside quotes and comments, "DELIMITER" lines honoured), and each
 // statement is read by a tokenizer (SqlLexer) and accepted only when it is one of the forms
 // a table dump holds:
-//   SET NAMES <charset>, SET sql_mode = ...          read, never run: they tell how the rest
-//                                                    of the dump is to be read (its quoting,
-//                                                    the character set of its texts); the
-//                                                    character sets are those in which a
-//                                                    quote byte is always a quote
+//   SET NAMES <charset>, SET sql_mode = ...,         read, never run: they tell how the rest
+//   SET TIME_ZONE = ...                              of the dump is to be read (its quoting,
+//                                                    the character set of its texts, the zone
+//                                                    of its TIMESTAMPs); the character sets
+//                                                    are those in which a quote byte is
+//                                                    always a quote
 //   other SET of names and literals                  skipped (the restore's session is its own)
 //   DROP TABLE [IF EXISTS] <t>, LOCK/UNLOCK TABLES,
 //   ALTER TABLE <t> DISABLE|ENABLE KEYS              skipped
@@ -34,7 +35,14 @@
 //                                                    made after the swap, without the
 //                                                    definer; a body that reads files, waits
 //                                                    or changes rights, structure or the
-//                                                    server refuses the dump
+//                                                    server (any server variable) refuses
+//                                                    the dump
+//   CREATE [ALGORITHM=..] [DEFINER=..] [SQL SECURITY ..] VIEW <t> AS <query>
+//                                                    made after the triggers, SQL SECURITY
+//                                                    INVOKER, without the definer
+//   CREATE/DROP FUNCTION, PROCEDURE, EVENT; DROP VIEW; ALTER DATABASE
+//                                                    skipped (routines and events are named
+//                                                    as left out)
 // <t> is the entry's own table (any table of the dump for a zip backup's full dump).
 // Anything else refuses the dump with the file, the statement's line and the reason.
 //
@@ -44,8 +52,12 @@
 // the server might read a text differently, the server still runs only what was checked.
 //
 // A trigger whose body only reads NEW/OLD and literals and sets NEW columns is made as it
-// is. Any other trigger (one that writes or reads a table, calls a routine, loops, ...) is
-// made only when the user agrees (`acceptOtherTriggers`).
+// is. Any other trigger (one that writes or reads a table, calls a routine, loops, ...), and
+// a view that reads another database or calls more than plain functions, is made only when
+// the user agrees (`acceptOtherTriggers`).
+//
+// Statements are cut to the server's max_allowed_packet (rows split among statements, long
+// values sent as parameters in pieces); foreign keys are made after the swap (see commit).
 //
 // The restore is two passes over the same dumps: a check pass (`setChecking(true)`) that
 // runs nothing, and the run pass, which checks every statement again and must see exactly
@@ -124,7 +136,8 @@ public:
     QList<TriggerNote> otherTriggers() const;
     void acceptOtherTriggers(bool yes) { m_acceptOther = yes; }
     // Swaps every staged table in at once, drops the tables they replaced, then makes the
-    // dumps' triggers.
+    // restored tables' foreign keys, re-points the live tables' keys that named a replaced
+    // table at the restored one, and makes the dumps' triggers and views.
     QStringList commit();
     // Drops the staging tables.
     void discard();
