@@ -1072,6 +1072,24 @@ TEST_F(ServerSettings, TimestampsComeBackAtTheirMomentFromAServerAtPlusSeven)
     }
     roundTrip("our own backup at +07:00", {"stamp"});
     EXPECT_EQ(moments(db->name()), expected);
+    // Backups of the earlier version lack the time_zone line; they were written in UTC too.
+    QByteArray dump;
+    {
+        archive_io::ArchiveReader reader(archive);
+        archive_io::Entry e;
+        while (reader.next(e))
+            if (e.fileName == "stamp.sql") {
+                QByteArray buf(1 << 16, Qt::Uninitialized);
+                for (qint64 n; (n = reader.read(buf.data(), buf.size())) > 0;) dump.append(buf.constData(), n);
+            }
+    }
+    ASSERT_TRUE(dump.contains("SET time_zone = '+00:00';\n"));
+    dump.replace("SET time_zone = '+00:00';\n", "");
+    const QString older = data.path() + "/older.7z";
+    writeArchive(older, {{"stamp.sql", dump}});
+    db->exec("DROP TABLE stamp");
+    MySQLBackup::Restore(params, older, {});
+    EXPECT_EQ(moments(db->name()), expected) << "an earlier backup";
 }
 
 // Our backup restores on a server that takes packets of 1 MiB: many rows cut into
