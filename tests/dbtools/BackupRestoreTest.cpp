@@ -658,6 +658,31 @@ QByteArray mariadbDump(const QString& args)
     return dump.readAllStandardOutput();
 }
 
+// A restore whose connections the server drops halfway (as it drops one that sends more than
+// its packet) changes nothing and leaves no work table: they are dropped on a new connection.
+TEST_F(BackupRestore, ARestoreWhoseConnectionIsDroppedLeavesNoWorkTable)
+{
+    MySQLBackup::Backup(params, archive);
+    db->exec("UPDATE patient SET fname = 'changed'");
+    const auto before = checksums();
+    const QString keep = scalar("SELECT connection_id()");
+    int restoring = 0;
+    ToolProgress progress;
+    progress.status = [&](const QString& s) {
+        if (!s.startsWith("Restoring file : ") || ++restoring != 20) return;
+        Connection killer(testConnectionParams(db->name()));
+        const DataPacket ids = killer.query("SELECT id FROM information_schema.processlist WHERE db = '" + db->name() +
+                                            "' AND id NOT IN (" + keep + ", connection_id())");
+        for (int r = 0; r < ids.rowCount(); ++r) killer.execute("KILL CONNECTION " + ids.value(r, 0).toString());
+    };
+    EXPECT_THROW(MySQLBackup::Restore(params, archive, {}, progress), std::exception);
+    EXPECT_GE(restoring, 20);
+    EXPECT_EQ(checksums(), before);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
+}
+
 // Backup, a change to every table of the case, restore: CHECKSUM TABLE of every table (and
 // every counter) as in the source.
 class RoundTrip : public BackupRestore {
