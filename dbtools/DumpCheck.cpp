@@ -338,13 +338,30 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
             if (j + 1 >= tokens.size() || !tokens[j + 1].punct(',')) break;
         }
     }
+    // Every SET is taken for a SET statement but the one of an UPDATE, INSERT or REPLACE
+    // statement (its columns) and CHARACTER SET: a SET that ends a handler's declaration or
+    // follows a label is checked too.
     static const QSet<QByteArray> starts = {"BEGIN", "THEN", "ELSE", "DO", "LOOP", "REPEAT"};
+    static const QSet<QByteArray> withColumns = {"UPDATE", "INSERT", "REPLACE"};
+    bool expectFirst = true, columnsSet = false;
+    QByteArray first;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (!tokens[i].word("SET")) continue;
-        const SqlToken* prev = i > 0 ? &tokens[i - 1] : nullptr;
-        const bool statement = !prev || prev->punct(';') || prev->punct(':') ||
-                               (prev->kind == SqlToken::Word && starts.contains(prev->text));
-        if (!statement) continue;  // UPDATE t SET, INSERT t SET, CHARACTER SET ...
+        const SqlToken& t = tokens[i];
+        if (t.punct(';') || t.punct(':') || (t.kind == SqlToken::Word && starts.contains(t.text))) {
+            expectFirst = true;
+            continue;
+        }
+        if (expectFirst) {
+            expectFirst = false;
+            first = t.kind == SqlToken::Word ? t.text : QByteArray();
+            columnsSet = false;
+        }
+        if (!t.word("SET")) continue;
+        if (i > 0 && tokens[i - 1].word("CHARACTER")) continue;
+        if (withColumns.contains(first) && !columnsSet) {
+            columnsSet = true;  // UPDATE t SET c = ..., INSERT t SET c = ...
+            continue;
+        }
         qsizetype j = i + 1;
         for (;;) {
             if (j >= tokens.size()) no("a bad SET in a trigger");

@@ -358,6 +358,8 @@ TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
         {"SET GLOBAL after a row's own column", "patient.sql",
          trigger("BEGIN SET NEW.hn = '1'; IF NEW.hn = '1' THEN SET NEW.hn = '2', GLOBAL max_connections = 1; END IF; END"),
          "a trigger that sets a variable of the server (GLOBAL)"},
+        {"SET GLOBAL after a label", "patient.sql", trigger("BEGIN l1: SET GLOBAL max_connections = 1; END"),
+         "a trigger that sets a variable of the server (GLOBAL)"},
         {"SET @@global. in a trigger", "patient.sql", trigger("SET @@global.general_log = 1"),
          "a trigger reading or setting a server variable"},
         {"SET @@GLOBAL. spaced in a trigger", "patient.sql", trigger("SET @@GLOBAL.max_connections=1"),
