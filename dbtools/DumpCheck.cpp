@@ -436,8 +436,18 @@ bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end, const QSet<QSt
         if (isName(tokens[i]) && (tokens[i - 1].word("AS") || (tokens[i - 1].kind == SqlToken::Ident)))
             names.insert(nameOf(tokens[i]));
     bool plain = true;
+    // Whether each bracket level is in a FROM clause: there a.b names a table of database a,
+    // whatever alias it is given.
+    static const QSet<QByteArray> clauses = {"SELECT", "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "ON",
+                                             "USING", "UNION", "WINDOW"};
+    QList<bool> inFrom = {false};
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const SqlToken& t = tokens[i];
+        if (t.punct('(')) inFrom << false;
+        if (t.punct(')') && inFrom.size() > 1) inFrom.removeLast();
+        if (t.word("FROM") || t.word("JOIN")) inFrom.last() = true;
+        if (t.kind == SqlToken::Word && clauses.contains(t.text)) inFrom.last() = false;
+        if (inFrom.last() && isName(t) && i + 1 < tokens.size() && tokens[i + 1].punct('.')) plain = false;
         const bool call = i + 1 < tokens.size() && tokens[i + 1].punct('(');
         if (t.kind == SqlToken::Ident && (systemDatabases.contains(t.text.toUpper()) || call)) plain = false;
         if (t.kind == SqlToken::Word && call && !functions.contains(t.text) && !keywords.contains(t.text)) plain = false;

@@ -987,6 +987,7 @@ TEST_F(RoundTrip, AFullDumpWithViewsRoutinesAndEventsRestoresItsTablesAndViews)
         "CREATE VIEW ward_beds AS SELECT w.name, count(b.id) AS beds FROM ward w LEFT JOIN bed b ON b.ward = w.ward "
         " GROUP BY w.name;"
         "CREATE VIEW far_count AS SELECT count(*) AS n FROM " + far.name() + ".far_t;"
+        "CREATE VIEW far_alias AS SELECT " + far.name() + ".id FROM " + far.name() + ".far_t AS " + far.name() + ";"
         "CREATE FUNCTION bed_label(i int) RETURNS varchar(20) DETERMINISTIC RETURN concat('bed ', i);"
         "CREATE PROCEDURE clear_audit() DELETE FROM audit;"
         "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DO DELETE FROM audit;"
@@ -1003,6 +1004,7 @@ TEST_F(RoundTrip, AFullDumpWithViewsRoutinesAndEventsRestoresItsTablesAndViews)
     const QString question = dialogs.texts(ScriptedDialogService::YesNo)[0];
     EXPECT_TRUE(question.contains("bed_ai on bed")) << question.toStdString();
     EXPECT_TRUE(question.contains("View far_count")) << "it reads another database: " << question.toStdString();
+    EXPECT_TRUE(question.contains("View far_alias")) << "under an alias named as it: " << question.toStdString();
     EXPECT_FALSE(question.contains("View ward_beds")) << "a plain view is made without a question";
     for (const char* line : {"Function bed_label of kev.sql left out (routines and events are not restored)",
                              "Procedure clear_audit of kev.sql left out (routines and events are not restored)",
@@ -1020,7 +1022,7 @@ TEST_F(RoundTrip, AFullDumpWithViewsRoutinesAndEventsRestoresItsTablesAndViews)
     EXPECT_EQ(scalar("SELECT n FROM far_count"), "3");
     EXPECT_EQ(scalar("SELECT group_concat(security_type) FROM information_schema.views WHERE table_schema = "
                      "database()"),
-              "INVOKER,INVOKER");
+              "INVOKER,INVOKER,INVOKER");
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.routines WHERE routine_schema = database()"), "0");
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.events WHERE event_schema = database()"), "0");
     EXPECT_EQ(scalar("SELECT concat(constraint_name, '>', referenced_table_name) FROM "
