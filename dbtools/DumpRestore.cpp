@@ -1127,10 +1127,12 @@ QStringList DumpRestore::commit()
     // Foreign keys: the restored tables' own, under the names their dumps gave them, then
     // the live tables' keys on a restored parent. The tables are loaded under
     // foreign_key_checks = 0, as a dump is: the keys are not checked against the rows.
+    // A key waits for the locks other workstations hold on its tables: Cancel stops the wait,
+    // and the key is then named as not made.
     for (const ForeignKey& k : std::as_const(m_foreignKeys)) {
         if (!isRestored(k.table)) continue;
         try {
-            exec(k.sql, false);
+            exec(k.sql);
         } catch (const std::exception& e) {
             failed << QStringLiteral("a foreign key of ") + printable(k.table) + QStringLiteral(": ") +
                           QString::fromUtf8(e.what());
@@ -1145,13 +1147,12 @@ QStringList DumpRestore::commit()
     for (const LiveKey& k : std::as_const(liveKeys)) {
         const QString table = SqlNames::quote(k.table), name = SqlNames::quote(k.name);
         try {
-            exec(("ALTER TABLE " + table + " DROP FOREIGN KEY " + name).toUtf8(), false);
+            exec(("ALTER TABLE " + table + " DROP FOREIGN KEY " + name).toUtf8());
             exec(("ALTER TABLE " + table + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
                   k.columns.join(QStringLiteral(", ")) + ") REFERENCES " + SqlNames::quote(k.parent) + " (" +
                   k.parentColumns.join(QStringLiteral(", ")) + ")" + rule("DELETE", k.onDelete) +
                   rule("UPDATE", k.onUpdate))
-                     .toUtf8(),
-                 false);
+                     .toUtf8());
             lines << QStringLiteral("Foreign key ") + printable(k.name) + QStringLiteral(" of table ") +
                          printable(k.table) + QStringLiteral(" now names the restored ") + printable(k.parent);
         } catch (const std::exception& e) {
