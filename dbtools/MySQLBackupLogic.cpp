@@ -542,8 +542,8 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
             views = views || t.view;
         }
         const bool yes = DialogService::instance().askYesNoListDefaultNo(
-            views ? QStringLiteral("This archive holds triggers that run on every change, or views that read more "
-                                   "than this database's tables:")
+            views ? QStringLiteral("This archive holds triggers that run on every change, or views that read "
+                                   "another database or call more than plain functions:")
                   : QStringLiteral("This archive holds triggers that run on every change:"),
             items, QStringLiteral("Restore them?"));
         restore.acceptOtherTriggers(yes);
