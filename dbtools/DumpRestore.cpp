@@ -20,9 +20,11 @@
 #include <mysql.h>
 #include <thread>
 
-namespace {
+#include "dbtools/DumpRestoreParts.h"
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+using namespace DumpParts;
+
+namespace {
 
 QString shortText(const QByteArray& s)
 {
@@ -34,583 +36,8 @@ QString shortText(const QByteArray& s)
 
 MYSQL* native(Connection& c) { return static_cast<MYSQL*>(c.nativeHandle()); }
 
-// Words a CREATE TABLE may follow with "(": column types, key parts, DEFAULT/AS/CHECK
-// expressions and the pure functions the server itself writes into table definitions.
-const QSet<QByteArray>& definitionCalls()
-{
-    static const QSet<QByteArray> words = {
-        "TINYINT", "SMALLINT", "MEDIUMINT", "INT", "INTEGER", "BIGINT", "DECIMAL", "DEC", "NUMERIC", "FIXED",
-        "FLOAT", "DOUBLE", "REAL", "PRECISION", "CHAR", "VARCHAR", "CHARACTER", "VARYING", "NCHAR", "NVARCHAR",
-        "BINARY", "VARBINARY", "BIT", "ENUM", "SET", "YEAR", "TIME", "DATETIME", "TIMESTAMP", "TEXT", "BLOB",
-        "TINYTEXT", "MEDIUMTEXT", "LONGTEXT", "TINYBLOB", "MEDIUMBLOB", "LONGBLOB", "INT1", "INT2", "INT3", "INT4",
-        "INT8", "KEY", "INDEX", "UNIQUE", "PRIMARY", "FULLTEXT", "SPATIAL", "CHECK", "AS", "DEFAULT", "CONSTRAINT",
-        "CURRENT_TIMESTAMP", "NOW", "LOCALTIME", "LOCALTIMESTAMP", "UTC_TIMESTAMP", "CURDATE", "CURRENT_DATE",
-        "CURTIME", "CURRENT_TIME", "UTC_DATE", "UTC_TIME", "JSON_VALID", "CONCAT", "CONCAT_WS", "IFNULL", "COALESCE",
-        "IF", "NULLIF", "LENGTH", "CHAR_LENGTH", "OCTET_LENGTH", "SUBSTR", "SUBSTRING", "LEFT", "RIGHT", "UPPER",
-        "LOWER", "UCASE", "LCASE", "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE", "ABS", "ROUND", "FLOOR",
-        "CEIL", "CEILING", "TRUNCATE", "MOD", "GREATEST", "LEAST", "DATE", "MONTH", "DAY", "DAYOFMONTH", "HOUR",
-        "MINUTE", "SECOND", "DATE_FORMAT", "DATE_ADD", "DATE_SUB", "DATEDIFF", "TO_DAYS", "MD5", "SHA1", "SHA2",
-        "HEX", "UNHEX", "CAST", "CONVERT", "IN", "JSON_EXTRACT", "JSON_UNQUOTE", "UUID", "UUID_SHORT",
-        "FORMAT", "BIT_LENGTH", "CRC32", "REVERSE", "LOCATE", "INSTR", "FIELD", "ELT", "SIGN", "REGEXP_LIKE"};
-    return words;
-}
-
-const QSet<QByteArray>& engines()
-{
-    static const QSet<QByteArray> e = {"INNODB", "MYISAM", "ARIA", "MEMORY", "HEAP", "ARCHIVE"};
-    return e;
-}
-
-// Numeric or word options of the engines that only tune storage.
-const QSet<QByteArray>& tuningOptions()
-{
-    static const QSet<QByteArray> o = {"AUTO_INCREMENT", "AVG_ROW_LENGTH", "CHECKSUM", "TABLE_CHECKSUM", "PACK_KEYS",
-                                       "DELAY_KEY_WRITE", "MAX_ROWS", "MIN_ROWS", "KEY_BLOCK_SIZE", "PAGE_CHECKSUM",
-                                       "TRANSACTIONAL", "STATS_PERSISTENT", "STATS_AUTO_RECALC",
-                                       "STATS_SAMPLE_PAGES", "PAGE_COMPRESSED", "PAGE_COMPRESSION_LEVEL"};
-    return o;
-}
-
-// What a trigger body may never do: reach files, other databases, rights, the structure or
-// the server, or wait.
-const QSet<QByteArray>& forbiddenInTrigger()
-{
-    static const QSet<QByteArray> w = {
-        "LOAD_FILE", "SLEEP", "BENCHMARK", "GET_LOCK", "OUTFILE", "DUMPFILE", "LOAD", "GRANT", "REVOKE", "CREATE",
-        "DROP", "ALTER", "RENAME", "TRUNCATE", "PREPARE", "EXECUTE", "DEALLOCATE", "KILL", "SHUTDOWN",
-        "INSTALL", "UNINSTALL", "FLUSH", "LOCK", "UNLOCK", "DEFINER", "SECURITY", "PASSWORD", "HANDLER", "BINLOG",
-        "SYSTEM", "SYS_EXEC", "SYS_EVAL", "MASTER_POS_WAIT", "MASTER_GTID_WAIT", "RELEASE_LOCK", "USE", "MYSQL",
-        "INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "SYS"};
-    return w;
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------------------------------
-// The dump's own reading rules
-
-namespace {
-
-QList<QByteArray> modeWords(const QByteArray& mode)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& w : mode.toUpper().split(',')) out << w.trimmed();
-    return out;
-}
-
-bool hasMode(const QByteArray& mode, std::initializer_list<const char*> words)
-{
-    for (const QByteArray& w : modeWords(mode))
-        for (const char* x : words)
-            if (w == x) return true;
-    return false;
-}
-
-// "@@session.sql_mode" -> "SQL_MODE"; "" for a global one.
-QByteArray sessionVariable(const SqlToken& t)
-{
-    QByteArray n = t.text;
-    if (t.kind == SqlToken::SysVar) n = n.mid(2);
-    if (n.startsWith("GLOBAL.")) return {};
-    if (n.startsWith("SESSION.")) n = n.mid(8);
-    if (n.startsWith("LOCAL.")) n = n.mid(6);
-    return n;
-}
-
-QByteArray charsetName(const QByteArray& n) { return n.toLower(); }
-
-}  // namespace
-
-DumpQuoting DumpSession::dialect() const
-{
-    DumpQuoting d;
-    d.ansiQuotes = hasMode(sqlMode, {"ANSI_QUOTES", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"});
-    d.noBackslashEscapes = hasMode(sqlMode, {"NO_BACKSLASH_ESCAPES"});
-    // The single-byte sets count 0xA0 (no-break space) as a blank after "--".
-    d.highBlank = names == "binary" || names == "latin1" || names == "tis620";
-    return d;
-}
-
-bool DumpSession::pipesAsConcat() const
-{
-    return hasMode(sqlMode, {"PIPES_AS_CONCAT", "ANSI", "DB2", "MAXDB", "MSSQL", "ORACLE", "POSTGRESQL"});
-}
-
-bool DumpSession::foreignGrammar() const { return hasMode(sqlMode, {"ORACLE", "MSSQL"}); }
-
-void DumpSession::apply(const QByteArray& statement)
-{
-    try {
-        SqlLexer lx(statement, dialect());
-        if (!lx.take().word("SET")) return;
-        SqlToken t = lx.take();
-        auto plain = [&](const SqlToken& v) -> QByteArray {
-            if (v.kind == SqlToken::String) return lx.stringValue(v);
-            if (v.kind == SqlToken::Word || v.kind == SqlToken::Ident) return v.text;
-            return {};
-        };
-        if (t.word("NAMES") || t.word("CHARSET") || t.word("CHARACTER")) {
-            if (t.word("CHARACTER") && !lx.take().word("SET")) return;
-            const SqlToken v = lx.take();
-            if (!v.word("DEFAULT")) names = charsetName(plain(v));
-            return;
-        }
-        for (;;) {
-            bool global = false;
-            if (t.word("SESSION") || t.word("LOCAL")) t = lx.take();
-            if (t.word("GLOBAL")) {
-                global = true;
-                t = lx.take();
-            }
-            const SqlToken target = t;
-            const SqlToken eq = lx.take();
-            if (!eq.punct('=') && eq.text != ":=") return;
-            const SqlToken v = lx.take();
-            QByteArray value;
-            if (v.kind == SqlToken::Var) {
-                value = vars.value(v.text);
-            } else if (v.kind == SqlToken::SysVar) {
-                const QByteArray from = sessionVariable(v);
-                value = from == "SQL_MODE" ? sqlMode : from == "CHARACTER_SET_CLIENT" ? names : QByteArray();
-            } else if (!v.word("DEFAULT")) {
-                value = plain(v);
-            }
-            const QByteArray name = target.kind == SqlToken::Var ? QByteArray() : sessionVariable(target);
-            if (target.kind == SqlToken::Var)
-                vars.insert(target.text, value);
-            else if (!global && name == "SQL_MODE")
-                sqlMode = value;
-            else if (!global && name == "CHARACTER_SET_CLIENT")
-                names = charsetName(value);
-            if (!lx.take().punct(',')) return;
-            t = lx.take();
-        }
-    } catch (const std::exception&) {
-        // A statement the tokenizer cannot read is refused by the check itself.
-    }
-}
-
-// ---------------------------------------------------------------------------------------
-// Writing what was checked
-
-namespace {
-
-[[noreturn]] void no(const char* why) { throw RestoreRefused(why); }
-
-// The character sets in which a quote or a backslash byte is always that character: in
-// others (gbk, sjis, ...) it may end a multibyte character.
-const QSet<QByteArray>& readableCharsets()
-{
-    static const QSet<QByteArray> safe = {"binary", "utf8", "utf8mb3", "utf8mb4", "latin1", "tis620", "ascii"};
-    return safe;
-}
-
-bool isAsciiWord(const char* p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i) {
-        const uchar c = uchar(p[i]);
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
-            return false;
-    }
-    return n > 0;
-}
-
-// A text of the dump (a name, a comment, a default) as UTF-8, the restore's character set.
-QByteArray textAsUtf8(const QByteArray& bytes, const QByteArray& names)
-{
-    if (names == "latin1") return QString::fromLatin1(bytes).toUtf8();
-    if (names == "tis620") return Cp874::decode(bytes).toUtf8();
-    if (names == "ascii") {
-        for (char c : bytes)
-            if (uchar(c) >= 0x80) no("a text that is not ASCII in a dump that says it is");
-        return bytes;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)QString(utf8(bytes));
-    if (utf8.hasError()) no("a name or text of the table's definition that is not UTF-8");
-    return bytes;
-}
-
-QByteArray quoteName(const QByteArray& utf8)
-{
-    QByteArray n = utf8;
-    n.replace('`', "``");
-    return '`' + n + '`';
-}
-
-// A text literal for the restore's session (backslash escapes, no ANSI quotes).
-void appendText(QByteArray& out, const QByteArray& v)
-{
-    out.reserve(out.size() + v.size() + 2);
-    out += '\'';
-    const char* p = v.constData();
-    const qsizetype n = v.size();
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = p[i];
-        const char* esc = nullptr;
-        switch (c) {
-        case '\0': esc = "\\0"; break;
-        case '\'': esc = "\\'"; break;
-        case '\\': esc = "\\\\"; break;
-        case '\n': esc = "\\n"; break;
-        case '\r': esc = "\\r"; break;
-        case '\x1a': esc = "\\Z"; break;
-        default: continue;
-        }
-        out.append(p + run, i - run);
-        out += esc;
-        run = i + 1;
-    }
-    out.append(p + run, n - run);
-    out += '\'';
-}
-
-enum class Texts {
-    Data,       // rows: a text keeps its bytes and says its character set
-    Definition  // table and trigger definitions: texts in UTF-8
-};
-
-// Writes the tokens of `st` that begin at or after `from` (and end by `to`, -1: the end)
-// as a new statement text: names quoted, texts escaped, numbers and keywords as read, one
-// blank between tokens (none between a function's name and its "(" or around a "." that
-// had none), no comments. `compound`: ";" may separate the statements of a trigger body.
-QByteArray writeTokens(const QByteArray& st, const DumpSession& session, qsizetype from, qsizetype to, Texts texts,
-                       bool compound = false)
-{
-    static const QSet<QByteArray> operators = {"(", ")", ",", ".", "=", "<", ">", "!", "+", "-", "*", "/", "%",
-                                               "&", "|", "^", "~", ":", ";", ":=", "<=", ">=", "<>", "!=", "||",
-                                               "&&", "<<", ">>", "<=>"};
-    const QByteArray& names = session.names;
-    const bool pipes = session.pipesAsConcat();
-    SqlLexer lx(st, session.dialect());
-    QByteArray out;
-    out.reserve(st.size() - from + 16);
-    SqlToken prev;
-    qsizetype prevEnd = -1;
-    QByteArray introducer;
-    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
-        if (t.begin < from) continue;
-        if (to >= 0 && t.end > to) break;
-        const char* raw = st.constData() + t.begin;
-        const qsizetype rawSize = t.end - t.begin;
-        if (t.kind == SqlToken::Word && raw[0] == '_' && isAsciiWord(raw, rawSize) &&
-            (lx.peek().kind == SqlToken::String || lx.peek().kind == SqlToken::Hex)) {
-            introducer = QByteArray(raw + 1, rawSize - 1).toLower();
-            continue;  // written with its literal
-        }
-        if (prevEnd >= 0) {
-            const bool adjacent = t.begin == prevEnd && introducer.isEmpty();
-            const bool glue = adjacent && ((t.punct('(') && (prev.kind == SqlToken::Word || prev.kind == SqlToken::Ident)) ||
-                                           t.punct('.') || prev.punct('.'));
-            if (!glue) out += ' ';
-        }
-        switch (t.kind) {
-        case SqlToken::Word:
-            // Nothing the restore runs reads a table (a trigger's body runs only later).
-            if (!compound && t.text == "SELECT") no("a query");
-            if (isAsciiWord(raw, rawSize))
-                out.append(raw, rawSize);
-            else
-                out += quoteName(textAsUtf8(QByteArray(raw, rawSize), names));
-            break;
-        case SqlToken::Ident:
-            out += quoteName(textAsUtf8(t.text, names));
-            break;
-        case SqlToken::String: {
-            const QByteArray v = lx.stringValue(t);
-            if (!introducer.isEmpty()) {
-                out += '_' + introducer;
-                appendText(out, v);
-            } else if (t.national) {
-                out += 'N';
-                appendText(out, v);
-            } else if (texts == Texts::Data) {
-                out += '_' + names;
-                appendText(out, v);
-            } else {
-                appendText(out, textAsUtf8(v, names));
-            }
-            break;
-        }
-        case SqlToken::Hex:
-        case SqlToken::Bits:
-            if (!introducer.isEmpty()) out += '_' + introducer + ' ';
-            if (raw[0] == '0') {
-                out.append(raw, rawSize);
-            } else {
-                out += t.kind == SqlToken::Hex ? 'X' : 'B';
-                out.append(raw + 1, rawSize - 1);
-            }
-            break;
-        case SqlToken::Number:
-            for (qsizetype i = 0; i < rawSize; ++i)
-                if (!((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == 'e' || raw[i] == 'E' ||
-                      raw[i] == '+' || raw[i] == '-'))
-                    no("a bad number");
-            out.append(raw, rawSize);
-            break;
-        case SqlToken::Var:
-        case SqlToken::SysVar: {
-            qsizetype at = t.kind == SqlToken::Var ? 1 : 2;
-            for (qsizetype i = at; i < rawSize; ++i)
-                if (raw[i] != '.' && !isAsciiWord(raw + i, 1)) no("a variable name the restore does not write");
-            out.append(raw, rawSize);
-            break;
-        }
-        case SqlToken::Punct:
-            if (!operators.contains(t.text)) no("a character that has no place in the statement");
-            if (t.punct(';') && !compound) no("a \";\" inside a statement");
-            if (t.text == "||" && pipes) no("\"||\" read as a text join (PIPES_AS_CONCAT)");
-            out += t.text;
-            break;
-        case SqlToken::End:
-            break;
-        }
-        introducer.clear();
-        prev = t;
-        prevEnd = t.end;
-    }
-    return out;
-}
-
-// True for a trigger body that only reads its row (NEW, OLD) and literals, calls only pure
-// built-in functions and sets only NEW columns.
-bool onlyOwnRow(const QByteArray& st, const DumpSession& session, qsizetype from)
-{
-    static const QSet<QByteArray> words = {"SET", "BEGIN", "END", "IF", "THEN", "ELSE", "ELSEIF", "CASE", "WHEN",
-                                           "AND", "OR", "NOT", "XOR", "NULL", "IS", "IN", "LIKE", "BETWEEN", "TRUE",
-                                           "FALSE", "DIV", "MOD", "INTERVAL", "AS", "SIGNED", "UNSIGNED", "DAY",
-                                           "WEEK", "MONTH", "QUARTER", "YEAR", "HOUR", "MINUTE", "SECOND",
-                                           "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"};
-    static const QSet<QByteArray> functions = {
-        "CONCAT", "CONCAT_WS", "IFNULL", "COALESCE", "IF", "NULLIF", "LENGTH", "CHAR_LENGTH", "SUBSTR", "SUBSTRING",
-        "LEFT", "RIGHT", "UPPER", "LOWER", "UCASE", "LCASE", "TRIM", "LTRIM", "RTRIM", "LPAD", "RPAD", "REPLACE",
-        "ABS", "ROUND", "FLOOR", "CEIL", "CEILING", "TRUNCATE", "MOD", "GREATEST", "LEAST", "DATE", "MONTH", "DAY",
-        "YEAR", "HOUR", "MINUTE", "SECOND", "DATE_FORMAT", "DATE_ADD", "DATE_SUB", "DATEDIFF", "TO_DAYS", "NOW",
-        "CURDATE", "CURTIME", "CURRENT_TIMESTAMP", "MD5", "SHA1", "SHA2", "HEX", "UNHEX", "CAST", "CONVERT", "UUID",
-        "FORMAT", "REVERSE", "LOCATE", "INSTR", "FIELD", "ELT", "SIGN", "CHAR", "TIMESTAMPDIFF", "DAYOFWEEK"};
-    SqlLexer lx(st, session.dialect());
-    int rowRef = 0;        // 1 after NEW/OLD, 2 after "NEW."
-    bool setTarget = false;  // after SET: only a NEW column may follow
-    for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
-        if (t.begin < from) continue;
-        if (rowRef == 2) {
-            if (t.kind != SqlToken::Word && t.kind != SqlToken::Ident) return false;
-            rowRef = 0;
-            continue;
-        }
-        if (rowRef == 1) {
-            if (!t.punct('.')) return false;
-            rowRef = 2;
-            continue;
-        }
-        if (setTarget) {
-            if (!t.word("NEW")) return false;
-            setTarget = false;
-            rowRef = 1;
-            continue;
-        }
-        switch (t.kind) {
-        case SqlToken::String:
-        case SqlToken::Number:
-        case SqlToken::Hex:
-        case SqlToken::Bits:
-        case SqlToken::Punct:
-            break;
-        case SqlToken::Word:
-            if (t.text == "NEW" || t.text == "OLD") {
-                rowRef = 1;
-            } else if (t.text == "SET") {
-                setTarget = true;
-            } else if (t.text.startsWith('_') && lx.peek().kind == SqlToken::String) {
-                // a text's character set
-            } else if (!(functions.contains(t.text) && lx.peek().punct('(')) && !words.contains(t.text)) {
-                return false;
-            }
-            break;
-        default:
-            return false;
-        }
-    }
-    return rowRef == 0 && !setTarget;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------
-// Splitting
-
-template <class F>
-void DumpRestore::Splitter::feed(const char* p, qint64 n, F&& sink)
-{
-    if (!carry.isEmpty()) {
-        const QByteArray joined = carry + QByteArray::fromRawData(p, n);
-        carry.clear();
-        feed(joined.constData(), joined.size(), sink);
-        return;
-    }
-    qint64 seg = 0;  // start of the bytes not yet in `current`
-    auto overLimit = [&](qint64 upTo) { return limit > 0 && current.size() + (upTo - seg) > limit; };
-    for (qint64 i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c == '\n') ++line;
-        if (quote) {
-            if (escape) {
-                escape = false;
-            } else if (c == '\\' && quote != '`' && !dialect.noBackslashEscapes &&
-                       !(quote == '"' && dialect.ansiQuotes)) {
-                escape = true;
-            } else if (c == quote) {
-                quote = 0;
-            } else {
-                // Most of a dump is quoted bytes: skip to the next byte that matters.
-                qint64 j = i + 1;
-                while (j < n && p[j] != quote && p[j] != '\\' && p[j] != '\n') ++j;
-                i = j - 1;
-            }
-            prev = c;
-            continue;
-        }
-        if (lineComment) {
-            if (c == '\n') lineComment = false;
-            prev = c;
-            continue;
-        }
-        if (blockComment) {
-            if (c == '/' && prev == '*') {
-                blockComment = false;
-                prev = 0;
-            } else {
-                prev = c;
-            }
-            continue;
-        }
-        if (afterSlashStar) {
-            afterSlashStar = false;
-            if (c == '!' || c == 'M') {
-                ++condDepth;
-            } else {
-                blockComment = true;
-                prev = c;
-                continue;
-            }
-        }
-        if (dash) {
-            dash = false;
-            if (SqlLexer::dashComment(uchar(c), dialect.highBlank)) {
-                lineComment = c != '\n';
-                prev = 0;
-                continue;
-            }
-        }
-        if (!started && !isSpace(c) && c != '-' && c != '#' && c != '/') {
-            if ((c == 'D' || c == 'd') && condDepth == 0) {
-                // "DELIMITER x" is a line of its own, as the command-line client reads it.
-                static const char kw[] = "DELIMITER";
-                qint64 j = i;
-                int k = 0;
-                while (j < n && k < 9 && char(p[j] & ~0x20) == kw[k]) ++j, ++k;
-                const char* nl = k == 9 && j < n ? static_cast<const char*>(std::memchr(p + j, '\n', size_t(n - j)))
-                                                 : nullptr;
-                if ((k < 9 && j == n) || (k == 9 && !nl && n - i < 256)) {
-                    // The line goes on in the next piece.
-                    current.append(p + seg, i - seg);
-                    carry = QByteArray(p + i, n - i);
-                    return;
-                }
-                if (k == 9 && (p[j] == ' ' || p[j] == '\t')) {
-                    const QByteArray d = nl ? QByteArray(p + j, nl - (p + j)).trimmed() : QByteArray();
-                    if (d.isEmpty() || d.size() > 8 || d.contains('\'') || d.contains('"') || d.contains('`') ||
-                        d.contains('\\') || d.contains('#') || d.contains("--") || d.contains("/*"))
-                        throw RestoreRefused(("a bad DELIMITER at line " + QByteArray::number(line)).constData());
-                    delimiter = d;
-                    current.clear();
-                    i = nl - p;
-                    seg = i + 1;
-                    ++line;
-                    matched = 0;
-                    prev = 0;
-                    continue;
-                }
-            }
-            started = true;
-            statementLine = line;
-        }
-        if (c == '\'' || c == '"' || c == '`') {
-            quote = c;
-        } else if (c == '#') {
-            lineComment = true;
-        } else if (c == '-' && prev == '-') {
-            dash = true;
-        } else if (c == '*' && prev == '/') {
-            afterSlashStar = true;
-            prev = 0;
-            matched = 0;
-            continue;
-        } else if (c == '/' && prev == '*' && condDepth > 0) {
-            --condDepth;
-            prev = 0;
-            matched = 0;
-            continue;
-        }
-        if (condDepth == 0 && c == delimiter[matched]) {
-            if (++matched == delimiter.size()) {
-                if (overLimit(i + 1)) {
-                    current.clear();
-                    throw RestoreRefused(("the statement at line " + QByteArray::number(statementLine) +
-                                          " is longer than the server's packet limit (" + QByteArray::number(limit) +
-                                          " bytes)")
-                                             .constData());
-                }
-                current.append(p + seg, i + 1 - seg);
-                current.chop(delimiter.size());
-                seg = i + 1;
-                matched = 0;
-                prev = 0;
-                started = false;
-                const qint64 at = statementLine;
-                sink(current, at);
-                // A SET of the dump's sql_mode or character set changes how the rest is read.
-                session.apply(current);
-                dialect = session.dialect();
-                current.clear();
-                continue;
-            }
-        } else {
-            matched = (condDepth == 0 && c == delimiter[0]) ? 1 : 0;
-        }
-        prev = c;
-    }
-    if (overLimit(n)) {
-        current.clear();
-        current.squeeze();
-        throw RestoreRefused(("the statement at line " + QByteArray::number(statementLine) +
-                              " is longer than the server's packet limit (" + QByteArray::number(limit) + " bytes)")
-                                 .constData());
-    }
-    current.append(p + seg, n - seg);
-}
-
-void DumpRestore::Splitter::feedTo(const char* p, qint64 n,
-                                   const std::function<void(const QByteArray&, qint64)>& sink)
-{
-    feed(p, n, sink);
-}
-
-QList<QByteArray> DumpRestore::splitStatements(const QByteArray& text)
-{
-    Splitter s;
-    QList<QByteArray> out;
-    auto sink = [&](const QByteArray& st, qint64) {
-        SqlLexer lx(st);
-        if (lx.next().kind == SqlToken::End) return;  // only blanks and comments
-        out << st.trimmed();
-    };
-    s.feed(text.constData(), text.size(), sink);
-    sink(s.current + s.carry, 0);
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------
 // Staging tables made beside the rows
@@ -634,11 +61,12 @@ public:
         m_work.notify_all();
         for (std::thread& t : m_threads) t.join();
     }
-    void submit(const QString& staging, const QString& file, const QByteArray& sql)
+    void submit(const QString& staging, const QString& file, const QByteArray& sql, const QByteArray& zone)
     {
         auto job = std::make_shared<Job>();
         job->file = file;
         job->sql = sql;
+        job->zone = zone;
         std::lock_guard<std::mutex> lock(m_mu);
         m_jobs.insert(staging, job);
         m_queue.push_back(job);
@@ -677,13 +105,14 @@ public:
 private:
     struct Job {
         QString file, error;
-        QByteArray sql;
+        QByteArray sql, zone;  // zone: the time zone a TIMESTAMP default is read in
         bool done = false;
     };
     void work(const ConnectionParams& params)
     {
         std::unique_ptr<Connection> conn;
         QString broken;
+        QByteArray zone = "+00:00";
         for (;;) {
             std::shared_ptr<Job> job;
             {
@@ -715,7 +144,12 @@ private:
                     if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
                     return true;
                 };
-                run(job->sql);
+                if (!validZone(job->zone))
+                    error = QStringLiteral("a time zone the restore does not read");
+                else if (job->zone == zone || run("SET time_zone = '" + job->zone + "'")) {
+                    zone = job->zone;
+                    run(job->sql);
+                }
             }
             std::lock_guard<std::mutex> lock(m_mu);
             job->error = error;
@@ -754,18 +188,22 @@ DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
     exec("SET NAMES utf8mb4", false);
     MYSQL* m = native(m_conn);
     {
-        const QByteArray q = "SELECT @@max_allowed_packet, @@lower_case_table_names";
+        const QByteArray q = "SELECT @@max_allowed_packet, @@lower_case_table_names, @@global.time_zone";
         if (mysql_real_query(m, q.constData(), q.size()) == 0)
             if (MYSQL_RES* r = mysql_store_result(m)) {
                 if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) {
-                    m_limit = QByteArray(row[0]).toLongLong();
+                    m_packet = QByteArray(row[0]).toLongLong();
                     m_caseSensitive = !row[1] || QByteArray(row[1]) == "0";
+                    if (row[2] && validZone(row[2])) m_serverZone = row[2];
                 }
                 mysql_free_result(r);
             }
     }
-    // Room for the staging name the statement gets instead of the table's.
-    m_limit = qMax<qint64>(m_limit - 256, 1024);
+    if (m_packet <= 0) m_packet = 1 << 20;
+    // Every statement sent fits the packet, with room for the protocol's own bytes. A
+    // dump's statement may be longer (its texts escaped, its rows many): it is cut to fit.
+    m_limit = qMax<qint64>(m_packet - 1024, 1024);
+    m_readLimit = qMax<qint64>(2 * m_packet, 16 << 20) + (1 << 20);
     // The run's lock is held for the whole restore: a work table named for the run is then
     // either made by this restore or left by a dead one, never another restore's, so the
     // staging and replaced names need no check before they are used.
@@ -831,16 +269,57 @@ void DumpRestore::dropLeftovers()
     }
 }
 
-void DumpRestore::exec(const QByteArray& sql, bool cancellable)
+void DumpRestore::exec(const QByteArray& sql, bool cancellable, const QList<QByteArray>& params)
 {
     MYSQL* m = native(m_conn);
+    // A statement over the packet would make the server drop the connection.
+    if (m_packet > 0 && sql.size() + 16 > m_packet)
+        throw DataError(QStringLiteral("A statement of %1 bytes is longer than the server's packet limit (%2 "
+                                       "bytes); it was not sent [%3]")
+                            .arg(sql.size())
+                            .arg(m_packet)
+                            .arg(shortText(sql)));
+    QString error;
     auto fail = [&] {
-        throw DataError(QString::fromUtf8(mysql_error(m)) + QStringLiteral(" [") + shortText(sql) +
-                        QStringLiteral("]"));
+        throw DataError(error + QStringLiteral(" [") + shortText(sql) + QStringLiteral("]"));
+    };
+    // Returns 0 or the error, whose text is then in `error`.
+    auto send = [&]() -> int {
+        if (params.isEmpty()) {
+            if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
+                error = QString::fromUtf8(mysql_error(m));
+                return 1;
+            }
+            if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+            return 0;
+        }
+        // Long values as parameters, each sent in pieces that fit the packet.
+        MYSQL_STMT* stmt = mysql_stmt_init(m);
+        if (!stmt) {
+            error = QString::fromUtf8(mysql_error(m));
+            return 1;
+        }
+        std::vector<MYSQL_BIND> bind(size_t(params.size()));
+        std::memset(bind.data(), 0, bind.size() * sizeof(MYSQL_BIND));
+        for (MYSQL_BIND& b : bind) b.buffer_type = MYSQL_TYPE_LONG_BLOB;
+        const qsizetype chunk = qBound<qsizetype>(qsizetype(1024), qsizetype(m_packet / 2), qsizetype(1 << 20));
+        bool ok = mysql_stmt_prepare(stmt, sql.constData(), (unsigned long)sql.size()) == 0 &&
+                  mysql_stmt_param_count(stmt) == (unsigned long)params.size() &&
+                  mysql_stmt_bind_param(stmt, bind.data()) == 0;
+        for (qsizetype i = 0; ok && i < params.size(); ++i)
+            for (qsizetype at = 0; ok && at < params[i].size(); at += chunk)
+                ok = mysql_stmt_send_long_data(stmt, unsigned(i), params[i].constData() + at,
+                                               (unsigned long)qMin(chunk, params[i].size() - at)) == 0;
+        ok = ok && mysql_stmt_execute(stmt) == 0;
+        if (!ok) {
+            error = QString::fromUtf8(mysql_stmt_error(stmt));
+            if (error.isEmpty()) error = QStringLiteral("the statement's values could not be sent");
+        }
+        mysql_stmt_close(stmt);
+        return ok ? 0 : 1;
     };
     if (!cancellable || !m_progress.cancelled) {
-        if (mysql_real_query(m, sql.constData(), sql.size()) != 0) fail();
-        if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+        if (send() != 0) fail();
         return;
     }
     // The statement runs on a thread of its own so Cancel can reach a statement that waits
@@ -851,9 +330,7 @@ void DumpRestore::exec(const QByteArray& sql, bool cancellable)
     bool done = false;
     int rc = 0;
     std::thread worker([&] {
-        int r = mysql_real_query(m, sql.constData(), sql.size());
-        if (r == 0)
-            if (MYSQL_RES* res = mysql_store_result(m)) mysql_free_result(res);
+        const int r = send();
         std::lock_guard<std::mutex> lock(mu);
         rc = r;
         done = true;
@@ -881,12 +358,117 @@ void DumpRestore::exec(const QByteArray& sql, bool cancellable)
     if (rc != 0) fail();
 }
 
+QString DumpRestore::printable(const QString& name)
+{
+    QString out;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029 || u == 0x200E || u == 0x200F ||
+                 (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            out += QStringLiteral("\\x{%1}").arg(int(u), 0, 16);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray DumpRestore::dumpZone() const
+{
+    // A dump that names no zone is read as a plain connection reads it, in the server's own;
+    // ours were always written in UTC.
+    if (!m_session.timeZone.isEmpty()) return m_session.timeZone;
+    return m_ownDump ? QByteArray("+00:00") : m_serverZone;
+}
+
+void DumpRestore::useZone(const QByteArray& zone)
+{
+    if (zone == m_zone) return;
+    if (!validZone(zone)) throw RestoreRefused("a time zone the restore does not read");
+    exec("SET time_zone = '" + zone + "'");
+    m_zone = zone;
+}
+
+void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params)
+{
+    if (sql.size() <= m_limit) {
+        if (!m_checking) exec(sql);
+    } else {
+        if (withParams.isEmpty() || withParams.size() > m_limit)
+            throw RestoreRefused(("a row of " + QByteArray::number(sql.size()) +
+                                  " bytes that does not fit the server's packet limit (" +
+                                  QByteArray::number(m_packet) + " bytes), even with its long values sent apart")
+                                     .constData());
+        for (const QByteArray& p : params)
+            if (p.size() > m_packet)
+                throw RestoreRefused(("a value of " + QByteArray::number(p.size()) +
+                                      " bytes, more than this server takes (max_allowed_packet " +
+                                      QByteArray::number(m_packet) + " bytes)")
+                                         .constData());
+        if (!m_checking) exec(withParams, true, params);
+    }
+    ++m_statements;
+}
+
+void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
+                             const QList<std::pair<qsizetype, qsizetype>>& rows)
+{
+    // As many rows in one statement as the packet takes; a row too long for it alone goes
+    // with its long values as parameters.
+    QByteArray sql = head;
+    int inSql = 0;
+    auto flush = [&] {
+        if (inSql == 0) return;
+        if (!m_checking) exec(sql);
+        ++m_statements;
+        sql = head;
+        inSql = 0;
+    };
+    for (const auto& [begin, end] : rows) {
+        const QByteArray src = QByteArray::fromRawData(st.constData() + begin, end - begin);
+        const QByteArray row = writeValues(src, m_session, nullptr);
+        if (inSql && sql.size() + 1 + row.size() > m_limit) flush();
+        if (head.size() + row.size() > m_limit) {
+            QList<QByteArray> params;
+            const QByteArray withParams = head + writeValues(src, m_session, &params);
+            sendFitting(head + row, withParams, params);
+            continue;
+        }
+        if (inSql) sql += ',';
+        sql += row;
+        ++inSql;
+    }
+    flush();
+}
+
+QSet<QString> DumpRestore::existingTables()
+{
+    QSet<QString> out;
+    MYSQL* m = native(m_conn);
+    const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
+    if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
+    if (MYSQL_RES* r = mysql_store_result(m)) {
+        while (MYSQL_ROW row = mysql_fetch_row(r)) out.insert(QString::fromUtf8(row[0]).toLower());
+        mysql_free_result(r);
+    }
+    return out;
+}
+
 void DumpRestore::beginFile(const QString& fileName, const QString& table)
 {
+    m_pieceKey.clear();
+    m_pieceTotal = 0;
+    m_fileStarted = false;
+    m_ownDump = false;
     m_file = fileName;
     m_table = table;
     m_split = Splitter{};
-    m_split.limit = m_limit;
+    m_split.limit = m_readLimit;
     m_fileStatements = 0;
     m_session = DumpSession{};
     m_seen.addData(fileName.toUtf8() + '\0' + table.toUtf8() + '\0');
@@ -913,7 +495,10 @@ QList<DumpRestore::TriggerNote> DumpRestore::otherTriggers() const
 {
     QList<TriggerNote> out;
     for (const Trigger& t : m_triggers)
-        if (!t.onlyOwnRow) out << TriggerNote{t.name, t.table, QString::fromUtf8(t.sql)};
+        if (!t.onlyOwnRow)
+            out << TriggerNote{printable(t.name), printable(t.table), printable(QString::fromUtf8(t.sql)), false};
+    for (const View& v : m_views)
+        if (!v.plain) out << TriggerNote{printable(v.name), {}, printable(QString::fromUtf8(v.sql)), true};
     return out;
 }
 
@@ -925,7 +510,7 @@ bool DumpRestore::sameTable(const QString& a, const QString& b) const
 void DumpRestore::feed(const char* data, qint64 size)
 {
     try {
-        m_split.feed(data, size, [this](const QByteArray& st, qint64 line) { runStatement(st, line); });
+        m_split.feedTo(data, size, [this](const QByteArray& st, qint64 line) { runStatement(st, line); });
     } catch (const RestoreRefused& e) {
         const QString what = QString::fromUtf8(e.what());
         if (what.startsWith(QLatin1String("Refused "))) throw;
@@ -933,19 +518,6 @@ void DumpRestore::feed(const char* data, qint64 size)
     }
 }
 
-void DumpRestore::Splitter::finish(const QString& file)
-{
-    current += carry;
-    carry.clear();
-    SqlLexer rest(current);
-    bool open = quote || condDepth || blockComment;
-    try {
-        open = open || rest.next().kind != SqlToken::End;
-    } catch (const std::exception&) {
-        open = true;
-    }
-    if (open) throw RestoreRefused(("Refused " + file + ": the dump ends inside a statement").toStdString());
-}
 
 void DumpRestore::endFile()
 {
@@ -981,167 +553,6 @@ QString DumpRestore::tableName(SqlLexer& lx, const QByteArray& st, SqlToken* tok
     return name;
 }
 
-namespace {
-
-void expectEnd(SqlLexer& lx)
-{
-    if (lx.take().kind != SqlToken::End) no("more text follows the statement");
-}
-
-void expectWord(SqlLexer& lx, const char* w, const char* why)
-{
-    if (!lx.take().word(w)) no(why);
-}
-
-// A value as a dump writes it: a quoted string (with its character set), a number, a hex or
-// bit literal, or NULL. Never a name, a call, a query or a variable.
-void literal(SqlLexer& lx)
-{
-    SqlToken t = lx.take();
-    if (t.punct('-') || t.punct('+')) t = lx.take();
-    else if (t.kind == SqlToken::Word && t.text.startsWith('_') &&
-             (lx.peek().kind == SqlToken::String || lx.peek().kind == SqlToken::Hex))
-        t = lx.take();
-    else if (t.word("NULL"))
-        return;
-    switch (t.kind) {
-    case SqlToken::Number:
-    case SqlToken::String:
-    case SqlToken::Hex:
-    case SqlToken::Bits:
-        return;
-    default:
-        no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
-    }
-}
-
-QByteArray columnName(SqlLexer& lx, const QByteArray& st)
-{
-    SqlToken t = lx.take();
-    if (t.kind == SqlToken::Ident) return t.text;
-    if (t.kind == SqlToken::Word && !t.text.startsWith('_')) return st.mid(t.begin, t.end - t.begin).toLower();
-    no("a column name is missing");
-}
-
-// The tokens of a parenthesised group of a table definition, the "(" taken: column
-// definitions and expressions, the columns of a key, or a key part's prefix length.
-enum class Group { Definition, Key, Prefix };
-
-void definitionGroup(SqlLexer& lx, Group mode)
-{
-    SqlToken prev;
-    for (;;) {
-        SqlToken t = lx.take();
-        if (mode == Group::Prefix) {
-            if (t.punct(')')) return;
-            if (t.kind != SqlToken::Number) no("a key part that is not a column");
-            continue;
-        }
-        switch (t.kind) {
-        case SqlToken::End:
-            no("the table definition is not closed");
-        case SqlToken::Var:
-        case SqlToken::SysVar:
-            no("a variable in a table definition");
-        case SqlToken::Word:
-            if (t.text == "SELECT" || t.text == "WITH" || t.text == "VALUES" || t.text == "TABLE")
-                no("a query in a table definition");
-            // A default taken from a sequence would move a counter with every row loaded.
-            if (t.text == "NEXT" || t.text == "PREVIOUS" || t.text == "NEXTVAL" || t.text == "LASTVAL" ||
-                t.text == "SETVAL")
-                no("a sequence in a table definition");
-            break;
-        case SqlToken::String:
-        case SqlToken::Hex:
-        case SqlToken::Bits:
-            if (mode == Group::Key) no("a key part that is not a column");
-            break;
-        case SqlToken::Punct:
-            if (t.punct(')')) return;
-            if (t.punct('.')) no("a name of another database");
-            if (t.punct('(')) {
-                if (mode == Group::Key) {
-                    if (prev.kind != SqlToken::Ident && prev.kind != SqlToken::Word)
-                        no("a key part that is not a column");
-                    definitionGroup(lx, Group::Prefix);
-                } else if (prev.kind == SqlToken::Ident) {
-                    definitionGroup(lx, Group::Key);  // the columns a foreign key references
-                } else if (prev.kind == SqlToken::Word) {
-                    if (!definitionCalls().contains(prev.text)) no("a function call in a table definition");
-                    const bool key = prev.text == "KEY" || prev.text == "INDEX" || prev.text == "UNIQUE" ||
-                                     prev.text == "PRIMARY" || prev.text == "FULLTEXT" || prev.text == "SPATIAL";
-                    definitionGroup(lx, key ? Group::Key : Group::Definition);
-                } else {
-                    definitionGroup(lx, Group::Definition);
-                }
-                t = SqlToken{};
-                t.kind = SqlToken::Punct;
-                t.text = ")";
-            } else if (mode == Group::Key && !t.punct(',')) {
-                no("a key part that is not a column");
-            }
-            break;
-        default:
-            if (mode == Group::Key && t.kind != SqlToken::Ident) no("a key part that is not a column");
-            break;
-        }
-        prev = t;
-    }
-}
-
-void tableOptions(SqlLexer& lx)
-{
-    for (;;) {
-        SqlToken t = lx.take();
-        if (t.kind == SqlToken::End) return;
-        if (t.punct(',')) continue;
-        if (t.kind != SqlToken::Word) no("a table option that is not allowed");
-        if (t.text == "DEFAULT") continue;
-        QByteArray name = t.text;
-        if (name == "CHARACTER") {
-            expectWord(lx, "SET", "a table option that is not allowed");
-            name = "CHARSET";
-        }
-        if (lx.peek().punct('=')) lx.take();
-        const SqlToken v = lx.take();
-        if (name == "ENGINE" || name == "TYPE") {
-            if (!(v.kind == SqlToken::Word || v.kind == SqlToken::Ident) || !engines().contains(v.text.toUpper()))
-                no("a table engine that is not allowed");
-        } else if (name == "CHARSET" || name == "COLLATE") {
-            if (v.kind != SqlToken::Word && v.kind != SqlToken::Ident && v.kind != SqlToken::String)
-                no("a bad character set");
-        } else if (name == "COMMENT") {
-            if (v.kind != SqlToken::String) no("a bad table comment");
-        } else if (name == "ROW_FORMAT") {
-            if (v.kind != SqlToken::Word) no("a bad row format");
-        } else if (tuningOptions().contains(name)) {
-            if (v.kind != SqlToken::Number && !v.word("DEFAULT")) no("a bad table option value");
-        } else {
-            throw RestoreRefused(("the table option " + name + " is not allowed").constData());
-        }
-    }
-}
-
-// A trigger body: never files, rights, structure, the server's variables or waits. What
-// else it does is shown to the user before it is made (onlyOwnRow).
-void triggerBody(SqlLexer& lx, qsizetype& end)
-{
-    bool any = false;
-    for (;;) {
-        SqlToken t = lx.take();
-        if (t.kind == SqlToken::End) break;
-        any = true;
-        end = t.end;
-        if (t.kind == SqlToken::SysVar) no("a trigger reading or setting a server variable");
-        if (t.kind == SqlToken::Word && forbiddenInTrigger().contains(t.text))
-            throw RestoreRefused(("a trigger using " + t.text + " is not allowed").constData());
-        if (t.kind == SqlToken::Ident && forbiddenInTrigger().contains(t.text.toUpper()))
-            throw RestoreRefused(("a trigger naming " + t.text + " is not allowed").constData());
-    }
-    if (!any) no("a trigger without a body");
-}
-
-}  // namespace
 
 void DumpRestore::runStatement(const QByteArray& st, qint64 line)
 {
@@ -1149,6 +560,11 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
     m_seen.addData(QByteArray::number(st.size()) + ':');
     m_seen.addData(st);
     try {
+        if (!m_fileStarted) {
+            // Our own dumps are written in UTC, those before the time_zone line too.
+            m_fileStarted = true;
+            m_ownDump = st.startsWith("-- Ravelle table dump: ");
+        }
         const DumpQuoting dialect = m_session.dialect();
         SqlLexer lx(st, dialect);
         const SqlToken first = lx.take();
@@ -1157,14 +573,6 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
         // "USE" and "CREATE DATABASE" among the first ten statements belong to a dump of
         // another database, which restores into the connected one.
         const bool early = m_fileStatements < 10;
-        auto run = [&](const QString& staging, const SqlToken& name, const QByteArray& head) {
-            // The statement as checked, written anew, on the staging table.
-            const QByteArray sql =
-                head + SqlNames::quote(staging).toUtf8() + ' ' + writeTokens(st, m_session, name.end, -1, Texts::Data);
-            if (!m_checking) exec(sql);
-            ++m_statements;
-            ++m_fileStatements;
-        };
         if (first.word("SET")) {
             const SqlToken t = lx.take();
             if (t.word("NAMES")) {
@@ -1202,6 +610,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             m_session.apply(st);
             if (!readableCharsets().contains(m_session.names)) no("a character set the restore does not read");
             if (m_session.foreignGrammar()) no("an sql_mode with another grammar (ORACLE, MSSQL)");
+            if (!m_session.timeZone.isEmpty() && !validZone(m_session.timeZone))
+                no("a time zone the restore does not read");
             // A dump's header holds many settings before its USE / CREATE DATABASE: only the
             // character set counts among the statements of its start.
             if (t.word("NAMES")) ++m_fileStatements;
@@ -1225,7 +635,23 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             return;
         }
         if (first.word("DROP")) {
-            expectWord(lx, "TABLE", "only the dump's own table may be dropped");
+            const SqlToken what = lx.take();
+            if (what.word("VIEW") || what.word("FUNCTION") || what.word("PROCEDURE") || what.word("EVENT")) {
+                // Views are made anew after the tables; routines and events are not restored.
+                if (lx.peek().word("IF")) {
+                    lx.take();
+                    expectWord(lx, "EXISTS", "a bad DROP");
+                }
+                for (;;) {
+                    const SqlToken n = lx.take();
+                    if (n.kind != SqlToken::Ident && n.kind != SqlToken::Word) no("a bad DROP");
+                    if (lx.peek().punct('.')) no("the statement names another database");
+                    const SqlToken sep = lx.take();
+                    if (sep.kind == SqlToken::End) return;
+                    if (!sep.punct(',')) no("a bad DROP");
+                }
+            }
+            if (!what.word("TABLE")) no("only the dump's own table may be dropped");
             if (lx.peek().word("IF")) {
                 lx.take();
                 expectWord(lx, "EXISTS", "a bad DROP TABLE");
@@ -1238,10 +664,20 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             }
         }
         if (first.word("ALTER")) {
-            expectWord(lx, "TABLE", "a statement that does not belong in a table dump");
-            tableName(lx, st, nullptr);
             const SqlToken what = lx.take();
-            if (!what.word("DISABLE") && !what.word("ENABLE")) no("a statement that does not belong in a table dump");
+            if (what.word("DATABASE") || what.word("SCHEMA")) {
+                // A full dump sets the database's character set around its routines: the
+                // connected database keeps its own.
+                for (SqlToken u = lx.take(); u.kind != SqlToken::End; u = lx.take())
+                    if (u.kind != SqlToken::Word && u.kind != SqlToken::Ident && u.kind != SqlToken::String &&
+                        !u.punct('=') && u.kind != SqlToken::Number)
+                        no("a bad ALTER DATABASE");
+                return;
+            }
+            if (!what.word("TABLE")) no("a statement that does not belong in a table dump");
+            tableName(lx, st, nullptr);
+            const SqlToken keys = lx.take();
+            if (!keys.word("DISABLE") && !keys.word("ENABLE")) no("a statement that does not belong in a table dump");
             expectWord(lx, "KEYS", "a statement that does not belong in a table dump");
             expectEnd(lx);
             return;
@@ -1263,14 +699,93 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                         no("a bad CREATE DATABASE");
                 return;
             }
-            if (t.word("DEFINER")) {
-                // The account a trigger runs as is the restoring one, never the archive's.
-                if (!lx.take().punct('=')) no("a bad DEFINER");
-                for (int k = 0; k < 6 && !lx.peek().word("TRIGGER"); ++k) {
-                    const SqlToken u = lx.take();
-                    if (u.kind == SqlToken::End) no("a bad DEFINER");
+            if (t.word("OR")) {
+                expectWord(lx, "REPLACE", "a statement that does not belong in a table dump");
+                t = lx.take();
+            }
+            static const QSet<QByteArray> objects = {"TRIGGER", "VIEW", "FUNCTION", "PROCEDURE", "EVENT", "SQL",
+                                                     "AGGREGATE"};
+            for (;;) {
+                if (t.word("ALGORITHM")) {
+                    if (!lx.take().punct('=') || lx.take().kind != SqlToken::Word) no("a bad view");
+                } else if (t.word("DEFINER")) {
+                    // The account a trigger or view runs as is the restoring one, never the
+                    // archive's.
+                    if (!lx.take().punct('=')) no("a bad DEFINER");
+                    for (int k = 0; k < 6 && !(lx.peek().kind == SqlToken::Word && objects.contains(lx.peek().text));
+                         ++k) {
+                        const SqlToken u = lx.take();
+                        if (u.kind == SqlToken::End) no("a bad DEFINER");
+                    }
+                } else if (t.word("SQL")) {
+                    expectWord(lx, "SECURITY", "a bad view");
+                    const SqlToken v = lx.take();
+                    if (!v.word("DEFINER") && !v.word("INVOKER")) no("a bad view");
+                } else if (!t.word("AGGREGATE")) {
+                    break;
                 }
                 t = lx.take();
+            }
+            if (t.word("FUNCTION") || t.word("PROCEDURE") || t.word("EVENT")) {
+                // Routines and events run with rights and at times of their own: a full dump's
+                // are named and left out, never made.
+                if (lx.peek().word("IF")) {
+                    lx.take();
+                    expectWord(lx, "NOT", "a bad CREATE");
+                    expectWord(lx, "EXISTS", "a bad CREATE");
+                }
+                const SqlToken n = lx.take();
+                if (n.kind != SqlToken::Ident && n.kind != SqlToken::Word) no("a routine without a name");
+                const QString name = QString::fromUtf8(
+                    textAsUtf8(n.kind == SqlToken::Ident ? n.text : st.mid(n.begin, n.end - n.begin), m_session.names));
+                const QString kind = t.word("FUNCTION")    ? QStringLiteral("Function")
+                                     : t.word("PROCEDURE") ? QStringLiteral("Procedure")
+                                                           : QStringLiteral("Event");
+                const QString note = kind + QLatin1Char(' ') + printable(name) + QStringLiteral(" of ") + m_file +
+                                     QStringLiteral(" left out (routines and events are not restored)");
+                if (m_checking && !m_leftOut.contains(note)) m_leftOut << note;
+                return;
+            }
+            if (t.word("VIEW")) {
+                SqlToken name;
+                const QString view = tableName(lx, st, &name);
+                qsizetype colsBegin = -1, colsEnd = -1;
+                if (lx.peek().punct('(')) {
+                    colsBegin = lx.take().begin;
+                    for (;;) {
+                        columnName(lx, st);
+                        const SqlToken n = lx.take();
+                        if (n.punct(')')) {
+                            colsEnd = n.end;
+                            break;
+                        }
+                        if (!n.punct(',')) no("a bad view");
+                    }
+                }
+                expectWord(lx, "AS", "a bad view");
+                const qsizetype bodyStart = lx.peek().begin;
+                qsizetype bodyEnd = bodyStart;
+                if (m_checking && !m_knownLoaded) {
+                    m_knownLoaded = true;
+                    m_known = existingTables();
+                }
+                QSet<QString> known = m_known;
+                for (const auto& [t2, staging] : m_staged) known.insert(t2.toLower());
+                for (const View& v : m_views) known.insert(v.name.toLower());
+                const bool plain = viewBody(lx, st, bodyEnd, known);
+                // Made with the rights of whoever reads it, never those of the archive's account.
+                QByteArray sql = "CREATE OR REPLACE SQL SECURITY INVOKER VIEW " + SqlNames::quote(view).toUtf8();
+                if (colsBegin >= 0) sql += ' ' + writeTokens(st, m_session, colsBegin, colsEnd, Texts::Definition);
+                sql += " AS " + writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Query);
+                if (m_checking) {
+                    // A full dump makes each view twice: a stand-in first, the real one at its end.
+                    qsizetype at = -1;
+                    for (qsizetype i = 0; i < m_views.size(); ++i)
+                        if (sameTable(m_views[i].name, view)) at = i;
+                    if (at >= 0) m_views.removeAt(at);
+                    m_views << View{view, sql, plain};
+                }
+                return;
             }
             if (t.word("TRIGGER")) {
                 const SqlToken n = lx.take();
@@ -1292,9 +807,11 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
                 triggerBody(lx, bodyEnd);
+                triggerSets(st, m_session, bodyStart);
                 // The body is written anew for the restore's own sql_mode and character set:
                 // it is made under those, whatever the dump's were.
-                const QByteArray body = writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, true);
+                const QByteArray body =
+                    writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Compound);
                 if (m_checking) {
                     Trigger tr;
                     tr.name = QString::fromUtf8(trigger);
@@ -1314,7 +831,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             }
             SqlToken name;
             const QString table = tableName(lx, st, &name);
-            if (!lx.take().punct('(')) no("a table must be created with its columns");
+            const SqlToken open = lx.take();
+            if (!open.punct('(')) no("a table must be created with its columns");
             definitionGroup(lx, Group::Definition);
             tableOptions(lx);
             if (!stagingOf(table).isEmpty())
@@ -1323,12 +841,33 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                      "case)");
             const QString staging = QStringLiteral("rvl_restore_") + m_run + QLatin1Char('_') +
                                     QString::number(m_staged.size());
-            const QByteArray sql = "CREATE TABLE " + SqlNames::quote(staging).toUtf8() + ' ' +
-                                   writeTokens(st, m_session, name.end, -1, Texts::Definition);
+            // Foreign keys are made on the restored table under its own name, after the swap:
+            // on the staging table a key's name would clash with the live table's, and a key
+            // of the live tables follows its parent's rename to the table that is dropped.
+            QByteArray sql = "CREATE TABLE " + SqlNames::quote(staging).toUtf8();
+            const DefinitionItems items = definitionItems(st, m_session, open.begin);
+            bool anyForeign = false;
+            for (const auto& item : items.items) anyForeign = anyForeign || item.foreign;
+            if (!anyForeign) {
+                sql += ' ' + writeTokens(st, m_session, name.end, -1, Texts::Definition);
+            } else {
+                QList<QByteArray> kept;
+                for (const auto& item : items.items) {
+                    const QByteArray text = writeTokens(st, m_session, item.begin, item.end, Texts::Definition);
+                    if (!item.foreign) {
+                        kept << text;
+                    } else if (m_checking) {
+                        m_foreignKeys << ForeignKey{table, {},
+                                                    "ALTER TABLE " + SqlNames::quote(table).toUtf8() + " ADD " + text};
+                    }
+                }
+                if (kept.isEmpty()) no("a table without columns");
+                sql += " (" + kept.join(", ") + ") " + writeTokens(st, m_session, items.close, -1, Texts::Definition);
+            }
             m_staged.append({table, staging});
             if (!m_checking) {
                 if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
-                m_maker->submit(staging, m_file, sql);
+                m_maker->submit(staging, m_file, sql, dumpZone());
             }
             ++m_statements;
             ++m_fileStatements;
@@ -1341,30 +880,42 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
             if (!m_checking) waitForStaging(staging);
+            QByteArray head = "INSERT INTO " + SqlNames::quote(staging).toUtf8() + ' ';
             if (lx.peek().punct('(')) {
-                lx.take();
+                const qsizetype colsBegin = lx.take().begin;
                 for (;;) {
                     columnName(lx, st);
                     const SqlToken n = lx.take();
-                    if (n.punct(')')) break;
+                    if (n.punct(')')) {
+                        head += writeTokens(st, m_session, colsBegin, n.end, Texts::Data) + ' ';
+                        break;
+                    }
                     if (!n.punct(',')) no("a bad column list");
                 }
             }
+            head += "VALUES ";
             const SqlToken v = lx.take();
             if (!v.word("VALUES") && !v.word("VALUE")) no("only rows of values may be inserted");
+            QList<std::pair<qsizetype, qsizetype>> rows;
             for (;;) {
-                if (!lx.take().punct('(')) no("a bad row of values");
+                const SqlToken open = lx.take();
+                if (!open.punct('(')) no("a bad row of values");
                 for (;;) {
                     literal(lx);
                     const SqlToken n = lx.take();
-                    if (n.punct(')')) break;
+                    if (n.punct(')')) {
+                        rows.append({open.begin, n.end});
+                        break;
+                    }
                     if (!n.punct(',')) no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
                 }
                 const SqlToken n = lx.take();
                 if (n.kind == SqlToken::End) break;
                 if (!n.punct(',')) no("more text follows the rows");
             }
-            run(staging, name, "INSERT INTO ");
+            if (!m_checking) useZone(dumpZone());
+            insertRows(head, st, rows);
+            ++m_fileStatements;
             return;
         }
         if (first.word("UPDATE")) {
@@ -1381,7 +932,9 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             if (!lx.take().punct('(')) no("a bad UPDATE");
             if (columnName(lx, st) != col) no("an UPDATE that does not append a piece of a value");
             if (!lx.take().punct(',')) no("a bad UPDATE");
+            const qsizetype pieceBegin = lx.peek().begin;
             literal(lx);
+            const qsizetype pieceEnd = lx.peek().begin;
             if (!lx.take().punct(')')) no("a bad UPDATE");
             expectWord(lx, "WHERE", "an UPDATE of rows not named by their key");
             for (;;) {
@@ -1392,7 +945,36 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 if (n.kind == SqlToken::End) break;
                 if (!n.word("AND")) no("an UPDATE of rows not named by their key");
             }
-            run(staging, name, "UPDATE ");
+            // The pieces of one value add up: a value the server cannot hold (CONCAT would
+            // give NULL) refuses the dump rather than losing the value.
+            {
+                const QByteArray key = staging.toUtf8() + '\0' + col + '\0' +
+                                       writeTokens(st, m_session, pieceEnd, -1, Texts::Data);
+                QList<QByteArray> bytes;
+                writeValues(st.mid(pieceBegin, pieceEnd - pieceBegin), m_session, &bytes, 0);
+                const qint64 size = bytes.isEmpty() ? 0 : bytes[0].size();
+                m_pieceTotal = key == m_pieceKey ? m_pieceTotal + size : size;
+                m_pieceKey = key;
+                if (m_pieceTotal > m_packet)
+                    throw RestoreRefused(("a value of " + QByteArray::number(m_pieceTotal) +
+                                          " bytes or more, more than this server takes (max_allowed_packet " +
+                                          QByteArray::number(m_packet) + " bytes)")
+                                             .constData());
+            }
+            if (!m_checking) useZone(dumpZone());
+            const QByteArray head = "UPDATE " + SqlNames::quote(staging).toUtf8() + ' ';
+            const QByteArray sql = head + writeTokens(st, m_session, name.end, -1, Texts::Data);
+            QList<QByteArray> params;
+            QByteArray withParams;
+            if (sql.size() > m_limit) {
+                // The piece as a parameter: it then costs its own size, not its escaped one.
+                const QByteArray piece = st.mid(pieceBegin, pieceEnd - pieceBegin);
+                withParams = head + writeTokens(st, m_session, name.end, pieceBegin, Texts::Data) + ' ' +
+                             writeValues(piece, m_session, &params) + ' ' +
+                             writeTokens(st, m_session, pieceEnd, -1, Texts::Data);
+            }
+            sendFitting(sql, withParams, params);
+            ++m_fileStatements;
             return;
         }
         no("a statement that does not belong in a table dump");
@@ -1427,14 +1009,47 @@ void DumpRestore::discard()
 {
     // No CREATE may land after the staging tables are dropped.
     m_maker.reset();
-    exec("ROLLBACK", false);
-    exec("SET autocommit = 1", false);
     QStringList staging;
     for (const auto& s : m_staged) staging << s.second;
-    dropTables(staging);
     m_staged.clear();
     m_triggers.clear();
+    m_views.clear();
+    m_foreignKeys.clear();
+    try {
+        exec("ROLLBACK", false);
+        exec("SET autocommit = 1", false);
+        dropTables(staging);
+    } catch (const std::exception&) {
+        // The connection may be gone (the server drops one after an error of the protocol):
+        // the staging tables are dropped on a new one.
+        if (staging.isEmpty()) return;
+        Connection fresh(m_conn.params());
+        QStringList quoted;
+        for (const QString& t : staging) quoted << SqlNames::quote(t);
+        fresh.execute(QStringLiteral("DROP TABLE IF EXISTS ") + quoted.join(QStringLiteral(", ")));
+    }
 }
+
+namespace {
+
+// Rows of a query on the restore's connection, as UTF-8 texts.
+QList<QStringList> queryRows(MYSQL* m, const QByteArray& q)
+{
+    if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
+    QList<QStringList> out;
+    if (MYSQL_RES* r = mysql_store_result(m)) {
+        const unsigned n = mysql_num_fields(r);
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            QStringList v;
+            for (unsigned i = 0; i < n; ++i) v << QString::fromUtf8(row[i] ? row[i] : "");
+            out << v;
+        }
+        mysql_free_result(r);
+    }
+    return out;
+}
+
+}  // namespace
 
 QStringList DumpRestore::commit()
 {
@@ -1445,68 +1060,154 @@ QStringList DumpRestore::commit()
     if (m_checked && m_seen.result() != m_checkDigest)
         throw RestoreRefused("The backup changed while it was restored. Nothing was restored.");
     waitForStaging();
-    if (m_staged.isEmpty()) {
+    MYSQL* m = native(m_conn);
+    exec("SET NAMES utf8mb4", false);
+    QStringList restored, failed;
+    auto isRestored = [&](const QString& t) {
+        for (const QString& r : restored)
+            if (sameTable(r, t)) return true;
+        return false;
+    };
+    // A live table's foreign key that names a table being replaced.
+    struct LiveKey {
+        QString table, name, parent;
+        QStringList columns, parentColumns;
+        QString onDelete, onUpdate;
+    };
+    QList<LiveKey> liveKeys;
+    if (!m_staged.isEmpty()) {
+        QSet<QString> existing;
+        for (const QStringList& row :
+             queryRows(m, "SELECT table_name FROM information_schema.tables WHERE table_schema = database()"))
+            existing.insert(m_caseSensitive ? row[0] : row[0].toLower());
+        for (const auto& s : m_staged) restored << s.first;
+        QStringList renames, olds;
+        for (int i = 0; i < m_staged.size(); ++i) {
+            const auto& [table, staging] = m_staged[i];
+            if (existing.contains(m_caseSensitive ? table : table.toLower())) {
+                const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
+                renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
+                olds << old;
+            }
+            renames << SqlNames::quote(staging) + QStringLiteral(" TO ") + SqlNames::quote(table);
+        }
+        // A key follows its parent through a rename, to the table that is then dropped: the
+        // keys of tables left as they are that name a replaced table are made again on the
+        // restored one.
+        static const QSet<QString> rules = {"RESTRICT", "CASCADE", "SET NULL", "NO ACTION", "SET DEFAULT"};
+        for (const QStringList& row : queryRows(
+                 m, "SELECT k.table_name, k.constraint_name, k.column_name, k.referenced_table_name, "
+                    "k.referenced_column_name, r.delete_rule, r.update_rule FROM information_schema.key_column_usage k "
+                    "JOIN information_schema.referential_constraints r ON r.constraint_schema = k.constraint_schema "
+                    "AND r.constraint_name = k.constraint_name AND r.table_name = k.table_name "
+                    "WHERE k.table_schema = database() AND k.referenced_table_schema = database() "
+                    "ORDER BY k.table_name, k.constraint_name, k.ordinal_position")) {
+            if (isRestored(row[0]) || !isRestored(row[3])) continue;
+            if (liveKeys.isEmpty() || liveKeys.last().table != row[0] || liveKeys.last().name != row[1]) {
+                LiveKey k;
+                k.table = row[0];
+                k.name = row[1];
+                k.parent = row[3];
+                k.onDelete = rules.contains(row[5]) ? row[5] : QStringLiteral("RESTRICT");
+                k.onUpdate = rules.contains(row[6]) ? row[6] : QStringLiteral("RESTRICT");
+                liveKeys << k;
+            }
+            liveKeys.last().columns << SqlNames::quote(row[2]);
+            liveKeys.last().parentColumns << SqlNames::quote(row[4]);
+        }
+        // One statement: either every table is replaced or none. It may wait for other
+        // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
+        exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
         m_committed = true;
-        return lines;
+        dropTables(olds);
+        for (const QString& t : restored) lines << QStringLiteral("Restored table ") + printable(t);
+        m_staged.clear();
     }
-    QSet<QString> existing;
-    {
-        MYSQL* m = native(m_conn);
-        exec("SET NAMES utf8mb4", false);
-        const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
-        if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
-        MYSQL_RES* r = mysql_store_result(m);
-        while (MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr) {
-            const QString name = QString::fromUtf8(row[0]);
-            existing.insert(m_caseSensitive ? name : name.toLower());
-        }
-        if (r) mysql_free_result(r);
-    }
-    QStringList renames, olds;
-    for (int i = 0; i < m_staged.size(); ++i) {
-        const auto& [table, staging] = m_staged[i];
-        if (existing.contains(m_caseSensitive ? table : table.toLower())) {
-            const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
-            renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
-            olds << old;
-        }
-        renames << SqlNames::quote(staging) + QStringLiteral(" TO ") + SqlNames::quote(table);
-    }
-    // One statement: either every table is replaced or none. It may wait for other
-    // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
-    exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
     m_committed = true;
-    dropTables(olds);
-    QStringList restored;
-    for (const auto& s : m_staged) {
-        lines << QStringLiteral("Restored table ") + s.first;
-        restored << s.first;
+    // Foreign keys: the restored tables' own, under the names their dumps gave them, then
+    // the live tables' keys on a restored parent. The tables are loaded under
+    // foreign_key_checks = 0, as a dump is: the keys are not checked against the rows.
+    // A key waits for the locks other workstations hold on its tables: Cancel stops the wait,
+    // and the key is then named as not made.
+    for (const ForeignKey& k : std::as_const(m_foreignKeys)) {
+        if (!isRestored(k.table)) continue;
+        try {
+            exec(k.sql);
+        } catch (const std::exception& e) {
+            failed << QStringLiteral("a foreign key of ") + printable(k.table) + QStringLiteral(": ") +
+                          QString::fromUtf8(e.what());
+        }
     }
-    m_staged.clear();
+    m_foreignKeys.clear();
+    // RESTRICT is the default, and left unsaid: said in an ALTER the server keeps it as NO
+    // ACTION (the same for its tables, another text for whoever compares).
+    auto rule = [](const char* on, const QString& r) {
+        return r == QLatin1String("RESTRICT") ? QString() : QStringLiteral(" ON ") + QLatin1String(on) + QLatin1Char(' ') + r;
+    };
+    for (const LiveKey& k : std::as_const(liveKeys)) {
+        const QString table = SqlNames::quote(k.table), name = SqlNames::quote(k.name);
+        try {
+            exec(("ALTER TABLE " + table + " DROP FOREIGN KEY " + name).toUtf8());
+            exec(("ALTER TABLE " + table + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
+                  k.columns.join(QStringLiteral(", ")) + ") REFERENCES " + SqlNames::quote(k.parent) + " (" +
+                  k.parentColumns.join(QStringLiteral(", ")) + ")" + rule("DELETE", k.onDelete) +
+                  rule("UPDATE", k.onUpdate))
+                     .toUtf8());
+            lines << QStringLiteral("Foreign key ") + printable(k.name) + QStringLiteral(" of table ") +
+                         printable(k.table) + QStringLiteral(" now names the restored ") + printable(k.parent);
+        } catch (const std::exception& e) {
+            failed << QStringLiteral("the foreign key ") + printable(k.name) + QStringLiteral(" of ") +
+                          printable(k.table) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    }
     // Triggers follow their tables: made now, so no restored row fired one.
     // They are made under the restore's own sql_mode and character set, for which their
     // bodies were written; one that does more than set its own row's columns only when the
     // user agreed.
-    QStringList failed;
-    for (const Trigger& t : m_triggers) {
-        bool ours = false;
-        for (const QString& r : restored) ours = ours || sameTable(r, t.table);
-        if (!ours) continue;
+    for (const Trigger& t : std::as_const(m_triggers)) {
+        if (!isRestored(t.table)) continue;
         if (!t.onlyOwnRow && !m_acceptOther) {
-            lines << QStringLiteral("Trigger ") + t.name + QStringLiteral(" of table ") + t.table +
-                         QStringLiteral(" left out (not restored)");
+            lines << QStringLiteral("Trigger ") + printable(t.name) + QStringLiteral(" of table ") +
+                         printable(t.table) + QStringLiteral(" left out (not restored)");
             continue;
         }
         try {
             exec(t.sql, false);
-            lines << QStringLiteral("Restored trigger ") + t.name;
+            lines << QStringLiteral("Restored trigger ") + printable(t.name);
         } catch (const std::exception& e) {
-            failed << t.name + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            failed << printable(t.name) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
     }
     m_triggers.clear();
+    // Views after the tables, in rounds: one may read another made later in the dump.
+    QList<View> pending;
+    for (const View& v : std::as_const(m_views)) {
+        if (v.plain || m_acceptOther)
+            pending << v;
+        else
+            lines << QStringLiteral("View ") + printable(v.name) + QStringLiteral(" left out (not restored)");
+    }
+    m_views.clear();
+    QHash<QString, QString> viewErrors;
+    for (bool progress = true; progress && !pending.isEmpty();) {
+        progress = false;
+        for (qsizetype i = 0; i < pending.size();) {
+            try {
+                exec(pending[i].sql, false);
+                lines << QStringLiteral("Restored view ") + printable(pending[i].name);
+                pending.removeAt(i);
+                progress = true;
+            } catch (const std::exception& e) {
+                viewErrors.insert(pending[i].name, QString::fromUtf8(e.what()));
+                ++i;
+            }
+        }
+    }
+    for (const View& v : std::as_const(pending))
+        failed << QStringLiteral("the view ") + printable(v.name) + QStringLiteral(": ") + viewErrors.value(v.name);
+    lines << m_leftOut;
     if (!failed.isEmpty())
-        throw DataError(QStringLiteral("The tables were restored, but these triggers could not be made: ") +
+        throw DataError(QStringLiteral("The tables were restored, but these could not be made: ") +
                         failed.join(QStringLiteral("; ")));
     return lines;
 }

@@ -9,11 +9,12 @@
 // that ends one (outside quotes and comments, "DELIMITER" lines honoured), and each
 // statement is read by a tokenizer (SqlLexer) and accepted only when it is one of the forms
 // a table dump holds:
-//   SET NAMES <charset>, SET sql_mode = ...          read, never run: they tell how the rest
-//                                                    of the dump is to be read (its quoting,
-//                                                    the character set of its texts); the
-//                                                    character sets are those in which a
-//                                                    quote byte is always a quote
+//   SET NAMES <charset>, SET sql_mode = ...,         read, never run: they tell how the rest
+//   SET TIME_ZONE = ...                              of the dump is to be read (its quoting,
+//                                                    the character set of its texts, the zone
+//                                                    of its TIMESTAMPs); the character sets
+//                                                    are those in which a quote byte is
+//                                                    always a quote
 //   other SET of names and literals                  skipped (the restore's session is its own)
 //   DROP TABLE [IF EXISTS] <t>, LOCK/UNLOCK TABLES,
 //   ALTER TABLE <t> DISABLE|ENABLE KEYS              skipped
@@ -34,7 +35,14 @@
 //                                                    made after the swap, without the
 //                                                    definer; a body that reads files, waits
 //                                                    or changes rights, structure or the
-//                                                    server refuses the dump
+//                                                    server (any server variable) refuses
+//                                                    the dump
+//   CREATE [ALGORITHM=..] [DEFINER=..] [SQL SECURITY ..] VIEW <t> AS <query>
+//                                                    made after the triggers, SQL SECURITY
+//                                                    INVOKER, without the definer
+//   CREATE/DROP FUNCTION, PROCEDURE, EVENT; DROP VIEW; ALTER DATABASE
+//                                                    skipped (routines and events are named
+//                                                    as left out)
 // <t> is the entry's own table (any table of the dump for a zip backup's full dump).
 // Anything else refuses the dump with the file, the statement's line and the reason.
 //
@@ -44,8 +52,12 @@
 // the server might read a text differently, the server still runs only what was checked.
 //
 // A trigger whose body only reads NEW/OLD and literals and sets NEW columns is made as it
-// is. Any other trigger (one that writes or reads a table, calls a routine, loops, ...) is
-// made only when the user agrees (`acceptOtherTriggers`).
+// is. Any other trigger (one that writes or reads a table, calls a routine, loops, ...), and
+// a view that reads another database or calls more than plain functions, is made only when
+// the user agrees (`acceptOtherTriggers`).
+//
+// Statements are cut to the server's max_allowed_packet (rows split among statements, long
+// values sent as parameters in pieces); foreign keys are made after the swap (see commit).
 //
 // The restore is two passes over the same dumps: a check pass (`setChecking(true)`) that
 // runs nothing, and the run pass, which checks every statement again and must see exactly
@@ -79,6 +91,7 @@ class Connection;
 struct DumpSession {
     QByteArray names = "binary";
     QByteArray sqlMode;
+    QByteArray timeZone;  // "" while the dump has named none
     QHash<QByteArray, QByteArray> vars;
     DumpQuoting dialect() const;
     bool pipesAsConcat() const;
@@ -113,23 +126,32 @@ public:
     // The check pass: statements are checked and written, nothing is sent. Turning it off
     // starts the run pass.
     void setChecking(bool on);
-    // After the check pass: the triggers that do more than set their own row's columns.
+    // After the check pass: the triggers that do more than set their own row's columns, and
+    // the views that read another database or call more than plain functions.
     struct TriggerNote {
-        QString name, table;
-        QString body;  // as it would be made
+        QString name, table;  // table: "" for a view
+        QString body;         // as it would be made (control characters written out)
+        bool view = false;
     };
     QList<TriggerNote> otherTriggers() const;
     void acceptOtherTriggers(bool yes) { m_acceptOther = yes; }
     // Swaps every staged table in at once, drops the tables they replaced, then makes the
-    // dumps' triggers.
+    // restored tables' foreign keys, re-points the live tables' keys that named a replaced
+    // table at the restored one, and makes the dumps' triggers and views.
     QStringList commit();
     // Drops the staging tables.
     void discard();
 
     qint64 statementsRun() const { return m_statements; }
     qint64 linesRead() const { return m_split.line - 1; }
-    // The longest statement accepted (the server's max_allowed_packet).
-    qint64 packetLimit() const { return m_limit; }
+    // The longest statement of a dump that is read (twice the server's max_allowed_packet,
+    // at least 16 MiB): what the restore sends is cut to fit the packet itself.
+    qint64 packetLimit() const { return m_readLimit; }
+    // What the restore leaves out (routines and events of a full dump), as memo lines; known
+    // after the check pass.
+    QStringList leftOut() const { return m_leftOut; }
+    // A name as the memo and the questions show it: control characters written out.
+    static QString printable(const QString& name);
     // The staging and replaced-table prefixes: such tables are never backed up.
     static bool isWorkTable(const QString& name);
     // Splits text into statements as the restore does (tests).
@@ -172,7 +194,27 @@ private:
         QByteArray sql;
         bool onlyOwnRow = false;
     };
-    void exec(const QByteArray& sql, bool cancellable = true);
+    struct View {
+        QString name;
+        QByteArray sql;
+        bool plain = false;
+    };
+    struct ForeignKey {
+        QString table, name;
+        QByteArray sql;  // ALTER TABLE ... ADD CONSTRAINT ..., for the table under its own name
+    };
+    // Sends one statement; `params` are sent as the statement's parameters, in pieces (long
+    // values that would not fit the packet as literals).
+    void exec(const QByteArray& sql, bool cancellable = true, const QList<QByteArray>& params = {});
+    // Sets the session's time zone to the one the dump's values are written in.
+    void useZone(const QByteArray& zone);
+    QByteArray dumpZone() const;
+    // Runs (or, while checking, only measures) an INSERT's rows on the staging table, as
+    // many statements as the packet needs.
+    void insertRows(const QByteArray& head, const QByteArray& st, const QList<std::pair<qsizetype, qsizetype>>& rows);
+    void sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params);
+    QSet<QString> existingTables();
+
     void dropLeftovers();
     void dropTables(const QStringList& tables);
     // Waits for the staging table's CREATE (every one when `staging` is empty).
@@ -188,7 +230,17 @@ private:
     DumpSession m_session;
     QList<std::pair<QString, QString>> m_staged;  // (table, staging table), in order
     QList<Trigger> m_triggers;
-    qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0;
+    QList<View> m_views;
+    QList<ForeignKey> m_foreignKeys;
+    QStringList m_leftOut;
+    QByteArray m_serverZone = "SYSTEM", m_zone = "+00:00";
+    QSet<QString> m_known;  // tables and views of the database, lower case (plain views)
+    bool m_knownLoaded = false;
+    QByteArray m_pieceKey;  // the value the last appended piece belongs to
+    qint64 m_pieceTotal = 0;
+    qint64 m_packet = 0;
+    bool m_ownDump = false, m_fileStarted = false;
+    qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0, m_readLimit = 0;
     bool m_committed = false;
     bool m_checking = false, m_checked = false, m_acceptOther = false;
     bool m_caseSensitive = true;  // the server tells table names apart by case

@@ -97,8 +97,6 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
     conn.execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
     QStringList views;
     QList<TableInfo> tables = baseTables(conn, &views);
-    for (const QString& v : views)
-        progress.say(QStringLiteral("View ") + v + QStringLiteral(" is not a table: left out"));
     // Tables whose names differ only in case get files whose names differ otherwise too. A
     // server that ignores case cannot tell such tables apart: no backup is made of them.
     QHash<QString, int> folded;
@@ -193,6 +191,23 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
             result.tables << t;
         }
         unlock();
+        // Each view's definition after the tables, in a file of its own.
+        for (const QString& v : views) {
+            if (progress.stopRequested()) throw ToolCancelled();
+            progress.show(QStringLiteral("Backup view ") + v);
+            const QString entry = SqlNames::encodeFileName(v, folded.value(v.toLower()) > 1) + QStringLiteral(".sql");
+            const QString file = work + entry;
+            try {
+                TableDump::DumpView(conn, v, file);
+            } catch (const std::exception& e) {
+                throw DataError(QStringLiteral("Backup of view ") + v + QStringLiteral(" failed: ") +
+                                QString::fromUtf8(e.what()));
+            }
+            writer.addFile(entry, file);
+            result.dumpSizes << QFileInfo(file).size();
+            QFile::remove(file);
+            result.views << v;
+        }
         progress.step(ordered.size(), ordered.size());
         conn.execute(QStringLiteral("COMMIT"));
         progress.show(QStringLiteral("Compress backup file"));
@@ -207,7 +222,7 @@ BackupResult Backup(const ConnectionParams& params, const QString& archivePath, 
         throw DataError(QStringLiteral("Cannot write ") + archivePath);
     }
     result.size = QFileInfo(archivePath).size();
-    result.files = result.tables.size();
+    result.files = result.tables.size() + result.views.size();
     progress.show(QStringLiteral("Compress done. (") + QString::number(result.files) + QLatin1Char(')'));
     return result;
 }
@@ -515,14 +530,22 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
     pass(true);
     // Triggers that do more than set their own row's columns run with the restoring
     // account's rights on every change: the user decides, once, seeing each one whole.
+    // Views that read another database or call more than plain functions likewise.
     const auto others = restore.otherTriggers();
     if (!others.isEmpty()) {
-        QStringList items;
-        for (const auto& t : others)
-            items << QStringLiteral("%1 on %2:\n%3").arg(t.name, t.table, t.body);
-        const bool yes = DialogService::instance().askYesNoDefaultNo(
-            QStringLiteral("This archive holds triggers that run on every change:\n\n") +
-            items.join(QStringLiteral("\n\n")) + QStringLiteral("\n\nRestore them?"));
+        QList<DialogService::ListItem> items;
+        bool views = false;
+        for (const auto& t : others) {
+            items << DialogService::ListItem{t.view ? QStringLiteral("View %1").arg(t.name)
+                                                    : QStringLiteral("%1 on %2").arg(t.name, t.table),
+                                             t.body};
+            views = views || t.view;
+        }
+        const bool yes = DialogService::instance().askYesNoListDefaultNo(
+            views ? QStringLiteral("This archive holds triggers that run on every change, or views that read "
+                                   "another database or call more than plain functions:")
+                  : QStringLiteral("This archive holds triggers that run on every change:"),
+            items, QStringLiteral("Restore them?"));
         restore.acceptOtherTriggers(yes);
     }
     if (progress.stopRequested()) throw ToolCancelled();

@@ -7,7 +7,7 @@
 // A backup succeeds only whole: a table that cannot be dumped fails it, the unfinished
 // archive is removed, and no log row or "Last_Full_Backup" is written. Dumps go to a
 // private folder inside the program's temporary folder and are removed afterwards.
-// Views are no tables: they are named in the log and left out.
+// Views follow the tables, each its definition in a file of its own.
 #include "dbtools/ToolProgress.h"
 #include "platform/archive/Archive.h"
 #include "platform/data/Connection.h"
@@ -31,7 +31,8 @@ struct BackupResult {
     qint64 size = 0;
     int files = 0;
     QStringList tables;
-    QList<qint64> dumpSizes;  // bytes of each table's dump, in order
+    QStringList views;        // written after the tables, each its definition
+    QList<qint64> dumpSizes;  // bytes of each table's (then view's) dump, in order
 };
 
 // Dumps every table and compresses them into `archivePath`. Throws on any failure.

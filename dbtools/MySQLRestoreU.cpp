@@ -176,12 +176,15 @@ void TMySQLRestoreForm::runRestore(const QList<int>& ids)
     QElapsedTimer clock;
     clock.start();
     QString error;
+    QStringList leftOut;
     const ToolProgress progress = m_binding->progress();
     try {
         BusyCursor busy;
         for (const QString& line :
-             MySQLBackup::Restore(GetMainConnection().params(), BackupFileNameEdit->text().trimmed(), ids, progress))
+             MySQLBackup::Restore(GetMainConnection().params(), BackupFileNameEdit->text().trimmed(), ids, progress)) {
             progress.say(line);
+            if (line.contains(QLatin1String(" left out ("))) leftOut << line;
+        }
     } catch (const ToolCancelled&) {
         error = QStringLiteral("Restore cancelled: nothing was restored.");
     } catch (const std::exception& e) {
@@ -197,7 +200,15 @@ void TMySQLRestoreForm::runRestore(const QList<int>& ids)
         DialogService::instance().showError(error);
         return;
     }
-    DialogService::instance().showInfo(QStringLiteral("Restore done."));
+    // What the restore left out is named at the end too, not only in the log.
+    if (leftOut.size() > 12) {
+        const qsizetype more = leftOut.size() - 10;
+        leftOut = leftOut.mid(0, 10);
+        leftOut << QStringLiteral("... and %1 more (see the log)").arg(more);
+    }
+    DialogService::instance().showInfo(leftOut.isEmpty()
+                                           ? QStringLiteral("Restore done.")
+                                           : QStringLiteral("Restore done.\n\n") + leftOut.join(QLatin1Char('\n')));
 }
 
 void TMySQLRestoreForm::reject()

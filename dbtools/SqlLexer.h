@@ -7,7 +7,7 @@
 // read as tokens of the statement. The quoting follows the sql_mode the text was written
 // under (ANSI_QUOTES, NO_BACKSLASH_ESCAPES).
 // The restore's statement check is built on it, but the restore never sends the text it
-// read: it writes each statement anew from the tokens (SqlWriter in DumpRestore), so where
+// read: it writes each statement anew from the tokens (DumpRebuild.cpp), so where
 // this reading and the server's might differ, the server still gets only what was checked.
 #include <QByteArray>
 

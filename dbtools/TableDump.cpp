@@ -132,7 +132,7 @@ qint64 DumpTable(Connection& connection, const QString& table, const QString& pa
         const auto def = rows(m, "SHOW CREATE TABLE " + name);
         if (def.isEmpty() || def[0].size() < 2 || def[0][1].isEmpty())
             throw DataError(QStringLiteral("No definition for table ") + table);
-        out.add("SET NAMES utf8mb4;\n");
+        out.add("SET NAMES utf8mb4;\nSET time_zone = '+00:00';\n");
         out.add(def[0][1]);
         out.add(";\n");
     }
@@ -297,6 +297,28 @@ qint64 DumpTable(Connection& connection, const QString& table, const QString& pa
     out.close();
     progress.part(rows, rows);
     return rows;
+}
+
+void DumpView(Connection& connection, const QString& view, const QString& path)
+{
+    MYSQL* m = handle(connection);
+    Out out(path);
+    out.add("-- Ravelle table dump: " + SqlNames::encodeFileName(view).toUtf8() + "\n");
+    run(m, "SET NAMES utf8mb4");
+    QList<QList<QByteArray>> def;
+    try {
+        def = rows(m, "SHOW CREATE VIEW " + SqlNames::quote(view).toUtf8());
+    } catch (...) {
+        run(m, "SET NAMES tis620");
+        throw;
+    }
+    run(m, "SET NAMES tis620");
+    if (def.isEmpty() || def[0].size() < 2 || def[0][1].isEmpty())
+        throw DataError(QStringLiteral("No definition for view ") + view);
+    out.add("SET NAMES utf8mb4;\n");
+    out.add(def[0][1]);
+    out.add(";\n-- Ravelle dump complete\n");
+    out.close();
 }
 
 }  // namespace TableDump

@@ -4,6 +4,7 @@
 //
 //   -- Ravelle table dump: <the table's file name>
 //   SET NAMES utf8mb4;
+//   SET time_zone = '+00:00';
 //   CREATE TABLE `name` (...);
 //   SET NAMES binary;
 //   INSERT INTO `name` VALUES (...),(...);
@@ -40,6 +41,8 @@ namespace TableDump {
 // (nothing is followed or replaced); returns the number of rows. Throws on any failure (the
 // file is then incomplete and must not be used).
 qint64 DumpTable(Connection& connection, const QString& table, const QString& path, const ToolProgress& progress = {});
+// Writes the definition of `view` to `path` (a new file), as its CREATE VIEW.
+void DumpView(Connection& connection, const QString& view, const QString& path);
 // The largest INSERT statement the dump writes, in bytes (one row may make it longer).
 constexpr int kMaxStatementBytes = 1 << 20;
 // Rows longer than kMaxStatementBytes send their values over kBigValueBytes in pieces of

@@ -5,7 +5,15 @@
 #include "platform/ui/GuardedApplication.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -120,6 +128,63 @@ bool WidgetDialogService::askYesNoDefaultNo(const QString& text, const QString& 
 {
     return box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+bool DialogService::askYesNoListDefaultNo(const QString& text, const QList<ListItem>& items, const QString& question,
+                                          const QString& caption)
+{
+    QStringList parts;
+    for (const ListItem& i : items) parts << i.title + QStringLiteral(":\n") + i.text;
+    return askYesNoDefaultNo(text + QStringLiteral("\n\n") + parts.join(QStringLiteral("\n\n")) +
+                                 QStringLiteral("\n\n") + question,
+                             caption);
+}
+
+bool WidgetDialogService::askYesNoListDefaultNo(const QString& text, const QList<ListItem>& items,
+                                                const QString& question, const QString& caption)
+{
+    QWidget* parent = parentWidget();
+    BalloonGuard::Suspend noBalloons;
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("listQuestion"));
+    dialog.setWindowTitle(titleOr(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* head = new QLabel(text, &dialog);
+    head->setWordWrap(true);
+    head->setTextFormat(Qt::PlainText);
+    layout->addWidget(head);
+    // Every item in one read-only text that scrolls: titles and bodies as plain text, each
+    // body indented under its title and wrapped to the list's width.
+    auto* list = new QPlainTextEdit(&dialog);
+    list->setObjectName(QStringLiteral("items"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QStringList parts;
+    for (const ListItem& i : items) {
+        QStringList body = i.text.split(QLatin1Char('\n'));
+        for (QString& l : body) l.prepend(QStringLiteral("    "));
+        parts << i.title + QLatin1Char('\n') + body.join(QLatin1Char('\n'));
+    }
+    list->setPlainText(parts.join(QStringLiteral("\n\n")));
+    layout->addWidget(list, 1);
+    auto* ask = new QLabel(question, &dialog);
+    ask->setWordWrap(true);
+    ask->setTextFormat(Qt::PlainText);
+    layout->addWidget(ask);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &dialog);
+    QPushButton* no = buttons->button(QDialogButtonBox::No);
+    buttons->button(QDialogButtonBox::Yes)->setAutoDefault(false);
+    no->setDefault(true);
+    no->setFocus();
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    // Sized for a small screen (1366x768 with its task bar), whatever the list holds.
+    QSize size(760, 520);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    dialog.resize(size);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 DialogService::Answer WidgetDialogService::askYesNoCancel(const QString& text, const QString& caption)

@@ -2,6 +2,7 @@
 // Every message box, question and file or folder prompt goes through this service, so
 // tests answer in place of a person (ScriptedDialogService) and logic stays window-free.
 // An empty caption means the application's name.
+#include <QList>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -26,6 +27,15 @@ public:
     {
         return askYesNo(text, caption);
     }
+    // As askYesNoDefaultNo, about a list of items each with a title and a text that may be
+    // long (several lines): the items are shown in a scrolled list between `text` and
+    // `question`, so the buttons stay on the screen however many there are. A service
+    // without its own form asks askYesNoDefaultNo with the items written out.
+    struct ListItem {
+        QString title, text;
+    };
+    virtual bool askYesNoListDefaultNo(const QString& text, const QList<ListItem>& items, const QString& question,
+                                       const QString& caption = {});
     virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
     virtual bool askOkCancel(const QString& text, const QString& caption = {}) = 0;
     // nullopt when the user cancels.
@@ -64,6 +74,8 @@ public:
     void showException(const std::exception& e, const QString& caption = {}) override;
     bool askYesNo(const QString& text, const QString& caption = {}) override;
     bool askYesNoDefaultNo(const QString& text, const QString& caption = {}) override;
+    bool askYesNoListDefaultNo(const QString& text, const QList<ListItem>& items, const QString& question,
+                               const QString& caption = {}) override;
     Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
     bool askOkCancel(const QString& text, const QString& caption = {}) override;
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& def = {}) override;

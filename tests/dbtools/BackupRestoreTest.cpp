@@ -104,20 +104,26 @@ TEST_F(BackupRestore, ARestoredBackupGivesBackEveryTableByteForByte)
     const auto result = MySQLBackup::Backup(params, archive, progress);
     EXPECT_TRUE(QFile::exists(archive));
     EXPECT_FALSE(QFile::exists(archive + ".part"));
-    EXPECT_EQ(result.files, int(std::count_if(before.begin(), before.end(),
-                                              [](const auto& kv) { return !kv.first.startsWith("counter "); })));
+    EXPECT_EQ(result.files, 1 + int(std::count_if(before.begin(), before.end(), [](const auto& kv) {
+                                  return !kv.first.startsWith("counter ") && !kv.first.startsWith("trigger ");
+                              })));
     EXPECT_FALSE(result.tables.contains("patient_names")) << "a view is not dumped as a table";
-    EXPECT_TRUE(memo.contains("View patient_names is not a table: left out"));
+    EXPECT_EQ(result.views, QStringList{"patient_names"}) << "but its definition is";
     EXPECT_TRUE(QDir(AppPaths::tempDir()).entryList({"backup-*"}).isEmpty()) << "the dumps are removed";
 
     db->exec("DELETE FROM patient WHERE hn='0000001'; UPDATE scan SET note='changed'; DROP TABLE opduser;"
-             "INSERT INTO serial (name, serial_no) VALUES ('added', 1)");
+             "INSERT INTO serial (name, serial_no) VALUES ('added', 1); DROP VIEW patient_names");
     const QStringList lines = MySQLBackup::Restore(params, archive, {});
     EXPECT_TRUE(lines.contains("Restored table scan"));
     EXPECT_EQ(checksums(), before);
     EXPECT_EQ(scalar("SELECT HEX(picture) FROM scan WHERE id=0"), "00FF00275C3B0D0A");
     EXPECT_EQ(scalar("SELECT lname FROM patient WHERE hn='0000001'"), "ใจดี;\nจริง");
-    EXPECT_EQ(scalar("SELECT count(*) FROM patient_names"), "2") << "the view still works";
+    EXPECT_EQ(scalar("SELECT count(*) FROM patient_names"), "2") << "the view is made again";
+    EXPECT_EQ(scalar("SELECT concat(security_type, '|', definer) FROM information_schema.views WHERE "
+                     "table_schema = database() AND table_name = 'patient_names'"),
+              "INVOKER|" + scalar("SELECT current_user()"))
+        << "with the reader's rights, made by the restoring account";
+    EXPECT_TRUE(lines.contains("Restored view patient_names")) << lines.join('\n').toStdString();
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
                      "table_name LIKE 'rvl\\_%'"),
               "0")
@@ -334,7 +340,41 @@ TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
         QByteArray dump;
         const char* message;
     };
+    const QByteArray deep = QByteArray(50000, '(') + "1" + QByteArray(50000, ')');
+    auto trigger = [&](const QByteArray& body) {
+        return create + "DELIMITER ;;\nCREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR EACH ROW " + body +
+               ";;\nDELIMITER ;\n";
+    };
     const QList<Case> cases = {
+        {"brackets nested 50 000 deep in a definition", "patient.sql",
+         "SET NAMES utf8mb4;\nCREATE TABLE `patient` (hn int DEFAULT " + deep + ");\n",
+         "patient.sql, line 2: brackets nested more than 100 deep"},
+        {"brackets nested 50 000 deep in a trigger", "patient.sql", trigger("SET NEW.hn = " + deep),
+         "line 3: brackets nested more than 100 deep"},
+        {"brackets nested 50 000 deep in a view", "patient.sql", "CREATE VIEW `patient` AS SELECT " + deep + ";\n",
+         "line 1: brackets nested more than 100 deep"},
+        {"SET GLOBAL in a trigger", "patient.sql", trigger("SET GLOBAL init_connect = 'DROP DATABASE x'"),
+         "a trigger that sets a variable of the server (GLOBAL)"},
+        {"SET GLOBAL after a row's own column", "patient.sql",
+         trigger("BEGIN SET NEW.hn = '1'; IF NEW.hn = '1' THEN SET NEW.hn = '2', GLOBAL max_connections = 1; END IF; END"),
+         "a trigger that sets a variable of the server (GLOBAL)"},
+        {"SET GLOBAL after a label", "patient.sql", trigger("BEGIN l1: SET GLOBAL max_connections = 1; END"),
+         "a trigger that sets a variable of the server (GLOBAL)"},
+        {"SET @@global. in a trigger", "patient.sql", trigger("SET @@global.general_log = 1"),
+         "a trigger reading or setting a server variable"},
+        {"SET @@GLOBAL. spaced in a trigger", "patient.sql", trigger("SET @@GLOBAL.max_connections=1"),
+         "a trigger reading or setting a server variable"},
+        {"a global variable without GLOBAL", "patient.sql", trigger("SET max_connections = 1"),
+         "a trigger that sets a variable of the server (MAX_CONNECTIONS)"},
+        {"SET SESSION in a trigger", "patient.sql", trigger("SET SESSION sql_mode = ''"),
+         "a trigger that sets a variable of the server (SESSION)"},
+        {"SET LOCAL in a trigger", "patient.sql", trigger("SET LOCAL sql_log_bin = 0"),
+         "a trigger that sets a variable of the server (LOCAL)"},
+        {"SET STATEMENT in a trigger", "patient.sql",
+         trigger("SET STATEMENT max_statement_time = 1 FOR INSERT INTO x VALUES (1)"),
+         "a trigger that sets a variable of the server (STATEMENT)"},
+        {"a view reading a file", "patient.sql", "CREATE VIEW `patient` AS SELECT LOAD_FILE('/etc/passwd') AS f;\n",
+         "a view using LOAD_FILE is not allowed"},
         {"a file of the server's machine", "patient.sql",
          create + "INSERT INTO `patient` VALUES (LOAD_FILE('/etc/passwd'));\n", "patient.sql, line 2: a value that is not a literal"},
         {"the server's accounts copied", "patient.sql",
@@ -493,6 +533,7 @@ TEST_F(BackupRestore, TriggersBeyondTheirOwnRowAreLeftOutUnlessTheUserAgrees)
         {"a query", "SET NEW.note = (SELECT fname FROM patient LIMIT 1)"},
         {"a loop", "BEGIN WHILE 1 = 1 DO SET NEW.id = NEW.id + 1; END WHILE; END"},
         {"a variable", "SET @x = NEW.hn"},
+        {"a variable of its own", "BEGIN DECLARE v, w INT DEFAULT 2; SET v = v * 2, w = 1; SET NEW.id = v; END"},
     };
     const auto before = checksums();
     int n = 0;
@@ -563,7 +604,7 @@ TEST_F(BackupRestore, AStatementOverThePacketLimitIsRefusedWhileItIsRead)
         MySQLBackup::Restore(params, path, {});
         ADD_FAILURE() << "restored";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("longer than the server's packet limit")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("longer than the restore reads for one statement")) << e.what();
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("patient.sql")) << e.what();
     }
     EXPECT_LT(clock.elapsed(), 5000) << "refused while reading, not at the statement's end";
@@ -597,6 +638,47 @@ TEST_F(BackupRestore, CancelStopsAWaitingRestoreAndNothingChanges)
     EXPECT_LT(sinceSwap.elapsed(), 120000) << "stopped after Cancel";
     EXPECT_GT(idles, 0) << "the window is kept live while the statement waits";
     holder.execute("COMMIT");
+    EXPECT_EQ(checksums(), before);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
+}
+
+// What the real mariadb-dump writes for `args` (a database name and options) on the test server.
+QByteArray mariadbDump(const QString& args)
+{
+    QString conn = " -u " + TestServer::user();
+    if (!TestServer::password().isEmpty()) conn += " -p" + TestServer::password();
+    conn += TestServer::socket().isEmpty() ? " -h " + TestServer::host() + " -P " + QString::number(TestServer::port())
+                                           : " -S " + TestServer::socket();
+    QProcess dump;
+    dump.start("sh", {"-c", "mariadb-dump --no-defaults" + conn + " " + args});
+    if (!dump.waitForFinished(60000) || dump.exitCode() != 0) {
+        ADD_FAILURE() << "mariadb-dump " << args.toStdString() << ": " << dump.readAllStandardError().toStdString();
+        return {};
+    }
+    return dump.readAllStandardOutput();
+}
+
+// A restore whose connections the server drops halfway (as it drops one that sends more than
+// its packet) changes nothing and leaves no work table: they are dropped on a new connection.
+TEST_F(BackupRestore, ARestoreWhoseConnectionIsDroppedLeavesNoWorkTable)
+{
+    MySQLBackup::Backup(params, archive);
+    db->exec("UPDATE patient SET fname = 'changed'");
+    const auto before = checksums();
+    const QString keep = scalar("SELECT connection_id()");
+    int restoring = 0;
+    ToolProgress progress;
+    progress.status = [&](const QString& s) {
+        if (!s.startsWith("Restoring file : ") || ++restoring != 20) return;
+        Connection killer(testConnectionParams(db->name()));
+        const DataPacket ids = killer.query("SELECT id FROM information_schema.processlist WHERE db = '" + db->name() +
+                                            "' AND id NOT IN (" + keep + ", connection_id())");
+        for (int r = 0; r < ids.rowCount(); ++r) killer.execute("KILL CONNECTION " + ids.value(r, 0).toString());
+    };
+    EXPECT_THROW(MySQLBackup::Restore(params, archive, {}, progress), std::exception);
+    EXPECT_GE(restoring, 20);
     EXPECT_EQ(checksums(), before);
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
                      "table_name LIKE 'rvl\\_%'"),
@@ -818,15 +900,7 @@ TEST_F(RoundTrip, AnotherDatabasesFullDumpInAZipRestoresIntoThisOne)
                "CREATE TABLE film (id int PRIMARY KEY, img blob, t timestamp NULL) ENGINE=MyISAM;"
                "INSERT INTO film VALUES (1, 0x00275C0D0A3B, '2024-05-06 07:08:09');"
                "CREATE TRIGGER ward_bi BEFORE INSERT ON ward FOR EACH ROW BEGIN SET NEW.name = UPPER(NEW.name); END");
-    QString conn = " -u " + TestServer::user();
-    if (!TestServer::password().isEmpty()) conn += " -p" + TestServer::password();
-    conn += TestServer::socket().isEmpty() ? " -h " + TestServer::host() + " -P " + QString::number(TestServer::port())
-                                           : " -S " + TestServer::socket();
-    QProcess dump;
-    dump.start("sh", {"-c", "mariadb-dump" + conn + " --databases " + other.name()});
-    ASSERT_TRUE(dump.waitForFinished(60000));
-    const QByteArray sql = dump.readAllStandardOutput();
-    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QByteArray sql = mariadbDump("--databases " + other.name());
     ASSERT_TRUE(sql.contains("CREATE DATABASE")) << "the dump names its own database";
     ASSERT_TRUE(sql.contains("DELIMITER ;;")) << "and carries its trigger";
     const QString zip = data.path() + "/other.zip";
@@ -846,6 +920,246 @@ TEST_F(RoundTrip, AnotherDatabasesFullDumpInAZipRestoresIntoThisOne)
         << "the other database is left alone";
     db->exec("INSERT INTO ward VALUES ('03', 'abc')");
     EXPECT_EQ(scalar("SELECT name FROM ward WHERE ward = '03'"), "ABC") << "its trigger came along";
+}
+
+// Tables joined by a named foreign key: restored all together, the parent alone or the
+// child alone, each keeps its key's name, every child key names the live parent afterwards
+// (and is enforced), and no work table is left.
+TEST_F(RoundTrip, TablesJoinedByAForeignKeyRestoreWholeOrInPart)
+{
+    db->exec("CREATE TABLE fk_parent (id int PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
+             "CREATE TABLE fk_child (id int PRIMARY KEY, pid int, note varchar(20), "
+             " CONSTRAINT fk_child_parent FOREIGN KEY (pid) REFERENCES fk_parent (id) ON DELETE CASCADE) ENGINE=InnoDB;"
+             "CREATE TABLE fk_grand (id int PRIMARY KEY, cid int, "
+             " CONSTRAINT fk_grand_child FOREIGN KEY (cid) REFERENCES fk_child (id)) ENGINE=InnoDB;"
+             "INSERT INTO fk_parent VALUES (1, 'ก'), (2, 'b'); INSERT INTO fk_child VALUES (10, 1, 'x'), (11, 2, 'y');"
+             "INSERT INTO fk_grand VALUES (100, 10)");
+    const auto keys = [&] {
+        return db->scalar("SELECT group_concat(concat(table_name, '.', constraint_name, '>', referenced_table_name, ':', "
+                      "delete_rule) ORDER BY table_name) FROM information_schema.referential_constraints "
+                      "WHERE constraint_schema = database()");
+    };
+    const QByteArray expectedKeys = "fk_child.fk_child_parent>fk_parent:CASCADE,fk_grand.fk_grand_child>fk_child:RESTRICT";
+    ASSERT_EQ(keys(), expectedKeys);
+    const auto before = checksums();
+    MySQLBackup::Backup(params, archive);
+    QHash<QString, int> ids;
+    for (const auto& f : MySQLBackup::CheckBackup(archive).files) ids.insert(f.entry.fileName, f.entry.id);
+    const QList<std::pair<const char*, QList<int>>> cases = {
+        {"all", {}},
+        {"the parent alone", {ids.value("fk_parent.sql")}},
+        {"the child alone", {ids.value("fk_child.sql")}},
+        {"parent and child", {ids.value("fk_parent.sql"), ids.value("fk_child.sql")}},
+    };
+    for (const auto& [what, chosen] : cases) {
+        SCOPED_TRACE(what);
+        db->exec("UPDATE fk_parent SET name = 'changed'; UPDATE fk_child SET note = 'changed'");
+        const QStringList lines = MySQLBackup::Restore(params, archive, chosen);
+        EXPECT_EQ(keys().toStdString(), expectedKeys.toStdString()) << lines.join('\n').toStdString();
+        EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = database() AND "
+                         "table_name LIKE 'rvl\\_%'"),
+                  "0");
+        if (chosen.isEmpty()) EXPECT_EQ(checksums(), before);
+        // The keys work on the restored tables: refused orphans, cascades.
+        EXPECT_THROW(db->exec("INSERT INTO fk_child VALUES (12, 99, 'orphan')"), std::exception);
+        EXPECT_THROW(db->exec("INSERT INTO fk_grand VALUES (101, 99)"), std::exception);
+        db->exec("INSERT INTO fk_parent VALUES (3, 'c'); INSERT INTO fk_child VALUES (12, 3, 'new'); "
+                 "DELETE FROM fk_parent WHERE id = 3");
+        EXPECT_EQ(scalar("SELECT count(*) FROM fk_child WHERE id = 12"), "0") << "the cascade reached the child";
+    }
+}
+
+// A full dump by mariadb-dump of tables joined by a foreign key, a view, a function, a
+// procedure, an event and an audit trigger: the tables, the view and the trigger come back;
+// the routines and the event are named as left out and not made.
+TEST_F(RoundTrip, AFullDumpWithViewsRoutinesAndEventsRestoresItsTablesAndViews)
+{
+    TestDatabase other(QStringLiteral("bkpfull"), {}, TestSchema::None);
+    TestDatabase far(QStringLiteral("bkpfar"), {}, TestSchema::None);
+    far.exec("CREATE TABLE far_t (id int); INSERT INTO far_t VALUES (1), (2), (3)");
+    other.exec(
+        "CREATE TABLE ward (ward char(2) NOT NULL PRIMARY KEY, name varchar(40)) DEFAULT CHARSET=tis620;"
+        "CREATE TABLE bed (id int PRIMARY KEY, ward char(2), taken timestamp NULL, "
+        " CONSTRAINT fk_bed_ward FOREIGN KEY (ward) REFERENCES ward (ward)) DEFAULT CHARSET=tis620;"
+        "CREATE TABLE audit (id int AUTO_INCREMENT PRIMARY KEY, what varchar(40));"
+        "INSERT INTO ward VALUES ('01', 'อายุรกรรม'), ('02', 'ศัลยกรรม');"
+        "INSERT INTO bed VALUES (1, '01', '2024-05-06 07:08:09'), (2, '02', NULL);"
+        "CREATE VIEW ward_beds AS SELECT w.name, count(b.id) AS beds FROM ward w LEFT JOIN bed b ON b.ward = w.ward "
+        " GROUP BY w.name;"
+        "CREATE VIEW far_count AS SELECT count(*) AS n FROM " + far.name() + ".far_t;"
+        "CREATE VIEW far_alias AS SELECT " + far.name() + ".id FROM " + far.name() + ".far_t AS " + far.name() + ";"
+        "CREATE FUNCTION bed_label(i int) RETURNS varchar(20) DETERMINISTIC RETURN concat('bed ', i);"
+        "CREATE PROCEDURE clear_audit() DELETE FROM audit;"
+        "CREATE EVENT nightly ON SCHEDULE EVERY 1 DAY DO DELETE FROM audit;"
+        "CREATE TRIGGER bed_ai AFTER INSERT ON bed FOR EACH ROW INSERT INTO audit (what) VALUES (concat('bed ', NEW.id))");
+    const QByteArray sql = mariadbDump("--routines --events --triggers " + other.name());
+    for (const char* part : {"FUNCTION `bed_label`", "PROCEDURE `clear_audit`", "EVENT `nightly`", "VIEW `ward_beds`",
+                             "CONSTRAINT `fk_bed_ward`"})
+        ASSERT_TRUE(sql.contains(part)) << part;
+    const QString zip = data.path() + "/full.zip";
+    writeArchive(zip, {{"kev.sql", sql}}, true);
+    dialogs.answerYes();
+    const QStringList lines = MySQLBackup::Restore(params, zip, {});
+    ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
+    const QString question = dialogs.texts(ScriptedDialogService::YesNo)[0];
+    EXPECT_TRUE(question.contains("bed_ai on bed")) << question.toStdString();
+    EXPECT_TRUE(question.contains("View far_count")) << "it reads another database: " << question.toStdString();
+    EXPECT_TRUE(question.contains("View far_alias")) << "under an alias named as it: " << question.toStdString();
+    EXPECT_FALSE(question.contains("View ward_beds")) << "a plain view is made without a question";
+    for (const char* line : {"Function bed_label of kev.sql left out (routines and events are not restored)",
+                             "Procedure clear_audit of kev.sql left out (routines and events are not restored)",
+                             "Event nightly of kev.sql left out (routines and events are not restored)",
+                             "Restored view ward_beds", "Restored view far_count", "Restored trigger bed_ai"})
+        EXPECT_TRUE(lines.contains(line)) << line << "\n" << lines.join('\n').toStdString();
+    Connection o(testConnectionParams(other.name()));
+    Connection h(testConnectionParams(db->name()));
+    for (const char* t : {"ward", "bed", "audit"})
+        EXPECT_EQ(h.query(QString("CHECKSUM TABLE ") + t).value(0, 1).toString(),
+                  o.query(QString("CHECKSUM TABLE ") + t).value(0, 1).toString())
+            << t;
+    EXPECT_EQ(scalar("SELECT group_concat(concat(name, ':', beds) ORDER BY name) FROM ward_beds"),
+              "ศัลยกรรม:1,อายุรกรรม:1");
+    EXPECT_EQ(scalar("SELECT n FROM far_count"), "3");
+    EXPECT_EQ(scalar("SELECT group_concat(security_type) FROM information_schema.views WHERE table_schema = "
+                     "database()"),
+              "INVOKER,INVOKER,INVOKER");
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.routines WHERE routine_schema = database()"), "0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.events WHERE event_schema = database()"), "0");
+    EXPECT_EQ(scalar("SELECT concat(constraint_name, '>', referenced_table_name) FROM "
+                     "information_schema.referential_constraints WHERE constraint_schema = database()"),
+              "fk_bed_ward>ward");
+    db->exec("INSERT INTO bed VALUES (3, '01', NULL)");
+    EXPECT_EQ(scalar("SELECT what FROM audit ORDER BY id DESC LIMIT 1"), "bed 3") << "the audit trigger works";
+}
+
+// Tests that set the server's global settings unlike ours (packet size, time zone). They
+// run alone, as the test "dbtools_server_settings", so no test running beside them meets the
+// changed server; each puts the settings back.
+class ServerSettings : public RoundTrip {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("RAVELLE_SERVER_SETTINGS_TESTS"))
+            GTEST_SKIP() << "runs alone, as the test dbtools_server_settings";
+        RoundTrip::SetUp();
+        Connection c(testConnectionParams(db->name()));
+        const DataPacket v = c.query("SELECT @@global.max_allowed_packet, @@global.time_zone");
+        savedPacket = v.value(0, 0).toString();
+        savedZone = v.value(0, 1).toString();
+        changed = true;
+    }
+    void TearDown() override
+    {
+        if (!changed) return;
+        Connection c(testConnectionParams(db->name()));
+        c.execute("SET GLOBAL max_allowed_packet = " + savedPacket);
+        c.execute("SET GLOBAL time_zone = '" + savedZone + "'");
+    }
+    // New connections see it; the fixture's own keeps what it had.
+    void setGlobal(const QString& setting)
+    {
+        Connection c(testConnectionParams(db->name()));
+        c.execute("SET GLOBAL " + setting);
+    }
+    QString savedPacket, savedZone;
+    bool changed = false;
+};
+
+// TIMESTAMP values come back at the same moment from a server set to +07:00: from a dump
+// that names no zone (read in the server's own), from one in UTC, and from our own backup.
+TEST_F(ServerSettings, TimestampsComeBackAtTheirMomentFromAServerAtPlusSeven)
+{
+    setGlobal("time_zone = '+07:00'");
+    TestDatabase other(QStringLiteral("bkptz"), {}, TestSchema::None);
+    {
+        Connection c(testConnectionParams(other.name()));
+        ASSERT_EQ(c.query("SELECT @@time_zone").value(0, 0).toString(), "+07:00");
+        c.execute("CREATE TABLE stamp (id int PRIMARY KEY, t timestamp NULL, d datetime)");
+        c.execute("INSERT INTO stamp VALUES (1, '2024-01-02 03:04:05', '2024-01-02 03:04:05'), (2, NULL, NULL),"
+                  " (3, '2024-06-30 23:59:59', '2024-06-30 23:59:59')");
+    }
+    const auto moments = [](const QString& database) {
+        Connection c(testConnectionParams(database));
+        const DataPacket p =
+            c.query("SELECT group_concat(concat_ws('|', id, unix_timestamp(t), d) ORDER BY id) FROM stamp");
+        return p.value(0, 0).toString().toStdString();
+    };
+    const std::string expected = moments(other.name());
+    ASSERT_EQ(expected.substr(0, 14), "1|1704139445|2");
+    const QByteArray local = mariadbDump("--skip-tz-utc " + other.name());
+    ASSERT_FALSE(local.contains("TIME_ZONE")) << "this dump names no zone";
+    ASSERT_TRUE(local.contains("'2024-01-02 03:04:05'"));
+    const QByteArray utc = mariadbDump(other.name());
+    ASSERT_TRUE(utc.contains("'2024-01-01 20:04:05'"));
+    for (const auto& [what, dump] : {std::pair{"--skip-tz-utc", local}, std::pair{"in UTC", utc}}) {
+        SCOPED_TRACE(what);
+        db->exec("DROP TABLE IF EXISTS stamp");
+        const QString zip = data.path() + "/tz.zip";
+        writeArchive(zip, {{"kev.sql", dump}}, true);
+        MySQLBackup::Restore(params, zip, {});
+        EXPECT_EQ(moments(db->name()), expected);
+    }
+    roundTrip("our own backup at +07:00", {"stamp"});
+    EXPECT_EQ(moments(db->name()), expected);
+    // Backups of the earlier version lack the time_zone line; they were written in UTC too.
+    QByteArray dump;
+    {
+        archive_io::ArchiveReader reader(archive);
+        archive_io::Entry e;
+        while (reader.next(e))
+            if (e.fileName == "stamp.sql") {
+                QByteArray buf(1 << 16, Qt::Uninitialized);
+                for (qint64 n; (n = reader.read(buf.data(), buf.size())) > 0;) dump.append(buf.constData(), n);
+            }
+    }
+    ASSERT_TRUE(dump.contains("SET time_zone = '+00:00';\n"));
+    dump.replace("SET time_zone = '+00:00';\n", "");
+    const QString older = data.path() + "/older.7z";
+    writeArchive(older, {{"stamp.sql", dump}});
+    db->exec("DROP TABLE stamp");
+    MySQLBackup::Restore(params, older, {});
+    EXPECT_EQ(moments(db->name()), expected) << "an earlier backup";
+}
+
+// Our backup restores on a server that takes packets of 1 MiB: many rows cut into
+// statements that fit, a row whose escaped texts outgrow the packet sent with its long values
+// as parameters, pieces of a large value likewise. A value larger than such a server holds
+// refuses the archive before anything changes, and leaves no work table.
+TEST_F(ServerSettings, OurBackupRestoresOnAServerWithOneMebibytePackets)
+{
+    db->exec("CREATE TABLE bulk (id int PRIMARY KEY, v varchar(1000)) ENGINE=InnoDB;"
+             "INSERT INTO bulk SELECT seq, repeat('ก''\\\\', 300) FROM seq_1_to_3000;"
+             "CREATE TABLE quoted (id int PRIMARY KEY, t mediumtext CHARACTER SET utf8mb4);"
+             "INSERT INTO quoted VALUES (1, repeat('''\\\\', 300000)), (2, 'ผู้ป่วย');"
+             "CREATE TABLE pieces (id int PRIMARY KEY, a mediumblob, b mediumblob);"
+             "INSERT INTO pieces VALUES (1, repeat(0x00, 700000), repeat(0x27, 700000));"
+             "CREATE TABLE nokey (v mediumblob); INSERT INTO nokey VALUES (repeat(0x5c, 700000)), ('x')");
+    const auto before = checksums();
+    MySQLBackup::Backup(params, archive);
+    // A value of 1.5 MB, restored only where the packet allows it.
+    const QString tooBig = data.path() + "/big.7z";
+    db->exec("CREATE TABLE huge (id int PRIMARY KEY, v longblob); INSERT INTO huge VALUES (1, repeat('x', 1500000))");
+    MySQLBackup::Backup(params, tooBig);
+    db->exec("DROP TABLE huge");
+
+    setGlobal("max_allowed_packet = 1048576");
+    db->exec("DELETE FROM bulk WHERE id > 10; UPDATE quoted SET t = 'changed'; DELETE FROM pieces; DELETE FROM nokey");
+    const QStringList lines = MySQLBackup::Restore(params, archive, {});
+    EXPECT_EQ(checksums(), before) << lines.join('\n').toStdString();
+
+    const auto now = checksums();
+    try {
+        MySQLBackup::Restore(params, tooBig, {});
+        ADD_FAILURE() << "restored";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("more than this server takes (max_allowed_packet 1048576"))
+            << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("huge.sql, line ")) << e.what();
+    }
+    EXPECT_EQ(checksums(), now);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
 }
 
 // Our own backup of the demo hospital's database restores to the same bytes.

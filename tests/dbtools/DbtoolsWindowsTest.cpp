@@ -130,3 +130,115 @@ TEST_F(DbtoolsWindows, TheUpgradeReplacesDefinitionTablesOfAnOlderShape)
               "1");
     form.close();
 }
+
+#include "dbtools/TableDump.h"
+
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+
+namespace {
+// The real question about a list, over scripted answers to every other dialog.
+class RealListQuestion : public ScriptedDialogService {
+public:
+    bool askYesNoListDefaultNo(const QString& text, const QList<ListItem>& items, const QString& question,
+                               const QString& caption) override
+    {
+        return WidgetDialogService().askYesNoListDefaultNo(text, items, question, caption);
+    }
+};
+}  // namespace
+
+// Twenty ten-line triggers that write another table, one named with line breaks: the
+// question lists them in a scrolled list that fits a 1366x768 screen with its buttons, the
+// name written out, and Enter answers No: the table comes back without them.
+TEST_F(DbtoolsWindows, TheTriggerQuestionFitsASmallScreenAndEnterSaysNo)
+{
+    db->exec("CREATE TABLE ward_trig (id int PRIMARY KEY, n int) ENGINE=InnoDB;"
+             "CREATE TABLE trig_log (id int AUTO_INCREMENT PRIMARY KEY, what varchar(60)) ENGINE=InnoDB;"
+             "INSERT INTO ward_trig VALUES (1, 1)");
+    for (int i = 0; i < 20; ++i) {
+        QString body = "BEGIN\n";
+        for (int k = 0; k < 8; ++k)
+            body += QString("  INSERT INTO trig_log (what) VALUES ('line %1 of trigger %2');\n").arg(k).arg(i);
+        body += "END";
+        const QString name = i == 0 ? "a\nname\nof\nlines" : QString("ward_trig_%1").arg(i);
+        db->exec("CREATE TRIGGER `" + name + "` BEFORE INSERT ON ward_trig FOR EACH ROW " + body);
+    }
+    const QString dump = QDir(AppPaths::dataDir()).filePath("ward_trig.sql");
+    {
+        Connection c(testConnectionParams(db->name()));
+        TableDump::DumpTable(c, "ward_trig", dump);
+    }
+    QFile f(dump);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    const QString archive = QDir(AppPaths::dataDir()).filePath("triggers.7z");
+    {
+        struct archive* a = archive_write_new();
+        archive_write_set_format_7zip(a);
+        ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(archive).constData()), ARCHIVE_OK);
+        struct archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, "ward_trig.sql");
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, content.size());
+        archive_write_header(a, e);
+        archive_write_data(a, content.constData(), size_t(content.size()));
+        archive_entry_free(e);
+        archive_write_close(a);
+        archive_write_free(a);
+    }
+    db->exec("UPDATE ward_trig SET n = 2");
+
+    RealListQuestion answers;
+    TMySQLRestoreForm form;
+    form.resize(1366, 768);
+    form.show();
+    form.BackupFileNameEdit->setText(archive);
+    form.CheckButton->click();
+    ASSERT_EQ(form.ListView1->topLevelItemCount(), 1);
+    bool seen = false;
+    std::function<void()> poll = [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != "listQuestion") {
+            QTimer::singleShot(20, poll);
+            return;
+        }
+        seen = true;
+        EXPECT_LE(w->minimumSizeHint().width(), 1366);
+        EXPECT_LE(w->minimumSizeHint().height(), 728) << "it fits above the task bar";
+        EXPECT_LE(w->height(), 728);
+        auto* box = w->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QPushButton* no = box->button(QDialogButtonBox::No);
+        EXPECT_TRUE(no->isDefault());
+        EXPECT_TRUE(w->rect().contains(QRect(no->mapTo(w, QPoint(0, 0)), no->size()))) << "No is on the dialog";
+        const QString text = w->findChild<QPlainTextEdit*>("items")->toPlainText();
+        EXPECT_TRUE(text.contains("a\\nname\\nof\\nlines on ward_trig\n")) << text.left(300).toStdString();
+        for (int i = 1; i < 20; ++i) EXPECT_TRUE(text.contains(QString("ward_trig_%1 on ward_trig").arg(i))) << i;
+        EXPECT_TRUE(text.contains("line 7 of trigger 19"));
+        const QString shots = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR", AppPaths::dataDir());
+        EXPECT_TRUE(w->grab().save(QDir(shots).filePath("restore-question.png")));
+        // Enter, as a hasty user presses it.
+        QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    };
+    QTimer::singleShot(0, poll);
+    answers.answerYes();  // "กรุณายืนยันการนำข้อมูลมาใช้"
+    form.RestoreAllButton->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(answers.texts(ScriptedDialogService::Error), QStringList{});
+    const QStringList info = answers.texts(ScriptedDialogService::Info);
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_TRUE(info[0].startsWith("Restore done.\n\nTrigger a\\nname\\nof\\nlines of table ward_trig left out"))
+        << info[0].toStdString();
+    EXPECT_TRUE(info[0].contains("... and 10 more (see the log)")) << info[0].toStdString();
+    EXPECT_EQ(db->scalar("SELECT n FROM ward_trig"), "1");
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = database() AND "
+                         "event_object_table = 'ward_trig'"),
+              "0");
+    form.close();
+}
