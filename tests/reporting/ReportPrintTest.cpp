@@ -1028,7 +1028,7 @@ TEST_F(ReportPrintDb, ChooseDateTakesTheTypedRangeAndRefusesATextThatIsNoDate)
         type(dialog->dxDateEdit2, "31/11/2528");
         QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
         seen << dialog->dxDateEdit2->text() << QString::number(dialog->isVisible())
-             << QString::number(dialog->dxDateEdit2->hasFocus());
+             << QString::number(dialog->focusWidget() == dialog->dxDateEdit2);
         const QString shots = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
         if (!shots.isEmpty()) dialog->grab().save(shots + QStringLiteral("/ChooseDate-refused.png"));
         type(dialog->dxDateEdit2, "31122528");
