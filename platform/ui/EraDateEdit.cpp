@@ -67,7 +67,7 @@ std::optional<QDateTime> EraDates::parse(const QString& text, bool withTime)
     const int gap = t.indexOf(QLatin1Char(' '));
     QString day = gap < 0 ? t : t.left(gap);
     // "31122569" and "311269": the day and month of two digits each, then the year.
-    static const QRegularExpression bare(QStringLiteral("^(\\d\\d)(\\d\\d)(\\d\\d|\\d\\d\\d\\d)$"));
+    static const QRegularExpression bare(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{2}|[0-9]{4})$"));
     if (const auto m = bare.match(day); m.hasMatch())
         day = m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3);
     const auto d = DateFormat::parseDayMonthYear(day, DateFormat::YearIn::Era);
