@@ -167,12 +167,16 @@ public:
         return m_line->text();
     }
 
-    void keep(const std::optional<QString>& text)
+    // `select`: coming back into the box, the text is selected to be typed over.
+    void keep(const std::optional<QString>& text, bool select)
     {
-        if (text && m_line->text() != *text) {
-            setLine(*text);
+        if (text) {
+            if (m_line->text() != *text) setLine(*text);
             const QSignalBlocker quiet(m_line);
-            m_line->selectAll();  // to be typed over
+            if (select)
+                m_line->selectAll();
+            else
+                m_line->deselect();
         }
         showValidity();
     }
@@ -579,14 +583,14 @@ void EraDateEdit::focusInEvent(QFocusEvent* event)
     m_typing->focusIn();
     const auto wrong = m_typing->wrongText();
     QDateEdit::focusInEvent(event);
-    m_typing->keep(wrong);
+    m_typing->keep(wrong, true);
 }
 
 void EraDateEdit::focusOutEvent(QFocusEvent* event)
 {
     const auto wrong = m_typing->leave();
     QDateEdit::focusOutEvent(event);
-    m_typing->keep(wrong);
+    m_typing->keep(wrong, false);
 }
 
 EraDateTimeEdit::EraDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
@@ -635,14 +639,14 @@ void EraDateTimeEdit::focusInEvent(QFocusEvent* event)
     m_typing->focusIn();
     const auto wrong = m_typing->wrongText();
     QDateTimeEdit::focusInEvent(event);
-    m_typing->keep(wrong);
+    m_typing->keep(wrong, true);
 }
 
 void EraDateTimeEdit::focusOutEvent(QFocusEvent* event)
 {
     const auto wrong = m_typing->leave();
     QDateTimeEdit::focusOutEvent(event);
-    m_typing->keep(wrong);
+    m_typing->keep(wrong, false);
 }
 
 bool EraDates::holdsNoDate(const QDateTimeEdit* box)

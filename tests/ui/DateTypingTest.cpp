@@ -137,6 +137,9 @@ TEST(DateTyping, TypedDatesAreTakenInTheEraAndWrongOnesKept)
             form.before->setFocus(Qt::OtherFocusReason);
             form.clickAt(1);  // and a click into another section
             EXPECT_EQ(box->text(), QString::fromLatin1(c.text));
+            form.before->setFocus(Qt::OtherFocusReason);
+            if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty())
+                form.window.grab().save(dir + QStringLiteral("/WrongDate-%1.png").arg(c.withTime));
             EXPECT_EQ(box->dateTime(), c.value);
             EXPECT_EQ(EraDates::firstWrongDate(&form.window), box);
         } else {
