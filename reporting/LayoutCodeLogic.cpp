@@ -222,9 +222,10 @@ void LayoutCodeLogic::store()
     QList<int> shown;  // the programs in the order the text shows them
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < module.programs().size(); ++i) {
-            const QString& source = module.programs()[i].source;
-            if (source.trimmed().isEmpty()) continue;
-            if ((pass == 0) == report::CodeModule::routineName(source).isEmpty()) shown << i;
+            const report::CodeProgram& program = module.programs()[i];
+            if (program.source.trimmed().isEmpty()) continue;
+            const bool declares = program.declarations || report::CodeModule::routineName(program.source).isEmpty();
+            if ((pass == 0) == declares) shown << i;
         }
     const QString text = m_source;
     const auto piece = [&](qsizetype k) { return lf(module.programs()[shown[k]].source); };

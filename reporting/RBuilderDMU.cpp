@@ -24,6 +24,12 @@ void TRBuilderDM::loadTemplate(const QString& fileName)
     m_code.reset();
     if (!ppReport.loadFromFile(fileName))
         throw DataError(QStringLiteral("Cannot read the report template: ") + ppReport.errorString());
+    // The values of the print in progress reach the template's code as the report's
+    // parameters, each under its item's description.
+    for (qsizetype k = 0; k < ReportParamItems.size() && k < 10; ++k) {
+        const QString name = ReportParamItems[k].section(u':', 0, 0).trimmed();
+        if (!name.isEmpty()) ppReport.setParameter(name, ReportValues.value(k));
+    }
     m_code = std::make_unique<ReportCode>(ppReport);
     if (m_code->hasCode()) ppReport.eventHandler = m_code.get();
 }

@@ -31,20 +31,33 @@ QVariant toVariant(const Value& v)
     }
 }
 
-// Positions are thousandths of a millimetre inside; code sees millimetres.
-Value mm(int v) { return Value(v / 1000.0); }
-int fromMm(const Value& v) { return int(qRound(v.toFloat() * 1000.0)); }
+// Positions are thousandths of a millimetre inside; code reads and sets them in the report's
+// own units (inches when the template stores none).
+class Units {
+public:
+    explicit Units(const report::ReportDefinition& report) : m_report(report) {}
+    Value get(int v) const { return Value(m_report.toUnits(v)); }
+    int set(const Value& v) const { return m_report.fromUnits(v.toFloat()); }
+
+private:
+    const report::ReportDefinition& m_report;
+};
 
 class ComponentObject : public script::ScriptObject {
 public:
-    explicit ComponentObject(report::ReportComponent* c) : m_c(c) {}
+    ComponentObject(report::ReportComponent* c, const Units& units) : m_c(c), m_units(units) {}
     QString className() const override { return m_c->className(); }
     bool get(const QString& name, Args&, Value& out) override
     {
         auto* text = dynamic_cast<report::ReportTextComponent*>(m_c);
+        // A calculated component answers its value whether or not it prints (a hidden total
+        // is never drawn, so it has no drawn text).
+        auto* calc = dynamic_cast<report::ReportCalculated*>(m_c);
         if (name == u"caption" || name == u"text") {
             if (auto* label = dynamic_cast<report::ReportLabel*>(m_c); label && name == u"caption")
                 out = Value(label->caption);
+            else if (calc)
+                out = Value(calc->formatted(calc->currentValue()));
             else if (auto* memo = dynamic_cast<report::ReportMemo*>(m_c))
                 out = Value(memo->lines.join(QStringLiteral("\r\n")));
             else if (text)
@@ -54,17 +67,15 @@ public:
             return true;
         }
         if (name == u"value") {
-            if (auto* var = dynamic_cast<report::ReportVariable*>(m_c)) {
-                out = script::variantToValue(var->value);
-                return true;
-            }
-            return false;
+            if (!calc) return false;
+            out = script::variantToValue(calc->currentValue());
+            return true;
         }
         if (name == u"visible") return out = Value(m_c->visible), true;
-        if (name == u"left") return out = mm(m_c->left), true;
-        if (name == u"top") return out = mm(m_c->top), true;
-        if (name == u"width") return out = mm(m_c->width), true;
-        if (name == u"height") return out = mm(m_c->height), true;
+        if (name == u"left") return out = m_units.get(m_c->left), true;
+        if (name == u"top") return out = m_units.get(m_c->top), true;
+        if (name == u"width") return out = m_units.get(m_c->width), true;
+        if (name == u"height") return out = m_units.get(m_c->height), true;
         if (name == u"name") return out = Value(m_c->name), true;
         if (name == u"username") return out = Value(m_c->userName), true;
         return false;
@@ -92,25 +103,26 @@ public:
             return false;
         }
         if (name == u"visible") return m_c->visible = v.toBool(), true;
-        if (name == u"left") return m_c->left = fromMm(v), true;
-        if (name == u"top") return m_c->top = fromMm(v), true;
-        if (name == u"width") return m_c->width = fromMm(v), true;
-        if (name == u"height") return m_c->height = fromMm(v), true;
+        if (name == u"left") return m_c->left = m_units.set(v), true;
+        if (name == u"top") return m_c->top = m_units.set(v), true;
+        if (name == u"width") return m_c->width = m_units.set(v), true;
+        if (name == u"height") return m_c->height = m_units.set(v), true;
         return false;
     }
 
 private:
     report::ReportComponent* m_c;
+    Units m_units;
 };
 
 class BandObject : public script::ScriptObject {
 public:
-    explicit BandObject(report::ReportBand* b) : m_b(b) {}
+    BandObject(report::ReportBand* b, const Units& units) : m_b(b), m_units(units) {}
     QString className() const override { return m_b->className; }
     bool get(const QString& name, Args&, Value& out) override
     {
         if (name == u"visible") return out = Value(m_b->visible), true;
-        if (name == u"height") return out = mm(m_b->height), true;
+        if (name == u"height") return out = m_units.get(m_b->height), true;
         if (name == u"name") return out = Value(m_b->name), true;
         if (name == u"username") return out = Value(m_b->userName), true;
         return false;
@@ -118,12 +130,13 @@ public:
     bool set(const QString& name, Args&, const Value& v) override
     {
         if (name == u"visible") return m_b->visible = v.toBool(), true;
-        if (name == u"height") return m_b->height = fromMm(v), true;
+        if (name == u"height") return m_b->height = m_units.set(v), true;
         return false;
     }
 
 private:
     report::ReportBand* m_b;
+    Units m_units;
 };
 
 // A pipeline as code reads it: the current record's fields by name.
@@ -159,17 +172,32 @@ public:
         : m_r(r), m_context(context), m_bands(bands), m_pipeline(pipeline)
     {}
     QString className() const override { return m_r.definition().className; }
-    bool get(const QString& name, Args&, Value& out) override
+    bool get(const QString& name, Args& args, Value& out) override
     {
+        if (name == u"parameters") {
+            // Report.Parameters['UserID']: the value the print handed the report, else the
+            // template's own.
+            script::requireArgs(args, 1, QStringLiteral("Parameters"));
+            const QString key = args[0].toString();
+            if (!m_r.definition().hasParameter(key))
+                script::raise(QStringLiteral("Report parameter '%1' not found").arg(key));
+            out = script::variantToValue(m_r.definition().parameter(key));
+            return true;
+        }
         if (name == u"pageno") return out = Value(m_context ? m_context->pageNo : 0), true;
         if (name == u"absolutepageno") return out = Value(m_context ? m_context->absolutePage : 0), true;
         if (name == u"printdatetime") {
             const QDateTime t = m_context ? m_context->printDateTime : QDateTime::currentDateTime();
             return out = script::variantToValue(t), true;
         }
-        // One pass: the first is the only one.
-        if (name == u"firstpass") return out = Value(true), true;
-        if (name == u"secondpass") return out = Value(false), true;
+        // A one-pass report has only its first pass.
+        if (name == u"firstpass") return out = Value(!m_context || m_context->pass == 1), true;
+        if (name == u"secondpass") return out = Value(m_context && m_context->pass == 2), true;
+        // The pages of the report, known once a first pass has counted them; as far as
+        // counted before.
+        if (name == u"pagecount")
+            return out = Value(!m_context ? 0 : m_context->pageCount > 0 ? m_context->pageCount : m_context->absolutePage),
+                   true;
         if (name == u"name") return out = Value(m_r.definition().name), true;
         if (name == u"username") return out = Value(QStringLiteral("Report")), true;
         if (name == u"devicetype") return out = Value(m_r.deviceType), true;
@@ -208,6 +236,13 @@ QString eventKey(const QString& object, const QString& event)
     return object.toLower() + QLatin1Char('\n') + e;
 }
 
+// A group band stored without a user name is known to code by its name without the "pp"
+// the designer puts before it ("GroupHeaderBand1").
+QString bandNameWithoutPrefix(const report::ReportBand& band)
+{
+    return band.name.startsWith(u"pp") ? band.name.mid(2) : QString();
+}
+
 const QString kUnitHead = QStringLiteral("unit ReportCode; interface implementation ");
 
 }  // namespace
@@ -242,10 +277,36 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
     }
     // Programs stored with their object and event run for that event, whatever the routine
     // is called.
+    const auto objectExists = [&](const QString& object) {
+        if (object.compare(u"Report", Qt::CaseInsensitive) == 0 || object.compare(u"Global", Qt::CaseInsensitive) == 0 ||
+            object.compare(m_report.definition().name, Qt::CaseInsensitive) == 0 ||
+            m_report.definition().findComponent(object))
+            return true;
+        for (const report::ReportBand* b : m_report.definition().bands())
+            for (const QString& n : {b->name, b->userName, b->defaultUserName(), bandNameWithoutPrefix(*b)})
+                if (!n.isEmpty() && n.compare(object, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
     for (const report::CodeProgram& p : module.programs()) {
         if (p.objectName.isEmpty() || p.eventName.isEmpty()) continue;
         QString name = m_in.hasRoutine(p.programName) ? p.programName : report::CodeModule::routineName(p.source);
-        if (name.isEmpty() || !m_in.hasRoutine(name)) continue;
+        if (name.isEmpty() || !m_in.hasRoutine(name)) {
+            problem(QStringLiteral("Report code for %1.%2 declares no routine; it never runs")
+                        .arg(p.objectName, p.eventName));
+            continue;
+        }
+        // Events the engine never sends (the preview's, clicks on the page ...): kept, said once.
+        static const QSet<QString> sent = {
+            QStringLiteral("beforeprint"),      QStringLiteral("beforegenerate"),   QStringLiteral("aftergenerate"),
+            QStringLiteral("afterprint"),       QStringLiteral("print"),            QStringLiteral("gettext"),
+            QStringLiteral("calc"),             QStringLiteral("startpage"),        QStringLiteral("endpage"),
+            QStringLiteral("nodata"),           QStringLiteral("startfirstpass"),   QStringLiteral("endfirstpass"),
+            QStringLiteral("startsecondpass"),  QStringLiteral("endsecondpass"),    QStringLiteral("create")};
+        if (!sent.contains(eventKey(QString(), p.eventName).mid(1)))
+            report::logNotAppliedOnce(QStringLiteral("report code for the %1 event").arg(p.eventName));
+        else if (!objectExists(p.objectName))
+            problem(QStringLiteral("Report code %1 is for %2.%3, which the report does not have; it never runs")
+                        .arg(name, p.objectName, p.eventName));
         m_bound.insert(eventKey(p.objectName, p.eventName), name);
         // It runs for its own object only, not for another that its name would fit.
         m_handlers.remove(name.toLower());
@@ -269,6 +330,7 @@ void ReportCode::bindObjects()
         m_in.setGlobal(name, v);
         taken.insert(name.toLower());
     };
+    const Units units(m_report.definition());
     Value mainPipeline;
     for (const auto& p : m_report.pipelines().all()) {
         Value obj(std::make_shared<PipelineObject>(p.get()));
@@ -279,7 +341,7 @@ void ReportCode::bindObjects()
     QHash<QString, Value> bands;  // lower-case names of the bands, for Report.HeaderBand ...
     QList<QPair<QString, Value>> byClass;
     for (report::ReportBand* band : m_report.definition().bands()) {
-        Value obj(std::make_shared<BandObject>(band));
+        Value obj(std::make_shared<BandObject>(band, units));
         bind(band->name, obj);
         bind(band->userName, obj);
         for (const QString& n : {band->name, band->userName, band->defaultUserName()})
@@ -288,7 +350,7 @@ void ReportCode::bindObjects()
         QList<report::ReportComponent*> all;
         for (auto& c : band->components) collectComponents(c.get(), all);
         for (report::ReportComponent* c : all) {
-            Value comp(std::make_shared<ComponentObject>(c));
+            Value comp(std::make_shared<ComponentObject>(c, units));
             bind(c->name, comp);
             bind(c->userName, comp);
         }
@@ -318,7 +380,8 @@ QString ReportCode::routineFor(const report::ReportEvent& event) const
         } else if (event.component) {
             names << event.component->name << event.component->userName;
         } else if (event.band) {
-            names << event.band->name << event.band->userName << event.band->defaultUserName();
+            names << event.band->name << event.band->userName << event.band->defaultUserName()
+                  << bandNameWithoutPrefix(*event.band);
         }
         for (const QString& n : names) {
             if (n.isEmpty()) continue;

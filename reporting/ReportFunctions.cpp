@@ -4,6 +4,7 @@
 #include "core/FindWrappers.h"
 #include "core/KevraDMUHelpers.h"
 #include "core/ThaiDate.h"
+#include "platform/script/ConfinedFolder.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/text/Cp874.h"
 #include "platform/text/DateFormat.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/DialogService.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportPrintLogic.h"
+#include "reporting/ScriptHost.h"
 
 #include <QFile>
 
@@ -170,6 +172,8 @@ void RegisterReportFunctions(script::Interpreter& in)
 {
     using script::Args;
     using script::Value;
+    // A template's code reaches files as scripts do: only the folder of script files.
+    if (!in.fileGate()) in.setFileGate(std::make_shared<script::FileGate>(ScriptFilesFolder));
     auto constant = [&](const char* name, const QString& result) {
         in.registerFunction(QString::fromLatin1(name), [result](Args&) { return Value(result); });
     };

@@ -13,11 +13,13 @@
 #include "platform/data/DataError.h"
 #include "platform/office/XlsxExport.h"
 #include "platform/script/ConfinedFolder.h"
+#include "platform/script/ScriptFileRoutines.h"
 #include "platform/script/ScriptDataBridge.h"
 #include "platform/text/AppPaths.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/StatusNotice.h"
 #include "reporting/ReportFunctions.h"
 #include "reporting/ReportPrint.h"
 #include "reporting/ReportPrintLogic.h"
@@ -137,12 +139,15 @@ void logLine(const QString& line)
 
 // The name inside the script files' folder of a sheet a script exports: Windows paths
 // give their base name; ".xls" becomes ".xlsx".
-QString exportFileName(const QString& name)
+// Where an exported sheet goes: the file named, when it lies in the folder of script files
+// or the user picked it; else its base name in that folder ("excel.xlsx" for no name).
+QString exportFileName(const script::FileGate& gate, const QString& name)
 {
-    QString base = ScriptDataFile(name);
-    if (base.isEmpty()) base = QStringLiteral("excel.xlsx");
-    if (base.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) base += QLatin1Char('x');
-    return base;
+    // (A name that stands for the folder itself names no file.)
+    if (!name.isEmpty() && gate.accepts(name) && gate.location(name) != gate.location(QString())) return name;
+    const QString base = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+    return base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") ? QStringLiteral("excel.xlsx")
+                                                                                       : base;
 }
 
 QStringList params(const Args& a, size_t first, int count)
@@ -275,24 +280,31 @@ struct ScriptFunctionTable {
             }
         });
         add("fileopendialog", [](TScriptHost&, Args& a, Value& r) {
-            r = Value(DialogService::instance().openFileName(QString(), QString(), qtFilter(text(arg(a, 0)))));
+            const QString picked = DialogService::instance().openFileName(QString(), QString(), qtFilter(text(arg(a, 0))));
+            // What the user picked the script may read, for this run only.
+            if (script::FileGate* gate = script::FileGate::current()) gate->grant(picked);
+            r = Value(picked);
         });
         add("exportdatasettoexcel", [](TScriptHost&, Args& a, Value& r) {
             ClientDataSet& ds = scratch(1);
             if (!ds.active()) return;
-            const QString name = exportFileName(text(arg(a, 0)));
-            const QString folder = ScriptFilesFolder();
-            const QString path = folder + QLatin1Char('/') + name;
+            const QString asked = text(arg(a, 0));
+            script::FileGate& gate = script::fileGateFor(asked);
+            const QString name = exportFileName(gate, asked);
+            QByteArray sheet;
             GuardScriptData([&] {
-                // Written privately, then put into the folder beneath it (no link followed).
+                // Made privately, then written in through the gate (no link followed).
                 QTemporaryDir scratch(AppPaths::tempDir() + QStringLiteral("export-XXXXXX"));
                 const QString staged = scratch.filePath(QStringLiteral("sheet.xlsx"));
                 XlsxExport::write(staged, ds);
                 QFile f(staged);
-                if (folder.isEmpty() || !f.open(QIODevice::ReadOnly) || !ConfinedFolder(folder).write(name, f.readAll()))
-                    throw DataError(QStringLiteral("Cannot write %1 in the folder of script files").arg(name));
+                if (!f.open(QIODevice::ReadOnly)) throw DataError(QStringLiteral("Cannot read ") + staged);
+                sheet = f.readAll();
                 return 0;
             });
+            gate.writeFile(name, sheet, true);
+            const QString path = gate.location(name);
+            StatusNotice::show(QStringLiteral("บันทึกไฟล์ Excel ไว้ที่ %1").arg(path));
             DesktopOpener::instance().open(path);
             r = Value(path);
         });

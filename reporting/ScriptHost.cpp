@@ -1,5 +1,6 @@
 #include "reporting/ScriptHost.h"
 
+#include "platform/script/ConfinedFolder.h"
 #include "platform/script/ScriptFileRoutines.h"
 
 #include "core/KevraDMU.h"
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using script::Value;
@@ -51,7 +54,15 @@ std::optional<QString> scriptFolderFile(const QString& unitName, const QString& 
 {
     const QString base = ScriptFileName(unitName);
     if (base.isEmpty()) return std::nullopt;
-    return readIfExists(ScriptFolder() + QLatin1Char('/') + base + extension);
+    // A script names the unit: the file is opened beneath the folder, no link followed.
+    const int fd = ConfinedFolder(ScriptFolder()).open(base + extension, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return Cp874::decode(f.readAll());
 }
 
 // The data-folder override of the script centre's script, when it names this unit.
@@ -111,19 +122,7 @@ QString ScriptFilesFolder()
     return dir;
 }
 
-QString ScriptDataFile(const QString& Name)
-{
-    if (Name.isEmpty() || Name.startsWith(QLatin1Char('/'))) return {};
-    const QStringList steps = QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-    if (steps.contains(QStringLiteral(".."))) return {};
-    // A Windows path names a file of the same base name in the folder.
-    return ScriptFileName(steps.last());
-}
-
-void RegisterScriptFileRoutines(script::Interpreter& in)
-{
-    script::registerFileRoutines(in, script::FileArea{ScriptFilesFolder, ScriptDataFile});
-}
+void RegisterScriptFileRoutines(script::Interpreter& in) { script::registerFileRoutines(in, ScriptFilesFolder); }
 
 QString DeclaredUnitName(const QString& Source)
 {
@@ -255,8 +254,12 @@ void TScriptHost::RunScriptProgram(const QString& ScriptName)
     const QString base = ScriptFileName(ScriptName);
     if (base.isEmpty()) throw DataError(QStringLiteral("The script name \"%1\" is no file name").arg(ScriptName));
     const QString stem = ScriptFolder() + QLatin1Char('/') + base;
-    writeBytes(stem + QStringLiteral(".pas"), rows.value(0, QStringLiteral("script_text")).toByteArray());
-    writeBytes(stem + QStringLiteral(".dfm"), rows.value(0, QStringLiteral("script_dfm")).toByteArray());
+    // Scripts call this by name: the files go beneath the folder, never through a link.
+    const ConfinedFolder folder(ScriptFolder());
+    for (const auto& [ext, field] : {std::pair{".pas", "script_text"}, std::pair{".dfm", "script_dfm"}})
+        if (!folder.write(base + QLatin1String(ext), rows.value(0, QLatin1String(field)).toByteArray()))
+            throw DataError(
+                QStringLiteral("Cannot write %1%2: %3").arg(stem, QLatin1String(ext), qt_error_string(errno)));
     RunScriptForm(stem + QStringLiteral(".pas"));
 }
 

@@ -122,16 +122,13 @@ script::Interpreter::HostFunction ResolveHostFunction(Host& host, const Fns& fns
 TScriptHost& ScriptHost();
 
 // The folder "script-files" in the data folder, the only one whose files scripts reach
-// (the file routines, exported sheets). Created (0700) on first use; never the data folder
+// (the file routines, string lists, dBase tables, exported sheets). Created (0700) on first use; never the data folder
 // itself, which holds the settings, the site secrets, prints and backups. "" when it cannot
 // be made or is not a folder of its own (a link).
 QString ScriptFilesFolder();
-// A file a script names to the file routines (FileOpen, FileExists, DeleteFile ...), as a
-// name inside ScriptFilesFolder(): a Windows path ("C:\Kevra\visits.txt") gives its base
-// name, cleaned as ScriptFileName does. "" (refused) for an absolute path, a name with a
-// ".." step, or when nothing is left of it.
-QString ScriptDataFile(const QString& Name);
-// The file routines on an interpreter of a script host, confined to ScriptFilesFolder().
+// The file routines on an interpreter of a script host, and the gate every file a script
+// reaches goes through, confined to ScriptFilesFolder() and the files its user picks
+// ("fileopendialog") in that run (ConfinedFolder.h has the rules).
 void RegisterScriptFileRoutines(script::Interpreter& in);
 
 // The folder "kevra_script" in the data folder (created when missing), without a trailing

@@ -4,6 +4,7 @@
 #include "platform/ui/Clock.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 #include <QHash>
 
 #include <cctype>
@@ -55,17 +56,22 @@ bool hasMemo(const QList<DbfField>& fields)
 
 // The memo file beside a table: same base name, extension .dbt (FoxPro: .fpt) in the case
 // of the table's.
-QString memoPath(const QString& tablePath, bool foxPro = false)
+// The two names it may have: the extension in the table's case, then in the other.
+QStringList memoNames(const QString& tablePath, bool foxPro)
 {
     const QFileInfo fi(tablePath);
     const QString suffix = fi.suffix();
     const bool upper = !suffix.isEmpty() && suffix == suffix.toUpper();
     const QString base = suffix.isEmpty() ? tablePath : tablePath.left(tablePath.size() - suffix.size() - 1);
     const QString ext = foxPro ? QStringLiteral("fpt") : QStringLiteral("dbt");
-    const QString exact = base + u'.' + (upper ? ext.toUpper() : ext);
-    if (QFileInfo::exists(exact)) return exact;
-    const QString other = base + u'.' + (upper ? ext : ext.toUpper());
-    return QFileInfo::exists(other) ? other : exact;
+    return {base + u'.' + (upper ? ext.toUpper() : ext), base + u'.' + (upper ? ext : ext.toUpper())};
+}
+
+QString memoPath(const QString& tablePath, bool foxPro = false)
+{
+    const QStringList names = memoNames(tablePath, foxPro);
+    if (QFileInfo::exists(names[0])) return names[0];
+    return QFileInfo::exists(names[1]) ? names[1] : names[0];
 }
 
 // dBase counts the year from 1900 (2026 -> 126); FoxPro writes its last two digits (26).
@@ -169,12 +175,25 @@ void DbfTable::create(const QString& path, const QList<DbfField>& fieldsIn, Vers
     }
 }
 
-void DbfTable::open(const QString& path, bool readOnly)
+void DbfTable::open(const QString& path, bool readOnly) { open(path, DbfFiles{}, readOnly); }
+
+void DbfTable::open(const QString& path, const DbfFiles& files, bool readOnly)
 {
     close();
-    m_file.setFileName(path);
-    if (!m_file.open(readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite))
-        throw DbfError(QStringLiteral("Cannot open table %1: %2").arg(path, m_file.errorString()));
+    m_files = files;
+    const QIODevice::OpenMode mode = readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (m_files.table) {
+        const int fd = m_files.table(readOnly);
+        if (fd < 0) throw DbfError(QStringLiteral("Cannot open table %1: no such file").arg(path));
+        if (!m_file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw DbfError(QStringLiteral("Cannot open table %1: %2").arg(path, m_file.errorString()));
+        }
+    } else {
+        m_file.setFileName(path);
+        if (!m_file.open(mode))
+            throw DbfError(QStringLiteral("Cannot open table %1: %2").arg(path, m_file.errorString()));
+    }
     auto damaged = [&](const QString& why) {
         m_file.close();
         return DbfError(QStringLiteral("%1 is not a valid dBase table: %2").arg(path, why));
@@ -262,6 +281,7 @@ void DbfTable::open(const QString& path, bool readOnly)
     m_count = int(qMin<qint64>(qMin<qint64>(u32(h + 4), whole), std::numeric_limits<int>::max()));
     m_state = State::Browse;
     if (hasMemo(m_fields)) openMemo();
+    m_files = {};  // asked only while opening
     first();
 }
 
@@ -269,10 +289,23 @@ void DbfTable::openMemo()
 {
     m_memo.reset();
     m_memoFpt = foxProVersion(m_version);
-    const QString mp = memoPath(m_path, m_memoFpt);
-    if (!QFileInfo::exists(mp)) return;  // memo values read as null; writing one is an error
-    auto f = std::make_unique<QFile>(mp);
-    if (!f->open(m_readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite)) return;
+    auto f = std::make_unique<QFile>();
+    const QIODevice::OpenMode mode = m_readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (m_files.beside) {
+        int fd = -1;
+        for (const QString& name : memoNames(m_path, m_memoFpt))
+            if ((fd = m_files.beside(QFileInfo(name).fileName(), m_readOnly)) >= 0) break;
+        if (fd < 0) return;  // memo values read as null; writing one is an error
+        if (!f->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return;
+        }
+    } else {
+        const QString mp = memoPath(m_path, m_memoFpt);
+        if (!QFileInfo::exists(mp)) return;  // memo values read as null; writing one is an error
+        f->setFileName(mp);
+        if (!f->open(mode)) return;
+    }
     const QByteArray head = f->read(512);
     m_memoDb4 = (m_version == 0x8B || m_version == 0xCB || m_version == 0x7B);
     m_memoBlockSize = 512;

@@ -34,6 +34,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -55,6 +56,14 @@ struct DbfField {
     bool operator==(const DbfField&) const = default;
 };
 
+// Where a table's files come from when they are not opened by path: a descriptor for the
+// table, and one for a file beside it by name (its memo file), -1 when there is none. The
+// table owns what it gets.
+struct DbfFiles {
+    std::function<int(bool readOnly)> table;
+    std::function<int(const QString& name, bool readOnly)> beside;
+};
+
 class DbfTable {
 public:
     enum class Version { DBase3, DBase4 };
@@ -71,6 +80,8 @@ public:
     static void create(const QString& path, const QList<DbfField>& fields, Version version = Version::DBase3);
 
     void open(const QString& path, bool readOnly = false);
+    // The same through `files`; `path` names the table in messages and gives the memo's name.
+    void open(const QString& path, const DbfFiles& files, bool readOnly = false);
     void close();
     bool isOpen() const { return m_state != State::Closed; }
     bool readOnly() const { return m_readOnly; }
@@ -133,6 +144,7 @@ private:
     void checkBrowse(const char* op) const;
 
     QString m_path;
+    DbfFiles m_files;
     QFile m_file;
     std::unique_ptr<QFile> m_memo;
     bool m_readOnly = false;

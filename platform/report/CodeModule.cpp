@@ -55,13 +55,26 @@ StreamObject* at(StreamObject& root, const std::vector<int>& path)
 
 bool onlyDeclares(const QString& source) { return CodeModule::routineName(source).isEmpty(); }
 
+// The classes of the module's declaration programs (TraVarProgram, TraVarProgramInfo,
+// TraConstProgram ...).
+bool isDeclarationClass(const QString& cls)
+{
+    return cls.startsWith(u"TraVar", Qt::CaseInsensitive) || cls.startsWith(u"TraConst", Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 QString CodeModule::routineName(const QString& source)
 {
+    // Comments and strings may speak of a procedure ("{ kept by procedure ShowBalance }"):
+    // they are blanked first, so that a program of declarations stays one.
+    static const QRegularExpression quiet(QStringLiteral(R"(\{[^}]*\}?|\(\*.*?(?:\*\)|$)|//[^\r\n]*|'[^'\r\n]*'?)"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QString code = source;
+    code.replace(quiet, QStringLiteral(" "));
     static const QRegularExpression routine(QStringLiteral(R"(\b(?:procedure|function)\s+([A-Za-z_][A-Za-z0-9_]*))"),
                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = routine.match(source);
+    const QRegularExpressionMatch m = routine.match(code);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
@@ -99,9 +112,10 @@ void CodeModule::readObject(const StreamObject& o, std::vector<int>& path, bool 
                 place.lines = v.type() == T::List;
                 if (programInfo) {
                     p.form = CodeProgram::Form::ProgramInfo;
-                    p.programName = nameOf(o, {u"raProgram.ProgramName", u"raProgramName", u"ProgramName"});
-                    p.objectName = nameOf(o, {u"raComponent", u"raComponentName", u"ComponentName"});
-                    p.eventName = nameOf(o, {u"raEventName", u"EventName"});
+                    p.programName = nameOf(o, {u"raProgram.ProgramName"});
+                    p.objectName = nameOf(o, {u"raProgram.ComponentName"});
+                    p.eventName = nameOf(o, {u"raProgram.EventName"});
+                    p.declarations = isDeclarationClass(nameOf(o, {u"raClassName"}));
                 }
                 add(std::move(p), std::move(place));
             } else if (prop.name.compare(u"ProgramStream", Qt::CaseInsensitive) == 0 && v.type() == T::Binary) {
@@ -161,6 +175,7 @@ void CodeModule::readProgramStream(const QByteArray& data, const std::vector<int
             p.programName = nameOf(props, {u"ProgramName"});
             p.objectName = nameOf(props, {u"ComponentName", u"Component"});
             p.eventName = nameOf(props, {u"EventName"});
+            p.declarations = isDeclarationClass(cls.text());
             Place place;
             place.path = path;
             place.property = QStringLiteral("ProgramStream");
@@ -230,7 +245,7 @@ QString CodeModule::unitSource() const
     QStringList declarations, routines;
     for (const CodeProgram& p : m_programs) {
         if (p.source.trimmed().isEmpty()) continue;
-        (onlyDeclares(p.source) ? declarations : routines) << p.source;
+        (p.declarations || onlyDeclares(p.source) ? declarations : routines) << p.source;
     }
     return (declarations + routines).join(QStringLiteral("\r\n"));
 }

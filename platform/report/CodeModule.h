@@ -6,7 +6,7 @@
 //     ComponentName, EventName, ...) in the component stream's binary encoding, up to a zero
 //     byte, each program alone or a list of its own; the list ends with a zero byte;
 //   - program-info children of the code module with `raProgram.Source` (and
-//     `raProgram.ProgramName`, `raComponent`, `raEventName`);
+//     `raProgram.ProgramName`, `raProgram.ComponentName`, `raProgram.EventName`);
 //   - children with a `SourceCode` property (a string or a list of lines): no component or
 //     event of their own, their routines are found by handler name.
 //
@@ -38,6 +38,9 @@ struct CodeProgram {
     QString programName;
     QString source;  // CR LF line ends, as stored
     Form form = Form::SourceCode;
+    // Stored as the module's variables or constants (a TraVarProgram ... class): its
+    // declarations are the module's globals, ahead of every routine.
+    bool declarations = false;
 };
 
 class CodeModule {

@@ -60,6 +60,19 @@ void Report::reloadLayout()
 {
     m_definition = std::make_unique<ReportDefinition>();
     m_definition->load(*m_node);
+    for (const auto& [name, value] : m_handedParameters) m_definition->setParameter(name, value);
+}
+
+void Report::setParameter(const QString& name, const QVariant& value)
+{
+    for (auto& p : m_handedParameters)
+        if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            m_definition->setParameter(name, value);
+            return;
+        }
+    m_handedParameters.append({name, value});
+    m_definition->setParameter(name, value);
 }
 
 QStringList Report::reportNames(const QByteArray& data)

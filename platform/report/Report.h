@@ -59,6 +59,11 @@ public:
         return m_pipelines.bind(pipelineName, dataSet);
     }
 
+    // Hands the report a parameter value for this print (Report.Parameters['name'] in its
+    // code); it replaces the template's stored value, is kept when the layout is rebuilt and
+    // is never written to the template.
+    void setParameter(const QString& name, const QVariant& value);
+
     // The template's code, run for band and component events (none: nothing runs).
     ReportEventHandler* eventHandler = nullptr;
 
@@ -100,6 +105,7 @@ private:
     PipelineSet m_pipelines;
     QList<ReportPage> m_pages;
     QString m_error;
+    QList<QPair<QString, QVariant>> m_handedParameters;
 };
 
 }  // namespace report

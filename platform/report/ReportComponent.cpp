@@ -56,7 +56,7 @@ const QSet<QString>& knownProperties()
               "ResetComponent", "CalcType", "CalcComponent", "DBCalcType", "ResetGroup", "Shape", "Brush.Color", "Brush.Style", "Pen.Color",
               "Pen.Width", "Pen.Style", "Position", "Weight", "Style", "Picture.Data", "MaintainAspectRatio", "Center",
               "RichText", "ShiftWithParent", "ShiftRelativeTo", "StretchWithParent", "ParentWidth", "ReprintOnOverFlow",
-              "KeepTogether", "ParentPrinterSetup", "ColCount", "RowCount", "Border.BorderPositions", "Border.Color",
+              "KeepTogether", "LookAhead", "ParentPrinterSetup", "ColCount", "RowCount", "Border.BorderPositions", "Border.Color",
               "Border.Style", "Border.Weight", "Border.Visible", "BarCodeType", "Data", "PrintHumanReadable",
               "CalcCheckDigit", "BarColor",
               // events, run by the template's code
@@ -96,6 +96,7 @@ bool appliedBy(const ReportComponent& c, const QString& property)
                                                  QStringLiteral("ReprintOnOverFlow")};
     const bool text = dynamic_cast<const ReportTextComponent*>(&c) != nullptr;
     if (textOnly.contains(property)) return text;
+    if (property == u"LookAhead") return dynamic_cast<const ReportCalculated*>(&c) != nullptr;
     if (property.startsWith(u"Border.")) return text || dynamic_cast<const ReportImage*>(&c) != nullptr;
     if (notOnSubReport.contains(property)) return dynamic_cast<const ReportSubReport*>(&c) == nullptr;
     return true;
@@ -715,11 +716,18 @@ QString ReportSystemVariable::text(GenerateContext& ctx)
 
 // ---------------------------------------------------------------- variable
 
+void ReportCalculated::load(const StreamObject& n)
+{
+    ReportTextComponent::load(n);
+    lookAhead = n.boolProp(u"LookAhead", false);
+    lookAheadValue.reset();
+}
+
 ReportVariable::ReportVariable() { setClassName(QStringLiteral("TppVariable")); }
 
 void ReportVariable::load(const StreamObject& n)
 {
-    ReportTextComponent::load(n);
+    ReportCalculated::load(n);
     dataType = n.identProp(u"DataType", QStringLiteral("dtString"));
     calcType = n.identProp(u"CalcType", QStringLiteral("veTraversal"));
     calcComponent = identOrString(n, u"CalcComponent");
@@ -730,7 +738,7 @@ void ReportVariable::load(const StreamObject& n)
 
 void ReportVariable::save(StreamObject& n) const
 {
-    ReportTextComponent::save(n);
+    ReportCalculated::save(n);
     if (n.identProp(u"DataType", QStringLiteral("dtString")) != dataType)
         n.setProp(QStringLiteral("DataType"), StreamValue::ident(dataType));
     if (n.identProp(u"ResetType") != resetType)
@@ -747,7 +755,7 @@ void ReportVariable::reset()
         value = QString();
 }
 
-QString ReportVariable::text(GenerateContext&) { return formatValue(value, displayFormat); }
+QString ReportVariable::formatted(const QVariant& v) const { return formatValue(v, displayFormat); }
 
 // ---------------------------------------------------------------- DB calc
 
@@ -767,7 +775,7 @@ ReportDBCalc::ReportDBCalc() { setClassName(QStringLiteral("TppDBCalc")); }
 
 void ReportDBCalc::load(const StreamObject& n)
 {
-    ReportTextComponent::load(n);
+    ReportCalculated::load(n);
     dataPipelineName = readPipelineName(n);
     dataField = n.stringProp(u"DataField");
     resetGroup = identOrString(n, u"ResetGroup");
@@ -778,7 +786,7 @@ void ReportDBCalc::load(const StreamObject& n)
 
 void ReportDBCalc::save(StreamObject& n) const
 {
-    ReportTextComponent::save(n);
+    ReportCalculated::save(n);
     setStringIfChanged(n, QStringLiteral("DataField"), dataField);
     writePipelineName(n, dataPipelineName);
     if (readCalc(n) != calc) {
@@ -826,9 +834,8 @@ QVariant ReportDBCalc::result() const
     return m_sum;
 }
 
-QString ReportDBCalc::text(GenerateContext&)
+QString ReportDBCalc::formatted(const QVariant& v) const
 {
-    const QVariant v = result();
     if (blankWhenZero && calc != Calc::Min && calc != Calc::Max && v.toDouble() == 0) return {};
     if (calc == Calc::Sum || calc == Calc::Average) {
         const double d = v.toDouble();

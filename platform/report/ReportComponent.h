@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/report/DrawCommand.h"
@@ -182,8 +183,29 @@ public:
     QString text(GenerateContext& ctx) override;
 };
 
+// A component that calculates a value (variable, DB calc). It calculates whether or not it
+// prints: a hidden total still answers its value and text to code.
+class ReportCalculated : public ReportTextComponent {
+public:
+    // LookAhead = True: it prints the value its total has when it is complete (the end of its
+    // group, page or report), not the value it has when its band prints.
+    bool lookAhead = false;
+    // While its band prints in a report's second pass: the complete value the first pass
+    // found for this print; shown and answered in place of the running value.
+    std::optional<QVariant> lookAheadValue;
+
+    void load(const StreamObject& node) override;
+    // The value calculated so far.
+    virtual QVariant runningValue() const = 0;
+    // The value shown and answered now: the look-ahead value while there is one.
+    QVariant currentValue() const { return lookAheadValue ? *lookAheadValue : runningValue(); }
+    // A value as this component prints it.
+    virtual QString formatted(const QVariant& v) const = 0;
+    QString text(GenerateContext&) override { return formatted(currentValue()); }
+};
+
 // Variable: its value comes from the calculation hook at each record.
-class ReportVariable : public ReportTextComponent {
+class ReportVariable : public ReportCalculated {
 public:
     ReportVariable();
     QString dataType = QStringLiteral("dtString");
@@ -197,11 +219,12 @@ public:
     QVariant value;
     void load(const StreamObject& node) override;
     void save(StreamObject& node) const override;
-    QString text(GenerateContext& ctx) override;
+    QVariant runningValue() const override { return value; }
+    QString formatted(const QVariant& v) const override;
     void reset();
 };
 
-class ReportDBCalc : public ReportTextComponent {
+class ReportDBCalc : public ReportCalculated {
 public:
     enum class Calc { Sum, Count, Min, Max, Average };
     ReportDBCalc();
@@ -211,7 +234,8 @@ public:
     QString resetGroup;  // group whose start resets the total; "" = whole report
     void load(const StreamObject& node) override;
     void save(StreamObject& node) const override;
-    QString text(GenerateContext& ctx) override;
+    QVariant runningValue() const override { return result(); }
+    QString formatted(const QVariant& v) const override;
 
     void reset();
     void accumulate(const QVariant& v);

@@ -198,10 +198,41 @@ ReportGenerator::ReportGenerator(const ReportDefinition& report, const PipelineS
 
 QList<ReportPage> ReportGenerator::run()
 {
+    m_ctx.twoPass = m_report.twoPass;
+    m_ctx.pass = 1;
     m_ctx.definition = &m_report;
-    collect(m_report);
     m_ctx.fireReport(QStringLiteral("BeforePrint"));
     m_ctx.fireReport(QStringLiteral("OnStartFirstPass"));
+    runPass();
+    m_ctx.fireReport(QStringLiteral("OnEndFirstPass"));
+    if (m_report.twoPass) {
+        // The first pass's pages are dropped; what it found is drawn by the second.
+        m_lookAheadValues.clear();
+        m_lookAheadUsed.clear();
+        for (const LookAheadSlot& slot : m_slots) m_lookAheadValues[slot.component].append(slot.value);
+        m_ctx.pageCount = int(m_pages.size());
+        m_pages.clear();
+        m_info.clear();
+        m_slots.clear();
+        m_openSlots.clear();
+        m_activeGroups.clear();
+        m_breakValues.clear();
+        m_calculatedFirst = nullptr;
+        m_ctx.pageNo = m_ctx.absolutePage = 0;
+        m_ctx.pass = 2;
+        m_ctx.fireReport(QStringLiteral("OnStartSecondPass"));
+        runPass();
+        m_ctx.fireReport(QStringLiteral("OnEndSecondPass"));
+    }
+    resolvePageCount();
+    m_ctx.fireReport(QStringLiteral("AfterPrint"));
+    return m_pages;
+}
+
+void ReportGenerator::runPass()
+{
+    m_ctx.definition = &m_report;
+    collect(m_report);
     calculate(m_report, u"veReportStart");
     // The first record is traversed before the first page begins: the page header shows it,
     // and the variables calculated on traversal have its values there.
@@ -227,10 +258,60 @@ QList<ReportPage> ReportGenerator::run()
         placeBand(m_report.summary.get());
     }
     finishPage(true);
-    m_ctx.fireReport(QStringLiteral("OnEndFirstPass"));
-    resolvePageCount();
-    m_ctx.fireReport(QStringLiteral("AfterPrint"));
-    return m_pages;
+    completeAllLookAhead();
+    m_ctx.definition = &m_report;
+}
+
+void ReportGenerator::openLookAhead(ReportBand* band, QList<ReportCalculated*>& shown)
+{
+    std::function<void(std::vector<std::unique_ptr<ReportComponent>>&)> walk =
+        [&](std::vector<std::unique_ptr<ReportComponent>>& list) {
+            for (auto& c : list) {
+                walk(c->children);
+                auto* calc = dynamic_cast<ReportCalculated*>(c.get());
+                if (!calc || !calc->lookAhead) continue;
+                if (m_ctx.pass == 2) {
+                    int& used = m_lookAheadUsed[calc];
+                    const QList<QVariant> values = m_lookAheadValues.value(calc);
+                    if (used < values.size()) {
+                        calc->lookAheadValue = values[used];
+                        shown.append(calc);
+                    }
+                    ++used;
+                } else {
+                    m_slots.append(LookAheadSlot{calc, QVariant(), -1, -1});
+                    m_openSlots[calc].append(int(m_slots.size()) - 1);
+                }
+            }
+        };
+    walk(band->components);
+}
+
+void ReportGenerator::completeLookAhead(ReportCalculated* c)
+{
+    const auto it = m_openSlots.find(c);
+    if (it == m_openSlots.end()) return;
+    const QList<int> open = *it;
+    m_openSlots.erase(it);
+    const QVariant value = c->runningValue();
+    for (int i : open) {
+        LookAheadSlot& slot = m_slots[i];
+        slot.value = value;
+        // A one-pass report fills the complete value in where it was drawn; its text handler
+        // sees that value.
+        if (m_report.twoPass || slot.page < 0 || slot.page >= m_pages.size()) continue;
+        QList<DrawCommand>& commands = m_pages[slot.page].commands;
+        if (slot.command < 0 || slot.command >= commands.size()) continue;
+        QString text = c->formatted(value);
+        m_ctx.fireText(*c, text);
+        commands[slot.command].text = text;
+    }
+}
+
+void ReportGenerator::completeAllLookAhead()
+{
+    const QList<ReportCalculated*> open = m_openSlots.keys();
+    for (ReportCalculated* c : open) completeLookAhead(c);
 }
 
 void ReportGenerator::calculate(const ReportDefinition& def, QStringView when, const ReportGroup* group)
@@ -252,8 +333,8 @@ void ReportGenerator::collect(const ReportDefinition& def)
     QList<ReportVariable*> vars;
     for (ReportBand* b : def.bands())
         for (auto& c : b->components) gather(*c, calcs, vars);
-    for (ReportDBCalc* c : calcs) c->reset();
-    for (ReportVariable* v : vars) v->reset();
+    for (ReportDBCalc* c : calcs) resetCalculated(c);
+    for (ReportVariable* v : vars) resetCalculated(v);
     m_calcs.insert(&def, calcs);
     m_variables.insert(&def, vars);
 }
@@ -282,7 +363,7 @@ void ReportGenerator::startPage()
     m_ctx.definition = &m_report;
     m_ctx.fireReport(QStringLiteral("OnStartPage"));
     for (ReportVariable* v : m_variables.value(&m_report))
-        if (v->resetType.compare(u"vePageStart", Qt::CaseInsensitive) == 0) v->reset();
+        if (v->resetType.compare(u"vePageStart", Qt::CaseInsensitive) == 0) resetCalculated(v);
     calculate(m_report, u"vePageStart");
     if (ReportBand* h = m_report.header.get(); h && (m_ctx.absolutePage > 1 || h->printOnFirstPage)) {
         m_info.last().headerBegin = int(m_pages.last().commands.size());
@@ -314,6 +395,11 @@ void ReportGenerator::finishPage(bool last)
     if (ReportBand* h = m_report.header.get(); last && h && !h->printOnLastPage && m_ctx.absolutePage > 1) {
         const PageInfo& info = m_info.last();
         m_pages.last().commands.remove(info.headerBegin, info.headerEnd - info.headerBegin);
+        // Look-ahead texts drawn on this page move with the commands after the header.
+        for (LookAheadSlot& slot : m_slots) {
+            if (slot.page != int(m_pages.size()) - 1 || slot.command < info.headerBegin) continue;
+            slot.command = slot.command < info.headerEnd ? -1 : slot.command - (info.headerEnd - info.headerBegin);
+        }
     }
     m_ctx.fireReport(QStringLiteral("OnEndPage"));
     m_ctx.definition = saved;
@@ -422,6 +508,17 @@ void ReportGenerator::nextColumn()
 void ReportGenerator::placeBand(ReportBand* band, bool fixed)
 {
     if (!band || !band->visible) return;
+    // Look-ahead components of the band show their complete value while it prints (second
+    // pass), or have it filled in once it is known.
+    QList<ReportCalculated*> shown;
+    openLookAhead(band, shown);
+    struct ClearShown {
+        QList<ReportCalculated*>& list;
+        ~ClearShown()
+        {
+            for (ReportCalculated* c : list) c->lookAheadValue.reset();
+        }
+    } clearShown{shown};
     calculateAt(band);
     m_ctx.fire(QStringLiteral("BeforePrint"), band, nullptr);
     if (!band->visible) return;
@@ -559,7 +656,15 @@ void ReportGenerator::placeBandAt(ReportBand* band, int y, int h, const QList<Re
         int ch = c->height;
         if (c->stretch && band->dynamicHeight) ch = qMax(c->height, qMin(c->printHeight(m_ctx), h - c->top));
         if (c->stretchWithParent && band->dynamicHeight) ch = qMax(c->height, h - c->top);
+        const qsizetype at = out.size();
         c->generate(m_ctx, origin, ch, out);
+        auto* calc = dynamic_cast<ReportCalculated*>(c);
+        if (!calc || !calc->lookAhead || out.size() <= at || out[at].kind != DrawKind::Text) continue;
+        const QList<int> open = m_openSlots.value(calc);
+        if (open.isEmpty()) continue;
+        LookAheadSlot& slot = m_slots[open.last()];
+        slot.page = int(m_pages.size()) - 1;
+        slot.command = int(at);
     }
 }
 
@@ -712,10 +817,10 @@ void ReportGenerator::openGroups(const ReportDefinition& def, int from, bool fir
         m_breakValues[i] = breakValue(def, *g);
         m_activeGroups.removeAll(g);
         for (ReportDBCalc* c : m_calcs.value(&def))
-            if (matchesName(c->resetGroup, *g)) c->reset();
+            if (matchesName(c->resetGroup, *g)) resetCalculated(c);
         for (ReportVariable* v : m_variables.value(&def))
             if (v->resetType.compare(u"veGroupStart", Qt::CaseInsensitive) == 0 && matchesName(v->resetComponent, *g))
-                v->reset();
+                resetCalculated(v);
         calculate(def, u"veGroupStart", g);
         calculate(def, u"veGroupBeforeHeader", g);
         if (g->newPage && m_y > m_contentTop && !(first && m_depth == 0 && m_y == m_contentTop))

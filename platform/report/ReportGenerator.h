@@ -1,7 +1,13 @@
 #pragma once
 // Lays a report out into pages: bands placed down the page, stretching memos,
 // group breaks, subreports inline, running totals, and the page count filled in
-// by a second pass over the finished pages.
+// over the finished pages.
+//
+// A report that asks for two passes (PassSetting = psTwoPass) is laid out twice: the first
+// pass counts the pages and completes every look-ahead value, its pages are dropped, and the
+// second draws with them (Report.SecondPass is true there, the page count is known). In a
+// one-pass report a look-ahead value is filled in on the finished page once its total is
+// complete, as the page count is.
 
 #include <QDateTime>
 #include <QFont>
@@ -18,7 +24,9 @@ class GenerateContext;
 
 // One event of the template's code, sent while the report is laid out, in this order:
 //   report events:    BeforePrint, OnStartFirstPass, then per page OnStartPage ... OnEndPage,
-//                     OnNoData (no record), OnEndFirstPass, AfterPrint (object "Report")
+//                     OnNoData (no record), OnEndFirstPass, and in a two-pass report
+//                     OnStartSecondPass, the pages again, OnEndSecondPass; then AfterPrint
+//                     (object "Report")
 //   band events:      BeforePrint, BeforeGenerate (band set; may hide the band or its parts),
 //                     AfterGenerate, AfterPrint (once the band is on the page)
 //   component events: BeforePrint, BeforeGenerate, OnPrint (component set),
@@ -53,6 +61,9 @@ public:
     QDateTime printDateTime;
     int pageNo = 0;  // as printed (restarts where a group asks for it)
     int absolutePage = 0;
+    int pass = 1;           // 2 in the second pass of a two-pass report
+    bool twoPass = false;   // the report is laid out in two passes
+    int pageCount = 0;      // the pages of the report: known in the second pass, 0 before
     const ReportDefinition* definition = nullptr;  // the report being traversed (main or child)
 
     // The pipeline of that name, or the traversed report's own when name is empty.
@@ -114,6 +125,18 @@ private:
     void calculateAt(ReportBand* band);  // variables calculated on the traversal of a band
     void collect(const ReportDefinition& def);
     void resolvePageCount();
+    // One pass over the data, its pages into m_pages.
+    void runPass();
+    // Look-ahead values: each print of a band opens a slot for each look-ahead component in
+    // it; the slot is completed when the component's total resets or the report ends.
+    void openLookAhead(ReportBand* band, QList<ReportCalculated*>& shown);
+    void completeLookAhead(ReportCalculated* c);
+    void completeAllLookAhead();
+    template <class T> void resetCalculated(T* c)
+    {
+        completeLookAhead(c);
+        c->reset();
+    }
 
     const ReportDefinition& m_report;
     GenerateContext m_ctx;
@@ -131,6 +154,15 @@ private:
     QHash<const ReportDefinition*, QList<ReportDBCalc*>> m_calcs;
     QHash<const ReportDefinition*, QList<ReportVariable*>> m_variables;
     int m_depth = 0;
+    struct LookAheadSlot {
+        ReportCalculated* component = nullptr;
+        QVariant value;
+        int page = -1, command = -1;  // the text drawn for it (one-pass report)
+    };
+    QList<LookAheadSlot> m_slots;
+    QHash<ReportCalculated*, QList<int>> m_openSlots;              // slots not yet complete
+    QHash<ReportCalculated*, QList<QVariant>> m_lookAheadValues;   // the first pass's, in order
+    QHash<ReportCalculated*, int> m_lookAheadUsed;                 // of them, in the second pass
     // The report whose first record was calculated before its first page began.
     const ReportDefinition* m_calculatedFirst = nullptr;
 };

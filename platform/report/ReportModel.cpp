@@ -1,5 +1,6 @@
 #include "platform/report/ReportModel.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "platform/report/ComponentRegistry.h"
@@ -87,6 +88,40 @@ void logProperties(const StreamObject& n, std::initializer_list<const char*> app
         if (is(applied) || p.name.startsWith(u"OutlineSettings.") || p.name.startsWith(u"GroupFileSettings.")) continue;
         if (is(notApplied))
             logNotAppliedOnce(n.className + u'.' + p.name);
+        else
+            logUnknownOnce(n.className + u'.' + p.name);
+    }
+}
+
+// Logs what the report object itself stores beyond what printing applies (once per name).
+// Output, preview, export and designer settings change nothing on the page.
+void logReportProperties(const StreamObject& n)
+{
+    static const char* const applied[] = {
+        "Units", "PassSetting", "DataPipeline", "DataPipelineName", "Columns", "mmColumnWidth", "ColumnPositions",
+        "ColumnPositions.Strings", "BeforePrint", "AfterPrint", "OnStartPage", "OnEndPage", "OnNoData",
+        "OnStartFirstPass", "OnEndFirstPass", "OnStartSecondPass", "OnEndSecondPass", "DeviceType", "Version",
+        "UserName", "Left", "Top", "LanguageID", "OpenFile", "AllowPrintToFile", "AllowPrintToArchive", "ArchiveFileName", "TextFileName", "TextFileType",
+        "ModalPreview", "ModalCancelDialog", "ShowPrintDialog", "ShowCancelDialog", "ShowAutoSearchDialog",
+        "SaveAsTemplate", "SavePrinterSetup", "CachePages", "Icon", "Language", "AutoStop", "Template.FileName",
+        "Template.Format", "DefaultFileDeviceType", "EmailSettings", "PreviewFormSettings", "OutlineSettings",
+        "TextSearchSettings", "XLSSettings", "RTFSettings", "PDFSettings", "ThumbnailSettings", "CloudDriveSettings",
+        "OnPreviewFormCreate", "OnPreviewFormClose", "OnPrintDialogCreate", "OnPrintDialogClose",
+        "OnCancel", "OnCancelDialogCreate", "OnCancelDialogClose", "OnFileDeviceCreate", "OnOutlineViewerCreate"};
+    static const char* const notApplied[] = {"NoDataBehaviors", "ColumnTraversal", "PrinterSetup.Copies",
+                                             "PrinterSetup.Duplex", "PrinterSetup.Collation", "OnPageRequest"};
+    for (const auto& p : n.properties()) {
+        const QString family = p.name.section(u'.', 0, 0);
+        const auto is = [&](const auto& names, const QString& what) {
+            for (const char* name : names)
+                if (what.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+            return false;
+        };
+        if (is(notApplied, p.name))
+            logNotAppliedOnce(n.className + u'.' + p.name);
+        else if (family.compare(u"PrinterSetup", Qt::CaseInsensitive) == 0 || is(applied, p.name) ||
+                 (family != p.name && is(applied, family)))
+            continue;
         else
             logUnknownOnce(n.className + u'.' + p.name);
     }
@@ -261,6 +296,8 @@ void ReportDefinition::load(StreamObject& n)
     className = n.className;
     name = n.name;
     units = n.identProp(u"Units");
+    twoPass = n.identProp(u"PassSetting").compare(u"psTwoPass", Qt::CaseInsensitive) == 0;
+    logReportProperties(n);
     dataPipelineName = readPipelineName(n);
     printerSetup.load(n);
     columns = qBound(1, int(n.intProp(u"Columns", 1)), 100);
@@ -281,6 +318,7 @@ void ReportDefinition::load(StreamObject& n)
     summary.reset();
     footer.reset();
     groups.clear();
+    parameters.clear();
     for (auto& ch : n.children) {
         if (auto kind = bandKindOf(ch.className);
             kind && *kind != BandKind::GroupHeader && *kind != BandKind::GroupFooter) {
@@ -315,6 +353,21 @@ void ReportDefinition::load(StreamObject& n)
             auto g = std::make_unique<ReportGroup>();
             g->load(ch);
             groups.push_back(std::move(g));
+        } else if (isClass(ch, "TppParameterList")) {
+            for (const StreamObject& p : ch.children) {
+                const QString pname = p.stringProp(u"UserName", p.name);
+                const StreamValue& v = p.prop(u"Value");
+                QVariant value;
+                if (v.isInteger())
+                    value = v.toInt();
+                else if (v.isFloat())
+                    value = v.toDouble();
+                else if (v.isBool())
+                    value = v.toBool();
+                else if (v.isString())
+                    value = v.text();
+                if (!pname.isEmpty()) parameters.append({pname, value});
+            }
         } else if (!isQuietObject(ch.className)) {
             logUnknownOnce(n.className + u'/' + ch.className);
         }
@@ -357,6 +410,47 @@ ReportGroup* ReportDefinition::findGroup(const QString& n) const
         if (g->name.compare(n, Qt::CaseInsensitive) == 0 || g->userName.compare(n, Qt::CaseInsensitive) == 0)
             return g.get();
     return nullptr;
+}
+
+double ReportDefinition::toUnits(qint64 microns) const
+{
+    const QString u = units.toLower();
+    if (u == u"utmillimeters") return microns / 1000.0;
+    if (u == u"utmmthousandths") return double(microns);
+    if (u == u"utscreenpixels") return microns * 96.0 / 25400.0;
+    if (u == u"utprinterpixels") return microns * 600.0 / 25400.0;
+    if (u == u"utprinterpoints") return microns * 72.0 / 25400.0;
+    return microns / 25400.0;  // inches: what a report that stores no unit is in
+}
+
+int ReportDefinition::fromUnits(double v) const
+{
+    const double microns = v * (1000.0 / toUnits(1000));
+    return int(qBound(-double(1 << 28), std::round(microns), double(1 << 28)));
+}
+
+QVariant ReportDefinition::parameter(const QString& pname) const
+{
+    for (const auto& [key, value] : parameters)
+        if (key.compare(pname, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
+bool ReportDefinition::hasParameter(const QString& pname) const
+{
+    for (const auto& p : parameters)
+        if (p.first.compare(pname, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void ReportDefinition::setParameter(const QString& pname, const QVariant& value)
+{
+    for (auto& p : parameters)
+        if (p.first.compare(pname, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    parameters.append({pname, value});
 }
 
 StreamObject newReportTree(const QString& name)

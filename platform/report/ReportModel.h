@@ -83,7 +83,15 @@ class ReportDefinition {
 public:
     QString className;  // TppReport or TppChildReport
     QString name;
-    QString units;  // kept for the designer (utMillimeters, utScreenPixels ...)
+    // The unit code reads and sets sizes and positions in: utMillimeters, utMMThousandths,
+    // utScreenPixels, utPrinterPixels, utPrinterPoints; none stored means inches.
+    QString units;
+    // PassSetting = psTwoPass: a first pass counts the pages and completes the look-ahead
+    // values, a second draws with them.
+    bool twoPass = false;
+    // The report's parameters by name (TppParameterList): their stored values, replaced by
+    // the values the print hands the report (setParameter; never written to the template).
+    QList<QPair<QString, QVariant>> parameters;
     QString dataPipelineName;
     PrinterSetup printerSetup;
     StreamObject* node = nullptr;
@@ -103,6 +111,15 @@ public:
     QList<ReportBand*> bands() const;
     ReportComponent* findComponent(const QString& name) const;
     ReportGroup* findGroup(const QString& name) const;
+
+    // Thousandths of a millimetre in the report's units, and back.
+    double toUnits(qint64 microns) const;
+    int fromUnits(double v) const;
+
+    // A parameter's value (invalid when the report has none of that name).
+    QVariant parameter(const QString& name) const;
+    bool hasParameter(const QString& name) const;
+    void setParameter(const QString& name, const QVariant& value);
 };
 
 // Creates an empty object tree of a new report with the standard bands

@@ -1,12 +1,11 @@
 // The runtime library: the routines every script can call without declaring them.
+#include "platform/script/ConfinedFolder.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptRuntime.h"
 #include "platform/text/DateFormat.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cmath>
@@ -410,6 +409,13 @@ std::bitset<256> buttonsOf(const Value& v)
     if (v.type == VType::Array)
         for (auto& x : static_cast<ArrayData*>(v.h.get())->items) b.set(size_t(x.toInt() & 255));
     return b;
+}
+
+// Files are reached only through the interpreter's gate; without one, not at all.
+FileGate& gateOf(Engine& e, const QString& name)
+{
+    if (!e.files) FileGate::refuse(name, QStringLiteral("this script reaches no files"));
+    return *e.files;
 }
 
 double todayTime() { return dateTimeToDouble(Clock::instance().now()); }
@@ -929,11 +935,11 @@ Value callBuiltin(Engine& e, Frame& f, int id, std::vector<ExprP>& args, const N
             return Value((dot > sep ? s.left(dot) : s) + ext);
         }
         case FileExists:
-            return Value(QFileInfo(S(0)).isFile());
+            return Value(gateOf(e, S(0)).fileExists(S(0)));
         case DirectoryExists:
-            return Value(QFileInfo(S(0)).isDir());
+            return Value(gateOf(e, S(0)).directoryExists(S(0)));
         case ForceDirectories:
-            return Value(QDir().mkpath(S(0)));
+            return Value(gateOf(e, S(0)).forceDirectories(S(0)));
         case IncludeTrailingPathDelimiter: {
             QString s = S(0);
             if (!s.endsWith(QLatin1Char('/')) && !s.endsWith(QLatin1Char('\\'))) s += QLatin1Char('/');

@@ -4,7 +4,10 @@
 #include "platform/data/DataError.h"
 #include "platform/office/DbfTable.h"
 
-#include <QDir>
+#include "platform/script/ConfinedFolder.h"
+#include "platform/script/ScriptFileRoutines.h"
+
+#include <fcntl.h>
 
 namespace script {
 
@@ -820,7 +823,23 @@ DbfObject::~DbfObject() = default;
 QString DbfObject::path() const
 {
     if (m_filePath.isEmpty()) return m_tableName;
-    return QDir(m_filePath).filePath(m_tableName);
+    const bool separated = m_filePath.endsWith(QLatin1Char('/')) || m_filePath.endsWith(QLatin1Char('\\'));
+    return separated ? m_filePath + m_tableName : m_filePath + QLatin1Char('/') + m_tableName;
+}
+
+void DbfObject::open()
+{
+    // Through the script's file gate: its folder, or a table the user picked (read only).
+    const QString name = path();
+    FileGate& gate = fileGateFor(name);
+    const bool readOnly = gate.picked(name);
+    const auto mode = [](bool ro) { return ro ? O_RDONLY : O_RDWR; };
+    DbfFiles files;
+    files.table = [&gate, name, mode](bool ro) { return gate.open(name, mode(ro)); };
+    files.beside = [&gate, name, mode](const QString& sibling, bool ro) {
+        return gate.openBeside(name, sibling, mode(ro));
+    };
+    m_table->open(name, files, readOnly);
 }
 
 bool DbfObject::get(const QString& name, Args& args, Value& out)
@@ -855,7 +874,7 @@ bool DbfObject::get(const QString& name, Args& args, Value& out)
             return true;
         }
         if (name == QLatin1String("open"))
-            t.open(path());
+            open();
         else if (name == QLatin1String("close"))
             t.close();
         else if (name == QLatin1String("active"))
@@ -910,7 +929,7 @@ bool DbfObject::set(const QString& name, Args& args, const Value& v)
             m_tableName = v.toString();
         else if (name == QLatin1String("active")) {
             if (v.toBool())
-                t.open(path());
+                open();
             else
                 t.close();
         } else if (name.isEmpty() || name == QLatin1String("fieldvalues")) {

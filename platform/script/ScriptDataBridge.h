@@ -164,6 +164,7 @@ public:
 
 private:
     QString path() const;
+    void open();
     DbfTable* m_table;
     std::unique_ptr<DbfTable> m_owned;
     QString m_filePath, m_tableName;

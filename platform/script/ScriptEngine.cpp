@@ -1,4 +1,5 @@
 #include "platform/script/ScriptEngine.h"
+#include "platform/script/ConfinedFolder.h"
 #include "platform/script/ScriptForm.h"
 #include "platform/script/ScriptRunMonitor.h"
 
@@ -222,6 +223,9 @@ Engine::RunScope::RunScope(Engine& engine) : e(engine), outermost(!engine.runnin
     e.runStartedMs = Clock::instance().msecsSinceStart();
     e.stepsLeft = e.stepInterval;
     e.stopRequested = false;  // a request made while nothing ran is not for this run
+    // File routines ask the gate of the run on top; picks last as long as the run.
+    previousGate = FileGate::setCurrent(e.files.get());
+    if (e.files) e.files->beginRun();
 }
 
 Engine::RunScope::~RunScope()
@@ -229,6 +233,8 @@ Engine::RunScope::~RunScope()
     if (!outermost) return;
     e.running = false;
     e.stopRequested = false;
+    if (e.files) e.files->endRun();
+    FileGate::setCurrent(previousGate);
 }
 
 void Engine::stepSlow()
@@ -921,6 +927,8 @@ void Interpreter::setStableName(const QString& lowerName, StableWatch watch)
 void Interpreter::setUnitSourceCallback(SourceCallback cb) { m_engine->unitSource = std::move(cb); }
 void Interpreter::setFormFileCallback(SourceCallback cb) { m_engine->formFile = std::move(cb); }
 void Interpreter::setOutput(std::function<void(const QString&)> writeLine) { m_engine->output = std::move(writeLine); }
+void Interpreter::setFileGate(std::shared_ptr<FileGate> gate) { m_engine->files = std::move(gate); }
+FileGate* Interpreter::fileGate() const { return m_engine->files.get(); }
 void Interpreter::setStepHook(StepHook hook, long long interval)
 {
     m_engine->stepHook = std::move(hook);

@@ -17,6 +17,7 @@ struct Engine;
 struct Module;
 struct Routine;
 struct ClassInfo;
+class FileGate;
 
 enum class TKind : unsigned char {
     Variant,
@@ -274,6 +275,8 @@ struct Engine {
     QHash<QString, Interpreter::StableWatch> stableNames;  // lower-case names
     Interpreter::SourceCallback unitSource;
     Interpreter::SourceCallback formFile;
+    // The files the scripts reach (the gate of every file routine); none: no file at all.
+    std::shared_ptr<FileGate> files;
     // Builds a form class's window from its unit's form text when a script creates it
     // (TForm2.Create(nil)); null when the class has no form text.
     std::function<std::shared_ptr<ScriptObject>(ClassInfo*)> createForm;
@@ -293,6 +296,7 @@ struct Engine {
     struct RunScope {
         Engine& e;
         bool outermost;
+        FileGate* previousGate = nullptr;  // the file gate of the run this one interrupted
         explicit RunScope(Engine& engine);
         ~RunScope();
         RunScope(const RunScope&) = delete;

@@ -20,20 +20,10 @@ struct OpenFile {
 };
 
 struct Files {
-    FileArea area;
+    std::shared_ptr<FileGate> gate;
     std::map<long long, OpenFile> open;
     long long next = 1;
 
-    // The name inside the folder, "" when refused.
-    QString name(const Value& given) const
-    {
-        const QString n = given.toString();
-        return n.isEmpty() ? QString() : area.name(n);
-    }
-    std::unique_ptr<ConfinedFolder> folder() const
-    {
-        return std::make_unique<ConfinedFolder>(area.folder ? area.folder() : QString());
-    }
     OpenFile* find(const Value& handle)
     {
         auto it = open.find(handle.toInt());
@@ -50,31 +40,33 @@ long long boundedCount(const Value& v)
 
 }  // namespace
 
-void registerFileRoutines(Interpreter& in, FileArea area)
+FileGate& fileGateFor(const QString& name)
+{
+    FileGate* gate = FileGate::current();
+    if (!gate) FileGate::refuse(name, QStringLiteral("this script reaches no files"));
+    return *gate;
+}
+
+void registerFileRoutines(Interpreter& in, std::function<QString()> folder)
 {
     auto files = std::make_shared<Files>();
-    files->area = std::move(area);
+    files->gate = std::make_shared<FileGate>(std::move(folder));
+    in.setFileGate(files->gate);
 
-    in.registerFunction(QStringLiteral("FileExists"), [files](Args& a) {
-        requireArgs(a, 1, QStringLiteral("FileExists"));
-        const QString n = files->name(a[0]);
-        return Value(!n.isEmpty() && files->folder()->isFile(n));
-    });
     in.registerFunction(QStringLiteral("DeleteFile"), [files](Args& a) {
         requireArgs(a, 1, QStringLiteral("DeleteFile"));
-        const QString n = files->name(a[0]);
-        return Value(!n.isEmpty() && files->folder()->remove(n));
+        return Value(files->gate->deleteFile(a[0].toString()));
     });
     in.registerFunction(QStringLiteral("FileOpen"), [files](Args& a) {
         requireArgs(a, 2, QStringLiteral("FileOpen"));
-        const QString n = files->name(a[0]);
-        if (n.isEmpty()) return Value(-1LL);
+        const QString name = a[0].toString();
         const long long access = a[1].toInt() & 3;  // fmOpenRead, fmOpenWrite, fmOpenReadWrite
         OpenFile f;
         f.canRead = access != 1;
         f.canWrite = access != 0;
+        if (name.isEmpty()) return Value(-1LL);
         // Opening never creates a file; writing opens read-write, so the file is not emptied.
-        const int fd = files->folder()->open(n, f.canWrite ? O_RDWR : O_RDONLY);
+        const int fd = files->gate->open(name, f.canWrite ? O_RDWR : O_RDONLY);
         if (fd < 0) return Value(-1LL);
         f.file = std::make_unique<QFile>();
         if (!f.file->open(fd, f.canWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

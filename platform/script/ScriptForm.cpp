@@ -1,4 +1,5 @@
 #include "platform/script/ScriptForm.h"
+#include "platform/script/ConfinedFolder.h"
 
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/ScriptFormBuilder.h"
@@ -202,6 +203,16 @@ void Interpreter::closeForms()
 
 bool Interpreter::runForm(const QString& source, const QString& dfm, const QString& unitName)
 {
+    // The form is one run for the files the user picks: a file picked in one handler may
+    // be read in the next, until the form closes.
+    struct Hold {
+        std::shared_ptr<FileGate> gate;
+        ~Hold()
+        {
+            if (gate) gate->endRun();
+        }
+    } hold{m_engine->files};
+    if (hold.gate) hold.gate->beginRun();
     std::shared_ptr<ScriptForm> form = createForm(source, dfm, unitName);
     if (!form) return false;
     form->showModal();

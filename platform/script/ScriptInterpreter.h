@@ -28,6 +28,7 @@ struct ClassInfo;
 class ScriptObject;
 class ScriptForm;
 class RunMonitor;
+class FileGate;
 
 class Interpreter {
 public:
@@ -77,6 +78,10 @@ public:
     void setUnitSourceCallback(SourceCallback cb);
     void setFormFileCallback(SourceCallback cb);
     void setOutput(std::function<void(const QString&)> writeLine);  // WriteLn
+    // The one way the script's file routines reach files (ConfinedFolder.h); without a gate
+    // every file routine refuses.
+    void setFileGate(std::shared_ptr<FileGate> gate);
+    FileGate* fileGate() const;
     void setStepHook(StepHook hook, long long interval = 100000);
     // Stops the running script at its next step (a loop turn or a call) with the error
     // "Script stopped", which scripts cannot catch. Safe from any thread and from handlers

@@ -3,7 +3,8 @@
 #include "platform/script/ScriptEngine.h"
 #include "platform/text/Cp874.h"
 
-#include <QFile>
+#include "platform/script/ConfinedFolder.h"
+#include "platform/script/ScriptFileRoutines.h"
 #include <algorithm>
 
 namespace script {
@@ -289,18 +290,15 @@ bool StringListObject::get(const QString& name, Args& args, Value& out)
     }
     if (name == QLatin1String("loadfromfile")) {
         requireArgs(args, 1, QStringLiteral("LoadFromFile"));
-        QFile f(args[0].toString());
-        if (!f.open(QIODevice::ReadOnly)) raise(QStringLiteral("Cannot open file \"%1\"").arg(args[0].toString()));
-        setText(Cp874::decode(f.readAll()));
+        const QString name = args[0].toString();
+        setText(Cp874::decode(fileGateFor(name).readFile(name)));
         out = Value();
         return true;
     }
     if (name == QLatin1String("savetofile")) {
         requireArgs(args, 1, QStringLiteral("SaveToFile"));
-        QFile f(args[0].toString());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            raise(QStringLiteral("Cannot create file \"%1\"").arg(args[0].toString()));
-        f.write(Cp874::encode(text()));
+        const QString name = args[0].toString();
+        fileGateFor(name).writeFile(name, Cp874::encode(text()));
         out = Value();
         return true;
     }

@@ -85,9 +85,9 @@ QString programInfoModule()
       raProgram.ProgramType = ttProcedure
       raProgram.Source = 
         'procedure Variable1OnCalc(var Value: Variant);'#13#10'begin'#13#10'  Value := 1;'#13#10'end;'
-      raComponent = ppVariable1
-      raEventName = 'OnCalc'
-      raEventID = 33
+      raProgram.ComponentName = 'ppVariable1'
+      raProgram.EventName = 'OnCalc'
+      raProgram.EventID = 33
     end
   end
 )");
@@ -162,6 +162,19 @@ TEST(CodeModule, ReadsEachStoredForm)
                                                  "      SourceCode = 'var X: Integer;'\r\n"
                                                  "    end\r\n  end\r\n"))));
     EXPECT_EQ(m.unitSource(), "var X: Integer;\r\nprocedure P; begin end;");
+    // Also when a comment or string of the declarations speaks of a procedure.
+    CodeModule c(tree(withModule(QStringLiteral("  object raCodeModule1: TraCodeModule\r\n"
+                                                 "    object a: TraProgramInfo\r\n"
+                                                 "      SourceCode = 'procedure P; begin end;'\r\n"
+                                                 "    end\r\n"
+                                                 "    object b: TraProgramInfo\r\n"
+                                                 "      SourceCode = 'var X: Integer; { set by procedure P }'\r\n"
+                                                 "    end\r\n"
+                                                 "    object c: TraProgramInfo\r\n"
+                                                 "      SourceCode = 'const S = ''function F'';'\r\n"
+                                                 "    end\r\n  end\r\n"))));
+    EXPECT_TRUE(c.unitSource().startsWith("var X: Integer; { set by procedure P }\r\nconst S = 'function F';\r\n"))
+        << c.unitSource().toStdString();
 }
 
 TEST(CodeModule, UntouchedTemplateSavesItsOwnBytesAndAChangeOnlyItsProgram)

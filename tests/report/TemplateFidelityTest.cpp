@@ -593,3 +593,75 @@ TEST(TemplateFidelity, BarCodesDrawTheirBars)
     // Data a code cannot hold draws the empty frame.
     EXPECT_TRUE(ReportBarCode::modules("bcCode39", "ก", false).isEmpty());
 }
+
+// A two-pass report: the report's events of both passes in order, the pages of the second
+// only; what the report stores that printing does not understand is named once and kept.
+TEST(TemplateFidelity, TwoPassReportSendsBothPassesAndKeepsWhatItDoesNotUnderstand)
+{
+    const QString components =
+        component("TppDBCalc", "ppTotal", {"DataField = 'amount'", "LookAhead = True"}, {0, 0, 30000, 5000}) +
+        component("TppLabel", "ppNote", {"Caption = 'x'", "LookAhead = True"}, {40000, 0, 30000, 5000});
+    const QByteArray t = reportText({}, band("TppHeaderBand", 6000, components) + band("TppDetailBand", 6000, {}))
+                             .replace("  Units =", "  PassSetting = psTwoPass\n  FancySetting = 3\n  Units =");
+    QStringList logged;
+    static QStringList* sink = nullptr;
+    sink = &logged;
+    const QtMessageHandler old =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { sink->append(m); });
+    Printed p(t, 3);
+    qInstallMessageHandler(old);
+    expectWritesBackUnchanged(t);
+    const QString log = logged.join('\n');
+    EXPECT_TRUE(log.contains("kept but not understood: TppReport.FancySetting")) << log.toStdString();
+    EXPECT_TRUE(log.contains("not applied when printing: TppLabel.LookAhead")) << log.toStdString();
+    EXPECT_FALSE(log.contains("PassSetting")) << log.toStdString();
+    EXPECT_FALSE(log.contains("TppDBCalc.LookAhead")) << log.toStdString();
+
+    reporttest::TestEventHandler code;
+    QStringList order;
+    code.onEvent = [&](ReportEvent& e) {
+        if (e.object == "Report") order << e.name + QString::number(e.context ? e.context->pass : 0);
+    };
+    p.report.eventHandler = &code;
+    p.print();
+    EXPECT_EQ(order, (QStringList{"BeforePrint1", "OnStartFirstPass1", "OnStartPage1", "OnEndPage1", "OnEndFirstPass1",
+                                  "OnStartSecondPass2", "OnStartPage2", "OnEndPage2", "OnEndSecondPass2",
+                                  "AfterPrint2"}));
+    EXPECT_EQ(p.device.pages.size(), 1);
+    EXPECT_EQ(p.texts("Total"), QStringList{"60"});  // 10 + 20 + 30, known in the header
+}
+
+// A group header's look-ahead total is its group's, on each page the header prints on (it is
+// printed again where a group goes on over a page break), in either pass setting.
+TEST(TemplateFidelity, LookAheadTotalInAReprintedGroupHeader)
+{
+    const QString calc = "DataPipeline = ppDBPipeline";
+    const QString groupBands =
+        "    object ppGroupHeaderBand1: TppGroupHeaderBand\n      mmHeight = 6000\n" +
+        component("TppDBCalc", "ppHead",
+                  {"DataField = 'amount'", calc, "DisplayFormat = '#,0.00'", "LookAhead = True",
+                   "ResetGroup = ppGroup1"},
+                  {0, 0, 40000, 5000})
+            .replace("\n    ", "\n      ")
+            .prepend("  ") +
+        "    end\n    object ppGroupFooterBand1: TppGroupFooterBand\n      mmHeight = 6000\n" +
+        component("TppDBCalc", "ppFoot", {"DataField = 'amount'", calc, "DisplayFormat = '#,0.00'", "ResetGroup = ppGroup1"},
+                  {0, 0, 40000, 5000})
+            .replace("\n    ", "\n      ")
+            .prepend("  ") +
+        "    end\n";
+    const QString bands = band("TppDetailBand", 6000, component("TppDBText", "ppHN", {"DataField = 'hn'"}, {50000, 0, 30000, 5000})) +
+                          "  object ppGroup1: TppGroup\n    BreakName = 'clinic'\n    DataPipelineName = 'ppDBPipeline'\n" +
+                          groupBands + "  end\n";
+    for (const char* pass : {"  PassSetting = psTwoPass\n", ""}) {
+        SCOPED_TRACE(pass);
+        const QByteArray t = reportText({}, bands).replace("  Units =", QByteArray(pass) + "  Units =");
+        Printed p(t, 60);
+        p.print();
+        ASSERT_EQ(p.device.pages.size(), 2);
+        EXPECT_EQ(p.texts("Foot", 1) + p.texts("Foot", 2), (QStringList{"2,100.00", "8,250.00", "7,950.00"}));
+        // ER and OPD on page 1; OPD goes on over page 2, where its header prints again.
+        EXPECT_EQ(p.texts("Head", 1), (QStringList{"2,100.00", "8,250.00"}));
+        EXPECT_EQ(p.texts("Head", 2), (QStringList{"8,250.00", "7,950.00"}));
+    }
+}

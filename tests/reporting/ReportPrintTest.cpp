@@ -419,7 +419,7 @@ QString cardWithStoredCode(bool programStream)
                         .arg(i + 1)
                         .arg(lit(p[2]).replace(QStringLiteral("\r\n"), QStringLiteral("'#13#10'")));
             if (!p[0].isEmpty())
-                code += QStringLiteral("      raComponent = %1\n      raEventName = '%2'\n").arg(p[0], p[1]);
+                code += QStringLiteral("      raProgram.ComponentName = '%1'\n      raProgram.EventName = '%2'\n").arg(p[0], p[1]);
             code += QStringLiteral("    end\n");
         }
     }
@@ -577,7 +577,7 @@ QString visitCodeModule(CodeForm form)
             } else {
                 out += QStringLiteral("      raProgram.Source = %1\n").arg(textValue(source(p)));
                 if (!p.object.isEmpty())
-                    out += QStringLiteral("      raComponent = %1\n      raEventName = '%2'\n").arg(p.object, p.event);
+                    out += QStringLiteral("      raProgram.ComponentName = '%1'\n      raProgram.EventName = '%2'\n").arg(p.object, p.event);
             }
             out += QStringLiteral("    end\n");
         }

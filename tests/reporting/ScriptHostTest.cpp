@@ -3,9 +3,12 @@
 // template print whose script prepares what the query reads.
 #include "core/CommandTable.h"
 #include "core/KevraDMU.h"
+#include "core/MainU.h"
 #include "platform/data/DataError.h"
+#include "platform/office/DbfTable.h"
 #include "platform/text/AppPaths.h"
 #include "platform/text/Cp874.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reporting/ReportPrint.h"
 #include "reporting/ReportPrintLogic.h"
@@ -18,9 +21,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
+#include <QStatusBar>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -205,7 +211,9 @@ TEST_F(ScriptHostDb, AKeptCallSiteFollowsTheDataModuleInUse)
         if (!in.call(QStringLiteral("Rows"), {}, &result)) return -1;
         return result.toInt();
     };
-    const auto load = [](TKevraDM& m, const char* sql) { m.bcds1.setData(m.Kevra_GetDataSet(QString::fromLatin1(sql))); };
+    const auto load = [](TKevraDM& m, const char* sql) {
+        m.bcds1.setData(m.Kevra_GetDataSet(QString::fromLatin1(sql)));
+    };
     load(*KevraDM, "select * from clinic");
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(rows(), 2);
@@ -224,7 +232,8 @@ TEST_F(ScriptHostDb, AKeptCallSiteFollowsTheDataModuleInUse)
     // The module the site kept is gone; a new one is made in its place.
     for (int round = 0; round < 3; ++round) {
         std::unique_ptr<TKevraDM> again = shell->secondWorkstation();
-        load(*again, round % 2 ? "select * from clinic where clinic = '9'" : "select * from clinic where clinic = '002'");
+        load(*again,
+             round % 2 ? "select * from clinic where clinic = '9'" : "select * from clinic where clinic = '002'");
         KevraDM = again.get();
         EXPECT_EQ(rows(), round % 2 ? 0 : 1) << round;
         KevraDM = first;
@@ -362,60 +371,260 @@ TEST(ScriptFiles, NamesNeverLeaveTheFolder)
     EXPECT_EQ(DeclaredUnitName("program x; begin end."), "");
 }
 
-// Scripts reach only the folder of script files: never the data folder's settings and
-// secrets by name, by "..", by an absolute path or through a link placed in their folder.
-TEST(ScriptFiles, FileRoutinesReachOnlyTheScriptFilesFolder)
+namespace {
+
+QByteArray fileBytes(const QString& path)
 {
-    DataFolderScope folder;
-    const QString data = folder.path();
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void putFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// What lies in a folder and beneath it, with every file's bytes.
+QMap<QString, QByteArray> tree(const QString& root, const QString& skip = {})
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!skip.isEmpty() && (path == skip || path.startsWith(skip + '/'))) continue;
+        const QFileInfo info(path);
+        out.insert(path, info.isFile() && !info.isSymLink() ? fileBytes(path) : QByteArray("<dir or link>"));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every route a script has to files, tried on the host's program interpreter (the one
+// template scripts run on) with the names that used to reach the data folder: the site
+// secrets by absolute path, a settings file by its own name, "..", an absolute path
+// elsewhere, a symbolic and a hard link planted in the folder, and a file the user picked
+// in the same run. Each row checks what the script got and that nothing outside the folder
+// changed (but the picked file an export was asked to write).
+TEST_F(ScriptHostDb, EveryFileRouteGoesThroughOneGate)
+{
+    RecordingDesktopOpener opener;
+    const QString data = AppPaths::dataDir();
     const QString files = ScriptFilesFolder();
-    EXPECT_EQ(files, data + "/script-files");
-    EXPECT_TRUE(QFileInfo(files).isDir());
-    EXPECT_EQ(QFile(files).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    auto put = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+    ASSERT_EQ(files, data + "/script-files");
+    const QString secrets = data + "/ravelle-site.ini";
+    const QString outside = data + "/outside";
+    auto plant = [&] {
+        QDir(files).removeRecursively();
+        QDir(outside).removeRecursively();
+        ASSERT_EQ(ScriptFilesFolder(), files);
+        ASSERT_TRUE(QDir().mkpath(outside));
+        putFile(secrets, "PASS_PHRASE=hospital-secret\r\nUPDATE_DESCRIPTOR_URL=https://updates.example/\r\n");
+        putFile(data + "/Kevmini-WIN32.ini", "[Database]\r\nServer=db\r\n");
+        putFile(data + "/form-storage.ini", "[Forms]\r\n");
+        putFile(outside + "/plain.txt", "plain");
+        putFile(outside + "/picked.txt", "picked");
+        DbfTable::create(outside + "/picked.dbf", {DbfField{"HN", 'C', 9, 0}});
+        DbfTable t;
+        t.open(outside + "/picked.dbf");
+        t.append();
+        t.setValue("HN", "000123");
+        t.post();
+        t.close();
+        ASSERT_TRUE(QFile::link(secrets, files + "/site.ini"));
+        ASSERT_EQ(::link(QFile::encodeName(secrets).constData(), QFile::encodeName(files + "/hard.ini").constData()),
+                  0);
     };
-    auto bytes = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+
+    enum Case { Secrets, Settings, DotDot, Absolute, SymLink, HardLink, Picked };
+    const QStringList caseNames = {"site secrets",  "settings file", "..",         "absolute path",
+                                   "symbolic link", "hard link",     "picked file"};
+    auto nameOf = [&](Case c, bool table) -> QString {
+        switch (c) {
+        case Secrets:
+            return secrets;
+        case Settings:
+            return "Kevmini-WIN32.ini";
+        case DotDot:
+            return "sub\\..\\..\\form-storage.ini";
+        case Absolute:
+            return outside + "/plain.txt";
+        case SymLink:
+            return "site.ini";
+        case HardLink:
+            return "hard.ini";
+        case Picked:
+            return outside + (table ? "/picked.dbf" : "/picked.txt");
+        }
+        return {};
     };
-    const QStringList settings = {"ravelle-site.ini", "Kevmini-WIN32.ini", "form-storage.ini", "RBuilder.ini",
-                                  "nv-kevmini-update.ini"};
-    for (const QString& name : settings) put(data + "/" + name, "SECRET " + name.toUtf8());
-    put(files + "/visits.txt", "1234");
-    ASSERT_TRUE(QFile::link(data + "/ravelle-site.ini", files + "/site.ini"));
-    ASSERT_TRUE(QFile::link("/etc", files + "/etc"));
-
-    EXPECT_EQ(ScriptDataFile(QStringLiteral("C:\\Kevra\\visits.txt")), "visits.txt");
-    for (const char* refused : {"..", "../ravelle-site.ini", "..\\ravelle-site.ini", "/etc/passwd", "a/../../x"})
-        EXPECT_EQ(ScriptDataFile(QString::fromLatin1(refused)), QString()) << refused;
-
-    script::Interpreter in;
-    RegisterScriptFileRoutines(in);
-    QStringList out;
-    in.setOutput([&](const QString& s) { out << s; });
-    auto run = [&](const QString& name) {
-        out.clear();
-        const QString script =
-            QStringLiteral("var h: Integer; s: String; begin s := ''; h := FileOpen('%1', fmOpenReadWrite); "
-                           "if h > 0 then begin FileRead(h, s, 100); FileWrite(h, 'X', 1); FileClose(h); end; "
-                           "WriteLn(h > 0, ' ', FileExists('%1'), ' ', DeleteFile('%1'), ' [', s, ']'); end.")
-                .arg(name);
-        EXPECT_TRUE(in.runProgram(script)) << in.errorText().toStdString();
-        return out.join('|');
+    // "!" starts a refusal or error: the error text must hold what follows (and, for a
+    // refusal, the name).
+    const QString abs = "!an absolute path outside", dd = "!\"..\" leads out", link = "!a symbolic link",
+                  hard = "!more than one hard link", pickedOnly = "!picked to be read, not written";
+    struct Route {
+        const char* name;
+        const char* body;      // n holds the name
+        QStringList expected;  // by Case
     };
-    QStringList tried = settings;
-    for (const QString& name : settings) tried << "../" + name << data + "/" + name << "C:\\Kevra\\" + name;
-    tried << "site.ini" << "etc/passwd" << "/etc/passwd" << "../../../../etc/passwd";
-    for (const QString& name : tried) EXPECT_EQ(run(name), "False False False []") << name.toStdString();
-    for (const QString& name : settings) EXPECT_EQ(bytes(data + "/" + name), "SECRET " + name.toUtf8()) << name.toStdString();
-    EXPECT_TRUE(QFileInfo(files + "/site.ini").isSymLink());
+    const QList<Route> routes = {
+        {"FileOpen/FileRead",
+         "h := FileOpen(n, fmOpenRead); s := ''; if h > 0 then begin FileRead(h, s, 100); FileClose(h); end; "
+         "WriteLn(h > 0, ' [', s, ']');",
+         {abs, "False []", dd, abs, link, hard, "True [picked]"}},
+        {"FileOpen/FileWrite",
+         "h := FileOpen(n, fmOpenReadWrite); if h > 0 then begin FileWrite(h, 'X', 1); FileClose(h); end; WriteLn(h > "
+         "0);",
+         {abs, "False", dd, abs, link, hard, pickedOnly}},
+        {"FileExists", "WriteLn(FileExists(n));", {abs, "False", dd, abs, link, hard, "True"}},
+        {"DeleteFile", "WriteLn(DeleteFile(n));", {abs, "False", dd, abs, link, hard, pickedOnly}},
+        {"TStringList.LoadFromFile",
+         "L := TStringList.Create; L.LoadFromFile(n); WriteLn(Trim(L.Text));",
+         {abs, "!Cannot open file", dd, abs, link, hard, "picked"}},
+        {"TStringList.SaveToFile",
+         "L := TStringList.Create; L.Add('X'); L.SaveToFile(n); WriteLn('saved');",
+         {abs, "saved", dd, abs, link, hard, pickedOnly}},
+        {"DirectoryExists", "WriteLn(DirectoryExists(n));", {abs, "False", dd, abs, link, hard, "False"}},
+        {"ForceDirectories", "WriteLn(ForceDirectories(n + '\\sub'));", {abs, "True", dd, abs, link, "False", abs}},
+        {"dbf1",
+         "dbf1.FilePath := ExtractFilePath(n); dbf1.TableName := ExtractFileName(n); dbf1.Open; "
+         "WriteLn(dbf1.FieldByName('HN').AsString); dbf1.Edit; dbf1.FieldByName('HN').AsString := 'X'; dbf1.Post;",
+         {abs, "!no such file", dd, abs, link, hard,
+          "000123|error: Table " + outside + "/picked.dbf is open read-only"}},
+        {"ExportDatasetToExcel",
+         "datarequest('select clinic, name from clinic order by clinic'); WriteLn(ExportDatasetToExcel(n));",
+         {files + "/ravelle-site.ini", files + "/Kevmini-WIN32.ini", files + "/form-storage.ini", files + "/plain.txt",
+          link, hard, outside + "/picked.txt"}},
+    };
 
-    // Its own files it reads, writes and deletes.
-    EXPECT_EQ(run("C:\\Kevra\\visits.txt"), "True True True [1234]");
-    EXPECT_FALSE(QFile::exists(files + "/visits.txt"));
+    for (const Route& route : routes) {
+        for (int c = Secrets; c <= Picked; ++c) {
+            const bool table = QLatin1String(route.name) == "dbf1";
+            const QString name = nameOf(Case(c), table);
+            const QString expected = route.expected[c];
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(route.name, caseNames[c]).toStdString());
+            plant();
+            ScriptHost().resetObjects();
+            const QMap<QString, QByteArray> before = tree(data, files);
+            if (c == Picked) dialogs.answerText(name);
+            const QString pick = c == Picked ? QStringLiteral("fileopendialog('All|*.*')") : "'" + name + "'";
+            const QStringList got = run(QStringLiteral("n := %1; %2").arg(pick, QString::fromLatin1(route.body)),
+                                        "n, s: String; h: Integer; L: TStringList;");
+            const QString text = got.join('|');
+            if (expected.startsWith('!')) {
+                EXPECT_TRUE(text.startsWith("error: ") && text.contains(expected.mid(1))) << text.toStdString();
+                if (expected != "!Cannot open file" && expected != "!no such file")
+                    EXPECT_TRUE(text.contains('"' + name)) << text.toStdString();
+            } else {
+                EXPECT_EQ(text, expected);
+            }
+            QMap<QString, QByteArray> after = tree(data, files);
+            if (QLatin1String(route.name) == "ExportDatasetToExcel" && c == Picked) {
+                EXPECT_TRUE(after.value(name).startsWith("PK")) << "the picked file holds the sheet";
+                after[name] = before.value(name);
+            }
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(fileBytes(secrets).left(11), "PASS_PHRASE");
+        }
+    }
+    ScriptHost().resetObjects();
+}
+
+// The file the user picks in "fileopendialog" is the script's to read for that run (a
+// form's run lasts until it closes), opened without following a link.
+TEST_F(ScriptHostDb, PickedFileIsReadByTheRunThatPickedIt)
+{
+    const QString outside = AppPaths::dataDir() + "/chosen";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString visits = outside + "/visits.txt";
+    putFile(visits, Cp874::encode(QStringLiteral("ผู้ป่วย\r\nHN0001\r\n")));
+    putFile(outside + "/original.txt", "original");
+    ASSERT_TRUE(QFile::link(visits, outside + "/alias.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(outside + "/original.txt").constData(),
+                     QFile::encodeName(outside + "/twin.txt").constData()),
+              0);
+    const QString vars = "p, s: String; h: Integer; L: TStringList;";
+
+    dialogs.answerText(visits);
+    EXPECT_EQ(run("p := fileopendialog('Text files|*.txt'); L := TStringList.Create; L.LoadFromFile(p); "
+                  "h := FileOpen(p, fmOpenRead); FileRead(h, s, 100); FileClose(h); "
+                  "WriteLn(L[0], ' ', L.Count, ' ', s = L.Text, ' ', FileExists(p));",
+                  vars),
+              QStringList{"ผู้ป่วย 2 True True"});
+    ASSERT_EQ(dialogs.count(ScriptedDialogService::OpenFile), 1);
+    EXPECT_EQ(dialogs.calls()[0].answer, visits);
+
+    // The pick ends with the run that made it.
+    QStringList got = run("WriteLn(FileExists('" + visits + "'));");
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].contains(visits) && got[0].contains("an absolute path outside")) << got[0].toStdString();
+
+    // A link picked is not followed; a file with a second hard link is refused.
+    for (const auto& [file, reason] : {std::pair{QString("alias.txt"), QString("a symbolic link")},
+                                       std::pair{QString("twin.txt"), QString("more than one hard link")}}) {
+        dialogs.answerText(outside + "/" + file);
+        got = run("p := fileopendialog('*.*'); L := TStringList.Create; L.LoadFromFile(p); WriteLn(L.Text);", vars);
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_TRUE(got[0].startsWith("error: ") && got[0].contains(file) && got[0].contains(reason))
+            << got[0].toStdString();
+    }
+    // Cancelled: nothing picked, nothing granted.
+    dialogs.answerCancel();
+    EXPECT_EQ(run("p := fileopendialog('*.*'); WriteLn('[', p, '] ', FileExists(p));", vars), QStringList{"[] False"});
+
+    // A form picks as it is made and reads when it shows: both within its run.
+    const QString unit = QStringLiteral(
+        "unit Unit1;\r\ninterface\r\ntype\r\n  TForm1 = class(TForm)\r\n"
+        "    procedure FormCreate(Sender: TObject);\r\n    procedure FormShow(Sender: TObject);\r\n  end;\r\n"
+        "var Form1: TForm1; Picked: String;\r\nimplementation\r\n"
+        "procedure TForm1.FormCreate(Sender: TObject);\r\nbegin\r\n  Picked := fileopendialog('*.txt');\r\nend;\r\n"
+        "procedure TForm1.FormShow(Sender: TObject);\r\nvar L: TStringList;\r\nbegin\r\n"
+        "  L := TStringList.Create; L.LoadFromFile(Picked); SetGlobalValue('read', L[1]);\r\nend;\r\nend.\r\n");
+    const QString dfm = QStringLiteral("object Form1: TForm1\r\n  ClientWidth = 200\r\n  ClientHeight = 100\r\n"
+                                       "  OnCreate = FormCreate\r\n  OnShow = FormShow\r\nend\r\n");
+    dialogs.answerText(visits);
+    {
+        ModalCloser closer;
+        ScriptHost().RunTemplateScript(unit, dfm);
+        EXPECT_EQ(closer.closed, 1);
+    }
+    EXPECT_EQ(run("WriteLn(GetGlobalValue('read'));"), QStringList{"HN0001"});
+    EXPECT_EQ(fileBytes(visits), Cp874::encode(QStringLiteral("ผู้ป่วย\r\nHN0001\r\n")));
+    EXPECT_EQ(fileBytes(outside + "/original.txt"), "original");
+}
+
+// An exported sheet lies where the main window's status bar says, under the name the script
+// gave when that name is in the folder of script files, and the script reads it back by it.
+TEST_F(ScriptHostDb, ExportedSheetIsWhereTheStatusBarSays)
+{
+    RecordingDesktopOpener opener;
+    TMainForm form;
+    const QString files = ScriptFilesFolder();
+    auto told = [&] {
+        const QString message = form.statusBar()->currentMessage();
+        const QString prefix = QStringLiteral("บันทึกไฟล์ Excel ไว้ที่ ");
+        EXPECT_TRUE(message.startsWith(prefix)) << message.toStdString();
+        return message.mid(prefix.size());
+    };
+    EXPECT_EQ(run("datarequest('select clinic, name from clinic order by clinic'); ForceDirectories('C:\\Kevra'); "
+                  "ForceDirectories('reports'); ExportDatasetToExcel('reports\\clinics.xls'); "
+                  "WriteLn(FileExists('reports\\clinics.xls'));"),
+              QStringList{"True"});
+    const QString where = told();
+    EXPECT_EQ(where, files + "/reports/clinics.xls");
+    EXPECT_TRUE(fileBytes(where).startsWith("PK"));
+    EXPECT_EQ(opener.opened, QStringList{where});
+
+    // A name outside the folder: its base name in the folder, and the status bar says so.
+    const QString elsewhere = AppPaths::dataDir() + "/clinics.xlsx";
+    EXPECT_EQ(run("datarequest('select clinic from clinic'); ExportDatasetToExcel('" + elsewhere + "');"),
+              QStringList{});
+    EXPECT_EQ(told(), files + "/clinics.xlsx");
+    EXPECT_TRUE(fileBytes(files + "/clinics.xlsx").startsWith("PK"));
+    EXPECT_FALSE(QFile::exists(elsewhere));
 }
 
 TEST_F(ScriptHostDb, OverrideFileServesOnlyTheUnitItNames)

@@ -267,11 +267,7 @@ TEST(ScriptApplication, FileRoutinesReadWriteAndStayWhereTheHostAllows)
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.close();
     Interpreter in;
-    // The host's rule: the base name, in its folder.
-    registerFileRoutines(in, FileArea{[&] { return dir.path(); }, [&](const QString& name) {
-                                          const QString base = QFileInfo(QString(name).replace('\\', '/')).fileName();
-                                          return base == ".." ? QString() : base;
-                                      }});
+    registerFileRoutines(in, [&] { return dir.path(); });
     EXPECT_EQ(run(in, R"(var h, n, i: Integer; s: String;
 begin
   WriteLn(FileExists('data.txt'), ' ', FileExists('C:\Ravelle\data.txt'), ' ', FileExists('none.txt'));
@@ -292,10 +288,20 @@ begin
   WriteLn(DeleteFile('data.txt'), ' ', FileExists('data.txt'), ' ', DeleteFile('data.txt'));
 end.)"),
               "True True False|True 8 [HN0001] -1|-1|-1|3 4|HN9 4 1145258561|True False False");
-    // Names that climb out of the folder reach only the folder.
+    // Names that climb out of the folder stop the script, which says which name and why.
     const QString name = QFileInfo(outside.fileName()).fileName();
-    EXPECT_EQ(run(in, QStringLiteral("begin WriteLn(FileExists('../%1'), ' ', DeleteFile('..\\%1')); end.").arg(name)),
-              "False False");
+    for (const QString& call : {QStringLiteral("FileExists('../%1')"), QStringLiteral("DeleteFile('..\\%1')"),
+                                QStringLiteral("FileOpen('sub/../../%1', fmOpenRead)")}) {
+        bool ok = true;
+        const QString error = run(in, QStringLiteral("begin WriteLn(%1); end.").arg(call.arg(name)), &ok);
+        EXPECT_FALSE(ok) << call.toStdString();
+        EXPECT_TRUE(error.contains(name) && error.contains("\"..\" leads out")) << error.toStdString();
+    }
+    // Subfolders are reached, and made, beneath it.
+    EXPECT_EQ(run(in, "begin WriteLn(ForceDirectories('out\\2569'), ' ', DirectoryExists('out/2569'), ' ', "
+                      "DirectoryExists('C:\\Kevra'), ' ', DirectoryExists('none')); end."),
+              "True True True False");
+    EXPECT_TRUE(QFileInfo(dir.filePath("out/2569")).isDir());
     EXPECT_TRUE(outside.exists());
     outside.remove();
 }
@@ -320,24 +326,28 @@ TEST(ScriptApplication, ConfinedFolderRefusesEveryWayOut)
     ASSERT_TRUE(QFile::link(root.path(), folder + "/up"));
     ASSERT_TRUE(QFile::link(root.filePath("missing"), folder + "/dangling"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(folder + "/hard.ini").constData()), 0);
 
     ConfinedFolder f(folder);
     ASSERT_TRUE(f.usable());
     EXPECT_TRUE(f.isFile("ok.txt"));
     EXPECT_TRUE(f.isFile("sub/deep.txt"));
     for (const char* name : {"../secret.ini", "sub/../../secret.ini", "/etc/passwd", "link.ini", "up/secret.ini",
-                             "dangling", "pipe", "sub", "", "./ok.txt"}) {
+                             "dangling", "pipe", "sub", "", "./ok.txt", "hard.ini"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(f.isFile(name));
         EXPECT_EQ(f.open(name, O_RDONLY), -1);
         EXPECT_FALSE(f.write(name, "changed"));
         EXPECT_FALSE(f.remove(name));
+        if (QLatin1String(name) != "sub") EXPECT_FALSE(f.makeDirectories(QString(name) + "/x"));
     }
     QFile secret(outside);
     ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
     EXPECT_EQ(secret.readAll(), "PASS_PHRASE=x");
     EXPECT_FALSE(QFile::exists(root.filePath("missing")));
     EXPECT_TRUE(QFileInfo(folder + "/link.ini").isSymLink());
+    EXPECT_EQ(QFileInfo(outside).size(), 13);
+    EXPECT_FALSE(QFile::exists(root.filePath("x")));
     // The folder itself may not be a link either.
     ASSERT_TRUE(QFile::link(folder, root.filePath("alias")));
     EXPECT_FALSE(ConfinedFolder(root.filePath("alias")).usable());

@@ -5,6 +5,7 @@
 #include "platform/data/Resolver.h"
 #include "platform/office/DbfTable.h"
 #include "platform/script/ScriptDataBridge.h"
+#include "platform/script/ScriptFileRoutines.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "tests/support/TestConnection.h"
 #include "tests/support/TestDatabase.h"
@@ -226,8 +227,11 @@ TEST(ScriptDataBridge, DataErrorsReachTheScriptWithTheirPlace)
 TEST(ScriptDataBridge, DbaseTablesFromScripts)
 {
     QTemporaryDir dir;
-    DbfTable::create(dir.filePath("drug.dbf"), {{"CODE", 'C', 6, 0}, {"NAME", 'C', 30, 0}, {"PRICE", 'N', 8, 2}});
+    DbfTable::create(dir.filePath("drug.dbf"),
+                     {{"CODE", 'C', 6, 0}, {"NAME", 'C', 30, 0}, {"PRICE", 'N', 8, 2}, {"NOTE", 'M', 10, 0}});
     Interpreter in;
+    // Tables lie in the folder the script's files live in, named by it or beneath it.
+    registerFileRoutines(in, [&] { return dir.path(); });
     in.registerClass("TDbf", [](Args&) { return std::make_shared<DbfObject>(); });
     QStringList out;
     in.setOutput([&](const QString& s) { out << s; });
@@ -235,10 +239,10 @@ TEST(ScriptDataBridge, DbaseTablesFromScripts)
         QStringLiteral(
             "var t: TDbf; begin t := TDbf.Create(nil); t.FilePath := '%1'; t.TableName := 'drug.dbf'; t.Open;\n"
             "t.Append; t.FieldByName('CODE').AsString := 'A1'; t.FieldByName('NAME').AsString := 'ยาแก้ไอ'; "
-            "t.FieldByName('PRICE').AsFloat := 12.5; t.Post;\n"
-            "t.First; WriteLn(t.RecordCount, ' ', t.FieldByName('NAME').AsString, ' ', FormatFloat('0.00', "
-            "t.FieldByName('PRICE').AsFloat)); t.Close; end.")
+            "t.FieldByName('PRICE').AsFloat := 12.5; t.FieldByName('NOTE').AsString := 'หลังอาหาร'; t.Post; t.Close;\n"
+            "t.Open; t.First; WriteLn(t.RecordCount, ' ', t.FieldByName('NAME').AsString, ' ', FormatFloat('0.00', "
+            "t.FieldByName('PRICE').AsFloat), ' ', t.FieldByName('NOTE').AsString); t.Close; end.")
             .arg(dir.path());
     ASSERT_TRUE(in.runProgram(src)) << in.errorText().toStdString();
-    EXPECT_EQ(out.join("|"), QStringLiteral("1 ยาแก้ไอ 12.50"));
+    EXPECT_EQ(out.join("|"), QStringLiteral("1 ยาแก้ไอ 12.50 หลังอาหาร"));
 }

@@ -1,4 +1,5 @@
 // The language: a table of small programs with what they print or the error they give.
+#include "platform/script/ScriptFileRoutines.h"
 #include "platform/script/ScriptInterpreter.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -445,6 +446,7 @@ TEST(ScriptLanguage, StringListFilesAreCodePage874)
     QTemporaryDir dir;
     const QString path = dir.filePath("list.txt");
     Interpreter in;
+    registerFileRoutines(in, [&] { return dir.path(); });
     QStringList out;
     in.setOutput([&](const QString& s) { out << s; });
     const QString src =
@@ -454,11 +456,24 @@ TEST(ScriptLanguage, StringListFilesAreCodePage874)
             "L.SaveToFile('%1'); L.Clear; L.LoadFromFile('%1'); WriteLn(L.Count, ' ', L[0], ' ', L.Values['hn'], ' ', "
             "L.Names[1], ' ', L[2], ' ', L.IndexOf('A B'));\n"
             "L.Sorted := True; L.Add('0'); WriteLn(L[0]); L.Delete(0); L.Insert(0, 'z'); WriteLn(L.CommaText); end.")
-            .arg(path);
+            .arg("list.txt");
     ASSERT_TRUE(in.runProgram(src)) << in.errorText().toStdString();
     EXPECT_EQ(out.join("|"), QStringLiteral("3 ผู้ป่วย 123 hn a b 2|0|z,\"a b\",hn=123,ผู้ป่วย"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("\xBC\xD9\xE9\xBB\xE8\xC7\xC2\r\n")) << bytes.toHex().toStdString();
+
+    // An interpreter that was given no files reaches none, and says so.
+    Interpreter bare;
+    for (const char* call : {"L.LoadFromFile('%1')", "L.SaveToFile('%1')", "WriteLn(FileExists('%1'))",
+                             "WriteLn(DirectoryExists('%1'))", "ForceDirectories('%1')"}) {
+        const QString stmt = QString::fromLatin1(call).arg(path);
+        EXPECT_FALSE(bare.runProgram("var L: TStringList; begin L := TStringList.Create; " + stmt + "; end."));
+        EXPECT_TRUE(bare.errorText().contains(path) && bare.errorText().contains("reaches no files"))
+            << bare.errorText().toStdString();
+    }
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), bytes);
 }
