@@ -9,6 +9,7 @@
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "reporting/ReportPrint.h"
 
@@ -29,14 +30,15 @@ TICNPDataForm::TICNPDataForm(QWidget* parent) : EditFormBase(parent)
     setObjectName(QStringLiteral("ICNPDataForm"));
     setWindowTitle(QStringLiteral(":: บันทึกข้อมูลแผนการพยาบาล  ICNP :: "));
     m_an = rows().add(new QLabel, QStringLiteral("ANLabel"), QStringLiteral("AN"));
-    const auto edit = [this](const char* name, const char* label, const char* field) {
-        new FieldBinding(rows().add(new QLineEdit, QLatin1String(name), QString::fromUtf8(label)), &m_logic.record(),
+    // The dates in date boxes (empty while the record has none); the times as typed.
+    const auto edit = [this](QWidget* box, const char* name, const char* label, const char* field) {
+        new FieldBinding(rows().add(box, QLatin1String(name), QString::fromUtf8(label)), &m_logic.record(),
                          QLatin1String(field));
     };
-    edit("FoundDateEdit", "วันที่พบปัญหา", "found_date");
-    edit("FoundTimeEdit", "เวลา", "found_time");
-    edit("EndDateEdit", "วันที่สิ้นสุด", "end_date");
-    edit("EndTimeEdit", "เวลา", "end_time");
+    edit(new EraDateEdit, "FoundDateEdit", "วันที่พบปัญหา", "found_date");
+    edit(new QLineEdit, "FoundTimeEdit", "เวลา", "found_time");
+    edit(new EraDateEdit, "EndDateEdit", "วันที่สิ้นสุด", "end_date");
+    edit(new QLineEdit, "EndTimeEdit", "เวลา", "end_time");
     m_recorder = rows().add(new QLabel, QStringLiteral("RecorderLabel"), QStringLiteral("ผู้บันทึก"));
     const GridBox problem =
         MakeGridBox(QStringLiteral("ProblemGrid"), QStringLiteral("ปัญหา/ความต้องการ"), &m_logic.problems(),

@@ -52,7 +52,10 @@ std::pair<QPushButton*, QPushButton*> ReportOkCancel(QDialog* dialog, QBoxLayout
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    // A date box holding a text that is no date keeps the dialog open, saying so.
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] {
+        if (EraDates::checkTypedDates(dialog)) dialog->accept();
+    });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return {ok, cancel};
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/EditFormBase.h"
 
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 
 #include <QGridLayout>
@@ -41,6 +42,8 @@ void EditFormBase::showProblem(const ValidationProblem& problem)
 
 void EditFormBase::trySave()
 {
+    // A date box holding a text that is no date (bound or not): said, and nothing is saved.
+    if (!EraDates::checkTypedDates(this)) return;
     for (FieldBinding* b : findChildren<FieldBinding*>())
         if (!b->write()) {
             if (b->control()) b->control()->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,8 @@
 #pragma once
 // Base of edit windows: the window's rows of bound controls (FieldBinding) with Save and
 // Cancel below. Save goes:
+//   0. a date box whose text is no date is named in a warning and gets the focus; nothing
+//      is saved;
 //   1. every bound control writes what is typed into its record (a refused value: its
 //      control gets the focus and the save stops);
 //   2. validate(): a problem shows in a warning box and its field's control gets the focus;

@@ -2,10 +2,14 @@
 
 #include "platform/text/DateFormat.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/DialogService.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -39,10 +43,11 @@ void setUpBox(QDateTimeEdit* edit, const QString& format, int width)
     edit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
 }
 
-// The empty box (the lowest date shown as its blank special text) reads as the lowest date.
+// The empty box (the lowest date shown as its blank special text) reads as the lowest date;
+// so does a box the user emptied, where the box may be empty.
 bool isBlank(const QDateTimeEdit* edit, const QString& text)
 {
-    return !edit->specialValueText().isEmpty() && text == edit->specialValueText();
+    return !edit->specialValueText().isEmpty() && (text == edit->specialValueText() || text.trimmed().isEmpty());
 }
 
 QValidator::State check(const QDateTimeEdit* edit, const QString& input, bool withTime)
@@ -60,7 +65,12 @@ std::optional<QDateTime> EraDates::parse(const QString& text, bool withTime)
 {
     const QString t = text.trimmed();
     const int gap = t.indexOf(QLatin1Char(' '));
-    const auto d = DateFormat::parseDayMonthYear(gap < 0 ? t : t.left(gap), DateFormat::YearIn::Era);
+    QString day = gap < 0 ? t : t.left(gap);
+    // "31122569" and "311269": the day and month of two digits each, then the year.
+    static const QRegularExpression bare(QStringLiteral("^([0-9]{2})([0-9]{2})([0-9]{2}|[0-9]{4})$"));
+    if (const auto m = bare.match(day); m.hasMatch())
+        day = m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') + m.captured(3);
+    const auto d = DateFormat::parseDayMonthYear(day, DateFormat::YearIn::Era);
     if (!d) return std::nullopt;
     if (!withTime) return gap < 0 ? std::optional(QDateTime(*d, QTime(0, 0))) : std::nullopt;
     const QString clock = gap < 0 ? QString() : t.mid(gap + 1).trimmed();
@@ -69,6 +79,398 @@ std::optional<QDateTime> EraDates::parse(const QString& text, bool withTime)
     if (!time.isValid()) return std::nullopt;
     return QDateTime(*d, time);
 }
+
+// What staff type into an era box. Qt's own section editing reads the year section as a
+// Christian year and, on leaving, puts back the old value over a text it cannot read; so the
+// box does its own typing on its line: the text is the sections joined by their separators,
+// and a digit goes into the section under the cursor (or at the start of the selection).
+// The value changes only when a section is full (or ended by a separator, Enter or leaving
+// the box) and the whole text is a date; a text that is no date is kept and shown in red.
+class EraTyping : public QObject {
+public:
+    EraTyping(QDateTimeEdit* box, QLineEdit* line, bool withTime)
+        : QObject(box)
+        , m_box(box)
+        , m_line(line)
+        , m_count(withTime ? 5 : 3)
+    {
+        line->installEventFilter(this);
+        box->installEventFilter(this);
+    }
+
+    // True when the key was taken; false leaves it to the box's own handling.
+    bool keyPress(QKeyEvent* event)
+    {
+        if (m_box->isReadOnly()) return false;
+        switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return false;  // the key itself types nothing; what it modifies comes next
+        default:
+            break;
+        }
+        const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        if (plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) {
+            erase();
+            return true;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            finish();
+            if (acceptable(m_line->text())) return false;  // the box's own Enter, then the dialog's default button
+            // Refused here: the dialog's OK says why (EraDates::checkTypedDates).
+            showValidity();
+            event->ignore();
+            return true;
+        }
+        const QString text = event->text();
+        if (plain && !text.isEmpty()) {
+            const QChar c = text.at(0);
+            if (c.isDigit() && c.digitValue() >= 0 && c.digitValue() <= 9) {
+                digit(c.digitValue());
+                return true;
+            }
+            if (QStringView(u"/.-: ").contains(c)) {
+                separator();
+                return true;
+            }
+            if (c.isPrint()) return true;  // nothing else goes into a date
+        }
+        finish();  // arrows, Tab, Page keys: from the value the text shows
+        return false;
+    }
+
+    void focusIn()
+    {
+        m_section = -1;
+        m_digits.clear();
+        m_advanced = false;
+    }
+
+    // Before the focus leaves: the typing ends; a text that is no date is handed back so it
+    // can be put back after the box's own handling (which shows the old value).
+    std::optional<QString> leave()
+    {
+        finish();
+        return wrongText();
+    }
+
+    // A text that is no date, to be put back after the box's own handling of a focus change
+    // (which shows the value).
+    std::optional<QString> wrongText() const
+    {
+        if (!wrong()) return std::nullopt;
+        return m_line->text();
+    }
+
+    // `select`: coming back into the box, the text is selected to be typed over.
+    void keep(const std::optional<QString>& text, bool select)
+    {
+        if (text) {
+            if (m_line->text() != *text) setLine(*text);
+            const QSignalBlocker quiet(m_line);
+            if (select)
+                m_line->selectAll();
+            else
+                m_line->deselect();
+        }
+        showValidity();
+    }
+
+    // The text is no date and no section is being typed. The box's own handling of a move
+    // to another section would then put the old value back over it, so while it is wrong the
+    // box's line moves its cursor without telling the box.
+    bool wrong() const { return m_section < 0 && !acceptable(m_line->text()); }
+    QLineEdit* quietLine() const { return wrong() ? m_line : nullptr; }
+
+    void showValidity()
+    {
+        const bool wrong = this->wrong();
+        if (wrong == m_box->property("wrongDate").toBool()) return;
+        m_box->setProperty("wrongDate", wrong);
+        if (wrong) {
+            QPalette p = m_line->palette();
+            p.setColor(QPalette::Base, QColor(0xFF, 0xD6, 0xD6));
+            p.setColor(QPalette::Text, QColor(0xA0, 0x00, 0x00));
+            m_line->setPalette(p);
+            m_line->setToolTip(EraDates::wrongDateMessage(m_box));
+        } else {
+            m_line->setPalette(QPalette());
+            m_line->setToolTip(QString());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Whatever set the text (a value from code, a paste), it is shown for what it is.
+        if (watched == m_line && event->type() == QEvent::Paint) showValidity();
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            if (watched == m_line && wrong()) {
+                const QSignalBlocker quiet(m_line);
+                m_line->event(event);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        // Tab moves between the sections (or out) before the box sees the key: the section
+        // being typed ends first.
+        if (watched == m_box && event->type() == QEvent::KeyPress && !m_box->isReadOnly()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) finish();
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kWidth[5] = {2, 2, 4, 2, 2};
+    static constexpr int kMax[5] = {31, 12, 9999, 23, 59};
+    static constexpr int kYear = 2;
+
+    bool acceptable(const QString& text) const
+    {
+        return check(m_box, text, m_count == 5) == QValidator::Acceptable;
+    }
+
+    // The sections of a text the box shows or built; nullopt for any other text.
+    std::optional<QStringList> split(const QString& text) const
+    {
+        QStringList parts{QString()};
+        for (const QChar c : text) {
+            if (c >= u'0' && c <= u'9')
+                parts.last() += c;
+            else
+                parts << QString();
+        }
+        if (parts.size() != m_count) return std::nullopt;
+        return parts;
+    }
+
+    QString join(const QStringList& p) const
+    {
+        QString t = p[0] + u'/' + p[1] + u'/' + p[2];
+        if (m_count == 5) t += u' ' + p[3] + u':' + p[4];
+        return t;
+    }
+
+    static int start(const QStringList& p, int section)
+    {
+        int pos = section;  // one separator before each section but the first
+        for (int i = 0; i < section; ++i) pos += int(p[i].size());
+        return pos;
+    }
+
+    int sectionAt(const QString& text, int pos) const
+    {
+        int s = 0;
+        for (int i = 0; i < pos && i < text.size(); ++i)
+            if (!(text[i] >= u'0' && text[i] <= u'9')) ++s;
+        return std::min(s, m_count - 1);
+    }
+
+    // The sections of the value; an empty box starts from today.
+    QStringList valueParts() const
+    {
+        QDateTime v = m_box->dateTime();
+        if (!m_box->specialValueText().isEmpty() && v == m_box->minimumDateTime())
+            v = QDateTime(Clock::instance().today(), QTime(0, 0));
+        const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+        QStringList p{two(v.date().day()), two(v.date().month()),
+                      QString::number(DateFormat::eraYear(v.date().year()))};
+        if (m_count == 5) p << two(v.time().hour()) << two(v.time().minute());
+        return p;
+    }
+
+    // Still typing the section of the last digit: nothing has moved the cursor since.
+    bool typing() const
+    {
+        return m_section >= 0 && m_line->text() == m_shown && m_line->cursorPosition() == m_cursor &&
+               !m_line->hasSelectedText();
+    }
+
+    bool full(int section, const QString& digits) const
+    {
+        return digits.size() >= kWidth[section] || digits.toInt() * 10 > kMax[section];
+    }
+
+    void setLine(const QString& text)
+    {
+        const QSignalBlocker quiet(m_line);
+        m_line->setText(text);
+    }
+
+    void digit(int d)
+    {
+        const QString text = m_line->text();
+        QStringList p;
+        int s = 0;
+        if (typing()) {
+            p = *split(text);
+            s = m_section;
+        } else {
+            m_digits.clear();
+            if (const auto parts = split(text)) {
+                p = *parts;
+                s = sectionAt(text, m_line->hasSelectedText() ? m_line->selectionStart() : m_line->cursorPosition());
+            } else {
+                p = valueParts();  // an empty box or a text that is no date: the sections anew
+            }
+        }
+        m_advanced = false;
+        m_digits += QChar(u'0' + d);
+        p[s] = m_digits;
+        if (!full(s, m_digits)) {
+            m_section = s;
+            setLine(join(p));
+            m_line->setCursorPosition(start(p, s) + int(p[s].size()));
+            remember();
+            return;
+        }
+        p[s] = padded(s, m_digits);
+        m_section = -1;
+        m_digits.clear();
+        const int next = std::min(s + 1, m_count - 1);
+        m_advanced = next != s;
+        settle(p, next);
+    }
+
+    void separator()
+    {
+        if (typing()) {
+            const auto [p, s] = endSection();
+            settle(p, std::min(s + 1, m_count - 1));
+            return;
+        }
+        const QString text = m_line->text();
+        if (m_advanced && text == m_shown && m_line->cursorPosition() == m_cursor) {
+            m_advanced = false;  // the section was full and moved on already: "31/"
+            return;
+        }
+        m_advanced = false;
+        const auto p = split(text);
+        if (!p) return;
+        const int s = sectionAt(text, m_line->hasSelectedText() ? m_line->selectionStart() : m_line->cursorPosition());
+        settle(*p, std::min(s + 1, m_count - 1));
+    }
+
+    void erase()
+    {
+        const QString text = m_line->text();
+        const auto parts = split(text);
+        const bool all = m_line->hasSelectedText() && m_line->selectedText().size() >= text.size();
+        m_advanced = false;
+        if (all || !parts) {
+            // An empty box: the lowest date where the box may be empty, else no date yet.
+            m_section = -1;
+            m_digits.clear();
+            setLine(QString());
+            if (isBlank(m_box, QString())) commit();
+            remember();
+            return;
+        }
+        QStringList p = *parts;
+        int s;
+        if (typing()) {
+            s = m_section;
+            m_digits.chop(1);
+        } else {
+            s = sectionAt(text, m_line->hasSelectedText() ? m_line->selectionStart() : m_line->cursorPosition());
+            m_digits.clear();
+        }
+        m_section = s;
+        p[s] = m_digits;
+        setLine(join(p));
+        m_line->setCursorPosition(start(p, s) + int(p[s].size()));
+        remember();
+    }
+
+    // Ends the section being typed: a day or a month of one digit gets its 0, a year of two
+    // digits is 25xx.
+    std::pair<QStringList, int> endSection()
+    {
+        QStringList p = *split(m_line->text());
+        const int s = m_section;
+        if (s == kYear && m_digits.size() == 2)
+            p[s] = QString::number(2500 + m_digits.toInt());
+        else if (s != kYear && !m_digits.isEmpty())
+            p[s] = padded(s, m_digits);
+        m_section = -1;
+        m_digits.clear();
+        return {p, s};
+    }
+
+    static QString padded(int section, const QString& digits)
+    {
+        return section == kYear ? digits : digits.rightJustified(2, u'0');
+    }
+
+    void finish()
+    {
+        m_advanced = false;
+        if (!typing()) {
+            m_section = -1;
+            return;
+        }
+        const auto [p, s] = endSection();
+        settle(p, s);
+    }
+
+    // Shows the sections with `section` selected; the value follows when they make a date.
+    void settle(const QStringList& p, int section)
+    {
+        setLine(join(p));
+        if (commit() && m_line->text() != m_box->specialValueText()) {
+            // Through the box, so its stepping (arrow keys, wheel) works on this section.
+            static constexpr QDateTimeEdit::Section kSections[5] = {
+                QDateTimeEdit::DaySection, QDateTimeEdit::MonthSection, QDateTimeEdit::YearSection,
+                QDateTimeEdit::HourSection, QDateTimeEdit::MinuteSection};
+            m_box->setSelectedSection(kSections[section]);
+        } else if (const auto shown = split(m_line->text())) {
+            m_line->setSelection(start(*shown, section), int((*shown)[section].size()));
+        }
+        remember();
+    }
+
+    // The text to the value, when it is a date (or empty where the box may be empty).
+    bool commit()
+    {
+        const QString text = m_line->text();
+        if (isBlank(m_box, text)) {
+            m_box->setDateTime(m_box->minimumDateTime());
+            return true;
+        }
+        if (check(m_box, text, m_count == 5) != QValidator::Acceptable) return false;
+        const auto d = EraDates::parse(text, m_count == 5);
+        m_box->setDateTime(*d);  // and the text as the box writes it
+        return true;
+    }
+
+    void remember()
+    {
+        m_shown = m_line->text();
+        m_cursor = m_line->cursorPosition();
+        showValidity();
+    }
+
+    QDateTimeEdit* m_box;
+    QLineEdit* m_line;
+    const int m_count;
+    int m_section = -1;    // the section being typed, -1 for none
+    QString m_digits;      // its digits so far
+    bool m_advanced = false;  // the last digit filled its section and moved on
+    QString m_shown;       // the text and cursor after the last key taken
+    int m_cursor = -1;
+};
 
 EraCalendarWidget::EraCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
 {
@@ -138,7 +540,11 @@ void EraCalendarWidget::showPage(int year, int month)
     m_year->setValue(year);
 }
 
-EraDateEdit::EraDateEdit(QWidget* parent) : QDateEdit(parent) { setUpBox(this, QStringLiteral("dd/MM/yyyy"), 120); }
+EraDateEdit::EraDateEdit(QWidget* parent) : QDateEdit(parent)
+{
+    setUpBox(this, QStringLiteral("dd/MM/yyyy"), 120);
+    m_typing = new EraTyping(this, lineEdit(), false);
+}
 
 EraDateEdit::EraDateEdit(const QDate& date, QWidget* parent) : EraDateEdit(parent) { setDate(date); }
 
@@ -156,9 +562,41 @@ QDateTime EraDateEdit::dateTimeFromText(const QString& text) const
 
 QValidator::State EraDateEdit::validate(QString& input, int&) const { return check(this, input, false); }
 
+// Qt's own correction reads the text in its Christian-year format: never used here.
+void EraDateEdit::fixup(QString&) const {}
+
+void EraDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (m_typing->keyPress(event)) return;
+    const QSignalBlocker quiet(m_typing->quietLine());
+    QDateEdit::keyPressEvent(event);
+}
+
+bool EraDateEdit::focusNextPrevChild(bool next)
+{
+    const QSignalBlocker quiet(m_typing->quietLine());
+    return QDateEdit::focusNextPrevChild(next);
+}
+
+void EraDateEdit::focusInEvent(QFocusEvent* event)
+{
+    m_typing->focusIn();
+    const auto wrong = m_typing->wrongText();
+    QDateEdit::focusInEvent(event);
+    m_typing->keep(wrong, true);
+}
+
+void EraDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    const auto wrong = m_typing->leave();
+    QDateEdit::focusOutEvent(event);
+    m_typing->keep(wrong, false);
+}
+
 EraDateTimeEdit::EraDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
 {
     setUpBox(this, QStringLiteral("dd/MM/yyyy HH:mm"), 160);
+    m_typing = new EraTyping(this, lineEdit(), true);
 }
 
 EraDateTimeEdit::EraDateTimeEdit(const QDateTime& dateTime, QWidget* parent) : EraDateTimeEdit(parent)
@@ -179,3 +617,68 @@ QDateTime EraDateTimeEdit::dateTimeFromText(const QString& text) const
 }
 
 QValidator::State EraDateTimeEdit::validate(QString& input, int&) const { return check(this, input, true); }
+
+// Qt's own correction reads the text in its Christian-year format: never used here.
+void EraDateTimeEdit::fixup(QString&) const {}
+
+void EraDateTimeEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (m_typing->keyPress(event)) return;
+    const QSignalBlocker quiet(m_typing->quietLine());
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+bool EraDateTimeEdit::focusNextPrevChild(bool next)
+{
+    const QSignalBlocker quiet(m_typing->quietLine());
+    return QDateTimeEdit::focusNextPrevChild(next);
+}
+
+void EraDateTimeEdit::focusInEvent(QFocusEvent* event)
+{
+    m_typing->focusIn();
+    const auto wrong = m_typing->wrongText();
+    QDateTimeEdit::focusInEvent(event);
+    m_typing->keep(wrong, true);
+}
+
+void EraDateTimeEdit::focusOutEvent(QFocusEvent* event)
+{
+    const auto wrong = m_typing->leave();
+    QDateTimeEdit::focusOutEvent(event);
+    m_typing->keep(wrong, false);
+}
+
+bool EraDates::holdsNoDate(const QDateTimeEdit* box)
+{
+    return (qobject_cast<const EraDateEdit*>(box) || qobject_cast<const EraDateTimeEdit*>(box)) && !box->isReadOnly() &&
+           !box->hasAcceptableInput();
+}
+
+QDateTimeEdit* EraDates::firstWrongDate(const QWidget* root)
+{
+    if (!root) return nullptr;
+    for (QDateTimeEdit* box : root->findChildren<QDateTimeEdit*>())
+        if (box->isVisibleTo(root) && box->isEnabled() && holdsNoDate(box)) return box;
+    return nullptr;
+}
+
+bool EraDates::checkTypedDates(QWidget* root)
+{
+    QDateTimeEdit* box = firstWrongDate(root);
+    if (!box) return true;
+    const QString message = wrongDateMessage(box);
+    DialogService::instance().showWarning(message);
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    return false;
+}
+
+QString EraDates::wrongDateMessage(const QDateTimeEdit* box)
+{
+    const bool withTime = qobject_cast<const EraDateTimeEdit*>(box) != nullptr;
+    const QString text = box->text().trimmed();
+    return QStringLiteral("\"%1\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ.%2 เช่น %3")
+        .arg(text, withTime ? QStringLiteral(" เวลา") : QString(),
+             withTime ? QStringLiteral("31/12/2569 08:30") : QStringLiteral("31/12/2569"));
+}

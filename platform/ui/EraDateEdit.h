@@ -8,6 +8,15 @@
 //
 // FieldBinding binds both to date and date-time fields. Every date box of the program is one
 // of these; the window walk of the tests fails on a plain QDateEdit.
+//
+// Typing: a digit goes into the section (day, month, year, hour, minute) under the cursor or
+// the selection and replaces what it held; once the section is full it moves on to the next.
+// So a whole date typed over the selection is taken as it stands: "31/12/2569", "31122569",
+// "31/12/69" (a two-digit year is 25xx), and "31/12/2569 08:30" in a date-time box. "/", ".",
+// "-", " " and ":" end a section early. A text that is no date (31/11, or a partial year) is
+// kept as typed and shown in red: it never silently falls back to the old value. Its
+// hasAcceptableInput() is false until corrected; EraDates::checkTypedDates() is what a
+// dialog's OK asks before it closes.
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -15,6 +24,7 @@
 
 class QComboBox;
 class QSpinBox;
+class EraTyping;
 
 // The calendar of the pop-up: the month by its Thai name and the Buddhist-era year.
 class EraCalendarWidget : public QCalendarWidget {
@@ -46,6 +56,14 @@ protected:
     QString textFromDateTime(const QDateTime& dateTime) const override;
     QDateTime dateTimeFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    EraTyping* m_typing;  // a child of the box
 };
 
 class EraDateTimeEdit : public QDateTimeEdit {
@@ -58,9 +76,30 @@ protected:
     QString textFromDateTime(const QDateTime& dateTime) const override;
     QDateTime dateTimeFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    EraTyping* m_typing;  // a child of the box
 };
 
 namespace EraDates {
-// "dd/mm/eeee" or "dd/mm/eeee hh:nn" read back; nullopt when the text is not one.
+// "dd/mm/eeee" or "dd/mm/eeee hh:nn" read back; nullopt when the text is not one. The date
+// may also be written without separators ("31122569", "311269"), and the year with two
+// digits (25xx).
 std::optional<QDateTime> parse(const QString& text, bool withTime);
+
+// An era date box whose text is no date (as typed; its value is still the last date).
+bool holdsNoDate(const QDateTimeEdit* box);
+// The first era date box in `root` (shown and enabled) whose text is no date, else nullptr.
+QDateTimeEdit* firstWrongDate(const QWidget* root);
+// What a dialog's OK asks before it takes the dates: true when every date box in `root`
+// holds a date; otherwise it says which text is no date, puts the focus on that box and
+// returns false, and the dialog stays open.
+bool checkTypedDates(QWidget* root);
+// The warning for a date box whose text is no date.
+QString wrongDateMessage(const QDateTimeEdit* box);
 }  // namespace EraDates

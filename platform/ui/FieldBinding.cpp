@@ -2,6 +2,7 @@
 
 #include "platform/text/DateFormat.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +97,12 @@ void FieldBinding::setDataSet(ClientDataSet* ds)
 
 bool FieldBinding::write()
 {
+    // A date box whose text is no date: the save stops there, never storing the old date.
+    if (m_ds && !m_writing)
+        if (auto* d = qobject_cast<QDateTimeEdit*>(m_control.data()); d && EraDates::holdsNoDate(d)) {
+            DialogService::instance().showWarning(EraDates::wrongDateMessage(d));
+            return false;
+        }
     if (!m_modified || !m_ds || m_writing) return true;
     if (m_refused) return false;  // already reported; the user has not changed it since
     try {

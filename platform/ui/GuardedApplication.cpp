@@ -1,6 +1,7 @@
 #include "platform/ui/GuardedApplication.h"
 
 #include "platform/data/OpenEdits.h"
+#include "platform/ui/DesktopRules.h"
 #include "platform/ui/DialogService.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QShortcutEvent>
+#include <QWheelEvent>
 #include <exception>
 
 namespace {
@@ -101,6 +103,11 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     bool failed = false;
     std::exception_ptr error;
     try {
+        // The rules every window follows (DesktopRules.h): the wheel is taken here, before Qt
+        // gives a box the focus for it.
+        if (event->type() == QEvent::Wheel && DesktopRules::passWheelOn(receiver, static_cast<QWheelEvent*>(event)))
+            return true;
+        DesktopRules::prepare(receiver, event);
         return QApplication::notify(receiver, event);
     } catch (const std::exception&) {
         failed = true;

@@ -4,6 +4,8 @@
 // the action that failed, where the event tells it: a button's or menu command's text)
 // and logged; edits of datasets that the failed handler began are cancelled, so a window
 // is never left with a half-edited record. The event loop then goes on.
+// It also applies the rules every window follows (platform/ui/DesktopRules.h): the wheel
+// never changes a box without the focus, and dialogs open on the screen.
 #include <QApplication>
 #include <functional>
 

@@ -10,12 +10,14 @@
 #include "platform/ui/PrinterList.h"
 #include "tests/support/WindowTest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 
 class AppointmentQueueWindow : public WindowTest {
 protected:
@@ -49,9 +51,26 @@ TEST_F(AppointmentQueueWindow, ANurseListsFiltersExportsAndChoosesAPrinter)
     EXPECT_EQ(form->dxPickEdit1->count(), 4);  // "" and the three clinics
     EXPECT_EQ(form->dxDateEdit1->text(), "10/06/2567");
 
-    form->dxDateEdit1->setDate(QDate(2024, 6, 1));
-    form->dxDateEdit2->setDate(QDate(2024, 6, 30));
-    form->SeSkinButton1->click();
+    // Typed as a nurse types them: the whole date over the selection, and two digits into
+    // the day she clicked.
+    form->show();
+    QApplication::setActiveWindow(form->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
+    form->dxDateEdit1->setFocus();
+    QTest::keyClick(form->dxDateEdit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->dxDateEdit1, "01/06/2567");
+    QLineEdit* line = form->dxDateEdit2->findChild<QLineEdit*>();
+    for (int x = 0; x < line->width(); ++x) {
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(x, line->height() / 2));
+        if (line->cursorPosition() == 1) break;
+    }
+    ASSERT_EQ(line->cursorPosition(), 1);
+    ASSERT_TRUE(form->dxDateEdit2->hasFocus());
+    QTest::keyClicks(form->dxDateEdit2, "30");
+    EXPECT_EQ(form->dxDateEdit2->text(), "30/06/2567");
+    QTest::mouseClick(form->SeSkinButton1, Qt::LeftButton);
+    EXPECT_EQ(form->dxDateEdit1->date(), QDate(2024, 6, 1));
+    EXPECT_EQ(form->dxDateEdit2->date(), QDate(2024, 6, 30));
     EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), 6);
     const QAbstractItemModel* m = form->dxDBGrid1->model();
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ลำดับ"));

@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -119,6 +122,51 @@ TEST_F(ChoiceBoxes, TheDeathRegisterNeedsItsSourceAndTakesTheEraDateAsTyped)
     settle();
     EXPECT_EQ(scalar("SELECT concat(death_date,'|',death_place,'|',death_source,'|',death_cause) FROM death"),
               "2024-12-20|1|1|2");
+}
+
+}  // namespace
+
+namespace {
+
+// Scrolling the death register's rows with the wheel, the pointer passing over the cause group
+// that was chosen, leaves the choice alone: the stored cause is the one picked.
+TEST_F(ChoiceBoxes, TheWheelScrollsTheDeathRegisterPastItsCauseGroupWithoutChangingIt)
+{
+    db->exec("INSERT INTO patient (hn, pname, fname, lname, sex, birthday) VALUES "
+             " ('0000001','นาย','สมชาย','ใจดี','1','1950-01-01');"
+             "INSERT INTO icd101 (code, name) VALUES ('I219','Acute myocardial infarction');"
+             "INSERT INTO rpt_504_name (id, name1) VALUES (1,'โรคติดเชื้อ'), (2,'โรคระบบไหลเวียนเลือด'), (3,'อื่น ๆ')");
+    TPatientDeathEditForm d;
+    d.HNEdit->setText("0000001");
+    d.resize(760, 400);  // shorter than its rows: they scroll
+    d.show();
+    settle();
+    type(&d, "DeathDateEdit", "20/12/2567");
+    type(&d, "death_diag_1", "I219");
+    d.dxPickEdit1->setCurrentIndex(d.dxPickEdit1->findText("โรคระบบไหลเวียนเลือด"));
+    d.PlaceCombo->setCurrentIndex(1);
+    d.SourceCombo->setCurrentIndex(0);
+    d.saveButton()->setFocus();
+    auto* scroll = d.findChild<QScrollArea*>("RowsScroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(d.dxPickEdit1);
+    const int before = scroll->verticalScrollBar()->value();
+    for (int notch = 0; notch < 2; ++notch) {
+        QWidget* combo = d.dxPickEdit1;
+        const QPoint mid = combo->rect().center();
+        QWidget* under = combo->childAt(mid) ? combo->childAt(mid) : combo;  // the box's line, as the pointer finds it
+        const QPointF at = under->mapFrom(combo, mid);
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+    }
+    EXPECT_EQ(d.dxPickEdit1->currentText(), "โรคระบบไหลเวียนเลือด");
+    EXPECT_GT(scroll->verticalScrollBar()->value(), before) << "the rows did not scroll";
+    dialogs.answerYes();  // "Please confirm save ?"
+    d.saveButton()->click();
+    settle();
+    EXPECT_EQ(scalar("SELECT death_cause FROM death"), "2") << dialogs.lastText().toStdString();
+    d.hide();
 }
 
 }  // namespace

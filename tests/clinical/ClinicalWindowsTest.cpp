@@ -30,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 class ClinicalWindows : public WindowTest {};
@@ -332,4 +334,56 @@ TEST_F(ClinicalWindows, AnOutageIsToldInThaiWhenTheQueueSearches)
     EXPECT_TRUE(told.detail.contains(QStringLiteral("127.0.0.1"))) << told.detail.toStdString();
     EXPECT_TRUE(queue->logic().cds.active()) << "the list shown stays";
     queue->close();
+}
+
+// The Mini ICNP record opens whole on the 1366x768 work area over its window, and takes its
+// two dates as the nurse types them: a date that is not one stops the save, saying so.
+TEST_F(ClinicalWindows, TheMiniICNPRecordOpensOnTheScreenAndStoresTypedDates)
+{
+    db->exec("INSERT INTO patient (hn, pname, fname, lname, sex) VALUES ('0000001','นาย','หนึ่ง','ก','1');"
+             "INSERT INTO ipt (an, hn, regdate) VALUES ('670000001','0000001','2026-11-30');"
+             "INSERT INTO micnp (an, found_date) VALUES ('670000001','2026-12-01')");
+    QWidget owner;  // the main window, over the work area of the screen
+    owner.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    owner.show();
+    QRect placed;
+    QStringList typed;
+    bool done = false;
+    QTimer nurse;
+    QObject::connect(&nurse, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TICNPDataForm*>(QApplication::activeModalWidget());
+        if (!d || done) return;
+        done = true;
+        placed = d->frameGeometry();
+        saveScreenshot(d, QStringLiteral("ICNPDataForm-dates"));
+        auto* found = d->findChild<QDateEdit*>("FoundDateEdit");
+        auto* end = d->findChild<QDateEdit*>("EndDateEdit");
+        if (!found || !end) return d->reject();
+        typed << found->text() << end->text().trimmed();
+        const auto type = [](QDateEdit* box, const char* keys) {
+            box->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, keys);
+        };
+        type(found, "5/12/69");
+        type(end, "31/11/2569");
+        d->saveButton()->click();
+        typed << QString::number(d->isVisible());
+        type(end, "10122569");
+        d->saveButton()->click();
+        if (d->isVisible()) d->reject();
+    });
+    nurse.start(10);
+    {
+        TICNPDataForm form(&owner);
+        form.AN = "670000001";
+        form.exec();
+    }
+    ASSERT_TRUE(done);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    EXPECT_EQ(typed, (QStringList{"01/12/2569", "", "1"})) << "the wrong end date kept the record open";
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning).size(), 1);
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT concat_ws('|', found_date, end_date) FROM micnp")),
+              "2026-12-05|2026-12-10");
 }

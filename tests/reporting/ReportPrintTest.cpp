@@ -31,7 +31,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QTimer>
+#include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QCheckBox>
@@ -1002,6 +1004,48 @@ TEST_F(ReportPrintDb, ChooseDateGivesTheSqlChristianDates)
             EXPECT_EQ(ReportValue(1), "2000-01-01");
         }
     }
+}
+
+// "Choose Date" typed as staff type: the whole range over the selected texts, in the era, with
+// a day November does not have first; OK refuses that, saying so, and the dialog stays open
+// with the text as typed; corrected, the report receives the typed range.
+TEST_F(ReportPrintDb, ChooseDateTakesTheTypedRangeAndRefusesATextThatIsNoDate)
+{
+    addTemplate("born",
+                "select hn, fname from patient where birthday between \"2000-01-01\" and \"2000-12-31\" order by hn",
+                QStringLiteral("จาก^54-10^2000-01-01:ถึง^71-10^2000-12-31"));
+    QStringList seen;
+    QTimer staff;
+    QObject::connect(&staff, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TGetDateRangeInputForm*>(QApplication::activeModalWidget());
+        if (!dialog || !seen.isEmpty()) return;
+        const auto type = [](QDateEdit* box, const char* keys) {
+            box->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, keys);
+        };
+        type(dialog->dxDateEdit1, "01/01/2528");
+        type(dialog->dxDateEdit2, "31/11/2528");
+        QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+        seen << dialog->dxDateEdit2->text() << QString::number(dialog->isVisible())
+             << QString::number(dialog->focusWidget() == dialog->dxDateEdit2);
+        const QString shots = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) dialog->grab().save(shots + QStringLiteral("/ChooseDate-refused.png"));
+        type(dialog->dxDateEdit2, "31122528");
+        QTest::keyClick(dialog->dxDateEdit2, Qt::Key_Return);  // the default button: OK
+    });
+    staff.start(10);
+    TReportPrintForm form;
+    form.LoadReport("born");
+    EXPECT_EQ(seen, (QStringList{"31/11/2528", "1", "1"}));
+    const QStringList warned = dialogs.texts(ScriptedDialogService::Warning);
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_TRUE(warned[0].contains("31/11/2528")) << warned[0].toStdString();
+    EXPECT_EQ(form.dxTreeList1->item(0, 0)->text(), "01/01/2528");
+    EXPECT_EQ(form.dxTreeList1->item(1, 0)->text(), "31/12/2528");
+    form.PrintBtnClick();
+    EXPECT_EQ(ReportValue(1), "1985-01-01");
+    EXPECT_EQ(ReportValue(2), "1985-12-31");
 }
 
 TEST_F(ReportPrintDb, DemoAppointmentCardPrintsItsValuesToPdf)

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,13 +37,12 @@ DataPacket visitRows()
     return p;
 }
 
-// What the user typed, as the box reads it when the typing ends.
+// Typed over the whole text, then Enter.
 void typeInto(QAbstractSpinBox* box, const QString& text)
 {
-    QLineEdit* line = box->findChild<QLineEdit*>();
-    ASSERT_NE(line, nullptr);
-    line->setText(text);
-    box->interpretText();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 TEST(EraWidgets, DateBoxesShowAndTakeTheEraYear)
