@@ -108,7 +108,9 @@ public:
     // multi-statement query; SQLite: one after the other) and fills `affected` with each
     // one's affected (found) rows, in order. The statements after a failing one are not
     // run: `affected` then holds the results before it and the failure is thrown.
-    void executeBatch(const QStringList& statements, QList<qint64>& affected);
+    // `insertIds`, when given, gets each statement's generated AUTO_INCREMENT key (0 for
+    // none) alongside `affected`.
+    void executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds = nullptr);
 
     qint64 lastInsertId() const;
     qint64 lastAffectedRows() const;
