@@ -181,7 +181,11 @@ public:
     // (0 = all written). FailedRows, when given, receives their positions in delta.rows.
     int Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<int>* FailedRows = nullptr);
     // Applies the dataset's change log: the rows written leave the log, the failed rows stay
-    // in it, so applying again sends only those. Returns the failure count.
+    // in it, so applying again sends only those. Returns the failure count. Rows whose save
+    // is in doubt (the server's answer lost, the rows not identifiable in the table) stay
+    // marked; the message says the save may or may not be stored, the rows are read again
+    // where the apply SELECT allows, and the next save asks the user (DialogService)
+    // before it sends them again.
     int Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL);
     QVariant GetSQLData(const QString& SQL);
     QStringList GetListFromQuery(const QString& SQL);
@@ -220,6 +224,7 @@ private:
     struct ApplyTracking;
     struct ApplyResult {
         QList<int> failedRows;  // positions in the delta
+        QList<int> doubtRows;   // of those, the ones that may or may not be stored
         QString firstError;
         int failures() const { return int(failedRows.size()); }
     };

@@ -630,6 +630,8 @@ bool isPlainName(const QString& s)
 // table or a variable, a user variable, a password, a role, a transaction's character.
 std::optional<SessionEffects> plainSettings(const Connection* c, const QString& sql)
 {
+    // Code the server may or may not run (by its version) is no plain setting.
+    if (sql.contains(QLatin1String("/*!")) || sql.contains(QLatin1String("/*M!"))) return std::nullopt;
     const QList<SqlToken> t = sqlTokens(sql);
     qsizetype i = 0;
     auto at = [&](qsizetype k) { return k < t.size() ? t[k] : SqlToken{}; };
@@ -1074,6 +1076,7 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
 }
 
 qint64 Connection::lastInsertId() const { return isOpen() ? m_driver->lastInsertId() : 0; }
+qint64 Connection::lastGeneratedKey() const { return isOpen() ? m_driver->generatedKey() : 0; }
 qint64 Connection::lastAffectedRows() const { return m_lastAffected; }
 
 void Connection::begin()

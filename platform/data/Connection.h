@@ -113,6 +113,8 @@ public:
     void executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds = nullptr);
 
     qint64 lastInsertId() const;
+    // The AUTO_INCREMENT key the last statement generated; 0 when it generated none.
+    qint64 lastGeneratedKey() const;
     qint64 lastAffectedRows() const;
 
     void begin();
