@@ -248,6 +248,8 @@ thread_local QSet<int> lastDuplicateRows;
 // The rows of this thread's last apply whose outcome is in doubt: the server's answer was
 // lost and the table could not say whether they are stored.
 thread_local QList<int> lastDoubtRows;
+// The keys the server gave the new rows of this thread's last apply (delta row -> key).
+thread_local QHash<int, qint64> lastGeneratedKeys;
 // The numbers this thread took from key counters lately, newest last (counter, number).
 thread_local QList<QPair<QString, qint64>> recentSerials;
 constexpr int kRecentSerials = 64;
@@ -740,9 +742,11 @@ void renewCounterKeys(TKevraDM& dm, ClientDataSet& ds, const Delta& delta, const
     }
 }
 
+}  // namespace
+
 // Rows whose last save is in doubt go to the server again only when the user says so
 // (No is the default answer); otherwise they leave the change log.
-void askAboutRowsInDoubt(ClientDataSet& ds)
+void AskAboutRowsInDoubt(ClientDataSet& ds)
 {
     const int n = ds.inDoubtCount();
     if (n == 0) return;
@@ -756,6 +760,43 @@ void askAboutRowsInDoubt(ClientDataSet& ds)
     else
         ds.cancelInDoubt();
 }
+
+QHash<int, qint64> LastGeneratedKeys() { return lastGeneratedKeys; }
+
+LostSaveOutcome SettleLostSave(const QList<LostSaveStep>& steps)
+{
+    TKevraDM& dm = instance();
+    Connection& conn = dm.GetMainConnection();
+    if (settleLostSession(conn)) {
+        for (const LostSaveStep& step : steps) {
+            if (!step.dataSet) continue;
+            const Delta delta = step.dataSet->delta();
+            const TableName table =
+                SqlAnalyzer::firstTable(ReplaceStr(step.sql, QStringLiteral("\""), QStringLiteral("'")));
+            if (table.isEmpty()) continue;
+            for (int i = 0; i < delta.count(); ++i) {
+                // A deleted row's absence could be another user's doing: it tells nothing.
+                if (delta.rows[i].kind == UpdateKind::Delete) continue;
+                try {
+                    return deltaRowStored(conn, table, delta, delta.rows[i], step.generatedKeys.value(i))
+                               ? LostSaveOutcome::Stored
+                               : LostSaveOutcome::NotStored;
+                } catch (const DataError&) {
+                    // Not identifiable: the next row may be.
+                }
+            }
+        }
+    }
+    for (const LostSaveStep& step : steps) {
+        if (!step.dataSet) continue;
+        QList<int> all;
+        for (int i = 0; i < step.dataSet->changeCount(); ++i) all.append(i);
+        step.dataSet->markInDoubt(all);
+    }
+    return LostSaveOutcome::InDoubt;
+}
+
+namespace {
 
 // After a save left rows in doubt: the dataset's rows are read again from the table, so
 // the user sees what it holds, with the new rows in doubt laid over them as they were
@@ -814,7 +855,7 @@ void mergeWritten(ClientDataSet& ds, int rows, const QList<int>& failed)
 
 int TKevraDM::Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL)
 {
-    askAboutRowsInDoubt(DataSet);
+    AskAboutRowsInDoubt(DataSet);
     const Delta delta = DataSet.delta();
     QList<int> failed;
     const int failures = Kevra_UpdateDelta(delta, SQL, &failed);
@@ -875,13 +916,16 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
     // same way, or wait for the same lock once more.
     std::map<int, QString> final;  // delta row -> message
     lastDuplicateRows.clear();
+    lastGeneratedKeys.clear();
     pass1.onFailure = [&final, &delta](const Delta&, const DeltaRow& r, UpdateKind, const DataError& e) {
         if (!Resolver::isFinal(e)) return;
         const int row = int(&r - delta.rows.constData());
         final.emplace(row, e.message());
         if (databaseErrorCause(e) == DatabaseErrorCause::DuplicateKey) lastDuplicateRows.insert(row);
     };
-    if (pass1.apply(delta) == 0) return result;
+    const int pass1Failures = pass1.apply(delta);
+    lastGeneratedKeys = pass1.generatedKeys();
+    if (pass1Failures == 0) return result;
 
     // A lost reply (a COMMIT's, say): once the lost session is gone, the rows' keys tell
     // what the server kept. Those stored leave the failures; the others were not stored and
@@ -1305,7 +1349,7 @@ int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL, QList<int>* 
 
 int TKevraDM::UpdateDeltaDW(ClientDataSet& DataSet, const QString& SQL)
 {
-    askAboutRowsInDoubt(DataSet);
+    AskAboutRowsInDoubt(DataSet);
     const Delta delta = DataSet.delta();
     QList<int> failed;
     const int failures = UpdateDeltaDW(delta, SQL, &failed);

@@ -3,6 +3,8 @@
 #include "core/KevraDMU.h"
 #include "registers/ComServiceEditU.h"
 #include "registers/DcPlanU.h"
+#include "registers/ProductOrderEditU.h"
+#include "tests/support/CuttingProxy.h"
 #include "platform/ui/DataGrid.h"
 #include "registers/ExportTTMU.h"
 #include "registers/RegisterWindowParts.h"
@@ -171,4 +173,39 @@ TEST_F(RegisterWindowSave, AStudentsSexShowsAsItsNameAndIsStoredAsItsCode)
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
     EXPECT_EQ(scalar("SELECT group_concat(sex ORDER BY student_id) FROM student"), "1,2");
+}
+
+// An order's new lines (a table without a key) saved from the window with the reply to the
+// COMMIT lost: the order's changed totals tell that the save is stored, so the window
+// reports no failure and saving again stores no line twice.
+TEST_F(RegisterWindowSave, AnOrderSavedWithItsCommitReplyLostIsStoredOnce)
+{
+    CuttingProxy proxy;
+    ConnectionParams p = testConnectionParams(db->name());
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = proxy.port();
+    p.socket.clear();
+    dm->GetMainConnection().setParams(p);
+    TProductOrderEdit d;
+    d.OrderID = QStringLiteral("690301090000");
+    d.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(d.logic().isNew());
+    for (int qty : {3, 4}) {
+        d.logic().lines().append();
+        d.logic().lines().setValue("pcode", 7);
+        d.logic().lines().setValue("pvalue", qty);
+        d.logic().lines().setValue("pprice", 5);
+        d.logic().lines().post();
+    }
+    proxy.cutReplyTo("COMMIT");
+    d.saveButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proxy.cuts(), 1);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList()) << "the save is stored: no failure to report";
+    EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), 3);
+    EXPECT_EQ(d.logic().lines().changeCount(), 0);
+    d.logic().save();
+    EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), 3);
+    EXPECT_EQ(scalar("select round(total) from psd_order where id='690301090000'"), "275");
 }
