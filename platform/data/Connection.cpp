@@ -220,6 +220,12 @@ void Connection::ensureOpen()
 void* Connection::nativeHandle()
 {
     ensureOpen();
+    // What runs through the handle the connection never sees: the session may hold
+    // anything from now on.
+    withExtras(this, [](Extras& x) {
+        x.otherState = true;
+        return 0;
+    });
     return m_driver->handle();
 }
 

@@ -147,6 +147,7 @@ public:
     static void removeMonitor(int id);
 
     // For the rare caller that needs the native handle (MYSQL* or sqlite3*); opens first.
+    // The session then counts as holding state (see ConnectionRecovery.h) until it ends.
     void* nativeHandle();
 
 private:

@@ -94,13 +94,16 @@ TEST_F(ConnectionLossTest, SessionStateCutWhileIdleIsAnErrorAndTheNextCallReconn
         {"SET of a transaction", {"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"}, 0},
         {"another database chosen", {"use mysql"}, 0},
     };
+    int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         conn->close();  // a fresh session for each case
         direct->execute("delete from t");
         direct->execute("drop sequence if exists s_kept");
         direct->execute("update serial set serial_no = 100");
-        for (const QString& s : c.opening) conn->execute(s);
+        // A lock name of its own: a cut session may not have let go of the last one yet.
+        const QString lock = QStringLiteral("ravelle_loss_%1").arg(++k);
+        for (QString s : c.opening) conn->execute(s.replace(QLatin1String("ravelle_loss"), lock));
         EXPECT_TRUE(holdsSessionState(*conn));
         proxy.cutAll();
         EXPECT_EQ(failure([&] { conn->execute("insert into t values (2, 'b')"); }), lostTransactionMessage());
@@ -109,8 +112,9 @@ TEST_F(ConnectionLossTest, SessionStateCutWhileIdleIsAnErrorAndTheNextCallReconn
         // The next call reconnects: a fresh session, autocommit on, no lock held.
         EXPECT_EQ(conn->query("select 1").value(0, 0).toInt(), 1);
         EXPECT_FALSE(holdsSessionState(*conn));
-        const DataPacket p = conn->query("select @@autocommit, coalesce(is_used_lock('ravelle_loss') <> connection_id(), 1), @visit is null, "
-                                         "last_insert_id(), database()");
+        const DataPacket p = conn->query("select @@autocommit, coalesce(is_used_lock(?) <> connection_id(), 1), "
+                                         "@visit is null, last_insert_id(), database()",
+                                         QVariantList{lock});
         EXPECT_EQ(p.value(0, 0).toInt(), 1);
         EXPECT_EQ(p.value(0, 1).toInt(), 1);
         EXPECT_EQ(p.value(0, 2).toInt(), 1);

@@ -61,9 +61,12 @@ TEST_F(DataDbTest, SessionStateIsSeenWhereverItsWordStands)
         {"select 'ูู', `name` from patient where name = '@' or", "hn = 'lock'", false},
     };
     conn->execute("create sequence seq_where");
+    int n = 0;
     for (const Case& c : cases)
         for (int shift = 1; shift <= 9; ++shift) {
-            const QString sql = QString::fromUtf8(c.head) + QString(shift, u' ') + QString::fromUtf8(c.tail);
+            // A lock name of its own: the closed session before may not have let go yet.
+            QString sql = QString::fromUtf8(c.head) + QString(shift, u' ') + QString::fromUtf8(c.tail);
+            sql.replace(QLatin1String("ravelle_where"), QStringLiteral("ravelle_where_%1").arg(++n));
             SCOPED_TRACE(sql.toStdString());
             conn->close();  // a fresh session for each statement
             conn->execute(sql);
