@@ -195,7 +195,19 @@ void Connection::open()
         try {
             qint64 n = 0;
             m_driver->run(m_driver->encode(setting), &n);
-        } catch (const DataError&) {}
+        } catch (const DataError&) {
+            // The new session would go on without a setting the caller made: that is an
+            // error for this call; the next one connects without the setting.
+            const QString key = what;
+            withExtras(this, [&key](Extras& x) {
+                x.sessionSettings.removeIf([&key](const QPair<QString, QString>& s) { return s.first == key; });
+                return 0;
+            });
+            m_driver->close();
+            m_driver.reset();
+            tell(this, ConnectionState::Lost);
+            throw DatabaseError(lostTransactionMessage(), 2006, setting);
+        }
     }
     readStatus(this, m_driver.get(), m_inTransaction);
     withExtras(this, [](Extras& x) {
@@ -714,6 +726,11 @@ std::optional<SessionEffects> plainSettings(const Connection* c, const QString& 
                 value = lit.text;
             else
                 return std::nullopt;
+            // A mode that changes how the connection reads quotes and backslashes would
+            // make its reading of later statements differ from the server's.
+            if (name.compare(QLatin1String("sql_mode"), Qt::CaseInsensitive) == 0)
+                for (const char* mode : {"NO_BACKSLASH_ESCAPES", "ANSI", "ORACLE", "MSSQL", "DB2", "POSTGRESQL", "MAXDB"})
+                    if (value.contains(QLatin1String(mode), Qt::CaseInsensitive)) return std::nullopt;
             if (name.compare(QLatin1String("autocommit"), Qt::CaseInsensitive) == 0)
                 e.setsAutocommit = true;
             else

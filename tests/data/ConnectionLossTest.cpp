@@ -92,6 +92,8 @@ TEST_F(ConnectionLossTest, SessionStateCutWhileIdleIsAnErrorAndTheNextCallReconn
          101},
         {"SET from a table", {"SET SESSION time_zone = (select '+07:00' from serial limit 1)"}, 0},
         {"SET of a transaction", {"SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"}, 0},
+        {"SET of a quoting mode", {"SET SESSION sql_mode = 'ANSI_QUOTES'"}, 0},
+        {"SET in code only some servers run", {"SET /*!99999 SESSION sql_mode = 'ANSI_QUOTES', */ time_zone = '+07:00'"}, 0},
         {"another database chosen", {"use mysql"}, 0},
     };
     int k = 0;
