@@ -775,8 +775,11 @@ LostSaveOutcome SettleLostSave(const QList<LostSaveStep>& steps)
                 SqlAnalyzer::firstTable(ReplaceStr(step.sql, QStringLiteral("\""), QStringLiteral("'")));
             if (table.isEmpty()) continue;
             for (int i = 0; i < delta.count(); ++i) {
-                // A deleted row's absence could be another user's doing: it tells nothing.
-                if (delta.rows[i].kind == UpdateKind::Delete) continue;
+                // A deleted row's absence could be another user's doing, and a changed row
+                // whose values all stayed was never written: neither tells anything.
+                const DeltaRow& row = delta.rows[i];
+                if (row.kind == UpdateKind::Delete) continue;
+                if (row.kind == UpdateKind::Modify && !row.changed.contains(true)) continue;
                 try {
                     return deltaRowStored(conn, table, delta, delta.rows[i], step.generatedKeys.value(i))
                                ? LostSaveOutcome::Stored

@@ -4,6 +4,7 @@
 #include "registers/ComServiceEditU.h"
 #include "registers/DcPlanU.h"
 #include "registers/ProductOrderEditU.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "tests/support/CuttingProxy.h"
 #include "platform/ui/DataGrid.h"
 #include "registers/ExportTTMU.h"
@@ -208,4 +209,45 @@ TEST_F(RegisterWindowSave, AnOrderSavedWithItsCommitReplyLostIsStoredOnce)
     d.logic().save();
     EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), 3);
     EXPECT_EQ(scalar("select round(total) from psd_order where id='690301090000'"), "275");
+}
+
+// Only a line without a key, so the table cannot say whether the save is stored: the window
+// reports "may or may not", and pressing Save again asks first (No, the default, leaves the
+// line out; Yes stores it again).
+TEST_F(RegisterWindowSave, AnOrderLineInDoubtIsSavedAgainOnlyWhenTheUserSaysSo)
+{
+    CuttingProxy proxy;
+    ConnectionParams p = testConnectionParams(db->name());
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = proxy.port();
+    p.socket.clear();
+    dm->GetMainConnection().setParams(p);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "saved again" : "left out");
+        db->exec("delete from psd_order_detail where id='690301090000' and pprice = 0");
+        dialogs.clear();
+        TProductOrderEdit d;
+        d.OrderID = QStringLiteral("690301090000");
+        d.show();
+        QCoreApplication::processEvents();
+        d.logic().lines().append();
+        d.logic().lines().setValue("pcode", 7);
+        d.logic().lines().setValue("pvalue", 1);
+        d.logic().lines().setValue("pprice", 0);  // the order's totals stay as they are
+        d.logic().lines().post();
+        proxy.cutReplyTo("COMMIT");
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.texts(ScriptedDialogService::Error).size(), 1);
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error).first(), unknownOutcomeMessage());
+        EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), 2);
+        EXPECT_TRUE(d.isVisible()) << "the window stays open with the line";
+        again ? dialogs.answerYes() : dialogs.answerNo();
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.count(ScriptedDialogService::YesNo), 1);
+        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::YesNo).first().contains("may already be stored"));
+        EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), again ? 3 : 2);
+        EXPECT_EQ(d.logic().lines().changeCount(), 0);
+    }
 }
