@@ -2,6 +2,7 @@
 
 #include "core/KevraDMU.h"
 #include "core/SerialCounters.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "platform/office/XlsxExport.h"
 #include "platform/text/AppPaths.h"
 
@@ -21,9 +22,17 @@ void PostPending(ClientDataSet& ds)
 
 void ApplyInOneTransaction(const QList<ApplyStep>& steps, const QList<std::pair<QString, QVariantList>>& before)
 {
+    // Rows whose last save is in doubt go again only when the user says so.
+    for (const ApplyStep& s : steps) AskAboutRowsInDoubt(*s.first);
     Connection& conn = GetMainConnection();
     QList<Delta> deltas;
     for (const ApplyStep& s : steps) deltas.append(s.first->delta());
+    QList<LostSaveStep> applied;
+    auto rollback = [&conn] {
+        try {
+            conn.rollback();
+        } catch (const DataError&) {}
+    };
     conn.begin();
     try {
         for (const auto& [sql, params] : before) Kevra_GetDataSet(sql, params);
@@ -34,12 +43,24 @@ void ApplyInOneTransaction(const QList<ApplyStep>& steps, const QList<std::pair<
                     steps[i].second.section(QLatin1String(" from "), 1).section(QLatin1Char(' '), 0, 0);
                 throw DataError(QStringLiteral("บันทึกข้อมูลไม่สำเร็จ (%1): ").arg(what) + RecordChangedMessage());
             }
+            applied.append({steps[i].first, steps[i].second, LastGeneratedKeys()});
         }
         conn.commit();
+    } catch (const DataError& e) {
+        rollback();
+        // The reply to COMMIT was lost: the table tells whether the save is stored, so that
+        // saving again never stores it twice.
+        if (!outcomeUnknown(e)) throw;
+        switch (SettleLostSave(applied)) {
+        case LostSaveOutcome::Stored:
+            break;
+        case LostSaveOutcome::NotStored:
+            throw DatabaseError(lostTransactionMessage(), 2013);
+        case LostSaveOutcome::InDoubt:
+            throw;
+        }
     } catch (...) {
-        try {
-            conn.rollback();
-        } catch (const DataError&) {}
+        rollback();
         throw;
     }
     for (const ApplyStep& s : steps) s.first->mergeChangeLog();

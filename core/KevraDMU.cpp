@@ -245,6 +245,11 @@ const QString& notFoundText()
 thread_local QString lastApplyError;
 // The rows of this thread's last apply that the server refused as a duplicate key.
 thread_local QSet<int> lastDuplicateRows;
+// The rows of this thread's last apply whose outcome is in doubt: the server's answer was
+// lost and the table could not say whether they are stored.
+thread_local QList<int> lastDoubtRows;
+// The keys the server gave the new rows of this thread's last apply (delta row -> key).
+thread_local QHash<int, qint64> lastGeneratedKeys;
 // The numbers this thread took from key counters lately, newest last (counter, number).
 thread_local QList<QPair<QString, qint64>> recentSerials;
 constexpr int kRecentSerials = 64;
@@ -643,6 +648,7 @@ int TKevraDM::Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<in
     lastApplyError.clear();
     const ApplyResult r = applyDelta(*MainConnection, delta, TranslateSQL(SQL), true);
     if (r.failures() > 0) lastApplyError = r.firstError;
+    lastDoubtRows = r.doubtRows;
     if (FailedRows) *FailedRows = r.failedRows;
     return r.failures();
 }
@@ -736,6 +742,108 @@ void renewCounterKeys(TKevraDM& dm, ClientDataSet& ds, const Delta& delta, const
     }
 }
 
+}  // namespace
+
+// Rows whose last save is in doubt go to the server again only when the user says so
+// (No is the default answer); otherwise they leave the change log.
+void AskAboutRowsInDoubt(ClientDataSet& ds)
+{
+    const int n = ds.inDoubtCount();
+    if (n == 0) return;
+    const QString question =
+        QStringLiteral("%1 record(s) of the last save may already be stored: the connection to the database was "
+                       "lost before the server answered.\nCheck the records shown, then answer Yes to save them "
+                       "again or No to leave them out.")
+            .arg(n);
+    if (DialogService::instance().askYesNoDefaultNo(question, QStringLiteral("Save again?")))
+        ds.clearInDoubt();
+    else
+        ds.cancelInDoubt();
+}
+
+QHash<int, qint64> LastGeneratedKeys() { return lastGeneratedKeys; }
+
+LostSaveOutcome SettleLostSave(const QList<LostSaveStep>& steps)
+{
+    TKevraDM& dm = instance();
+    Connection& conn = dm.GetMainConnection();
+    if (settleLostSession(conn)) {
+        for (const LostSaveStep& step : steps) {
+            if (!step.dataSet) continue;
+            const Delta delta = step.dataSet->delta();
+            const TableName table =
+                SqlAnalyzer::firstTable(ReplaceStr(step.sql, QStringLiteral("\""), QStringLiteral("'")));
+            if (table.isEmpty()) continue;
+            for (int i = 0; i < delta.count(); ++i) {
+                // A deleted row's absence could be another user's doing, and a changed row
+                // whose values all stayed was never written: neither tells anything.
+                const DeltaRow& row = delta.rows[i];
+                if (row.kind == UpdateKind::Delete) continue;
+                if (row.kind == UpdateKind::Modify && !row.changed.contains(true)) continue;
+                try {
+                    return deltaRowStored(conn, table, delta, delta.rows[i], step.generatedKeys.value(i))
+                               ? LostSaveOutcome::Stored
+                               : LostSaveOutcome::NotStored;
+                } catch (const DataError&) {
+                    // Not identifiable: the next row may be.
+                }
+            }
+        }
+    }
+    for (const LostSaveStep& step : steps) {
+        if (!step.dataSet) continue;
+        QList<int> all;
+        for (int i = 0; i < step.dataSet->changeCount(); ++i) all.append(i);
+        step.dataSet->markInDoubt(all);
+    }
+    return LostSaveOutcome::InDoubt;
+}
+
+namespace {
+
+// After a save left rows in doubt: the dataset's rows are read again from the table, so
+// the user sees what it holds, with the new rows in doubt laid over them as they were
+// typed. Done only when every change left is such a row and the apply SELECT gives the
+// dataset's fields; otherwise the rows stay as they are.
+void showWhatTheTableHolds(Connection& conn, ClientDataSet& ds, const QString& selectSql)
+{
+    if (ds.state() != ClientDataSet::State::Browse || ds.inDoubtCount() != ds.changeCount()) return;
+    const Delta pending = ds.delta();
+    for (const DeltaRow& row : pending.rows)
+        if (row.kind != UpdateKind::Insert) return;
+    DataPacket fresh;
+    try {
+        fresh = conn.query(selectSql);
+    } catch (const DataError&) {
+        return;  // the message of the save stands; the rows stay as they are
+    }
+    QList<int> columnOf;
+    for (const FieldDef& f : ds.fields()) {
+        const int c = fresh.indexOf(f.name);
+        if (c < 0) return;
+        columnOf.append(c);
+    }
+    QList<ClientDataSet::StoredRecord> records;
+    records.reserve(fresh.rowCount() + pending.count());
+    for (int r = 0; r < fresh.rowCount(); ++r) {
+        ClientDataSet::StoredRecord rec;
+        for (int c : std::as_const(columnOf)) rec.values.append(fresh.value(r, c));
+        records.append(rec);
+    }
+    QList<int> doubt;
+    for (const DeltaRow& row : pending.rows) {
+        ClientDataSet::StoredRecord rec;
+        rec.values = row.newValues;
+        rec.status = ClientDataSet::RecordStatus::Inserted;
+        rec.logPosition = int(doubt.size());
+        doubt.append(int(doubt.size()));
+        records.append(rec);
+    }
+    ds.restoreRecords(ds.fields(), records, ds.params());
+    ds.markInDoubt(doubt);
+    ds.last();
+}
+
 // The written rows of an apply leave the dataset's change log; the failed ones stay.
 void mergeWritten(ClientDataSet& ds, int rows, const QList<int>& failed)
 {
@@ -750,11 +858,15 @@ void mergeWritten(ClientDataSet& ds, int rows, const QList<int>& failed)
 
 int TKevraDM::Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL)
 {
+    AskAboutRowsInDoubt(DataSet);
     const Delta delta = DataSet.delta();
     QList<int> failed;
     const int failures = Kevra_UpdateDelta(delta, SQL, &failed);
+    const QList<int> doubt = lastDoubtRows;
+    DataSet.markInDoubt(doubt);  // positions of this delta: before the merge
     mergeWritten(DataSet, delta.count(), failed);
     if (failures > 0 && !lastDuplicateRows.isEmpty()) renewCounterKeys(*this, DataSet, delta, SQL);
+    if (!doubt.isEmpty()) showWhatTheTableHolds(*MainConnection, DataSet, TranslateSQL(SQL));
     return failures;
 }
 
@@ -807,17 +919,22 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
     // same way, or wait for the same lock once more.
     std::map<int, QString> final;  // delta row -> message
     lastDuplicateRows.clear();
+    lastGeneratedKeys.clear();
     pass1.onFailure = [&final, &delta](const Delta&, const DeltaRow& r, UpdateKind, const DataError& e) {
         if (!Resolver::isFinal(e)) return;
         const int row = int(&r - delta.rows.constData());
         final.emplace(row, e.message());
         if (databaseErrorCause(e) == DatabaseErrorCause::DuplicateKey) lastDuplicateRows.insert(row);
     };
-    if (pass1.apply(delta) == 0) return result;
+    const int pass1Failures = pass1.apply(delta);
+    lastGeneratedKeys = pass1.generatedKeys();
+    if (pass1Failures == 0) return result;
 
     // A lost reply (a COMMIT's, say): once the lost session is gone, the rows' keys tell
     // what the server kept. Those stored leave the failures; the others were not stored and
     // may be saved again, so no row is stored twice or lost.
+    // A new row whose key the server gave is looked up by the key the server answered its
+    // INSERT with; a row that cannot be identified (no key) stays in doubt.
     QSet<int> stored;
     std::optional<bool> settled;
     for (int i : pass1.failedRows()) {
@@ -826,12 +943,13 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
         if (!settled) settled = settleLostSession(conn);
         if (!*settled) break;
         try {
-            if (deltaRowStored(conn, SqlAnalyzer::firstTable(sqlText), delta, delta.rows[i]))
+            if (deltaRowStored(conn, SqlAnalyzer::firstTable(sqlText), delta, delta.rows[i],
+                               pass1.generatedKeys().value(i)))
                 stored.insert(i);
             else
                 f->second = lostTransactionMessage();
         } catch (const DataError&) {
-            // Not known still: the message says so.
+            // Not known still: the row is in doubt.
         }
     }
 
@@ -844,6 +962,7 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
         const auto f = final.find(i);
         if (f != final.end()) {
             result.failedRows.append(i);
+            if (f->second == unknownOutcomeMessage()) result.doubtRows.append(i);
             if (result.firstError.isEmpty()) {
                 result.firstError = f->second;
                 if (main) DataSetProvider1UpdateError(f->second, sqlText);
@@ -853,7 +972,14 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
         retry.rows.append(delta.rows.value(i));
         retried.append(i);
     }
-    if (retry.rows.isEmpty()) return result;
+    auto tellDoubt = [&result] {
+        // The user is told that the save may or may not be stored, never that it was not.
+        if (!result.doubtRows.isEmpty()) result.firstError = unknownOutcomeMessage();
+    };
+    if (retry.rows.isEmpty()) {
+        tellDoubt();
+        return result;
+    }
     const DataPacket current = conn.query(sqlText);
     Resolver pass2(conn);
     pass2.setApplySql(sqlText);
@@ -862,13 +988,17 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
         if (kind != UpdateKind::Insert && !rowInPacket(current, d, r)) throw DataError(notFoundText());
         return track ? ProviderBeforeUpdateRecord(pass2, d, r) : false;
     };
-    pass2.onFailure = [this, &sqlText, &result, main](const Delta&, const DeltaRow&, UpdateKind, const DataError& e) {
+    pass2.onFailure = [this, &sqlText, &result, &retry, &retried, main](const Delta&, const DeltaRow& r, UpdateKind,
+                                                                        const DataError& e) {
         if (result.firstError.isEmpty()) result.firstError = e.message();
+        if (outcomeUnknown(e)) result.doubtRows.append(retried.value(int(&r - retry.rows.constData())));
         if (main) DataSetProvider1UpdateError(e.message(), sqlText);
     };
     pass2.apply(retry);
     for (int k : pass2.failedRows()) result.failedRows.append(retried.value(k));
     std::sort(result.failedRows.begin(), result.failedRows.end());
+    std::sort(result.doubtRows.begin(), result.doubtRows.end());
+    tellDoubt();
     return result;
 }
 
@@ -1215,16 +1345,21 @@ int TKevraDM::UpdateDeltaDW(const Delta& delta, const QString& SQL, QList<int>* 
     lastApplyError.clear();
     const ApplyResult r = applyDelta(dwForRequest(), delta, TranslateSQL(SQL), false);
     if (r.failures() > 0) lastApplyError = r.firstError;
+    lastDoubtRows = r.doubtRows;
     if (FailedRows) *FailedRows = r.failedRows;
     return r.failures();
 }
 
 int TKevraDM::UpdateDeltaDW(ClientDataSet& DataSet, const QString& SQL)
 {
+    AskAboutRowsInDoubt(DataSet);
     const Delta delta = DataSet.delta();
     QList<int> failed;
     const int failures = UpdateDeltaDW(delta, SQL, &failed);
+    const QList<int> doubt = lastDoubtRows;
+    DataSet.markInDoubt(doubt);
     mergeWritten(DataSet, delta.count(), failed);
+    if (!doubt.isEmpty()) showWhatTheTableHolds(dwForRequest(), DataSet, TranslateSQL(SQL));
     return failures;
 }
 

@@ -26,6 +26,7 @@
 
 #include <QMutex>
 #include <QRecursiveMutex>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -181,7 +182,11 @@ public:
     // (0 = all written). FailedRows, when given, receives their positions in delta.rows.
     int Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<int>* FailedRows = nullptr);
     // Applies the dataset's change log: the rows written leave the log, the failed rows stay
-    // in it, so applying again sends only those. Returns the failure count.
+    // in it, so applying again sends only those. Returns the failure count. Rows whose save
+    // is in doubt (the server's answer lost, the rows not identifiable in the table) stay
+    // marked; the message says the save may or may not be stored, the rows are read again
+    // where the apply SELECT allows, and the next save asks the user (DialogService)
+    // before it sends them again.
     int Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL);
     QVariant GetSQLData(const QString& SQL);
     QStringList GetListFromQuery(const QString& SQL);
@@ -220,6 +225,7 @@ private:
     struct ApplyTracking;
     struct ApplyResult {
         QList<int> failedRows;  // positions in the delta
+        QList<int> doubtRows;   // of those, the ones that may or may not be stored
         QString firstError;
         int failures() const { return int(failedRows.size()); }
     };
@@ -252,6 +258,24 @@ QVariant GetSQLData(const QString& SQL, const QVariantList& Params);
 QVariant GetSQLData(const QString& SQL, const QVariantMap& Params);
 int Kevra_UpdateDelta(const Delta& delta, const QString& SQL, QList<int>* FailedRows = nullptr);
 int Kevra_UpdateDelta(ClientDataSet& DataSet, const QString& SQL);
+// The keys the server gave the new rows of this thread's last Kevra_UpdateDelta (delta row
+// -> AUTO_INCREMENT key), for a caller that commits the save itself.
+QHash<int, qint64> LastGeneratedKeys();
+// A save the caller applied in a transaction of its own (the steps' deltas, each through
+// Kevra_UpdateDelta) whose COMMIT reply was lost: once the lost session is gone, one row
+// the table can identify (a new or changed row, by its key) tells whether the whole
+// transaction was stored. InDoubt when none can be identified: the steps' change-log rows
+// are then marked in doubt (see Kevra_UpdateDelta).
+struct LostSaveStep {
+    ClientDataSet* dataSet = nullptr;
+    QString sql;                       // the apply SELECT
+    QHash<int, qint64> generatedKeys;  // LastGeneratedKeys() after its apply
+};
+enum class LostSaveOutcome { Stored, NotStored, InDoubt };
+LostSaveOutcome SettleLostSave(const QList<LostSaveStep>& steps);
+// Rows of the dataset whose last save is in doubt: asks the user whether to save them again
+// (DialogService, No the default); when not, they leave the change log.
+void AskAboutRowsInDoubt(ClientDataSet& DataSet);
 QVariant GetSQLData(const QString& SQL);
 QStringList GetListFromQuery(const QString& SQL);
 QString GetSQLSubQueryData(const QString& SQL);

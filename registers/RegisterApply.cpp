@@ -2,6 +2,7 @@
 
 #include "core/KevraDMU.h"
 #include "platform/data/Connection.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "platform/data/DataError.h"
 #include "platform/text/DateFormat.h"
 
@@ -19,7 +20,15 @@ QString tableOf(const QString& sql)
 
 void ApplyTogether(const QList<RegisterApplyStep>& steps, const std::function<void(Connection&)>& more)
 {
+    // Rows whose last save is in doubt go again only when the user says so.
+    for (const RegisterApplyStep& s : steps) AskAboutRowsInDoubt(*s.dataSet);
     Connection& c = GetMainConnection();
+    QList<LostSaveStep> applied;
+    auto rollback = [&c] {
+        try {
+            c.rollback();
+        } catch (...) {}
+    };
     c.begin();
     try {
         for (const RegisterApplyStep& s : steps) {
@@ -27,13 +36,25 @@ void ApplyTogether(const QList<RegisterApplyStep>& steps, const std::function<vo
             if (delta.count() == 0) continue;
             if (Kevra_UpdateDelta(delta, s.sql) > 0)
                 throw DataError(QStringLiteral("บันทึกข้อมูลไม่สำเร็จ (%1)").arg(tableOf(s.sql)));
+            applied.append({s.dataSet, s.sql, LastGeneratedKeys()});
         }
         if (more) more(c);
         c.commit();
+    } catch (const DataError& e) {
+        rollback();
+        // The reply to COMMIT was lost: the table tells whether the save is stored, so that
+        // saving again never stores it twice.
+        if (!outcomeUnknown(e)) throw;
+        switch (SettleLostSave(applied)) {
+        case LostSaveOutcome::Stored:
+            break;
+        case LostSaveOutcome::NotStored:
+            throw DatabaseError(lostTransactionMessage(), 2013);
+        case LostSaveOutcome::InDoubt:
+            throw;
+        }
     } catch (...) {
-        try {
-            c.rollback();
-        } catch (...) {}
+        rollback();
         throw;
     }
     for (const RegisterApplyStep& s : steps) s.dataSet->mergeChangeLog();

@@ -2,7 +2,9 @@
 // Saving what one office register window holds: every dataset's changes applied in one
 // transaction on the main connection, the change logs merged only after the commit. A
 // failure rolls everything back and leaves the datasets with what the user typed, so the
-// window can stay open and the save can be tried again.
+// window can stay open and the save can be tried again. When the reply to the COMMIT is
+// lost, the table is asked: stored, the save stands; not stored, it may be tried again;
+// not known, its rows are in doubt and the next save asks before sending them again.
 #include "platform/data/ClientDataSet.h"
 
 #include <QDateTime>

@@ -827,6 +827,7 @@ void ClientDataSet::mergeChangeLog()
     for (int rec : m_log) {
         Overlay& r = makeOverlay(rec);
         r.logged = false;
+        r.inDoubt = false;
         r.original.clear();
         r.status = RecordStatus::Unmodified;
         if (r.deleted) {
@@ -854,6 +855,7 @@ void ClientDataSet::mergeChangeLogRows(const QList<int>& deltaRows)
         }
         Overlay& r = makeOverlay(rec);
         r.logged = false;
+        r.inDoubt = false;
         r.original.clear();
         r.status = RecordStatus::Unmodified;
         if (r.deleted) {
@@ -874,12 +876,23 @@ void ClientDataSet::cancelUpdates()
 {
     checkActive();
     cancel();
+    cancelLogged([](const Overlay&) { return true; });
+}
+
+void ClientDataSet::cancelLogged(const std::function<bool(const Overlay&)>& which)
+{
     if (m_log.isEmpty()) return;
     const int keep = m_view.isEmpty() ? -1 : m_view[m_cursor];
     bool dropped = false;
-    for (int rec : m_log) {
+    QList<int> kept;
+    for (int rec : std::as_const(m_log)) {
         Overlay& r = makeOverlay(rec);
+        if (!which(r)) {
+            kept.append(rec);
+            continue;
+        }
         r.logged = false;
+        r.inDoubt = false;
         if (r.status == RecordStatus::Inserted) {
             r.deleted = true;
             r.values.clear();
@@ -891,15 +904,45 @@ void ClientDataSet::cancelUpdates()
             r.deleted = false;
         }
     }
-    // Logged deletes are back, so the deleted records left are the dropped inserts.
-    if (dropped) m_order.removeIf([this](int rec) { return isDeleted(rec); });
-    m_log.clear();
+    // The dropped inserts leave the natural order; logged deletes still in the log stay.
+    if (dropped)
+        m_order.removeIf([this](int rec) {
+            const Overlay* o = overlay(rec);
+            return o && o->deleted && !o->logged;
+        });
+    m_log = kept;
     beginReset();
     rebuildView(keep);
     endReset();
     m_bof = m_view.isEmpty();
     m_eof = m_view.isEmpty();
     if (m_disableCount == 0) emit currentChanged(m_view.isEmpty() ? -1 : m_cursor);
+}
+
+void ClientDataSet::markInDoubt(const QList<int>& deltaRows)
+{
+    for (int pos : deltaRows)
+        if (pos >= 0 && pos < m_log.size()) makeOverlay(m_log[pos]).inDoubt = true;
+}
+
+int ClientDataSet::inDoubtCount() const
+{
+    int n = 0;
+    for (int rec : m_log)
+        if (overlay(rec)->inDoubt) ++n;
+    return n;
+}
+
+void ClientDataSet::clearInDoubt()
+{
+    for (int rec : std::as_const(m_log)) makeOverlay(rec).inDoubt = false;
+}
+
+void ClientDataSet::cancelInDoubt()
+{
+    checkActive();
+    if (m_state == State::Edit || m_state == State::Insert) checkBrowseMode();
+    cancelLogged([](const Overlay& r) { return r.inDoubt; });
 }
 
 QList<ClientDataSet::StoredRecord> ClientDataSet::storedRecords() const

@@ -148,6 +148,14 @@ public:
     // is left alone.
     void mergeChangeLogRows(const QList<int>& deltaRows);
     void cancelUpdates();  // the change log is undone: records back as loaded
+    // Change-log entries whose save is in doubt: the server's answer to it was lost and the
+    // table could not say whether they are stored. They stay in the log, marked, until the
+    // user decides: saved again (clearInDoubt) or dropped (cancelInDoubt: each such record
+    // back as loaded, a new one gone). Positions are those of delta().rows.
+    void markInDoubt(const QList<int>& deltaRows);
+    int inDoubtCount() const;
+    void clearInDoubt();
+    void cancelInDoubt();
     // With logging off, posts and deletes change the data without entering the log.
     bool logChanges() const { return m_logChanges; }
     void setLogChanges(bool on) { m_logChanges = on; }
@@ -224,10 +232,13 @@ private:
         RecordStatus status = RecordStatus::Unmodified;
         bool deleted = false;  // gone from the data (a logged delete, or a dropped insert)
         bool logged = false;   // has an entry in the change log
+        bool inDoubt = false;  // its entry's save may or may not have been stored
     };
     friend class FieldRef;
 
     void checkActive() const;
+    // Undoes the logged changes `which` picks: records back as loaded, new ones dropped.
+    void cancelLogged(const std::function<bool(const Overlay&)>& which);
     void checkBrowseMode();  // posts a modified edit, cancels an unmodified one
     void rebuildView(int keepRecord = -1);
     void sortView();

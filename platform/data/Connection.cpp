@@ -46,13 +46,17 @@ bool tracingOn(const TraceHook& own)
 // holds that a new one would not have.
 struct Extras {
     ConnectionStateHook hook;
-    QStringList sessionSettings;
+    // Plain session settings, rebuilt by the connection: (what it sets, the statement).
+    QList<QPair<QString, QString>> sessionSettings;
     qint64 maxPacket = 0;
     bool autocommitOff = false;
     int namedLocks = 0;  // GET_LOCK calls not yet released
     bool tablesLocked = false;
-    bool temporaryTables = false;
-    bool userVariables = false;
+    // Anything else a new session would lack: a temporary table or sequence, a user
+    // variable, a setting that is not replayed, a global read lock, a backup stage... or a
+    // statement the connection cannot vouch for. Held until the session ends.
+    bool otherState = false;
+    bool keyGenerated = false;  // the last statement generated an AUTO_INCREMENT key
     bool lost = false;          // the next statement opens a new session
     quint64 lostSession = 0;  // the server's id of a session lost with an unknown outcome
     bool lostTold = false;  // Lost was told and no Connected since
@@ -176,17 +180,34 @@ void Connection::open()
         return x.lostTold;
     });
     if (!again) {
+        // A session opened by choice starts with none of the last one's settings.
+        withExtras(this, [](Extras& x) {
+            x.sessionSettings.clear();
+            return 0;
+        });
         // A connection told lost and opened again by the next statement is back: say so, or
         // the owner would show the loss for the rest of the session.
         if (wasLost) tell(this, ConnectionState::Connected);
         return;
     }
-    const QStringList settings = withExtras(this, [](Extras& x) { return x.sessionSettings; });
-    for (const QString& setting : settings) {
+    const QList<QPair<QString, QString>> settings = withExtras(this, [](Extras& x) { return x.sessionSettings; });
+    for (const auto& [what, setting] : settings) {
         try {
             qint64 n = 0;
             m_driver->run(m_driver->encode(setting), &n);
-        } catch (const DataError&) {}
+        } catch (const DataError&) {
+            // The new session would go on without a setting the caller made: that is an
+            // error for this call; the next one connects without the setting.
+            const QString key = what;
+            withExtras(this, [&key](Extras& x) {
+                x.sessionSettings.removeIf([&key](const QPair<QString, QString>& s) { return s.first == key; });
+                return 0;
+            });
+            m_driver->close();
+            m_driver.reset();
+            tell(this, ConnectionState::Lost);
+            throw DatabaseError(lostTransactionMessage(), 2006, setting);
+        }
     }
     readStatus(this, m_driver.get(), m_inTransaction);
     withExtras(this, [](Extras& x) {
@@ -211,6 +232,12 @@ void Connection::ensureOpen()
 void* Connection::nativeHandle()
 {
     ensureOpen();
+    // What runs through the handle the connection never sees: the session may hold
+    // anything from now on.
+    withExtras(this, [](Extras& x) {
+        x.otherState = true;
+        return 0;
+    });
     return m_driver->handle();
 }
 
@@ -273,9 +300,10 @@ qsizetype closingQuote(const QString& sql, qsizetype open, bool backslashEscapes
     return i;
 }
 
-// The statement's code, upper case: string literals become '', quoted names and comments a
-// blank; the code inside an executable comment ("/*!40101 ... */") stays, as the server
-// runs it.
+// The statement's code, upper case: string literals become '', comments a blank, a name in
+// back quotes the word it names (characters outside names as "_"), since the server calls
+// `GET_LOCK`(...) as it calls GET_LOCK(...); the code inside an executable comment
+// ("/*!40101 ... */") stays, as the server runs it.
 QString codeOnly(const QString& sql)
 {
     QString out;
@@ -284,9 +312,22 @@ QString codeOnly(const QString& sql)
     bool inExecutable = false;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+        if (c == QLatin1Char('`')) {
+            const qsizetype close = closingQuote(sql, i, true);
+            out += QLatin1Char(' ');
+            for (qsizetype k = i + 1; k < close && k < n; ++k) {
+                const QChar q = sql[k];
+                if (q == QLatin1Char('`')) ++k;  // a doubled back quote
+                out += q.isLetterOrNumber() || q == QLatin1Char('_') || q == QLatin1Char('$') ? q.toUpper()
+                                                                                               : QChar(u'_');
+            }
+            out += QLatin1Char(' ');
+            i = close;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             i = closingQuote(sql, i, true);
-            out += c == QLatin1Char('`') ? QStringLiteral(" X ") : QStringLiteral("''");
+            out += QStringLiteral("''");
             continue;
         }
         if ((c == QLatin1Char('-') && i + 2 < n && sql[i + 1] == QLatin1Char('-') && sql[i + 2].isSpace()) ||
@@ -332,10 +373,15 @@ struct SessionEffects {
     bool allNamedLocksReleased = false;
     bool locksTables = false;
     bool unlocksTables = false;
-    bool temporaryTable = false;
-    bool userVariable = false;
+    // May leave something a new session would not have: every statement except those known
+    // to leave nothing (see statelessStarts), and those too when they touch a user
+    // variable, a sequence, a temporary object or take a locking read.
+    bool holdsState = false;
     bool mayCommit = false;  // commits, explicitly or implicitly, what the session holds
     bool setsAutocommit = false;
+    // A SET of plain session settings only: each setting as the connection rebuilt it
+    // (what it sets, the statement to run again on a new session).
+    QList<QPair<QString, QString>> settings;
 };
 
 // The first words of statements that leave a transaction's rows as they are: a lost reply
@@ -351,6 +397,24 @@ const QStringList& transactionKeepers()
     return keeps;
 }
 
+// The first words of statements known to leave nothing in the session but what the
+// server's reply reports (a transaction, autocommit), as long as they call no lock or
+// sequence function, take no locking read and name no user variable or temporary object:
+// reads and writes of rows, metadata, the end of a transaction and changes of objects
+// that live on the server. Anything else (USE, CALL, FLUSH, BACKUP, HANDLER, PREPARE, XA,
+// a SET that is not a plain setting...) counts as holding state.
+const QStringList& statelessStarts()
+{
+    static const QStringList words = {
+        QStringLiteral("SELECT"),    QStringLiteral("INSERT"),   QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),
+        QStringLiteral("REPLACE"),   QStringLiteral("SHOW"),     QStringLiteral("DESC"),     QStringLiteral("DESCRIBE"),
+        QStringLiteral("EXPLAIN"),   QStringLiteral("WITH"),     QStringLiteral("VALUES"),   QStringLiteral("DO"),
+        QStringLiteral("COMMIT"),    QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"),
+        QStringLiteral("CREATE"),    QStringLiteral("ALTER"),    QStringLiteral("DROP"),     QStringLiteral("RENAME"),
+        QStringLiteral("TRUNCATE"),  QStringLiteral("ANALYZE"),  QStringLiteral("OPTIMIZE"), QStringLiteral("KILL")};
+    return words;
+}
+
 // Whether the text at `at` reads `word` (lower-case ASCII letters) in any case.
 bool readsWord(const char16_t* p, qsizetype at, qsizetype n, const char* word)
 {
@@ -361,10 +425,12 @@ bool readsWord(const char16_t* p, qsizetype at, qsizetype n, const char* word)
 }
 
 // The effects of the usual statement, read in one pass over its text without the copy the
-// full reading makes: a first word of ASCII letters (or an opening parenthesis) after
-// nothing but blanks, and nowhere a "@" or the words LOCK, TEMPORARY or AUTOCOMMIT in any
-// case (nor the two lower-case letters outside ASCII whose capitals are ASCII), so none of
-// the effects the full reading looks for can be there. nullopt for any other text.
+// full reading makes: a first word of ASCII letters that starts a statement known to leave
+// nothing (or an opening parenthesis) after nothing but blanks, and nowhere a "@", the
+// words LOCK, TEMPORARY or AUTOCOMMIT, a sequence function (NEXTVAL, SETVAL, LASTVAL,
+// NEXT/PREVIOUS VALUE FOR) or FOR UPDATE, in any case (nor the two lower-case letters
+// outside ASCII whose capitals are ASCII), so none of the effects the full reading looks
+// for can be there. nullopt for any other text.
 std::optional<SessionEffects> plainEffects(const QString& sql)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(sql.constData());
@@ -376,19 +442,28 @@ std::optional<SessionEffects> plainEffects(const QString& sql)
     if (p[start] != u'(') {
         while (end < n && (p[end] | 0x20) >= u'a' && (p[end] | 0x20) <= u'z') ++end;
         if (end == start || (end < n && !QChar::isSpace(p[end]))) return std::nullopt;
+        bool known = false;
+        for (const QString& word : statelessStarts()) {
+            if (word.size() != end - start) continue;
+            qsizetype k = 0;
+            while (k < word.size() && (p[start + k] & ~0x20) == word[k].unicode()) ++k;
+            if (k == word.size()) known = true;
+        }
+        if (!known) return std::nullopt;
     }
     // Each word is looked for from a letter that is rare in SQL: the K of LOCK, the Y of
-    // TEMPORARY, the U of AUTOCOMMIT.
+    // TEMPORARY, the U of AUTOCOMMIT and UPDATE, the V of the sequence functions.
     for (qsizetype i = start; i < n; ++i) {
 #ifdef __SSE2__
         // Eight characters at a time while none of them is one the loop below acts on: the
-        // four letters above and "@" (both cases), and the two capitals' small forms.
+        // five letters above and "@" (both cases), and the two capitals' small forms.
         while (n - i >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             const __m128i folded = _mm_or_si128(v, _mm_set1_epi16(0x20));
             __m128i hit = _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'k'));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'y')));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'u')));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'v')));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, _mm_set1_epi16(u'`')));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x131)));
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x17F)));
@@ -418,6 +493,19 @@ std::optional<SessionEffects> plainEffects(const QString& sql)
             break;
         case u'u':
             if (readsWord(p, i - 1, n, "autocommit")) return std::nullopt;
+            // FOR UPDATE: a locking read.
+            if (i > start && readsWord(p, i, n, "update")) {
+                qsizetype b = i - 1;
+                while (b > start && QChar::isSpace(p[b])) --b;
+                if (b < i - 1 && readsWord(p, b - 2, n, "for")) return std::nullopt;
+            }
+            break;
+        case u'v':
+            if (readsWord(p, i - 4, n, "nextval") || readsWord(p, i - 4, n, "lastval") ||
+                readsWord(p, i - 3, n, "setval"))
+                return std::nullopt;
+            // NEXT VALUE FOR, PREVIOUS VALUE FOR (VALUES is the usual word here).
+            if (readsWord(p, i, n, "value") && !readsWord(p, i, n, "values")) return std::nullopt;
             break;
         default:
             break;
@@ -437,51 +525,271 @@ std::optional<SessionEffects> plainEffects(const QString& sql)
     return e;
 }
 
-SessionEffects sessionEffects(const QString& sql)
+// A statement read as tokens, for the one kind the connection rebuilds: SET. Comments are
+// skipped (an executable comment's code read), strings decoded, names in back quotes kept
+// apart from plain words.
+struct SqlToken {
+    enum Kind { Word, QuotedName, Number, String, SystemVariable, UserVariable, Punct, End } kind = End;
+    QString text;
+};
+
+QList<SqlToken> sqlTokens(const QString& sql)
+{
+    QList<SqlToken> out;
+    const qsizetype n = sql.size();
+    bool inExecutable = false;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if ((c == u'-' && i + 2 < n && sql[i + 1] == u'-' && sql[i + 2].isSpace()) ||
+            (c == u'-' && i + 2 == n && sql[i + 1] == u'-') || c == u'#') {
+            while (i < n && sql[i] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            qsizetype j = i + 2;
+            if (j < n && sql[j] == u'M') ++j;
+            if (j < n && sql[j] == u'!') {
+                ++j;
+                while (j < n && sql[j].isDigit()) ++j;
+                inExecutable = true;
+                i = j;
+                continue;
+            }
+            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+            continue;
+        }
+        if (inExecutable && c == u'*' && i + 1 < n && sql[i + 1] == u'/') {
+            inExecutable = false;
+            i += 2;
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            const qsizetype close = closingQuote(sql, i, true);
+            QString text;
+            for (qsizetype k = i + 1; k < close && k < n; ++k) {
+                QChar q = sql[k];
+                if (q == c) {
+                    ++k;  // doubled
+                } else if (q == u'\\' && c != u'`' && k + 1 < close) {
+                    q = sql[++k];
+                    switch (q.unicode()) {
+                    case 'n': q = u'\n'; break;
+                    case 't': q = u'\t'; break;
+                    case 'r': q = u'\r'; break;
+                    case 'b': q = u'\b'; break;
+                    case '0': q = QChar(0); break;
+                    case 'Z': q = QChar(0x1A); break;
+                    case '%':
+                    case '_': text += u'\\'; break;
+                    default: break;
+                    }
+                }
+                text += q;
+            }
+            if (close >= n) return out << SqlToken{SqlToken::Punct, QStringLiteral("<unclosed>")};
+            out << SqlToken{c == u'`' ? SqlToken::QuotedName : SqlToken::String, text};
+            i = close + 1;
+            continue;
+        }
+        if (c == u'@') {
+            const bool system = i + 1 < n && sql[i + 1] == u'@';
+            qsizetype j = i + (system ? 2 : 1);
+            const qsizetype from = j;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$' || sql[j] == u'.')) ++j;
+            out << SqlToken{system ? SqlToken::SystemVariable : SqlToken::UserVariable, sql.mid(from, j - from)};
+            i = j;
+            continue;
+        }
+        if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+            qsizetype j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'.' || sql[j] == u'_' ||
+                             ((sql[j] == u'+' || sql[j] == u'-') && (sql[j - 1] == u'e' || sql[j - 1] == u'E'))))
+                ++j;
+            out << SqlToken{SqlToken::Number, sql.mid(i, j - i)};
+            i = j;
+            continue;
+        }
+        if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
+            qsizetype j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$')) ++j;
+            out << SqlToken{SqlToken::Word, sql.mid(i, j - i)};
+            i = j;
+            continue;
+        }
+        if (c == u':' && i + 1 < n && sql[i + 1] == u'=') {
+            out << SqlToken{SqlToken::Punct, QStringLiteral(":=")};
+            i += 2;
+            continue;
+        }
+        out << SqlToken{SqlToken::Punct, QString(c)};
+        ++i;
+    }
+    return out;
+}
+
+bool isPlainName(const QString& s)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return name.match(s).hasMatch();
+}
+
+// A SET statement of plain session settings only, each rebuilt from what was read:
+//   SET [SESSION | LOCAL] name = literal [, ...]   (also @@name, @@session.name)
+//   SET NAMES charset [COLLATE collation]
+//   SET CHARACTER SET charset
+// a literal being a number, a string (quoted again by the connection) or a word such as
+// ON or DEFAULT. Autocommit is left to the server's reply (`setsAutocommit`). nullopt for
+// anything else: SET STATEMENT ... FOR, GLOBAL, a value that calls a function, reads a
+// table or a variable, a user variable, a password, a role, a transaction's character.
+std::optional<SessionEffects> plainSettings(const Connection* c, const QString& sql)
+{
+    // Code the server may or may not run (by its version) is no plain setting.
+    if (sql.contains(QLatin1String("/*!")) || sql.contains(QLatin1String("/*M!"))) return std::nullopt;
+    const QList<SqlToken> t = sqlTokens(sql);
+    qsizetype i = 0;
+    auto at = [&](qsizetype k) { return k < t.size() ? t[k] : SqlToken{}; };
+    auto isWord = [&](qsizetype k, const char* w) {
+        return at(k).kind == SqlToken::Word && at(k).text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    if (!isWord(i++, "set")) return std::nullopt;
+    // A character set or collation name, bare or quoted.
+    auto charsetName = [&]() -> std::optional<QString> {
+        const SqlToken tok = at(i);
+        if ((tok.kind != SqlToken::Word && tok.kind != SqlToken::String) || !isPlainName(tok.text)) return std::nullopt;
+        ++i;
+        return tok.text;
+    };
+    static const QStringList notPlain = {
+        QStringLiteral("GLOBAL"),       QStringLiteral("PERSIST"),  QStringLiteral("PERSIST_ONLY"),
+        QStringLiteral("PASSWORD"),     QStringLiteral("TRANSACTION"), QStringLiteral("ROLE"),
+        QStringLiteral("DEFAULT"),      QStringLiteral("STATEMENT")};
+    static const QStringList serverWords = {
+        QStringLiteral("CURRENT_USER"), QStringLiteral("CURRENT_ROLE"),   QStringLiteral("CURRENT_DATE"),
+        QStringLiteral("CURRENT_TIME"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIME"),
+        QStringLiteral("LOCALTIMESTAMP"), QStringLiteral("UTC_DATE"),    QStringLiteral("UTC_TIME"),
+        QStringLiteral("UTC_TIMESTAMP")};
+    SessionEffects e;
+    for (;;) {
+        if (isWord(i, "names")) {
+            ++i;
+            const std::optional<QString> cs = charsetName();
+            if (!cs) return std::nullopt;
+            QString text = QStringLiteral("SET NAMES ") + *cs;
+            if (isWord(i, "collate")) {
+                ++i;
+                const std::optional<QString> co = charsetName();
+                if (!co) return std::nullopt;
+                text += QStringLiteral(" COLLATE ") + *co;
+            }
+            e.settings.append({QStringLiteral("names"), text});
+        } else if (isWord(i, "charset") || (isWord(i, "character") && isWord(i + 1, "set"))) {
+            i += isWord(i, "charset") ? 1 : 2;
+            const std::optional<QString> cs = charsetName();
+            if (!cs) return std::nullopt;
+            e.settings.append({QStringLiteral("charset"), QStringLiteral("SET CHARACTER SET ") + *cs});
+        } else {
+            if (isWord(i, "session") || isWord(i, "local")) ++i;
+            QString name;
+            if (at(i).kind == SqlToken::Word) {
+                name = at(i).text;
+            } else if (at(i).kind == SqlToken::SystemVariable) {
+                QStringList parts = at(i).text.split(u'.');
+                if (parts.size() == 2 && (parts[0].compare(QLatin1String("session"), Qt::CaseInsensitive) == 0 ||
+                                          parts[0].compare(QLatin1String("local"), Qt::CaseInsensitive) == 0))
+                    parts.removeFirst();
+                if (parts.size() != 1) return std::nullopt;
+                name = parts[0];
+            }
+            ++i;
+            if (!isPlainName(name) || notPlain.contains(name.toUpper())) return std::nullopt;
+            if (at(i).kind != SqlToken::Punct || (at(i).text != u"=" && at(i).text != u":=")) return std::nullopt;
+            ++i;
+            QString value;
+            const SqlToken v = at(i);
+            if (v.kind == SqlToken::Punct && (v.text == u"-" || v.text == u"+") && at(i + 1).kind == SqlToken::Number) {
+                value = v.text;
+                ++i;
+            }
+            const SqlToken lit = at(i++);
+            static const QRegularExpression number(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+            if (lit.kind == SqlToken::Number && number.match(lit.text).hasMatch())
+                value += lit.text;
+            else if (value.isEmpty() && lit.kind == SqlToken::String)
+                value = c->quoteString(lit.text);
+            else if (value.isEmpty() && lit.kind == SqlToken::Word && isPlainName(lit.text) &&
+                     !serverWords.contains(lit.text.toUpper()))
+                value = lit.text;
+            else
+                return std::nullopt;
+            // A mode that changes how the connection reads quotes and backslashes would
+            // make its reading of later statements differ from the server's.
+            if (name.compare(QLatin1String("sql_mode"), Qt::CaseInsensitive) == 0)
+                for (const char* mode : {"NO_BACKSLASH_ESCAPES", "ANSI", "ORACLE", "MSSQL", "DB2", "POSTGRESQL", "MAXDB"})
+                    if (value.contains(QLatin1String(mode), Qt::CaseInsensitive)) return std::nullopt;
+            if (name.compare(QLatin1String("autocommit"), Qt::CaseInsensitive) == 0)
+                e.setsAutocommit = true;
+            else
+                e.settings.append({name.toLower(), QStringLiteral("SET SESSION %1 = %2").arg(name, value)});
+        }
+        if (at(i).kind == SqlToken::End) break;
+        if (at(i).kind != SqlToken::Punct || at(i).text != u",") return std::nullopt;
+        ++i;
+    }
+    return e;
+}
+
+SessionEffects sessionEffects(const Connection* c, const QString& sql)
 {
     if (const std::optional<SessionEffects> plain = plainEffects(sql)) return *plain;
     static const QRegularExpression getLock(QStringLiteral("\\bGET_LOCK\\s*\\("));
     static const QRegularExpression releaseLock(QStringLiteral("\\bRELEASE_LOCK\\s*\\("));
     static const QRegularExpression releaseAll(QStringLiteral("\\bRELEASE_ALL_LOCKS\\s*\\("));
-    static const QRegularExpression temporary(QStringLiteral("\\bCREATE\\s+(OR\\s+REPLACE\\s+)?TEMPORARY\\s+TABLE\\b"));
-    static const QRegularExpression userVar(QStringLiteral("(^|[^@])@(?!@)"));
+    static const QRegularExpression sequence(
+        QStringLiteral("\\b(NEXTVAL|LASTVAL|SETVAL)\\s*\\(|\\b(NEXT|PREVIOUS)\\s+VALUE\\s+FOR\\b"));
+    static const QRegularExpression lockingRead(
+        QStringLiteral("\\bFOR\\s+UPDATE\\b|\\bLOCK\\s+IN\\s+SHARE\\s+MODE\\b|\\bFOR\\s+SHARE\\b"));
+    static const QRegularExpression temporary(QStringLiteral("\\bTEMPORARY\\b"));
+    // A user variable given a value (SET @v = ... is a SET that is not plain); reading one
+    // leaves nothing.
+    static const QRegularExpression userVar(QStringLiteral("(^|[^@])@(''|[A-Z0-9_$.]+)\\s*:=|\\bINTO\\s+@(?!@)"));
     static const QRegularExpression autocommit(QStringLiteral("\\bAUTOCOMMIT\\b"));
     const QString code = codeOnly(sql);
     SessionEffects e;
-    // Every statement passes here: a pattern is tried only when the word it looks for is in
-    // the text at all, so a plain SELECT costs a few scans rather than six pattern matches.
+    const QStringList words = code.split(u' ', Qt::SkipEmptyParts);
+    const QString first = words.value(0);
+    const QString second = words.value(1);
+    // A pattern is tried only when the word it looks for is in the text at all.
     if (code.contains(QLatin1String("LOCK"))) {
         e.namedLocksTaken = int(code.count(getLock));
         e.namedLocksReleased = int(code.count(releaseLock));
         e.allNamedLocksReleased = code.contains(releaseAll);
-        e.locksTables = code.startsWith(QLatin1String("LOCK TABLE"));
-        e.unlocksTables = code.startsWith(QLatin1String("UNLOCK TABLE"));
+        e.locksTables = first == QLatin1String("LOCK") && second.startsWith(QLatin1String("TABLE"));
+        e.unlocksTables = first == QLatin1String("UNLOCK") && second.startsWith(QLatin1String("TABLE"));
     }
-    e.temporaryTable = code.contains(QLatin1String("TEMPORARY")) && code.contains(temporary);
-    e.userVariable = code.contains(u'@') && code.contains(userVar);
-    e.setsAutocommit = code.startsWith(QLatin1String("SET ")) && code.contains(autocommit);
-    const qsizetype blank = code.indexOf(u' ');
-    const QString first = blank < 0 ? code : code.left(blank);
-    e.mayCommit = (!transactionKeepers().contains(first) && !first.startsWith(QLatin1Char('('))) || e.setsAutocommit;
+    if (first == QLatin1String("SET")) {
+        if (std::optional<SessionEffects> set = plainSettings(c, sql)) {
+            e.settings = std::move(set->settings);
+            e.setsAutocommit = set->setsAutocommit;
+        } else {
+            e.holdsState = true;
+            e.setsAutocommit = code.contains(autocommit);
+        }
+    } else {
+        const bool known = statelessStarts().contains(first) || first.startsWith(u'(') ||
+                           (first == QLatin1String("BEGIN") && (second.isEmpty() || second == QLatin1String("WORK"))) ||
+                           (first == QLatin1String("START") && second == QLatin1String("TRANSACTION"));
+        e.holdsState = !known && !e.locksTables && !e.unlocksTables;
+    }
+    if ((code.contains(u'@') && code.contains(userVar)) || code.contains(sequence) || code.contains(lockingRead) ||
+        code.contains(temporary))
+        e.holdsState = true;
+    e.mayCommit = (!transactionKeepers().contains(first) && !first.startsWith(u'(')) || e.setsAutocommit;
     return e;
-}
-
-// A session SET of the caller's, kept to be run again after a reconnect. User variables
-// and autocommit are not: the caller is told that they were lost.
-void rememberSessionSetting(const Connection* c, const QString& sql, const SessionEffects& effects)
-{
-    const QString t = sql.trimmed();
-    if (!t.startsWith(QLatin1String("SET "), Qt::CaseInsensitive)) return;
-    if (effects.userVariable || effects.setsAutocommit) return;
-    const QString rest = t.mid(4).trimmed().toUpper();
-    for (const char* global : {"GLOBAL", "PASSWORD", "TRANSACTION", "@@GLOBAL", "ROLE", "DEFAULT ROLE"})
-        if (rest.startsWith(QLatin1String(global))) return;
-    withExtras(c, [&](Extras& x) {
-        x.sessionSettings.removeAll(t);
-        x.sessionSettings.append(t);
-        while (x.sessionSettings.size() > kMaxSessionSettings) x.sessionSettings.removeFirst();
-        return 0;
-    });
 }
 }  // namespace
 
@@ -492,7 +800,7 @@ void forgetSession(const Connection* c, bool& inTransaction)
     withExtras(c, [](Extras& x) {
         x.autocommitOff = false;
         x.namedLocks = 0;
-        x.tablesLocked = x.temporaryTables = x.userVariables = false;
+        x.tablesLocked = x.otherState = x.keyGenerated = false;
         return 0;
     });
 }
@@ -512,29 +820,40 @@ void readStatus(const Connection* c, ConnectionDriver* driver, bool& inTransacti
 bool holdsState(const Connection* c, bool inTransaction)
 {
     return inTransaction || withExtras(c, [](Extras& x) {
-               return x.autocommitOff || x.namedLocks > 0 || x.tablesLocked || x.temporaryTables || x.userVariables;
+               return x.autocommitOff || x.namedLocks > 0 || x.tablesLocked || x.otherState || x.keyGenerated;
            });
 }
 
-void noteSession(const Connection* c, SqlDialect dialect, const QString& sql, const DataPacket* result)
+// Follows what a statement that ran left in the session. `generatedKey`: the AUTO_INCREMENT
+// key it generated (LAST_INSERT_ID() now answers with it until the next statement).
+void noteSession(const Connection* c, SqlDialect dialect, const QString& sql, const DataPacket* result,
+                 qint64 generatedKey)
 {
-    const SessionEffects e = sessionEffects(sql);
-    // "SELECT GET_LOCK(...)" answered 0 or NULL: the lock was not taken.
-    const bool refused = e.namedLocksTaken == 1 && result && result->fieldCount() == 1 && result->rowCount() == 1 &&
-                         result->value(0, 0).toInt() != 1;
-    const bool changes = e.namedLocksTaken || e.namedLocksReleased || e.allNamedLocksReleased || e.locksTables ||
-                         e.unlocksTables || e.temporaryTable || e.userVariable;
-    if (changes)
-        withExtras(c, [&](Extras& x) {
-            if (!refused) x.namedLocks += e.namedLocksTaken;
-            x.namedLocks = e.allNamedLocksReleased ? 0 : qMax(0, x.namedLocks - e.namedLocksReleased);
-            if (e.locksTables) x.tablesLocked = true;
-            if (e.unlocksTables) x.tablesLocked = false;
-            if (e.temporaryTable) x.temporaryTables = true;
-            if (e.userVariable) x.userVariables = true;
-            return 0;
-        });
-    if (dialect == SqlDialect::MySql) rememberSessionSetting(c, sql, e);
+    const SessionEffects e = sessionEffects(c, sql);
+    // "SELECT GET_LOCK(...)" answered 0 or NULL: the lock was not taken. A release counts
+    // only when its answer is seen (a lone RELEASE_LOCK answering 1, a lone
+    // RELEASE_ALL_LOCKS): one inside an expression may not have run.
+    const bool oneCell = result && result->fieldCount() == 1 && result->rowCount() == 1;
+    const bool refused = e.namedLocksTaken == 1 && oneCell && result->value(0, 0).toInt() != 1;
+    const bool released = e.namedLocksReleased == 1 && oneCell && result->value(0, 0).toInt() == 1;
+    const bool releasedAll = e.allNamedLocksReleased && oneCell && e.namedLocksReleased == 0;
+    const bool settings = dialect == SqlDialect::MySql && !e.settings.isEmpty();
+    withExtras(c, [&](Extras& x) {
+        if (!refused) x.namedLocks += e.namedLocksTaken;
+        if (releasedAll && e.namedLocksTaken == 0) x.namedLocks = 0;
+        if (released && e.namedLocksTaken == 0) x.namedLocks = qMax(0, x.namedLocks - 1);
+        if (e.locksTables) x.tablesLocked = true;
+        if (e.unlocksTables) x.tablesLocked = false;
+        if (e.holdsState && dialect == SqlDialect::MySql) x.otherState = true;
+        x.keyGenerated = generatedKey != 0;
+        if (settings)
+            for (const auto& setting : e.settings) {
+                x.sessionSettings.removeIf([&](const QPair<QString, QString>& s) { return s.first == setting.first; });
+                x.sessionSettings.append(setting);
+                while (x.sessionSettings.size() > kMaxSessionSettings) x.sessionSettings.removeFirst();
+            }
+        return 0;
+    });
 }
 
 // Opens a new session in place of a lost one, with the caller's session settings.
@@ -592,7 +911,7 @@ auto recovering(Connection& self, std::unique_ptr<ConnectionDriver>& driver, boo
                 continue;
             }
             bool commits = false;
-            for (const QString& s : statements) commits = commits || sessionEffects(s).mayCommit;
+            for (const QString& s : statements) commits = commits || sessionEffects(&self, s).mayCommit;
             // The server rolls back what an open transaction held; a statement that could
             // have committed it, or that ran in autocommit, may or may not have been stored.
             const bool autocommitOff = withExtras(&self, [](Extras& x) { return x.autocommitOff; });
@@ -678,7 +997,7 @@ DataPacket Connection::query(const QString& sql)
         DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{sql},
                                   [&] { return m_driver->run(m_driver->encode(sql), &affected); });
         m_lastAffected = affected;
-        noteSession(this, m_dialect, sql, &p);
+        noteSession(this, m_dialect, sql, &p, m_driver->generatedKey());
         if (tracingOn(m_trace)) trace(sql, timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
@@ -705,7 +1024,7 @@ DataPacket Connection::runBound(const Bound& bound)
         DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{code},
                                   [&] { return m_driver->runBound(bound.pieces, bound.values, &affected); });
         m_lastAffected = affected;
-        noteSession(this, m_dialect, code, &p);
+        noteSession(this, m_dialect, code, &p, m_driver->generatedKey());
         if (tracingOn(m_trace)) trace(traceText(*this, bound.pieces, bound.values), timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
@@ -741,30 +1060,36 @@ void Connection::executeScript(const QString& sql)
     for (const QString& s : SqlAnalyzer::splitStatements(sql)) execute(s);
 }
 
-void Connection::executeBatch(const QStringList& statements, QList<qint64>& affected)
+void Connection::executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds)
 {
     affected.clear();
+    if (insertIds) insertIds->clear();
     if (statements.isEmpty()) return;
     const QString text = statements.join(QStringLiteral(";\n"));
     QElapsedTimer timer;
     timer.start();
+    QList<qint64> ids;
     try {
         try {
             recovering(*this, m_driver, m_inTransaction, statements, [&] {
                 affected.clear();
+                ids.clear();
                 QList<QByteArray> encoded;
                 encoded.reserve(statements.size());
                 for (const QString& s : statements) encoded.append(m_driver->encode(s));
-                m_driver->runBatch(encoded, affected);
+                m_driver->runBatch(encoded, affected, &ids);
                 return 0;
             });
         } catch (const DataError&) {
             // The statements before the failing one ran.
             for (qsizetype i = 0; i < affected.size() && i < statements.size(); ++i)
-                noteSession(this, m_dialect, statements[i], nullptr);
+                noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
+            if (insertIds) *insertIds = ids;
             throw;
         }
-        for (const QString& s : statements) noteSession(this, m_dialect, s, nullptr);
+        for (qsizetype i = 0; i < statements.size(); ++i)
+            noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
+        if (insertIds) *insertIds = ids;
         m_lastAffected = affected.isEmpty() ? 0 : affected.last();
         if (tracingOn(m_trace)) trace(text, timer.elapsed(), {});
     } catch (const DataError& e) {
@@ -774,6 +1099,7 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
 }
 
 qint64 Connection::lastInsertId() const { return isOpen() ? m_driver->lastInsertId() : 0; }
+qint64 Connection::lastGeneratedKey() const { return isOpen() ? m_driver->generatedKey() : 0; }
 qint64 Connection::lastAffectedRows() const { return m_lastAffected; }
 
 void Connection::begin()

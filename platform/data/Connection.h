@@ -108,9 +108,13 @@ public:
     // multi-statement query; SQLite: one after the other) and fills `affected` with each
     // one's affected (found) rows, in order. The statements after a failing one are not
     // run: `affected` then holds the results before it and the failure is thrown.
-    void executeBatch(const QStringList& statements, QList<qint64>& affected);
+    // `insertIds`, when given, gets each statement's generated AUTO_INCREMENT key (0 for
+    // none) alongside `affected`.
+    void executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds = nullptr);
 
     qint64 lastInsertId() const;
+    // The AUTO_INCREMENT key the last statement generated; 0 when it generated none.
+    qint64 lastGeneratedKey() const;
     qint64 lastAffectedRows() const;
 
     void begin();
@@ -143,6 +147,7 @@ public:
     static void removeMonitor(int id);
 
     // For the rare caller that needs the native handle (MYSQL* or sqlite3*); opens first.
+    // The session then counts as holding state (see ConnectionRecovery.h) until it ends.
     void* nativeHandle();
 
 private:

@@ -16,18 +16,24 @@ public:
     virtual DataPacket run(const QByteArray& sql, qint64* affected) = 0;
     // Runs statements in one round trip where the database allows it, appending each
     // one's affected rows; stops at the first failure and throws it.
-    virtual void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected)
+    // `insertIds`, when given, gets each one's generated key (0 when it made none).
+    virtual void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected,
+                          QList<qint64>* insertIds = nullptr)
     {
         for (const QByteArray& s : statements) {
             qint64 n = 0;
             run(s, &n);
             affected.append(n);
+            if (insertIds) insertIds->append(generatedKey());
         }
     }
     // Runs one statement split at its placeholders (pieces.size() == values.size() + 1),
     // the values bound by the driver's own means.
     virtual DataPacket runBound(const QStringList& pieces, const QVariantList& values, qint64* affected) = 0;
     virtual qint64 lastInsertId() = 0;
+    // The AUTO_INCREMENT key the last statement generated (or set with LAST_INSERT_ID(x));
+    // 0 when it made none. A statement that returned rows makes none.
+    virtual qint64 generatedKey() const { return 0; }
     virtual QByteArray encode(const QString& sql) const = 0;
     virtual QStringList tables() = 0;
     virtual QList<ColumnInfo> columns(const QString& table) = 0;

@@ -2,14 +2,24 @@
 // How a connection takes up a lost server connection again, and what it tells its owner.
 //
 // The connection follows the session's state from the server's replies (in transaction,
-// autocommit) and from its statements (GET_LOCK, LOCK TABLES, temporary tables, user
-// variables): whatever statement opened a transaction, the server's word decides.
+// autocommit) and from its statements, read as the server reads them (names in any case or
+// quoting, comments left out): whatever statement opened a transaction, the server's word
+// decides. Held state is judged conservatively: only statements known to leave nothing
+// (reads and writes of rows without a locking read, SHOW, DESCRIBE, the end of a
+// transaction, changes of objects on the server, plain settings) leave the session free,
+// as long as they call no sequence function and give no user variable a value; GET_LOCK
+// counts until a lone RELEASE_LOCK is seen to free it, LOCK TABLES until UNLOCK TABLES;
+// anything else (a temporary object, FLUSH ... WITH READ LOCK, BACKUP STAGE, USE, a SET
+// that is not plain...) holds state until the session ends. A statement that generated
+// an AUTO_INCREMENT key holds state until the next statement has run (LAST_INSERT_ID()).
 //
 // A statement that provably never left the client (the server had closed the idle
 // connection, or the send failed) goes on a new session with the same parameters and
-// session settings (SET NAMES tis620, the session sql_mode, and every session SET the
-// caller ran, except user variables and autocommit), unless the old session held state
-// a new one would not have: then it fails with lostTransactionMessage(). A statement that
+// session settings (SET NAMES tis620, the session sql_mode, and the plain session settings
+// the caller ran: SET [SESSION] name = literal, SET NAMES, SET CHARACTER SET, each rebuilt
+// by the connection from what it read, never the caller's text), unless the old session
+// held state a new one would not have: then it fails with lostTransactionMessage() and the
+// next call opens a new session. A statement that
 // reached the server is never sent again, whatever it is. When its reply is lost:
 // - inside a transaction (or with autocommit off) and the statement could not have
 //   committed, the server has rolled everything back: lostTransactionMessage();
@@ -33,9 +43,8 @@ void setConnectionStateHook(Connection& connection, ConnectionStateHook hook);
 // The server's max_allowed_packet (opens the connection first); 0 for SQLite (no limit).
 qint64 maxAllowedPacket(Connection& connection);
 
-// True while the session holds something a new session would not have: an open
-// transaction, autocommit off, a named lock (GET_LOCK), LOCK TABLES, a temporary table or
-// a user variable the caller set. A lost connection is then an error for the caller.
+// True while the session holds something a new session would not have (see above). A lost
+// connection is then an error for the caller.
 bool holdsSessionState(const Connection& connection);
 // After a reply was lost (its outcome not known): ends the lost session on the server and
 // waits until it is gone, so what it did is final and can be checked. True when it is

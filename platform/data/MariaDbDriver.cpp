@@ -144,14 +144,17 @@ public:
 
     QString serverVersion() override { return QString::fromLatin1(mysql_get_server_info(m_mysql)); }
     qint64 lastInsertId() override { return m_mysql ? qint64(mysql_insert_id(m_mysql)) : 0; }
+    qint64 generatedKey() const override { return m_generated; }
 
     DataPacket run(const QByteArray& sql, qint64* affected) override
     {
         checkPacket(sql.size(), sql);
+        m_generated = 0;
         if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0) fail(sql);
         DataPacket packet;
         if (mysql_field_count(m_mysql) == 0) {
             if (affected) *affected = qint64(mysql_affected_rows(m_mysql));
+            m_generated = qint64(mysql_insert_id(m_mysql));
         } else {
             MYSQL_RES* res = mysql_use_result(m_mysql);
             if (!res) fail(sql);
@@ -171,12 +174,14 @@ public:
 
     // One multi-statement query; the server stops at the first statement that fails. The
     // option is on only for the batch, so a single statement never carries a second one.
-    void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected) override
+    void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected,
+                  QList<qint64>* insertIds = nullptr) override
     {
         if (statements.size() < 2) {
-            ConnectionDriver::runBatch(statements, affected);
+            ConnectionDriver::runBatch(statements, affected, insertIds);
             return;
         }
+        m_generated = 0;
         QByteArray sql;
         for (const QByteArray& s : statements) {
             if (!sql.isEmpty()) sql += ";\n";
@@ -193,11 +198,14 @@ public:
             if (status != 0) fail(statements.value(i));  // this one failed; the rest never ran
             if (mysql_field_count(m_mysql) == 0) {
                 affected.append(qint64(mysql_affected_rows(m_mysql)));
+                m_generated = qint64(mysql_insert_id(m_mysql));
             } else {
                 MYSQL_RES* r = mysql_store_result(m_mysql);
                 affected.append(r ? qint64(mysql_num_rows(r)) : 0);
                 if (r) mysql_free_result(r);
+                m_generated = 0;
             }
+            if (insertIds) insertIds->append(m_generated);
             if (!mysql_more_results(m_mysql)) break;
             status = mysql_next_result(m_mysql);
             if (status < 0) break;
@@ -451,8 +459,10 @@ private:
                 if (mysql_stmt_send_long_data(st, unsigned(i), data->constData() + at, (unsigned long)n)) stmtFail();
             }
         }
+        m_generated = 0;
         if (mysql_stmt_execute(st)) stmtFail();
         if (affected) *affected = qint64(mysql_stmt_affected_rows(st));
+        m_generated = qint64(mysql_stmt_insert_id(st));
         return DataPacket();
     }
 
@@ -748,6 +758,7 @@ private:
 
     MYSQL* m_mysql = nullptr;
     qint64 m_maxPacket = 0;
+    qint64 m_generated = 0;  // the key the last statement generated
     QList<Prepared> m_statements;  // most recently used first
     // The columns of the last result read, with their fields and conversions.
     std::vector<RawColumn> m_lastColumns;

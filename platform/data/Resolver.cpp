@@ -228,8 +228,13 @@ QString Resolver::statementFor(const Delta& delta, const DeltaRow& row)
 
 qint64 Resolver::execute(const Statement& statement)
 {
-    if (statement.hasLong) return m_conn.execute(statement.sql, statement.values);
-    return m_conn.execute(text(statement));
+    const qint64 n = statement.hasLong ? m_conn.execute(statement.sql, statement.values)
+                                       : m_conn.execute(text(statement));
+    if (m_currentRow >= 0 && statement.sql.startsWith(QLatin1String("INSERT"))) {
+        const qint64 key = m_conn.lastGeneratedKey();
+        if (key != 0) m_generated.insert(m_currentRow, key);
+    }
+    return n;
 }
 
 bool Resolver::isFinal(const DataError& error)
@@ -312,6 +317,7 @@ DatabaseError Resolver::explain(const DataError& error)
 int Resolver::apply(const Delta& delta)
 {
     m_failed.clear();
+    m_generated.clear();
     m_planFor = nullptr;
     if (delta.rows.isEmpty()) return 0;
     preparePlan(delta);
@@ -322,6 +328,7 @@ int Resolver::apply(const Delta& delta)
         {
             r->m_applying = false;
             r->m_planFor = nullptr;
+            r->m_currentRow = -1;
         }
     } done{this};
     // A hook may write a row itself, in a transaction of its own: rows then go one at a
@@ -350,6 +357,7 @@ int Resolver::applyRowByRow(const Delta& delta)
             if (onFailure) onFailure(delta, row, row.kind, *stop);
             continue;
         }
+        m_currentRow = i;
         try {
             if (beforeRow && beforeRow(delta, row, row.kind)) continue;
             const Statement st = boundStatementFor(delta, row);
@@ -495,6 +503,7 @@ int Resolver::applyBatched(const Delta& delta)
             if (items[next].st.hasLong) {
                 // A long value goes alone, bound to a prepared statement.
                 Item& it = items[next];
+                m_currentRow = it.row;
                 try {
                     const qint64 n = execute(it.st);
                     if (delta.rows[it.row].kind != UpdateKind::Insert && n == 0) {
@@ -529,15 +538,17 @@ int Resolver::applyBatched(const Delta& delta)
                 batch.append(std::move(sql));
                 at.append(k);
             }
-            QList<qint64> affected;
+            QList<qint64> affected, keys;
             std::optional<DatabaseError> error;
             try {
-                m_conn.executeBatch(batch, affected);
+                m_conn.executeBatch(batch, affected, &keys);
             } catch (const DataError& e) {
                 error = asDatabaseError(e);
             }
             for (qsizetype j = 0; j < affected.size() && j < at.size(); ++j) {
                 Item& it = items[at[j]];
+                if (delta.rows[it.row].kind == UpdateKind::Insert && keys.value(j) != 0)
+                    m_generated.insert(it.row, keys.value(j));
                 if (delta.rows[it.row].kind != UpdateKind::Insert && affected[j] == 0) {
                     it.state = State::Failed;
                     fail(it.row, DataError(notFoundMessage()));

@@ -38,6 +38,7 @@
 #include "platform/data/Delta.h"
 #include "platform/data/SqlAnalyzer.h"
 
+#include <QHash>
 #include <functional>
 
 class Resolver {
@@ -74,6 +75,10 @@ public:
     int apply(const Delta& delta);
     // Rows that failed in the last apply (positions in delta.rows).
     const QList<int>& failedRows() const { return m_failed; }
+    // The AUTO_INCREMENT key the server gave each inserted row of the last apply that it
+    // answered for (positions in delta.rows), whether or not the apply was then kept: after
+    // a lost COMMIT reply they tell which rows to look for.
+    const QHash<int, qint64>& generatedKeys() const { return m_generated; }
     // Builds the statement for one row (exposed for the trace and tests); empty when there
     // is nothing to write (a modify with no changed written field).
     QString statementFor(const Delta& delta, const DeltaRow& row);
@@ -131,6 +136,8 @@ private:
     bool m_keysSet = false;
     bool m_keysLoaded = false;
     QList<int> m_failed;
+    QHash<int, qint64> m_generated;
+    int m_currentRow = -1;  // the delta row execute() runs a statement for
     QList<ColumnInfo> m_columns;  // of the table, read with the plan
     qint64 m_maxPacket = 0;
     Plan m_plan;

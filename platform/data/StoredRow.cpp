@@ -6,14 +6,16 @@
 #include <QSet>
 #include <QStringList>
 
-// Whether the table holds a row's change now, looked up by the table's key: an inserted
-// row is there with the values written, a modified one has its new values, a deleted one
-// is gone. Throws DataError when the row cannot be looked up (no key, no connection).
-bool deltaRowStored(Connection& c, const TableName& table, const Delta& delta, const DeltaRow& row)
+bool deltaRowStored(Connection& c, const TableName& table, const Delta& delta, const DeltaRow& row,
+                    qint64 generatedKey)
 {
     const QString qualified = table.qualified();
     QStringList columns;
-    for (const ColumnInfo& info : c.columns(qualified)) columns << info.name;
+    QSet<QString> autoIncrement;
+    for (const ColumnInfo& info : c.columns(qualified)) {
+        columns << info.name;
+        if (info.autoIncrement) autoIncrement.insert(info.name.toLower());
+    }
     auto columnOf = [&](int f) -> QString {
         const FieldDef& d = delta.fields[f];
         if (!d.originTable.isEmpty() && d.originTable.compare(table.table, Qt::CaseInsensitive) != 0) return {};
@@ -34,8 +36,20 @@ bool deltaRowStored(Connection& c, const TableName& table, const Delta& delta, c
             if (columnOf(i).compare(key, Qt::CaseInsensitive) == 0) f = i;
         if (f < 0) throw DataError(QStringLiteral("Key field '%1' of table %2 is not in the data").arg(key, qualified));
         const bool newKey = row.kind == UpdateKind::Insert || (row.kind == UpdateKind::Modify && row.isChanged(f));
+        QVariant value = newKey ? row.newValues.value(f) : row.oldValues.value(f);
+        // An inserted row without its key: the server gave it one. Only the key the server
+        // answered with finds it; without that key the row cannot be told from others.
+        if (row.kind == UpdateKind::Insert && (value.isNull() || (autoIncrement.contains(key.toLower()) &&
+                                                                  value.toLongLong() == 0 &&
+                                                                  value.typeId() != QMetaType::QString))) {
+            if (!autoIncrement.contains(key.toLower()) || generatedKey == 0)
+                throw DataError(QStringLiteral("The key of the new row of table %1 was given by the server and "
+                                               "its answer was lost")
+                                    .arg(qualified));
+            value = generatedKey;
+        }
         where << c.quoteIdentifier(key) + eq;
-        values << (newKey ? row.newValues.value(f) : row.oldValues.value(f));
+        values << value;
         used.insert(key.toLower());
     }
     for (int f = 0; row.kind != UpdateKind::Delete && f < delta.fields.size(); ++f) {

@@ -7,5 +7,8 @@
 
 // Whether the table holds a row's change now, looked up by the table's key: an inserted
 // row is there with the values written, a modified one has its new values, a deleted one
-// is gone. Throws DataError when the row cannot be looked up (no key, no connection).
-bool deltaRowStored(Connection& c, const TableName& table, const Delta& delta, const DeltaRow& row);
+// is gone. An inserted row whose key the server gave (AUTO_INCREMENT) is looked up by
+// `generatedKey`, the key the server answered its INSERT with. Throws DataError when the
+// row cannot be identified (no key, a server-given key not known) or looked up.
+bool deltaRowStored(Connection& c, const TableName& table, const Delta& delta, const DeltaRow& row,
+                    qint64 generatedKey = 0);

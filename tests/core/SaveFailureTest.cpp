@@ -208,15 +208,23 @@ TEST_F(LockedSave, ADroppedConnectionComesBackAndTheStatusBarShowsIt)
 }
 
 // A save whose connection is cut by a proxy: after a lost COMMIT reply the save asks the
-// table by the keys it wrote and counts the rows stored as saved; after a lost reply inside
-// the transaction the rows stay in the change log and the next save stores each once.
+// table by the keys it wrote (or, for a key the server gives, the keys the server answered
+// each INSERT with) and counts the rows stored as saved; rows it cannot identify are in
+// doubt: the user is told so, sees what the table holds, and they go again only when the
+// user says so. After a lost reply inside the transaction the rows stay in the change log
+// and the next save stores each once.
 struct LostReplySave : ::testing::Test {
     void SetUp() override
     {
         REQUIRE_TEST_SERVER();
         s = std::make_unique<DmSession>();
         s->db.exec(QStringLiteral("create table lost_rows (id int not null primary key, name varchar(30)) "
-                                  "default charset=tis620"));
+                                  "default charset=tis620; "
+                                  "create table lost_auto (id int not null auto_increment primary key, "
+                                  "name varchar(30)) default charset=tis620; "
+                                  "insert into lost_auto (id, name) values (40, 'เดิม'); "
+                                  "create table lost_nokey (name varchar(30), qty int) default charset=tis620; "
+                                  "insert into lost_nokey values ('เดิม', 1)"));
         ConnectionParams p = testConnectionParams(s->db.name());
         p.host = QStringLiteral("127.0.0.1");
         p.port = proxy.port();
@@ -261,6 +269,55 @@ TEST_F(LostReplySave, LostReplyInsideTheSaveKeepsTheRowsForOneMoreSave)
     EXPECT_EQ(Kevra_UpdateDelta(ds, "select * from lost_rows"), 0) << RecordChangedMessage().toStdString();
     EXPECT_EQ(ds.changeCount(), 0);
     EXPECT_EQ(count(), "3");
+}
+
+// Rows appended to a table whose key the server gives, or that has no key, saved with the
+// reply to COMMIT lost.
+TEST_F(LostReplySave, LostCommitReplyWithAServerKeyOrNoKeyNeverStoresARowTwice)
+{
+    // A server-given key: each row is found by the key its INSERT was answered with.
+    ClientDataSet autoRows;
+    autoRows.setData(Kevra_GetDataSet("select * from lost_auto"));
+    for (int i = 1; i <= 3; ++i) {
+        autoRows.append();
+        autoRows.setValue("name", QStringLiteral("ใหม่ %1").arg(i));
+        autoRows.post();
+    }
+    proxy.cutReplyTo("COMMIT");
+    EXPECT_EQ(Kevra_UpdateDelta(autoRows, "select * from lost_auto"), 0) << RecordChangedMessage().toStdString();
+    EXPECT_EQ(proxy.cuts(), 1);
+    EXPECT_EQ(autoRows.changeCount(), 0);
+    EXPECT_EQ(s->scalar("select count(*) from lost_auto"), "4");
+    EXPECT_EQ(Kevra_UpdateDelta(autoRows, "select * from lost_auto"), 0);
+    EXPECT_EQ(s->scalar("select count(*) from lost_auto"), "4");
+    EXPECT_EQ(s->dialogs.calls().size(), 0);
+
+    // No key: the rows cannot be told from others. The user hears "may or may not", never
+    // "not stored"; the rows shown are the table's, with the three in doubt over them.
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "saved again" : "left out");
+        s->db.exec("delete from lost_nokey where name <> 'เดิม'");
+        s->dialogs.clear();
+        ClientDataSet rows;
+        rows.setData(Kevra_GetDataSet("select * from lost_nokey"));
+        for (int i = 1; i <= 3; ++i) rows.appendRecord({QStringLiteral("ใหม่ %1").arg(i), i});
+        proxy.cutReplyTo("COMMIT");
+        EXPECT_EQ(Kevra_UpdateDelta(rows, "select * from lost_nokey"), 3);
+        EXPECT_EQ(RecordChangedMessage(), unknownOutcomeMessage());
+        EXPECT_NE(RecordChangedMessage(), lostTransactionMessage());
+        EXPECT_EQ(s->scalar("select count(*) from lost_nokey"), "4");
+        EXPECT_EQ(rows.inDoubtCount(), 3);
+        EXPECT_EQ(rows.recordCount(), 7) << "the four rows of the table and the three in doubt";
+        // The next save asks first; No is the default answer.
+        again ? s->dialogs.answerYes() : s->dialogs.answerNo();
+        EXPECT_EQ(Kevra_UpdateDelta(rows, "select * from lost_nokey"), 0) << RecordChangedMessage().toStdString();
+        ASSERT_EQ(s->dialogs.count(ScriptedDialogService::YesNo), 1);
+        EXPECT_TRUE(s->dialogs.lastText().contains("may already be stored")) << s->dialogs.lastText().toStdString();
+        EXPECT_EQ(rows.changeCount(), 0);
+        EXPECT_EQ(rows.inDoubtCount(), 0);
+        EXPECT_EQ(s->scalar("select count(*) from lost_nokey"), again ? "7" : "4");
+        EXPECT_EQ(rows.recordCount(), again ? 7 : 4);
+    }
 }
 
 }  // namespace

@@ -47,7 +47,10 @@ TEST_F(DataDbTest, SessionStateIsSeenWhereverItsWordStands)
     };
     const Case cases[] = {
         {"select", "@visit := 1", true},
-        {"SELECT 1,", "@Visit", true},
+        {"SELECT 1,", "@Visit := 2", true},
+        {"SELECT 1,", "@Visit", false},  // read only: a new session answers NULL as this one did
+        {"select", "`GET_LOCK`('ravelle_where', 0)", true},
+        {"select 1 from patient where hn = 'x' or", "nextval(seq_where) > 0", true},
         {"select", "get_lock('ravelle_where', 0)", true},
         {"select 1 from patient where hn = 'x' or", "GET_LOCK('ravelle_where', 0)", true},
         {"create", "temporary table scratch (x int)", true},
@@ -57,9 +60,13 @@ TEST_F(DataDbTest, SessionStateIsSeenWhereverItsWordStands)
         {"select hn, name from patient where name like 'ก%' and hn in ('1', '2') order by", "hn", false},
         {"select 'ูู', `name` from patient where name = '@' or", "hn = 'lock'", false},
     };
+    conn->execute("create sequence seq_where");
+    int n = 0;
     for (const Case& c : cases)
         for (int shift = 1; shift <= 9; ++shift) {
-            const QString sql = QString::fromUtf8(c.head) + QString(shift, u' ') + QString::fromUtf8(c.tail);
+            // A lock name of its own: the closed session before may not have let go yet.
+            QString sql = QString::fromUtf8(c.head) + QString(shift, u' ') + QString::fromUtf8(c.tail);
+            sql.replace(QLatin1String("ravelle_where"), QStringLiteral("ravelle_where_%1").arg(++n));
             SCOPED_TRACE(sql.toStdString());
             conn->close();  // a fresh session for each statement
             conn->execute(sql);

@@ -3,6 +3,9 @@
 #include "core/KevraDMU.h"
 #include "registers/ComServiceEditU.h"
 #include "registers/DcPlanU.h"
+#include "registers/ProductOrderEditU.h"
+#include "platform/data/ConnectionRecovery.h"
+#include "tests/support/CuttingProxy.h"
 #include "platform/ui/DataGrid.h"
 #include "registers/ExportTTMU.h"
 #include "registers/RegisterWindowParts.h"
@@ -171,4 +174,80 @@ TEST_F(RegisterWindowSave, AStudentsSexShowsAsItsNameAndIsStoredAsItsCode)
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
     EXPECT_EQ(scalar("SELECT group_concat(sex ORDER BY student_id) FROM student"), "1,2");
+}
+
+// An order's new lines (a table without a key) saved from the window with the reply to the
+// COMMIT lost: the order's changed totals tell that the save is stored, so the window
+// reports no failure and saving again stores no line twice.
+TEST_F(RegisterWindowSave, AnOrderSavedWithItsCommitReplyLostIsStoredOnce)
+{
+    CuttingProxy proxy;
+    ConnectionParams p = testConnectionParams(db->name());
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = proxy.port();
+    p.socket.clear();
+    dm->GetMainConnection().setParams(p);
+    TProductOrderEdit d;
+    d.OrderID = QStringLiteral("690301090000");
+    d.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(d.logic().isNew());
+    for (int qty : {3, 4}) {
+        d.logic().lines().append();
+        d.logic().lines().setValue("pcode", 7);
+        d.logic().lines().setValue("pvalue", qty);
+        d.logic().lines().setValue("pprice", 5);
+        d.logic().lines().post();
+    }
+    proxy.cutReplyTo("COMMIT");
+    d.saveButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proxy.cuts(), 1);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList()) << "the save is stored: no failure to report";
+    EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), 3);
+    EXPECT_EQ(d.logic().lines().changeCount(), 0);
+    d.logic().save();
+    EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), 3);
+    EXPECT_EQ(scalar("select round(total) from psd_order where id='690301090000'"), "275");
+}
+
+// Only a line without a key, so the table cannot say whether the save is stored: the window
+// reports "may or may not", and pressing Save again asks first (No, the default, leaves the
+// line out; Yes stores it again).
+TEST_F(RegisterWindowSave, AnOrderLineInDoubtIsSavedAgainOnlyWhenTheUserSaysSo)
+{
+    CuttingProxy proxy;
+    ConnectionParams p = testConnectionParams(db->name());
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = proxy.port();
+    p.socket.clear();
+    dm->GetMainConnection().setParams(p);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "saved again" : "left out");
+        db->exec("delete from psd_order_detail where id='690301090000' and pprice = 0");
+        dialogs.clear();
+        TProductOrderEdit d;
+        d.OrderID = QStringLiteral("690301090000");
+        d.show();
+        QCoreApplication::processEvents();
+        d.logic().lines().append();
+        d.logic().lines().setValue("pcode", 7);
+        d.logic().lines().setValue("pvalue", 1);
+        d.logic().lines().setValue("pprice", 0);  // the order's totals stay as they are
+        d.logic().lines().post();
+        proxy.cutReplyTo("COMMIT");
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.texts(ScriptedDialogService::Error).size(), 1);
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error).first(), unknownOutcomeMessage());
+        EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), 2);
+        EXPECT_TRUE(d.isVisible()) << "the window stays open with the line";
+        again ? dialogs.answerYes() : dialogs.answerNo();
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.count(ScriptedDialogService::YesNo), 1);
+        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::YesNo).first().contains("may already be stored"));
+        EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), again ? 3 : 2);
+        EXPECT_EQ(d.logic().lines().changeCount(), 0);
+    }
 }
