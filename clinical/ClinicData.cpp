@@ -2,7 +2,6 @@
 
 #include "core/KevraDMU.h"
 #include "core/SerialCounters.h"
-#include "platform/data/ConnectionRecovery.h"
 #include "platform/office/XlsxExport.h"
 #include "platform/text/AppPaths.h"
 
@@ -48,17 +47,7 @@ void ApplyInOneTransaction(const QList<ApplyStep>& steps, const QList<std::pair<
         conn.commit();
     } catch (const DataError& e) {
         rollback();
-        // The reply to COMMIT was lost: the table tells whether the save is stored, so that
-        // saving again never stores it twice.
-        if (!outcomeUnknown(e)) throw;
-        switch (SettleLostSave(applied)) {
-        case LostSaveOutcome::Stored:
-            break;
-        case LostSaveOutcome::NotStored:
-            throw DatabaseError(lostTransactionMessage(), 2013);
-        case LostSaveOutcome::InDoubt:
-            throw;
-        }
+        SettleLostCommitOrRethrow(e, applied);
     } catch (...) {
         rollback();
         throw;

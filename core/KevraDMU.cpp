@@ -763,6 +763,19 @@ void AskAboutRowsInDoubt(ClientDataSet& ds)
 
 QHash<int, qint64> LastGeneratedKeys() { return lastGeneratedKeys; }
 
+void SettleLostCommitOrRethrow(const DataError& e, const QList<LostSaveStep>& steps)
+{
+    if (!outcomeUnknown(e)) throw;
+    switch (SettleLostSave(steps)) {
+    case LostSaveOutcome::Stored:
+        return;
+    case LostSaveOutcome::NotStored:
+        throw DatabaseError(lostTransactionMessage(), 2013);
+    case LostSaveOutcome::InDoubt:
+        throw;
+    }
+}
+
 LostSaveOutcome SettleLostSave(const QList<LostSaveStep>& steps)
 {
     TKevraDM& dm = instance();

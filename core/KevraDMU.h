@@ -273,6 +273,11 @@ struct LostSaveStep {
 };
 enum class LostSaveOutcome { Stored, NotStored, InDoubt };
 LostSaveOutcome SettleLostSave(const QList<LostSaveStep>& steps);
+// For a caller's catch of the DataError `e` that ended its own transaction, after its
+// rollback: returns when the reply to COMMIT was lost and the table shows the save stored;
+// otherwise rethrows the exception being handled, or says the transaction was lost when the
+// table shows it was not stored. Saving again then never stores the save twice.
+void SettleLostCommitOrRethrow(const DataError& e, const QList<LostSaveStep>& steps);
 // Rows of the dataset whose last save is in doubt: asks the user whether to save them again
 // (DialogService, No the default); when not, they leave the change log.
 void AskAboutRowsInDoubt(ClientDataSet& DataSet);

@@ -2,7 +2,6 @@
 
 #include "core/KevraDMU.h"
 #include "platform/data/Connection.h"
-#include "platform/data/ConnectionRecovery.h"
 #include "platform/data/DataError.h"
 #include "platform/text/DateFormat.h"
 
@@ -42,17 +41,7 @@ void ApplyTogether(const QList<RegisterApplyStep>& steps, const std::function<vo
         c.commit();
     } catch (const DataError& e) {
         rollback();
-        // The reply to COMMIT was lost: the table tells whether the save is stored, so that
-        // saving again never stores it twice.
-        if (!outcomeUnknown(e)) throw;
-        switch (SettleLostSave(applied)) {
-        case LostSaveOutcome::Stored:
-            break;
-        case LostSaveOutcome::NotStored:
-            throw DatabaseError(lostTransactionMessage(), 2013);
-        case LostSaveOutcome::InDoubt:
-            throw;
-        }
+        SettleLostCommitOrRethrow(e, applied);
     } catch (...) {
         rollback();
         throw;
