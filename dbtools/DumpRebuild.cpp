@@ -88,6 +88,29 @@ void appendText(QByteArray& out, const QByteArray& v)
 }
 
 
+// A number as read, once it holds nothing but digits, a point, an exponent and signs.
+void appendNumber(QByteArray& out, const char* raw, qsizetype rawSize)
+{
+    for (qsizetype i = 0; i < rawSize; ++i)
+        if (!((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == 'e' || raw[i] == 'E' || raw[i] == '+' ||
+              raw[i] == '-'))
+            no("a bad number");
+    out.append(raw, rawSize);
+}
+
+// A hex or bit literal (0x.. / 0b.. as read, X'..' / B'..' with its letter in capitals),
+// behind its character-set introducer when it had one.
+void appendBits(QByteArray& out, SqlToken::Kind kind, const char* raw, qsizetype rawSize, const QByteArray& introducer)
+{
+    if (!introducer.isEmpty()) out += '_' + introducer + ' ';
+    if (raw[0] == '0') {
+        out.append(raw, rawSize);
+    } else {
+        out += kind == SqlToken::Hex ? 'X' : 'B';
+        out.append(raw + 1, rawSize - 1);
+    }
+}
+
 // Writes the tokens of `st` that begin at or after `from` (and end by `to`, -1: the end)
 // as a new statement text: names quoted, texts escaped, numbers and keywords as read, one
 // blank between tokens (none between a function's name and its "(" or around a "." that
@@ -154,20 +177,10 @@ QByteArray writeTokens(const QByteArray& st, const DumpSession& session, qsizety
         }
         case SqlToken::Hex:
         case SqlToken::Bits:
-            if (!introducer.isEmpty()) out += '_' + introducer + ' ';
-            if (raw[0] == '0') {
-                out.append(raw, rawSize);
-            } else {
-                out += t.kind == SqlToken::Hex ? 'X' : 'B';
-                out.append(raw + 1, rawSize - 1);
-            }
+            appendBits(out, t.kind, raw, rawSize, introducer);
             break;
         case SqlToken::Number:
-            for (qsizetype i = 0; i < rawSize; ++i)
-                if (!((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == 'e' || raw[i] == 'E' ||
-                      raw[i] == '+' || raw[i] == '-'))
-                    no("a bad number");
-            out.append(raw, rawSize);
+            appendNumber(out, raw, rawSize);
             break;
         case SqlToken::Var:
         case SqlToken::SysVar: {
@@ -237,11 +250,7 @@ QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<
             }
             no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
         case SqlToken::Number:
-            for (qsizetype i = 0; i < rawSize; ++i)
-                if (!((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == 'e' || raw[i] == 'E' ||
-                      raw[i] == '+' || raw[i] == '-'))
-                    no("a bad number");
-            out.append(raw, rawSize);
+            appendNumber(out, raw, rawSize);
             break;
         case SqlToken::String: {
             const QByteArray v = lx.stringValue(t);
@@ -264,13 +273,7 @@ QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<
             }
             [[fallthrough]];
         case SqlToken::Bits:
-            if (!introducer.isEmpty()) out += '_' + introducer + ' ';
-            if (raw[0] == '0') {
-                out.append(raw, rawSize);
-            } else {
-                out += t.kind == SqlToken::Hex ? 'X' : 'B';
-                out.append(raw + 1, rawSize - 1);
-            }
+            appendBits(out, t.kind, raw, rawSize, introducer);
             break;
         default:
             no("a value that is not a literal (only texts, numbers, hex, bits and NULL are data)");
