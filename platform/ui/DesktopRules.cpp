@@ -1,10 +1,23 @@
 #include "platform/ui/DesktopRules.h"
 
+#include "platform/ui/EraDateEdit.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QShortcutEvent>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 namespace {
@@ -34,7 +47,105 @@ QMargins frameOf(const QWidget* dialog)
     return {};
 }
 
+bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+// The button `event` would press (click) when `receiver` handles it as Qt does, else nullptr.
+QAbstractButton* buttonPressedBy(QObject* receiver, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(receiver);
+    if (!w || !w->isEnabled()) return nullptr;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (button && button->isDown() && mouse->button() == Qt::LeftButton &&
+            button->rect().contains(mouse->position().toPoint()))
+            return button;
+        return nullptr;
+    }
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (button && button->isDown() && !key->isAutoRepeat() &&
+            (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select))
+            return button;
+        return nullptr;
+    }
+    case QEvent::Shortcut:
+        return button && !static_cast<QShortcutEvent*>(event)->isAmbiguous() ? button : nullptr;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!isEnter(key)) return nullptr;
+        if (auto* push = qobject_cast<QPushButton*>(w); push && (push->autoDefault() || push->isDefault()))
+            return push;
+        // Enter the focused box passes on reaches the dialog, which presses its default button.
+        if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) return nullptr;
+        auto* dialog = qobject_cast<QDialog*>(w->window());
+        if (!dialog) return nullptr;
+        for (QPushButton* push : dialog->findChildren<QPushButton*>())
+            if (push->isDefault() && push->isVisible()) return push->isEnabled() ? push : nullptr;
+        return nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool namesClosing(const QString& text)
+{
+    static const QStringList words{QStringLiteral("ปิด"),   QStringLiteral("ยกเลิก"), QStringLiteral("ออก"),
+                                   QStringLiteral("Close"), QStringLiteral("Cancel"), QStringLiteral("Exit"),
+                                   QStringLiteral("CloseButton"), QStringLiteral("CancelButton"),
+                                   QStringLiteral("CloseBtn"), QStringLiteral("CancelBtn")};
+    QString plain = text;
+    plain.remove(QLatin1Char('&'));
+    return words.contains(plain.trimmed(), Qt::CaseInsensitive);
+}
+
+// Buttons that work whatever the dates say: those that close or cancel, the date box's own
+// (its calendar), and tick and option boxes.
+bool alwaysWorks(const QAbstractButton* button)
+{
+    if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) return true;
+    if (const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget())) {
+        const QDialogButtonBox::ButtonRole role = box->buttonRole(const_cast<QAbstractButton*>(button));
+        if (role == QDialogButtonBox::RejectRole || role == QDialogButtonBox::DestructiveRole) return true;
+    }
+    if (namesClosing(button->text()) || namesClosing(button->objectName())) return true;
+    for (const QWidget* up = button->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QDateTimeEdit*>(up)) return true;
+    return false;
+}
+
 }  // namespace
+
+QWidget* DesktopRules::windowOf(const QWidget* widget)
+{
+    auto* w = const_cast<QWidget*>(widget);
+    while (w && !w->isWindow() && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
+    return w;
+}
+
+bool DesktopRules::holdCommandOnWrongDate(QObject* receiver, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+        break;
+    default:
+        return false;
+    }
+    QAbstractButton* button = buttonPressedBy(receiver, event);
+    if (!button || alwaysWorks(button)) return false;
+    QWidget* window = windowOf(button);
+    if (!EraDates::firstWrongDate(window)) return false;
+    // Released without its click, and the box named.
+    button->setDown(false);
+    event->accept();
+    EraDates::checkTypedDates(window);
+    return true;
+}
 
 void DesktopRules::prepare(QObject* receiver, QEvent* event)
 {

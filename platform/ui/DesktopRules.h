@@ -8,6 +8,15 @@
 //   click or Tab, never by the wheel.
 // - A dialog opens whole within the work area of its screen (moved onto it, and made smaller
 //   where it is larger than the work area and its layout allows).
+// - A command does not run on a date nobody typed: while a window shows a date box whose
+//   text is no date (EraDates::firstWrongDate), a button pressed there (by the mouse, Space,
+//   Enter, its shortcut, or Enter reaching a dialog's default button) does nothing but say
+//   which text is no date and put the focus on its box. So a search, a print or a send never
+//   runs on the last date the box took while the box shows another. What must always work is
+//   left alone: closing and cancelling (a button box's reject or discard button, a button
+//   whose caption is ปิด, ยกเลิก, ออก, Close, Cancel or Exit, or whose name is CloseButton,
+//   CancelButton, CloseBtn or CancelBtn; the title bar's close), the date box's own calendar,
+//   and tick and option boxes, which choose a value rather than run a command.
 class QEvent;
 class QObject;
 class QWheelEvent;
@@ -20,6 +29,12 @@ void prepare(QObject* receiver, QEvent* event);
 // A wheel turn over a box without the focus, handed to the widgets around it (innermost
 // first, as Qt passes on a turn nobody took). False when the receiver takes it as usual.
 bool passWheelOn(QObject* receiver, QWheelEvent* event);
+// A button press refused because the window shows a date box whose text is no date: the
+// warning has been given and `event` must not reach the receiver. False when it goes on.
+bool holdCommandOnWrongDate(QObject* receiver, QEvent* event);
+// The window a widget belongs to for the user: its top-level window, or the child window of
+// the work area (QMdiSubWindow) it lies in.
+QWidget* windowOf(const QWidget* widget);
 // Moves (and if need be shrinks) a top-level dialog into its screen's work area.
 void fitOnScreen(QWidget* dialog);
 }  // namespace DesktopRules

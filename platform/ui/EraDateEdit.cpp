@@ -2,6 +2,7 @@
 
 #include "platform/text/DateFormat.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/DesktopRules.h"
 #include "platform/ui/DialogService.h"
 
 #include <QComboBox>
@@ -658,8 +659,12 @@ bool EraDates::holdsNoDate(const QDateTimeEdit* box)
 QDateTimeEdit* EraDates::firstWrongDate(const QWidget* root)
 {
     if (!root) return nullptr;
+    // Boxes of another window held by root (a dialog it owns, a child window of its work
+    // area) are that window's.
+    const QWidget* window = DesktopRules::windowOf(root);
     for (QDateTimeEdit* box : root->findChildren<QDateTimeEdit*>())
-        if (box->isVisibleTo(root) && box->isEnabled() && holdsNoDate(box)) return box;
+        if (box->isVisibleTo(root) && box->isEnabled() && holdsNoDate(box) && DesktopRules::windowOf(box) == window)
+            return box;
     return nullptr;
 }
 

@@ -94,9 +94,11 @@ std::optional<QDateTime> parse(const QString& text, bool withTime);
 
 // An era date box whose text is no date (as typed; its value is still the last date).
 bool holdsNoDate(const QDateTimeEdit* box);
-// The first era date box in `root` (shown and enabled) whose text is no date, else nullptr.
+// The first era date box in `root` (shown and enabled, and of root's own window) whose text
+// is no date, else nullptr.
 QDateTimeEdit* firstWrongDate(const QWidget* root);
-// What a dialog's OK asks before it takes the dates: true when every date box in `root`
+// What a dialog's OK asks before it takes the dates (and every button of a window asks
+// before it runs, DesktopRules.h): true when every date box in `root`
 // holds a date; otherwise it says which text is no date, puts the focus on that box and
 // returns false, and the dialog stays open.
 bool checkTypedDates(QWidget* root);

@@ -107,6 +107,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
         // gives a box the focus for it.
         if (event->type() == QEvent::Wheel && DesktopRules::passWheelOn(receiver, static_cast<QWheelEvent*>(event)))
             return true;
+        if (DesktopRules::holdCommandOnWrongDate(receiver, event)) return true;
         DesktopRules::prepare(receiver, event);
         return QApplication::notify(receiver, event);
     } catch (const std::exception&) {

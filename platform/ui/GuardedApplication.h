@@ -5,7 +5,8 @@
 // and logged; edits of datasets that the failed handler began are cancelled, so a window
 // is never left with a half-edited record. The event loop then goes on.
 // It also applies the rules every window follows (platform/ui/DesktopRules.h): the wheel
-// never changes a box without the focus, and dialogs open on the screen.
+// never changes a box without the focus, dialogs open on the screen, and a button does not
+// run while its window shows a date box whose text is no date.
 #include <QApplication>
 #include <functional>
 

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -167,4 +168,75 @@ TEST_F(AppointmentQueueWindow, TheQueueFillsTheWorkAreaUnlessTheUserSizedIt)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->geometry(), area.viewport()->rect());
     frame->close();
+}
+
+// A date typed wrong stops the list's commands, whichever way they are pressed: the nurse is
+// told which text is no date, and the list is not filled for the last date the box took.
+// Once corrected the list runs; "ปิด" closes while the date is still wrong.
+TEST_F(AppointmentQueueWindow, AWrongTypedDateStopsTheListsCommandsButNotClose)
+{
+    MdiArea area;
+    area.resize(WorkAreaWidth, WorkAreaHeight);
+    area.show();
+    FormRegistry::setMdiArea(&area);
+    struct AreaReset {
+        ~AreaReset() { FormRegistry::setMdiArea(nullptr); }
+    } reset;
+    QApplication::setActiveWindow(&area);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    QWidget* opened = nullptr;
+    ASSERT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
+    settle();
+    auto* form = qobject_cast<TAppointmentViewForm*>(opened);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(FormRegistry::subWindowOf(form));
+    const auto type = [](QDateEdit* box, const char* text) {
+        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    };
+    type(form->dxDateEdit1, "01/06/2567");
+    type(form->dxDateEdit2, "30/06/2567");
+    type(form->dxDateEdit2, "31/06/2567");  // June has 30 days
+    ASSERT_EQ(form->dxDateEdit2->date(), QDate(2024, 6, 30)) << "the last date the box took";
+
+    const QString warning = QStringLiteral("\"31/06/2567\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เช่น 31/12/2569");
+    const std::vector<std::pair<const char*, std::function<void()>>> presses{
+        {"a click on the appointments", [&] { QTest::mouseClick(form->SeSkinButton1, Qt::LeftButton); }},
+        {"a click on the missed ones", [&] { QTest::mouseClick(form->SeSkinButton6, Qt::LeftButton); }},
+        {"Space on the appointments",
+         [&] {
+             form->SeSkinButton1->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(form->SeSkinButton1, Qt::Key_Space);
+         }},
+    };
+    for (const auto& [how, press] : presses) {
+        SCOPED_TRACE(how);
+        dialogs.clear();
+        press();
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), QStringList{warning});
+        EXPECT_EQ(form->dxDBGrid1->model() ? form->dxDBGrid1->model()->rowCount() : 0, 0) << "the list ran on 30/06";
+        EXPECT_TRUE(form->dxDateEdit2->hasFocus());
+        EXPECT_EQ(form->dxDateEdit2->text(), "31/06/2567");
+        EXPECT_FALSE(form->SeSkinButton1->isDown());
+    }
+
+    dialogs.clear();
+    type(form->dxDateEdit2, "15/06/2567");
+    QTest::mouseClick(form->SeSkinButton1, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.texts(ScriptedDialogService::Warning).isEmpty());
+    ASSERT_TRUE(form->dxDBGrid1->model());
+    const int shown = form->dxDBGrid1->model()->rowCount();
+    EXPECT_GT(shown, 0);
+
+    type(form->dxDateEdit1, "31/11/2567");
+    QTest::mouseClick(form->SeSkinButton1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning).size(), 1);
+    EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), shown);
+    dialogs.clear();
+    QPointer<QMdiSubWindow> frame = FormRegistry::subWindowOf(form);
+    QTest::mouseClick(form->SeSkinButton3, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_TRUE(frame.isNull() || !frame->isVisible()) << "ปิด did not close the window";
 }

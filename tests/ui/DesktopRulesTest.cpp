@@ -2,10 +2,15 @@
 // system, over a form that scrolls; dialogs placed on the 1366x768 screen.
 #include "platform/ui/DesktopRules.h"
 #include "platform/ui/EraDateEdit.h"
+#include "platform/ui/ScriptedDialogService.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -99,6 +104,106 @@ TEST(DesktopRules, DialogsOpenWithinTheWorkArea)
     off.show();
     EXPECT_TRUE(area.contains(off.frameGeometry()));
     EXPECT_EQ(off.size(), QSize(400, 300));
+}
+
+// A dialog with a date typed wrong, the kinds of button it may hold, and a window beside it.
+struct WrongDateDialog {
+    QDialog dialog;
+    EraDateEdit* date = new EraDateEdit(QDate(2026, 11, 16));
+    QLineEdit* note = new QLineEdit;
+    QDialogButtonBox* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QPushButton* cancelReferral = new QPushButton(QStringLiteral("ยกเลิกการส่งตัว"));
+    QPushButton* close = new QPushButton(QStringLiteral("ปิด"));
+    QPushButton* closeByName = new QPushButton(QStringLiteral("Quit"));
+    QToolButton* find = new QToolButton;
+    QCheckBox* tick = new QCheckBox(QStringLiteral("ทั้งหมด"));
+    QWidget other;
+    QPushButton* otherSearch = new QPushButton(QStringLiteral("ค้นหา"), &other);
+    QStringList ran;
+
+    WrongDateDialog()
+    {
+        auto* v = new QVBoxLayout(&dialog);
+        for (QWidget* w : std::initializer_list<QWidget*>{date, note, cancelReferral, close, closeByName, find, tick, box})
+            v->addWidget(w);
+        closeByName->setObjectName(QStringLiteral("CloseButton"));
+        find->setText(QStringLiteral("&Find"));
+        box->button(QDialogButtonBox::Ok)->setDefault(true);
+        QObject::connect(box, &QDialogButtonBox::accepted, [this] { ran << "OK"; });
+        QObject::connect(box, &QDialogButtonBox::rejected, [this] { ran << "Cancel"; });
+        for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{cancelReferral, close, closeByName, find, tick, otherSearch})
+            QObject::connect(b, &QAbstractButton::clicked, [this, b] { ran << b->text(); });
+        other.show();
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        date->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, "31/11/2569");
+        EXPECT_EQ(EraDates::firstWrongDate(&dialog), date);
+    }
+};
+
+// While a window shows a date typed wrong its commands do not run, however they are pressed;
+// closing, cancelling, ticking and other windows go on as before.
+TEST(DesktopRules, ButtonsDoNotRunWhileTheirWindowShowsADateTypedWrong)
+{
+    ScriptedDialogService dialogs;
+    const QString warning = QStringLiteral("\"31/11/2569\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เช่น 31/12/2569");
+    struct Case {
+        const char* name;
+        std::function<void(WrongDateDialog&)> press;
+        QStringList ran;  // empty: held, with the warning
+    };
+    const auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+    const std::vector<Case> cases{
+        {"OK clicked", [&](WrongDateDialog& f) { click(f.box->button(QDialogButtonBox::Ok)); }, {}},
+        {"Enter in a line", [](WrongDateDialog& f) {
+             f.note->setFocus();
+             QTest::keyClick(f.note, Qt::Key_Return);
+         }, {}},
+        {"Enter in the date box", [](WrongDateDialog& f) { QTest::keyClick(f.date, Qt::Key_Enter); }, {}},
+        {"a command named cancel-something", [&](WrongDateDialog& f) { click(f.cancelReferral); }, {}},
+        {"a tool button", [&](WrongDateDialog& f) { click(f.find); }, {}},
+        {"Space on a tool button", [](WrongDateDialog& f) {
+             f.find->setFocus();
+             QTest::keyClick(f.find, Qt::Key_Space);
+         }, {}},
+        {"a shortcut", [](WrongDateDialog& f) {
+             QTest::keyClick(&f.dialog, Qt::Key_F, Qt::AltModifier);
+             QTest::qWait(250);  // a shortcut's click comes after the button has shown itself pressed
+         }, {}},
+        {"Cancel", [&](WrongDateDialog& f) { click(f.box->button(QDialogButtonBox::Cancel)); }, {"Cancel"}},
+        {"ปิด", [&](WrongDateDialog& f) { click(f.close); }, {QStringLiteral("ปิด")}},
+        {"a close button by its name", [&](WrongDateDialog& f) { click(f.closeByName); }, {"Quit"}},
+        {"a tick box", [](WrongDateDialog& f) { QTest::mouseClick(f.tick, Qt::LeftButton, {}, QPoint(8, f.tick->height() / 2)); }, {QStringLiteral("ทั้งหมด")}},
+        {"another window's button", [&](WrongDateDialog& f) {
+             QApplication::setActiveWindow(&f.other);
+             click(f.otherSearch);
+         }, {QStringLiteral("ค้นหา")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrongDateDialog f;
+        dialogs.clear();
+        c.press(f);
+        EXPECT_EQ(f.ran, c.ran);
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning), c.ran.isEmpty() ? QStringList{warning} : QStringList{});
+        if (c.ran.isEmpty()) {
+            EXPECT_TRUE(f.date->hasFocus());
+            EXPECT_EQ(f.date->text(), "31/11/2569");
+        }
+    }
+
+    // Corrected, the same presses run.
+    WrongDateDialog f;
+    QTest::keyClick(f.date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f.date, "30/11/2569");
+    dialogs.clear();
+    click(f.find);
+    QTest::keyClick(f.date, Qt::Key_Enter);
+    EXPECT_EQ(f.ran, (QStringList{"&Find", "OK"}));
+    EXPECT_TRUE(dialogs.calls().isEmpty());
 }
 
 }  // namespace
