@@ -138,13 +138,8 @@ TEST_F(AppointmentQueueWindow, TheWindowKeepsItsSize)
 TEST_F(AppointmentQueueWindow, TheQueueFillsTheWorkAreaUnlessTheUserSizedIt)
 {
     FormStorage()->setValue(QStringLiteral("AppointmentViewForm/Size"), QSize(960, 620));
-    MdiArea area;
-    area.resize(WorkAreaWidth, WorkAreaHeight);
-    area.show();
-    FormRegistry::setMdiArea(&area);
-    struct AreaReset {
-        ~AreaReset() { FormRegistry::setMdiArea(nullptr); }
-    } reset;
+    WorkArea workArea;
+    MdiArea& area = workArea.area;
     const auto open = [&] {
         QWidget* opened = nullptr;
         EXPECT_EQ(RunCommand("dxBarButton133Click", &opened), CommandResult::Opened);
@@ -175,13 +170,8 @@ TEST_F(AppointmentQueueWindow, TheQueueFillsTheWorkAreaUnlessTheUserSizedIt)
 // Once corrected the list runs; "ปิด" closes while the date is still wrong.
 TEST_F(AppointmentQueueWindow, AWrongTypedDateStopsTheListsCommandsButNotClose)
 {
-    MdiArea area;
-    area.resize(WorkAreaWidth, WorkAreaHeight);
-    area.show();
-    FormRegistry::setMdiArea(&area);
-    struct AreaReset {
-        ~AreaReset() { FormRegistry::setMdiArea(nullptr); }
-    } reset;
+    WorkArea workArea;
+    MdiArea& area = workArea.area;
     QApplication::setActiveWindow(&area);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
     QWidget* opened = nullptr;

@@ -267,6 +267,18 @@ public:
     static constexpr int ScreenWidth = 1366, ScreenHeight = 768;
     static constexpr int WorkAreaWidth = 1366, WorkAreaHeight = 577;
 
+    // That work area, shown: the windows opened while it lives go into it as child windows.
+    struct WorkArea {
+        MdiArea area;
+        WorkArea()
+        {
+            area.resize(WorkAreaWidth, WorkAreaHeight);
+            area.show();
+            FormRegistry::setMdiArea(&area);
+        }
+        ~WorkArea() { FormRegistry::setMdiArea(nullptr); }
+    };
+
     // Dates a user reads in the Christian era (ISO "2026-12-15" or "15/12/2026") in the
     // window's labels, one-line boxes, choice boxes and the first rows of its grids and lists.
     // Multi-line editors (SQL, code, logs) are not read.
@@ -434,13 +446,8 @@ protected:
         CommandRegistry::instance().unregisterAll();
         registerModule();
         QStringList failures;
-        MdiArea area;
-        area.resize(WorkAreaWidth, WorkAreaHeight);
-        area.show();
-        FormRegistry::setMdiArea(&area);
-        struct AreaReset {
-            ~AreaReset() { FormRegistry::setMdiArea(nullptr); }
-        } areaReset;
+        WorkArea workArea;
+        MdiArea& area = workArea.area;
         for (const CommandInfo& c : CommandTable()) {
             if (c.formClass.isEmpty() || !CommandRegistry::instance().formClass(c.formClass)) continue;
             if (c.how != CommandOpen::Show && c.how != CommandOpen::ShowHourglass && c.how != CommandOpen::Modal &&
