@@ -22,7 +22,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-class RegisterWindowSave : public OfficeTest {};
+class RegisterWindowSave : public OfficeTest {
+protected:
+    // The main connection goes through `proxy`, which can cut the reply to a statement.
+    void connectThrough(const CuttingProxy& proxy)
+    {
+        ConnectionParams p = testConnectionParams(db->name());
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = proxy.port();
+        p.socket.clear();
+        dm->GetMainConnection().setParams(p);
+    }
+};
 
 TEST_F(RegisterWindowSave, AnITRequestStoresTheEraDateAndLeavesTheUnchosenPriorityEmpty)
 {
@@ -182,11 +193,7 @@ TEST_F(RegisterWindowSave, AStudentsSexShowsAsItsNameAndIsStoredAsItsCode)
 TEST_F(RegisterWindowSave, AnOrderSavedWithItsCommitReplyLostIsStoredOnce)
 {
     CuttingProxy proxy;
-    ConnectionParams p = testConnectionParams(db->name());
-    p.host = QStringLiteral("127.0.0.1");
-    p.port = proxy.port();
-    p.socket.clear();
-    dm->GetMainConnection().setParams(p);
+    connectThrough(proxy);
     TProductOrderEdit d;
     d.OrderID = QStringLiteral("690301090000");
     d.show();
@@ -217,11 +224,7 @@ TEST_F(RegisterWindowSave, AnOrderSavedWithItsCommitReplyLostIsStoredOnce)
 TEST_F(RegisterWindowSave, AnOrderLineInDoubtIsSavedAgainOnlyWhenTheUserSaysSo)
 {
     CuttingProxy proxy;
-    ConnectionParams p = testConnectionParams(db->name());
-    p.host = QStringLiteral("127.0.0.1");
-    p.port = proxy.port();
-    p.socket.clear();
-    dm->GetMainConnection().setParams(p);
+    connectThrough(proxy);
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "saved again" : "left out");
         db->exec("delete from psd_order_detail where id='690301090000' and pprice = 0");
