@@ -329,15 +329,38 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
     auto upper = [&](const SqlToken& t) {
         return t.kind == SqlToken::Ident ? t.text.toUpper() : st.mid(t.begin, t.end - t.begin).toUpper();
     };
-    QSet<QByteArray> declared;
-    for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
-        if (!tokens[i].word("DECLARE")) continue;
-        for (qsizetype j = i + 1; j < tokens.size(); j += 2) {
-            if (tokens[j].kind != SqlToken::Word && tokens[j].kind != SqlToken::Ident) break;
-            declared.insert(upper(tokens[j]));
-            if (j + 1 >= tokens.size() || !tokens[j + 1].punct(',')) break;
+    // The variables a body declares, by the block they live in: a name declared in an inner
+    // block is no variable after its END, and a condition, cursor or handler is none at all
+    // (a SET of that name writes the server's variable).
+    QList<QSet<QByteArray>> scopes{{}};
+    const auto declaredHere = [&](const QByteArray& name) {
+        for (const QSet<QByteArray>& scope : scopes)
+            if (scope.contains(name)) return true;
+        return false;
+    };
+    const auto scopeWords = [&](qsizetype i) {
+        const SqlToken& t = tokens[i];
+        if (t.word("BEGIN") || (t.word("CASE") && !(i > 0 && tokens[i - 1].word("END")))) {
+            scopes.append(QSet<QByteArray>());  // a CASE is closed by an END of its own
+        } else if (t.word("END")) {
+            const bool loopEnd = i + 1 < tokens.size() && (tokens[i + 1].word("IF") || tokens[i + 1].word("LOOP") ||
+                                                           tokens[i + 1].word("WHILE") || tokens[i + 1].word("REPEAT"));
+            if (!loopEnd && scopes.size() > 1) scopes.removeLast();
+        } else if (t.word("DECLARE")) {
+            QList<QByteArray> names;
+            qsizetype j = i + 1;
+            for (; j < tokens.size(); j += 2) {
+                if (tokens[j].kind != SqlToken::Word && tokens[j].kind != SqlToken::Ident) break;
+                names << upper(tokens[j]);
+                if (j + 1 >= tokens.size() || !tokens[j + 1].punct(',')) break;
+            }
+            const bool variables = !names.isEmpty() && j + 1 < tokens.size() && !tokens[j + 1].word("CONDITION") &&
+                                   !tokens[j + 1].word("CURSOR") && !tokens[i + 1].word("CONTINUE") &&
+                                   !tokens[i + 1].word("EXIT") && !tokens[i + 1].word("UNDO");
+            if (variables)
+                for (const QByteArray& n : names) scopes.last().insert(n);
         }
-    }
+    };
     // Every SET is taken for a SET statement but the one of an UPDATE, INSERT or REPLACE
     // statement (its columns) and CHARACTER SET: a SET that ends a handler's declaration or
     // follows a label is checked too.
@@ -347,6 +370,7 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
     QByteArray first;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const SqlToken& t = tokens[i];
+        if (t.kind == SqlToken::Word) scopeWords(i);
         if (t.punct(';') || t.punct(':') || (t.kind == SqlToken::Word && starts.contains(t.text))) {
             expectFirst = true;
             continue;
@@ -371,7 +395,7 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
             } else if ((target.word("NEW") || target.word("OLD")) && j + 2 < tokens.size() && tokens[j + 1].punct('.')) {
                 j += 3;
             } else if ((target.kind == SqlToken::Word || target.kind == SqlToken::Ident) &&
-                       declared.contains(upper(target)) && !(j + 1 < tokens.size() && tokens[j + 1].punct('.'))) {
+                       declaredHere(upper(target)) && !(j + 1 < tokens.size() && tokens[j + 1].punct('.'))) {
                 ++j;
             } else {
                 throw RestoreRefused(("a trigger that sets a variable of the server (" + upper(target) +

@@ -373,6 +373,15 @@ TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
         {"SET STATEMENT in a trigger", "patient.sql",
          trigger("SET STATEMENT max_statement_time = 1 FOR INSERT INTO x VALUES (1)"),
          "a trigger that sets a variable of the server (STATEMENT)"},
+        {"a condition named like a server variable", "patient.sql",
+         trigger("BEGIN DECLARE foreign_key_checks CONDITION FOR SQLSTATE '45000'; SET foreign_key_checks = 0; END"),
+         "a trigger that sets a variable of the server (FOREIGN_KEY_CHECKS)"},
+        {"a cursor named like a server variable", "patient.sql",
+         trigger("BEGIN DECLARE sql_mode CURSOR FOR SELECT 1; SET sql_mode = ''; END"),
+         "a trigger that sets a variable of the server (SQL_MODE)"},
+        {"a variable set after its block ended", "patient.sql",
+         trigger("BEGIN BEGIN DECLARE sql_mode INT; END; SET sql_mode = ''; END"),
+         "a trigger that sets a variable of the server (SQL_MODE)"},
         {"a view reading a file", "patient.sql", "CREATE VIEW `patient` AS SELECT LOAD_FILE('/etc/passwd') AS f;\n",
          "a view using LOAD_FILE is not allowed"},
         {"a file of the server's machine", "patient.sql",
@@ -534,6 +543,8 @@ TEST_F(BackupRestore, TriggersBeyondTheirOwnRowAreLeftOutUnlessTheUserAgrees)
         {"a loop", "BEGIN WHILE 1 = 1 DO SET NEW.id = NEW.id + 1; END WHILE; END"},
         {"a variable", "SET @x = NEW.hn"},
         {"a variable of its own", "BEGIN DECLARE v, w INT DEFAULT 2; SET v = v * 2, w = 1; SET NEW.id = v; END"},
+        {"a variable of an inner block, after a CASE", "BEGIN DECLARE v INT; SET NEW.id = CASE WHEN 1 THEN 2 END; "
+                                                       "BEGIN DECLARE w INT; SET w = 1; END; SET v = 2; END"},
     };
     const auto before = checksums();
     int n = 0;
