@@ -137,8 +137,6 @@ void logLine(const QString& line)
     if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(line);
 }
 
-// The name inside the script files' folder of a sheet a script exports: Windows paths
-// give their base name; ".xls" becomes ".xlsx".
 // Where an exported sheet goes: the file named, when it lies in the folder of script files
 // or the user picked it; else its base name in that folder ("excel.xlsx" for no name).
 QString exportFileName(const script::FileGate& gate, const QString& name)

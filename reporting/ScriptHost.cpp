@@ -226,24 +226,32 @@ void TScriptHost::runForm(script::Interpreter& in, const QString& source, const 
 
 void TScriptHost::RunScriptForm(const QString& FileName)
 {
-    ScriptFormName = QString(FileName).replace(QLatin1Char(' '), QLatin1Char('_'));
-    const QString source = readText(FileName);
     const QFileInfo file(FileName);
     const QString beside = file.absolutePath() + QLatin1Char('/') + file.completeBaseName();
+    // The main unit's form text lies beside its file.
+    runScriptFile(FileName, readText(FileName), [beside]() -> std::optional<QString> {
+        for (const char* ext : {".dfm", ".DFM", ".Dfm"})
+            if (auto t = readIfExists(beside + QLatin1String(ext))) return t;
+        return std::nullopt;
+    });
+}
+
+void TScriptHost::runScriptFile(const QString& FileName, const QString& source,
+                                const std::function<std::optional<QString>()>& mainDfm)
+{
+    ScriptFormName = QString(FileName).replace(QLatin1Char(' '), QLatin1Char('_'));
     script::Interpreter in;
     AnswerScriptNames(in);
     in.setUnitSourceCallback([](const QString& unit) { return scriptFolderFile(unit, QStringLiteral(".pas")); });
     RegisterScriptFileRoutines(in);
     const QString mainUnit = DeclaredUnitName(source);
-    in.setFormFileCallback([beside, mainUnit](const QString& unit) -> std::optional<QString> {
-        // The main unit's form text lies beside its file; other units' in the script folder.
-        if (mainUnit.isEmpty() || unit.compare(mainUnit, Qt::CaseInsensitive) == 0) {
-            for (const char* ext : {".dfm", ".DFM", ".Dfm"})
-                if (auto t = readIfExists(beside + QLatin1String(ext))) return t;
-        }
+    in.setFormFileCallback([mainDfm, mainUnit](const QString& unit) -> std::optional<QString> {
+        // Other units' form texts lie in the script folder.
+        if (mainUnit.isEmpty() || unit.compare(mainUnit, Qt::CaseInsensitive) == 0)
+            if (auto t = mainDfm()) return t;
         return scriptFolderFile(unit, QStringLiteral(".dfm"));
     });
-    runForm(in, source, QString(), mainUnit.isEmpty() ? file.completeBaseName() : mainUnit);
+    runForm(in, source, QString(), mainUnit.isEmpty() ? QFileInfo(FileName).completeBaseName() : mainUnit);
 }
 
 void TScriptHost::RunScriptProgram(const QString& ScriptName)
@@ -260,7 +268,11 @@ void TScriptHost::RunScriptProgram(const QString& ScriptName)
         if (!folder.write(base + QLatin1String(ext), rows.value(0, QLatin1String(field)).toByteArray()))
             throw DataError(
                 QStringLiteral("Cannot write %1%2: %3").arg(stem, QLatin1String(ext), qt_error_string(errno)));
-    RunScriptForm(stem + QStringLiteral(".pas"));
+    // Run from the row's own texts, the ones just written: nothing put in the folder
+    // meanwhile (a link in place of a file) is read back.
+    const auto text = [&](const char* field) { return Cp874::decode(rows.value(0, QLatin1String(field)).toByteArray()); };
+    const QString dfm = text("script_dfm");
+    runScriptFile(stem + QStringLiteral(".pas"), text("script_text"), [dfm]() -> std::optional<QString> { return dfm; });
 }
 
 void TScriptHost::RunTemplateScript(const QString& Script, const QString& Dfm)

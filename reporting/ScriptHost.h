@@ -86,6 +86,10 @@ private:
     friend struct ScriptFunctionTable;
     void syncModule();
     void runForm(script::Interpreter& in, const QString& source, const QString& dfm, const QString& unitName);
+    // Runs `source` as the script file `FileName`; `mainDfm` gives its own unit's form text
+    // (nullopt: the one of that name in the script folder).
+    void runScriptFile(const QString& FileName, const QString& source,
+                       const std::function<std::optional<QString>()>& mainDfm);
     std::shared_ptr<script::QueryObject> query(int which);
     std::shared_ptr<script::DbfObject> dbf(int which);
 

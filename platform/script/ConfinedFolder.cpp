@@ -505,8 +505,16 @@ QByteArray FileGate::readFile(const QString& name) const
         ::close(fd);
         raise(QStringLiteral("Cannot open file \"%1\"").arg(name), QStringLiteral("EFOpenError"));
     }
-    if (f.size() > kMaxScriptBytes) raise(QStringLiteral("The file \"%1\" is too large for a script").arg(name));
-    return f.readAll();
+    const QString tooLarge = QStringLiteral("The file \"%1\" is too large for a script").arg(name);
+    if (f.size() > kMaxScriptBytes) raise(tooLarge);
+    // In pieces to the end, so a file that grows while it is read stays bounded too.
+    QByteArray bytes;
+    bytes.reserve(f.size());
+    for (QByteArray piece; !(piece = f.read(1 << 20)).isEmpty();) {
+        bytes += piece;
+        if (bytes.size() > kMaxScriptBytes) raise(tooLarge);
+    }
+    return bytes;
 }
 
 void FileGate::writeFile(const QString& name, const QByteArray& bytes, bool pickedWritable) const

@@ -69,7 +69,10 @@ void registerFileRoutines(Interpreter& in, std::function<QString()> folder)
         const int fd = files->gate->open(name, f.canWrite ? O_RDWR : O_RDONLY);
         if (fd < 0) return Value(-1LL);
         f.file = std::make_unique<QFile>();
-        if (!f.file->open(fd, f.canWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        // Unbuffered, so FileWrite's count is what reached the file (a full disk gives -1,
+        // never a count for bytes that are later lost).
+        const QIODevice::OpenMode mode = (f.canWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
+        if (!f.file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             return Value(-1LL);
         }
