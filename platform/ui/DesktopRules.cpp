@@ -139,6 +139,9 @@ bool DesktopRules::holdCommandOnWrongDate(QObject* receiver, QEvent* event)
     QAbstractButton* button = buttonPressedBy(receiver, event);
     if (!button || alwaysWorks(button)) return false;
     QWidget* window = windowOf(button);
+    // A section still being typed (a press that takes no focus) ends first, as leaving the
+    // box ends it.
+    EraDates::finishTyping(QApplication::focusWidget());
     if (!EraDates::firstWrongDate(window)) return false;
     // Released without its click, and the box named.
     button->setDown(false);

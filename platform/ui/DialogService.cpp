@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QInputDialog>
@@ -179,11 +178,9 @@ bool WidgetDialogService::askYesNoListDefaultNo(const QString& text, const QList
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    // Sized for a small screen (1366x768 with its task bar), whatever the list holds.
-    QSize size(760, 520);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
-    dialog.resize(size);
+    // Sized for a small screen (1366x768 with its task bar), whatever the list holds; a
+    // smaller screen shrinks it as every dialog is (DesktopRules::fitOnScreen).
+    dialog.resize(760, 520);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -145,6 +145,9 @@ public:
         return false;
     }
 
+    // Ends the section being typed, as leaving the box does.
+    void endTyping() { finish(); }
+
     void focusIn()
     {
         m_section = -1;
@@ -648,6 +651,16 @@ void EraDateTimeEdit::focusOutEvent(QFocusEvent* event)
     const auto wrong = m_typing->leave();
     QDateTimeEdit::focusOutEvent(event);
     m_typing->keep(wrong, false);
+}
+
+void EraDates::finishTyping(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (!qobject_cast<QDateTimeEdit*>(w)) continue;
+        for (QObject* child : w->children())
+            if (auto* typing = dynamic_cast<EraTyping*>(child)) typing->endTyping();
+        return;
+    }
 }
 
 bool EraDates::holdsNoDate(const QDateTimeEdit* box)

@@ -92,6 +92,9 @@ namespace EraDates {
 // digits (25xx).
 std::optional<QDateTime> parse(const QString& text, bool withTime);
 
+// Ends the section being typed in the era date box that holds `widget` (the box or its
+// line), as leaving the box would: "08:3" becomes 08:03 before anything reads the box.
+void finishTyping(QWidget* widget);
 // An era date box whose text is no date (as typed; its value is still the last date).
 bool holdsNoDate(const QDateTimeEdit* box);
 // The first era date box in `root` (shown and enabled, and of root's own window) whose text

@@ -622,7 +622,7 @@ void Ribbon::setFoldedByUser(bool folded)
 
 void Ribbon::toggleFold()
 {
-    // Open (or only dropped down): fold for good; folded: pin open.
+    // Open: fold for good; folded (its groups dropped down or not): pin open.
     m_foldedByUser = !m_groupsHidden;
     setGroupsHidden(!m_groupsHidden);
     Q_EMIT userFoldChanged(m_groupsHidden);
