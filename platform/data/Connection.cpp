@@ -195,14 +195,17 @@ void Connection::open()
         try {
             qint64 n = 0;
             m_driver->run(m_driver->encode(setting), &n);
-        } catch (const DataError&) {
+        } catch (const DataError& e) {
             // The new session would go on without a setting the caller made: that is an
-            // error for this call; the next one connects without the setting.
-            const QString key = what;
-            withExtras(this, [&key](Extras& x) {
-                x.sessionSettings.removeIf([&key](const QPair<QString, QString>& s) { return s.first == key; });
-                return 0;
-            });
+            // error for this call. A setting the server refused is left out from then on; one
+            // whose connection was lost meanwhile is kept for the next session.
+            if (databaseErrorCause(e) != DatabaseErrorCause::ConnectionLost) {
+                const QString key = what;
+                withExtras(this, [&key](Extras& x) {
+                    x.sessionSettings.removeIf([&key](const QPair<QString, QString>& s) { return s.first == key; });
+                    return 0;
+                });
+            }
             m_driver->close();
             m_driver.reset();
             tell(this, ConnectionState::Lost);
@@ -667,7 +670,11 @@ std::optional<SessionEffects> plainSettings(const Connection* c, const QString& 
     static const QStringList notPlain = {
         QStringLiteral("GLOBAL"),       QStringLiteral("PERSIST"),  QStringLiteral("PERSIST_ONLY"),
         QStringLiteral("PASSWORD"),     QStringLiteral("TRANSACTION"), QStringLiteral("ROLE"),
-        QStringLiteral("DEFAULT"),      QStringLiteral("STATEMENT")};
+        QStringLiteral("DEFAULT"),      QStringLiteral("STATEMENT"),
+        // Spent by the next statement (a key, a seed): made again on a later session they
+        // would give its first INSERT a key the caller never asked for there.
+        QStringLiteral("INSERT_ID"),    QStringLiteral("LAST_INSERT_ID"), QStringLiteral("IDENTITY"),
+        QStringLiteral("RAND_SEED1"),   QStringLiteral("RAND_SEED2")};
     static const QStringList serverWords = {
         QStringLiteral("CURRENT_USER"), QStringLiteral("CURRENT_ROLE"),   QStringLiteral("CURRENT_DATE"),
         QStringLiteral("CURRENT_TIME"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIME"),
@@ -785,8 +792,9 @@ SessionEffects sessionEffects(const Connection* c, const QString& sql)
                            (first == QLatin1String("START") && second == QLatin1String("TRANSACTION"));
         e.holdsState = !known && !e.locksTables && !e.unlocksTables;
     }
-    if ((code.contains(u'@') && code.contains(userVar)) || code.contains(sequence) || code.contains(lockingRead) ||
-        code.contains(temporary))
+    // ":=" assigns and does nothing else outside a SET, whatever the variable's name looks like.
+    if ((code.contains(u'@') && code.contains(userVar)) || (first != QLatin1String("SET") && code.contains(u":=")) ||
+        code.contains(sequence) || code.contains(lockingRead) || code.contains(temporary))
         e.holdsState = true;
     e.mayCommit = (!transactionKeepers().contains(first) && !first.startsWith(u'(')) || e.setsAutocommit;
     return e;

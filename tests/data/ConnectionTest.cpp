@@ -49,6 +49,8 @@ TEST_F(DataDbTest, SessionStateIsSeenWhereverItsWordStands)
         {"select", "@visit := 1", true},
         {"SELECT 1,", "@Visit := 2", true},
         {"SELECT 1,", "@Visit", false},  // read only: a new session answers NULL as this one did
+        {"SELECT 1,", "@`ผู้ป่วย` := 3", true},  // a quoted Thai name is assigned as well
+        {"set", "insert_id = 9000", true},      // spent by the next INSERT: never made again
         {"select", "`GET_LOCK`('ravelle_where', 0)", true},
         {"select 1 from patient where hn = 'x' or", "nextval(seq_where) > 0", true},
         {"select", "get_lock('ravelle_where', 0)", true},
