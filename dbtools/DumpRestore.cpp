@@ -1119,7 +1119,14 @@ QStringList DumpRestore::commit()
         // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
         exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
         m_committed = true;
-        dropTables(olds);
+        // The restored tables are in place: keys, triggers and views are still made when the
+        // replaced ones cannot be dropped, and the leftovers are named.
+        try {
+            dropTables(olds);
+        } catch (const DataError& e) {
+            failed << QStringLiteral("dropping the replaced tables (") + olds.join(QStringLiteral(", ")) +
+                          QStringLiteral("): ") + QString::fromUtf8(e.what());
+        }
         for (const QString& t : restored) lines << QStringLiteral("Restored table ") + printable(t);
         m_staged.clear();
     }
@@ -1206,8 +1213,9 @@ QStringList DumpRestore::commit()
     for (const View& v : std::as_const(pending))
         failed << QStringLiteral("the view ") + printable(v.name) + QStringLiteral(": ") + viewErrors.value(v.name);
     lines << m_leftOut;
+    // What was done and left out is told with the failure, not lost with it.
     if (!failed.isEmpty())
         throw DataError(QStringLiteral("The tables were restored, but these could not be made: ") +
-                        failed.join(QStringLiteral("; ")));
+                        failed.join(QStringLiteral("; ")) + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     return lines;
 }
