@@ -7,6 +7,11 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,109 @@ QString cellText(const QVariant& v, FieldType type)
     default:
         return v.toString();
     }
+}
+
+// How appendCsvLines writes the cells of one column: by hand where the column's storage and
+// the field's type give a cell whose text is plain to make, else through cellText.
+enum class CellWriter : quint8 {
+    Text,    // code page 874 bytes (text or binary fields), copied through kCellByte
+    Number,  // whole numbers, in decimal digits
+    Date,    // dd/mm/eeee
+    Time,    // hh:mm:ss
+    Other,   // cellText, then cleaned and encoded as csvLine does
+};
+
+CellWriter writerFor(PacketColumn::Storage storage, FieldType type)
+{
+    using S = PacketColumn::Storage;
+    switch (storage) {
+    case S::Text:  // cellText decodes these through toString()
+        return isTextType(type) || type == FieldType::Unknown ? CellWriter::Text : CellWriter::Other;
+    case S::Bytes:  // ... and these through Cp874::decode
+        return isBinaryType(type) ? CellWriter::Text : CellWriter::Other;
+    case S::Int32:
+    case S::Int64:  // toString() gives the digits
+        return type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time ||
+                       type == FieldType::Float || isBinaryType(type)
+                   ? CellWriter::Other
+                   : CellWriter::Number;
+    case S::Date:
+        return type == FieldType::Date ? CellWriter::Date : CellWriter::Other;
+    case S::Time:
+        return type == FieldType::Time ? CellWriter::Time : CellWriter::Other;
+    default:
+        return CellWriter::Other;
+    }
+}
+
+// What a byte of a code page 874 cell becomes in the file: decoded and encoded again (every
+// byte survives that), a separator or line break made a blank.
+struct CellBytes {
+    char to[256];
+    CellBytes()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char16_t ch = Cp874::charFor(static_cast<unsigned char>(b));
+            const int back = ch == u',' || ch == u'\r' || ch == u'\n' ? ' ' : ch < 0x80 ? int(ch) : Cp874::byteFor(ch);
+            to[b] = char(back < 0 ? '?' : back);
+        }
+    }
+};
+const CellBytes kCellByte;
+
+// A growing byte buffer written through a pointer; `room` makes space for `n` more bytes.
+class ByteSink {
+public:
+    explicit ByteSink(QByteArray& out) : m_out(out), m_used(out.size()) {}
+    ~ByteSink() { m_out.resize(m_used); }
+    char* room(qsizetype n)
+    {
+        if (m_used + n > m_out.size()) m_out.resize(std::max(m_used + n, 2 * m_out.size() + 4096));
+        return m_out.data() + m_used;
+    }
+    void commit(qsizetype n) { m_used += n; }
+    void put(char c) { *room(1) = c, ++m_used; }
+    void put(const QByteArray& bytes)
+    {
+        memcpy(room(bytes.size()), bytes.constData(), size_t(bytes.size()));
+        m_used += bytes.size();
+    }
+
+private:
+    QByteArray& m_out;
+    qsizetype m_used;
+};
+
+inline char* twoDigits(char* p, int v)
+{
+    p[0] = char('0' + v / 10);
+    p[1] = char('0' + v % 10);
+    return p + 2;
+}
+
+// dd/mm/eeee of a Julian day; false for a day whose era year is not four digits (cellText
+// writes those).
+bool writeDate(char* p, qint64 julianDay)
+{
+    // Proleptic Gregorian civil date of the day, as QDate reckons it for years after 0.
+    const qint64 z = julianDay - 2440588 + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = yoe + era * 400 + (month <= 2);
+    const qint64 eraYear = year + DateFormat::kEraOffset;
+    if (year < 1 || eraYear < 1000 || eraYear > 9999) return false;
+    p = twoDigits(p, day);
+    *p++ = '/';
+    p = twoDigits(p, month);
+    *p++ = '/';
+    p = twoDigits(p, int(eraYear / 100));
+    twoDigits(p, int(eraYear % 100));
+    return true;
 }
 
 }  // namespace
@@ -164,6 +272,80 @@ QString ExportTTMLogic::csvLine(const DataPacket& packet, int row)
     return cells.join(u',');
 }
 
+void ExportTTMLogic::appendCsvLines(QByteArray& out, const DataPacket& packet, int from, int to)
+{
+    const int n = packet.fieldCount();
+    std::vector<CellWriter> writers(size_t(n), CellWriter::Other);
+    for (int c = 0; c < n && c < packet.rows.columnCount(); ++c)
+        writers[size_t(c)] = writerFor(packet.rows.column(c).storage(), packet.fields[c].type);
+    ByteSink sink(out);
+    // A cell the way csvLine makes it, encoded.
+    const auto slow = [&](int r, int c) {
+        QString text = cellText(packet.value(r, c), packet.fields[c].type);
+        for (QChar& ch : text)
+            if (ch == u',' || ch == u'\r' || ch == u'\n') ch = u' ';
+        sink.put(Cp874::encode(text));
+    };
+    for (int r = from; r < to; ++r) {
+        for (int c = 0; c < n; ++c) {
+            if (c > 0) sink.put(',');
+            const CellWriter w = writers[size_t(c)];
+            if (w == CellWriter::Other) {
+                slow(r, c);
+                continue;
+            }
+            const PacketColumn& col = packet.rows.column(c);
+            if (col.isNull(r)) continue;
+            switch (w) {
+            case CellWriter::Text: {
+                const QByteArrayView b = col.bytesAt(r);
+                char* p = sink.room(b.size());
+                const auto* src = reinterpret_cast<const unsigned char*>(b.data());
+                for (qsizetype i = 0; i < b.size(); ++i) p[i] = kCellByte.to[src[i]];
+                sink.commit(b.size());
+                break;
+            }
+            case CellWriter::Number: {
+                const qint64 v = col.storage() == PacketColumn::Storage::Int32 ? col.int32At(r) : col.int64At(r);
+                char* p = sink.room(24);
+                sink.commit(std::to_chars(p, p + 24, v).ptr - p);
+                break;
+            }
+            case CellWriter::Date: {
+                const qint32 day = col.int32At(r);
+                char* p = sink.room(10);
+                // The unset day (an invalid QDate) and far years go the long way.
+                if (day != std::numeric_limits<qint32>::min() && writeDate(p, day))
+                    sink.commit(10);
+                else
+                    slow(r, c);
+                break;
+            }
+            case CellWriter::Time: {
+                const qint32 ms = col.int32At(r);
+                if (ms < 0 || ms >= 86400000) {  // an invalid QTime: cellText writes it
+                    slow(r, c);
+                    break;
+                }
+                const int secs = ms / 1000;
+                char* p = sink.room(8);
+                p = twoDigits(p, secs / 3600);
+                *p++ = ':';
+                p = twoDigits(p, secs / 60 % 60);
+                *p++ = ':';
+                twoDigits(p, secs % 60);
+                sink.commit(8);
+                break;
+            }
+            case CellWriter::Other:
+                break;
+            }
+        }
+        sink.put('\r');
+        sink.put('\n');
+    }
+}
+
 ExportTTMLogic::ExportTTMLogic(Connection& connection) : m_db(connection) {}
 
 QString ExportTTMLogic::hospitalCode()
@@ -192,15 +374,20 @@ void ExportTTMLogic::run(const QString& folder, const QDate& first, const QDate&
         QSaveFile file(path);
         const auto failed = [&] { return DataError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString())); };
         if (!file.open(QIODevice::WriteOnly)) throw failed();
-        QString chunk;
+        QByteArray chunk;
+        chunk.reserve(512 * 1024);
         const auto flush = [&] {
-            if (file.write(Cp874::encode(chunk)) < 0) throw failed();
+            if (file.write(chunk) < 0) throw failed();
             chunk.clear();
         };
-        for (int r = 0; r < packet.rowCount(); ++r) {
-            if (progress && (r % 256 == 0 || r + 1 == packet.rowCount())) progress(r + 1, packet.rowCount());
-            chunk += csvLine(packet, r);
-            chunk += QStringLiteral("\r\n");
+        const int count = packet.rowCount();
+        for (int r = 0; r < count; r += 256) {
+            const int end = std::min(r + 256, count);
+            if (progress) {
+                progress(r + 1, count);
+                if (end == count && end - 1 != r) progress(count, count);
+            }
+            appendCsvLines(chunk, packet, r, end);
             if (chunk.size() >= 256 * 1024) flush();
         }
         flush();

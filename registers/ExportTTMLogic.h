@@ -5,6 +5,7 @@
 // line ends, code page 874. The receiving program splits lines at every comma and knows no
 // quoting, so a comma, CR or LF inside a value is written as a blank: every line keeps its
 // column count and the text stays readable.
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -28,6 +29,9 @@ public:
     static QString rangeFolderName(const QDate& first, const QDate& last);
     // One CSV line (without its end) of a result row, values cleaned of separators.
     static QString csvLine(const DataPacket& packet, int row);
+    // Rows [from, to) of a result as the file holds them: each csvLine with its CR LF end, in
+    // code page 874 bytes, appended to `out`. Written straight from the packet's columns.
+    static void appendCsvLines(QByteArray& out, const DataPacket& packet, int from, int to);
 
     explicit ExportTTMLogic(Connection& connection);
 

@@ -1,5 +1,6 @@
 #include "registers/ExportTTMLogic.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DataPacket.h"
 #include "platform/text/Cp874.h"
 #include "tests/support/TestConnection.h"
 
@@ -133,6 +134,131 @@ TEST_F(ExportTTM, AFolderThatCannotBeCreatedStopsBeforeAnyFile)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_THROW(ExportTTMLogic(*conn).run(out.path() + "/file/sub", QDate(2026, 1, 1), QDate(2026, 1, 1)), DataError);
+}
+
+// The file's bytes of a packet's rows, written straight from the columns, are those of
+// csvLine, line by line, encoded.
+void expectSameLinesAsCsvLine(const DataPacket& packet)
+{
+    QByteArray expected;
+    for (int r = 0; r < packet.rowCount(); ++r)
+        expected += Cp874::encode(ExportTTMLogic::csvLine(packet, r) + QStringLiteral("\r\n"));
+    QByteArray written = "lead";
+    ExportTTMLogic::appendCsvLines(written, packet, 0, packet.rowCount());
+    ASSERT_TRUE(written.startsWith("lead"));
+    written.remove(0, 4);
+    const QList<QByteArray> want = expected.split('\n'), got = written.split('\n');
+    ASSERT_EQ(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].toStdString(), want[i].toStdString()) << "line " << i;
+    EXPECT_EQ(written.toStdString(), expected.toStdString());
+}
+
+// Every kind of cell a result brings: NULLs, Thai text with separators, line breaks and
+// quotes, binary bytes, whole and fractional numbers, bits, dates at the ends of the era's
+// four-digit years and zero dates, times, date-times with and without a time.
+TEST_F(ExportTTM, LinesWrittenFromTheColumnsMatchTheCellTextsOfAFetchedResult)
+{
+    db->exec(QStringLiteral(
+        "CREATE TABLE cells (id INT PRIMARY KEY, t VARCHAR(40), m TEXT, b VARBINARY(8), bl BLOB, ti TINYINT,"
+        " si SMALLINT, i INT, iu INT UNSIGNED, bi BIGINT, bu BIGINT UNSIGNED, bt BIT(12), de DECIMAL(12,3),"
+        " fl FLOAT, db DOUBLE, d DATE, tm TIME(3), dt DATETIME(3), ts TIMESTAMP NULL, y YEAR, e ENUM('ก','x'))"
+        " DEFAULT CHARSET=tis620;"
+        "SET SESSION sql_mode='';"
+        "INSERT INTO cells VALUES"
+        " (1,'สมชาย, \"ใจดี\"','บรรทัด\r\nสอง\n',X'2C0D0AFF80',X'DB00FC',-128,-32768,-2147483648,4294967295,"
+        "  -9223372036854775808,18446744073709551615,b'101010101010',-12345.678,1.5,0.1,'2026-12-31','23:59:59.999',"
+        "  '2026-01-01 00:00:00','2026-06-15 08:30:05',2026,'ก'),"
+        " (2,'',NULL,'',NULL,0,0,0,0,0,0,b'0',0,0,-0.0,'0001-01-01','00:00:00','0001-01-01 00:00:01',NULL,NULL,''),"
+        " (3,NULL,'',NULL,'',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,1e300,'0456-12-31','-01:00:00',"
+        "  '9999-12-31 23:59:59',NULL,1901,NULL),"
+        " (4,'x',',',',',',',1,2,3,4,5,6,b'1',1000000,3.4e38,123456789012345678,'0457-01-01','838:59:59',"
+        "  '0000-00-00 00:00:00',NULL,0,'x'),"
+        " (5,'a','b','c','d',1,2,3,4,5,6,b'1',0.001,-2.5e-5,1e15,'9456-12-31','12:00:00.5','2026-03-04 05:06:07.008',"
+        "  NULL,NULL,NULL),"
+        " (6,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,'9457-01-01',NULL,NULL,NULL,NULL,"
+        "  NULL),"
+        " (7,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,'0000-00-00',NULL,NULL,NULL,NULL,"
+        "  NULL)"));
+    const DataPacket p = conn->query(QStringLiteral(
+        "SELECT *, 'ค่า', 12, 12.50, NULL, CAST(NULL AS DATE), DATE('2026-02-03'), CAST('01:02:03' AS TIME)"
+        " FROM cells ORDER BY id"));
+    ASSERT_EQ(p.rowCount(), 7);
+    expectSameLinesAsCsvLine(p);
+    // One row at a time gives the same bytes as all at once.
+    QByteArray byRow, whole;
+    for (int r = 0; r < p.rowCount(); ++r) ExportTTMLogic::appendCsvLines(byRow, p, r, r + 1);
+    ExportTTMLogic::appendCsvLines(whole, p, 0, p.rowCount());
+    EXPECT_EQ(byRow, whole);
+    // The Buddhist-era date of the first row, as the file holds it.
+    EXPECT_TRUE(whole.startsWith("1," + Cp874::encode(QStringLiteral("สมชาย  \"ใจดี\""))));
+    EXPECT_TRUE(whole.contains(",31/12/2569,23:59:59,01/01/2569,"));
+}
+
+// A packet built by hand may hold what no driver makes: values whose type is not their
+// field's, invalid dates and times, text with characters code page 874 lacks, columns
+// turned into QVariants, rows shorter than the fields.
+TEST(ExportTTMLines, LinesWrittenFromTheColumnsMatchTheCellTextsOfAHandMadePacket)
+{
+    DataPacket p;
+    const QList<FieldType> types = {FieldType::String,   FieldType::Memo,  FieldType::Bytes,    FieldType::Integer,
+                                    FieldType::LargeInt, FieldType::Float, FieldType::Decimal,  FieldType::Boolean,
+                                    FieldType::Date,     FieldType::Time,  FieldType::DateTime, FieldType::Unknown,
+                                    FieldType::String,   FieldType::Date,  FieldType::Blob};
+    for (int i = 0; i < types.size(); ++i) {
+        FieldDef f;
+        f.name = QStringLiteral("f%1").arg(i);
+        f.type = types[i];
+        p.fields << f;
+    }
+    p.rows << Row{QStringLiteral("ไทย,ok\r\n"),
+                  QStringLiteral("😀 €, ☃"),
+                  QByteArray("\xE0\x2C\x0A\xFF"),
+                  42,
+                  qlonglong(-7),
+                  0.1,
+                  2.5,
+                  true,
+                  QDate(2026, 1, 2),
+                  QTime(7, 8, 9, 500),
+                  QDateTime(QDate(2026, 1, 2), QTime(0, 0)),
+                  QStringLiteral("u"),
+                  12,
+                  QDate(1, 1, 1),
+                  QByteArray("")};
+    p.rows << Row{QVariant(QMetaType::fromType<QString>()),
+                  QStringLiteral("ก"),
+                  QByteArray(),
+                  0,
+                  qlonglong(0),
+                  -1e-7,
+                  1e21,
+                  false,
+                  QDate(),
+                  QTime(),
+                  QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)),
+                  3.5,
+                  13,
+                  QDate(-44, 3, 15),
+                  QByteArray("\x80\x2C")};
+    p.rows << Row{QStringLiteral("a"),
+                  QStringLiteral("b"),
+                  QByteArray("c"),
+                  QStringLiteral("7"),
+                  qlonglong(8),
+                  9.0,
+                  10.0,
+                  QVariant(QMetaType::fromType<bool>()),
+                  QDate(9456, 12, 31),
+                  QTime(23, 59, 59, 999),
+                  QVariant(QMetaType::fromType<QDateTime>()),
+                  QVariant(),
+                  QVariant(QMetaType::fromType<int>()),
+                  QDate(9457, 1, 1),
+                  QVariant(QMetaType::fromType<QByteArray>())};
+    expectSameLinesAsCsvLine(p);
+    DataPacket shortRows = p;
+    shortRows.rows << Row{QStringLiteral("a"), QStringLiteral("b")};
+    expectSameLinesAsCsvLine(shortRows);
 }
 
 TEST(ExportTTMFolder, RangeFolderNameUsesEraYears)
