@@ -378,7 +378,7 @@ void ExportTTMLogic::run(const QString& folder, const QDate& first, const QDate&
         chunk.reserve(512 * 1024);
         const auto flush = [&] {
             if (file.write(chunk) < 0) throw failed();
-            chunk.clear();
+            chunk.truncate(0);  // keeps its room
         };
         const int count = packet.rowCount();
         for (int r = 0; r < count; r += 256) {

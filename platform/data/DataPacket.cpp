@@ -224,13 +224,6 @@ QMetaType PacketColumn::metaTypeOf(Storage storage)
     return QMetaType();
 }
 
-QByteArrayView PacketColumn::bytesAt(qsizetype row) const
-{
-    const size_t r = size_t(row);
-    const quint32 begin = r == 0 ? 0 : m_ends[r - 1];
-    return QByteArrayView(m_bytes.data() + begin, qsizetype(m_ends[r] - begin));
-}
-
 QStringView PacketColumn::wideAt(qsizetype row) const
 {
     const size_t r = size_t(row);
@@ -411,12 +404,6 @@ void PacketColumn::appendDateTime(qint64 julianDay, int msecsOfDay)
     }
     m_i64.push_back(julianDay * kMsecsPerDay + msecsOfDay);
     ++m_size;
-}
-
-bool PacketColumn::arenaFits(qsizetype more) const
-{
-    const quint64 used = m_ends.empty() ? 0 : m_ends.back();
-    return used + quint64(more) <= std::numeric_limits<quint32>::max();
 }
 
 void PacketColumn::appendRaw(const char* data, qsizetype len)

@@ -29,6 +29,7 @@
 #include <QVariant>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 enum class FieldType {
@@ -122,7 +123,12 @@ public:
     qint32 int32At(qsizetype row) const { return m_i32[size_t(row)]; }
     qint64 int64At(qsizetype row) const { return m_i64[size_t(row)]; }
     double doubleAt(qsizetype row) const { return m_f64[size_t(row)]; }
-    QByteArrayView bytesAt(qsizetype row) const;  // Text (code page 874) and Bytes
+    QByteArrayView bytesAt(qsizetype row) const  // Text (code page 874) and Bytes
+    {
+        const size_t r = size_t(row);
+        const quint32 begin = r == 0 ? 0 : m_ends[r - 1];
+        return QByteArrayView(m_bytes.data() + begin, qsizetype(m_ends[r] - begin));
+    }
     QStringView wideAt(qsizetype row) const;      // WideText
 
     // Fixes the storage of an empty column (drivers know it from the result's metadata).
@@ -172,7 +178,11 @@ private:
     void toVariants();
     void pushVariant(const QVariant& v);
     void widen();
-    bool arenaFits(qsizetype more) const;
+    bool arenaFits(qsizetype more) const
+    {
+        const quint64 used = m_ends.empty() ? 0 : m_ends.back();
+        return used + quint64(more) <= std::numeric_limits<quint32>::max();
+    }
 
     Storage m_storage = Storage::Unset;
     qsizetype m_size = 0;
