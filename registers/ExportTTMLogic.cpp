@@ -286,63 +286,94 @@ void ExportTTMLogic::appendCsvLines(QByteArray& out, const DataPacket& packet, i
             if (ch == u',' || ch == u'\r' || ch == u'\n') ch = u' ';
         sink.put(Cp874::encode(text));
     };
-    for (int r = from; r < to; ++r) {
+    // Rows go in blocks: the cells of a block are first read column by column (each column's
+    // arrays in order, which the processor's caches follow), then written row by row.
+    constexpr int kBlock = 128;
+    struct Cell {
+        const char* data;  // Text: the bytes
+        qint64 value;      // Text: the length; else the number, day or milliseconds
+        bool null;
+    };
+    std::vector<Cell> cells(size_t(n) * kBlock);
+    for (int r0 = from; r0 < to; r0 += kBlock) {
+        const int rows = std::min(kBlock, to - r0);
         for (int c = 0; c < n; ++c) {
-            if (c > 0) sink.put(',');
             const CellWriter w = writers[size_t(c)];
-            if (w == CellWriter::Other) {
-                slow(r, c);
-                continue;
-            }
+            if (w == CellWriter::Other) continue;
             const PacketColumn& col = packet.rows.column(c);
-            if (col.isNull(r)) continue;
-            switch (w) {
-            case CellWriter::Text: {
-                const QByteArrayView b = col.bytesAt(r);
-                char* p = sink.room(b.size());
-                const auto* src = reinterpret_cast<const unsigned char*>(b.data());
-                for (qsizetype i = 0; i < b.size(); ++i) p[i] = kCellByte.to[src[i]];
-                sink.commit(b.size());
-                break;
-            }
-            case CellWriter::Number: {
-                const qint64 v = col.storage() == PacketColumn::Storage::Int32 ? col.int32At(r) : col.int64At(r);
-                char* p = sink.room(24);
-                sink.commit(std::to_chars(p, p + 24, v).ptr - p);
-                break;
-            }
-            case CellWriter::Date: {
-                const qint32 day = col.int32At(r);
-                char* p = sink.room(10);
-                // The unset day (an invalid QDate) and far years go the long way.
-                if (day != std::numeric_limits<qint32>::min() && writeDate(p, day))
-                    sink.commit(10);
-                else
-                    slow(r, c);
-                break;
-            }
-            case CellWriter::Time: {
-                const qint32 ms = col.int32At(r);
-                if (ms < 0 || ms >= 86400000) {  // an invalid QTime: cellText writes it
-                    slow(r, c);
-                    break;
+            const bool wide = col.storage() == PacketColumn::Storage::Int64;
+            Cell* cell = cells.data() + size_t(c) * kBlock;
+            for (int i = 0; i < rows; ++i) {
+                const int r = r0 + i;
+                cell[i].null = col.isNull(r);
+                if (cell[i].null) continue;
+                if (w == CellWriter::Text) {
+                    const QByteArrayView bytes = col.bytesAt(r);
+                    cell[i].data = bytes.data();
+                    cell[i].value = bytes.size();
+#if defined(__GNUC__)
+                    __builtin_prefetch(bytes.data());
+#endif
+                } else {
+                    cell[i].value = wide ? col.int64At(r) : col.int32At(r);
                 }
-                const int secs = ms / 1000;
-                char* p = sink.room(8);
-                p = twoDigits(p, secs / 3600);
-                *p++ = ':';
-                p = twoDigits(p, secs / 60 % 60);
-                *p++ = ':';
-                twoDigits(p, secs % 60);
-                sink.commit(8);
-                break;
-            }
-            case CellWriter::Other:
-                break;
             }
         }
-        sink.put('\r');
-        sink.put('\n');
+        for (int i = 0; i < rows; ++i) {
+            const int r = r0 + i;
+            for (int c = 0; c < n; ++c) {
+                if (c > 0) sink.put(',');
+                const CellWriter w = writers[size_t(c)];
+                if (w == CellWriter::Other) {
+                    slow(r, c);
+                    continue;
+                }
+                const Cell& cell = cells[size_t(c) * kBlock + size_t(i)];
+                if (cell.null) continue;
+                switch (w) {
+                case CellWriter::Text: {
+                    char* p = sink.room(cell.value);
+                    const auto* src = reinterpret_cast<const unsigned char*>(cell.data);
+                    for (qint64 k = 0; k < cell.value; ++k) p[k] = kCellByte.to[src[k]];
+                    sink.commit(cell.value);
+                    break;
+                }
+                case CellWriter::Number: {
+                    char* p = sink.room(24);
+                    sink.commit(std::to_chars(p, p + 24, cell.value).ptr - p);
+                    break;
+                }
+                case CellWriter::Date: {
+                    char* p = sink.room(10);
+                    // The unset day (an invalid QDate) and far years go the long way.
+                    if (cell.value != std::numeric_limits<qint32>::min() && writeDate(p, cell.value))
+                        sink.commit(10);
+                    else
+                        slow(r, c);
+                    break;
+                }
+                case CellWriter::Time: {
+                    if (cell.value < 0 || cell.value >= 86400000) {  // an invalid QTime: cellText writes it
+                        slow(r, c);
+                        break;
+                    }
+                    const int secs = int(cell.value / 1000);
+                    char* p = sink.room(8);
+                    p = twoDigits(p, secs / 3600);
+                    *p++ = ':';
+                    p = twoDigits(p, secs / 60 % 60);
+                    *p++ = ':';
+                    twoDigits(p, secs % 60);
+                    sink.commit(8);
+                    break;
+                }
+                case CellWriter::Other:
+                    break;
+                }
+            }
+            sink.put('\r');
+            sink.put('\n');
+        }
     }
 }
 

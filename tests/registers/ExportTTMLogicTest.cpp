@@ -256,6 +256,12 @@ TEST(ExportTTMLines, LinesWrittenFromTheColumnsMatchTheCellTextsOfAHandMadePacke
                   QDate(9457, 1, 1),
                   QVariant(QMetaType::fromType<QByteArray>())};
     expectSameLinesAsCsvLine(p);
+    // Many rows: the lines are made a block of rows at a time.
+    DataPacket many = p;
+    many.rows.clear();
+    for (int k = 0; k < 150; ++k)
+        for (const Row& row : p.rows) many.rows << row;
+    expectSameLinesAsCsvLine(many);
     DataPacket shortRows = p;
     shortRows.rows << Row{QStringLiteral("a"), QStringLiteral("b")};
     expectSameLinesAsCsvLine(shortRows);
