@@ -129,7 +129,7 @@ public:
         const quint32 begin = r == 0 ? 0 : m_ends[r - 1];
         return QByteArrayView(m_bytes.data() + begin, qsizetype(m_ends[r] - begin));
     }
-    QStringView wideAt(qsizetype row) const;      // WideText
+    QStringView wideAt(qsizetype row) const;  // WideText
 
     // Fixes the storage of an empty column (drivers know it from the result's metadata).
     void setStorage(Storage storage);
