@@ -14,7 +14,9 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <cmath>
 
 #include "core/CommandIcons.h"
@@ -314,6 +316,59 @@ TEST(ShellLook, SplashShowsVersionWebAddressAndPictures)
         const Reading r = read(shot, in(l, &splash, l->contentsRect()));
         EXPECT_GE(r.ratio, 4.5) << l->text().toStdString() << ": " << r.describe();
     }
+}
+
+// The program puts its first theme in place while the splash is up: the splash looks the
+// same under every skin as without one.
+TEST(ShellLook, SplashLooksTheSameUnderEverySkin)
+{
+    QImage plain;
+    {
+        TSplashForm splash;
+        splash.show();
+        QCoreApplication::processEvents();
+        plain = splash.grab().toImage();
+        saveShot(plain, QStringLiteral("splash-plain"));
+    }
+    for (const QString& skin : shippedSkins()) {
+        SCOPED_TRACE(skin.toStdString());
+        SkinApplied applied(skin);
+        TSplashForm splash;
+        splash.show();
+        QCoreApplication::processEvents();
+        const QImage shot = splash.grab().toImage();
+        saveShot(shot, QStringLiteral("splash-") + skin);
+        EXPECT_TRUE(shot == plain);
+    }
+}
+
+// The start-up work behind the splash runs once, while the splash is on the screen, and the
+// splash still stays its minimum time and closes after it.
+TEST(ShellLook, WorkBehindTheSplashRunsWhileItIsShown)
+{
+    FixedClock clock;
+    const auto splashUp = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<TSplashForm*>(w))
+                return splash->isVisible() && splash->windowHandle() && splash->windowHandle()->isExposed();
+        return false;
+    };
+    int runs = 0;
+    bool upDuringWork = false, upAfterWork = false;
+    RunSplash(clock.msecsSinceStart(), 3000, [&] {
+        ++runs;
+        upDuringWork = splashUp();
+        clock.advance(2000);  // the work took two of the three seconds
+        QTimer::singleShot(0, [&] {
+            upAfterWork = splashUp();
+            clock.advance(1001);
+        });
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(upDuringWork);
+    EXPECT_TRUE(upAfterWork) << "the splash did not stay its minimum time";
+    EXPECT_EQ(clock.msecsSinceStart(), 3001);
+    EXPECT_FALSE(splashUp());
 }
 
 #include "ShellLookTest.moc"
