@@ -318,6 +318,59 @@ TEST(ShellLook, SplashShowsVersionWebAddressAndPictures)
     }
 }
 
+// A theme is applied only when it changes: applying a style sheet styles every widget of the
+// program anew. The program starts in the login dialog's first theme, so the dialog's own
+// apply as it shows styles nothing again; a change (another skin, none) still takes effect.
+TEST(ShellLook, ThemeIsAppliedOnlyWhenItChanges)
+{
+    struct StyleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::StyleChange) ++count;
+            return false;
+        }
+    };
+    TShellLookWindow window;
+    auto* label = new QLabel(QStringLiteral("ทดสอบ"), &window);
+    window.show();
+    QCoreApplication::processEvents();
+    StyleChanges changes;
+    label->installEventFilter(&changes);
+    const QString none = qApp->styleSheet();
+    ASSERT_TRUE(none.isEmpty());
+
+    SkinApplied start(StartThemeName());
+    EXPECT_GT(changes.count, 0);
+    const QString startSheet = qApp->styleSheet();
+    EXPECT_FALSE(startSheet.isEmpty());
+    changes.count = 0;
+    EXPECT_TRUE(ApplyTheme(StartThemeName(), false));
+    {
+        TLoginForm login;
+        login.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(login.ThemeCombobox->currentText(), StartThemeName());
+        EXPECT_FALSE(login.NoSkinCheck->isChecked());
+    }
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(qApp->styleSheet(), startSheet);
+
+    const QString other = StartThemeName() == QLatin1String("Black") ? QStringLiteral("Silver") : QStringLiteral("Black");
+    EXPECT_TRUE(ApplyTheme(other, false));
+    EXPECT_GT(changes.count, 0);
+    EXPECT_NE(qApp->styleSheet(), startSheet);
+    changes.count = 0;
+    EXPECT_TRUE(ApplyTheme(QStringLiteral("NoSkin"), true));
+    EXPECT_GT(changes.count, 0);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    changes.count = 0;
+    EXPECT_TRUE(ApplyTheme(other, true));  // "No skin" ticked: the plain style, already in place
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_FALSE(ApplyTheme(QStringLiteral("Blue"), false));  // not shipped: nothing changes
+    EXPECT_EQ(changes.count, 0);
+}
+
 // The program puts its first theme in place while the splash is up: the splash looks the
 // same under every skin as without one.
 TEST(ShellLook, SplashLooksTheSameUnderEverySkin)
