@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 const QString kWebAddress = QStringLiteral("www.kevra.example");
@@ -99,9 +100,10 @@ void RunSplash(qint64 startTick, int minimumMs, const std::function<void()>& beh
         QCoreApplication::processEvents();
         behind();
     }
-    while (Clock::instance().msecsSinceStart() - startTick <= minimumMs) {
+    for (qint64 left; (left = minimumMs - (Clock::instance().msecsSinceStart() - startTick)) >= 0;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
+        // Never much past the minimum: the last pause ends just after it.
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(left + 1, 1, 10)));
     }
     splash.close();
 }
