@@ -1,14 +1,18 @@
-// Ravelle: the splash, then the main window, whose first event starts the login.
+// Ravelle: the splash, with the main window made behind it, then the main window, whose
+// first event starts the login.
 #include "app/ProgramModules.h"
 #include "core/MainU.h"
 #include "core/Hooks.h"
+#include "core/LoginU.h"
 #include "core/SplashU.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/GuardedApplication.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #ifndef RAVELLE_VERSION
 #error "RAVELLE_VERSION comes from the build: the CMake project version"
@@ -31,12 +35,23 @@ int main(int argc, char** argv)
     });
     QApplication::setApplicationName(QStringLiteral("Ravelle"));
     QApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
-    RunSplash(start, 3000);
     // No display name: the window system would add it after the main window's caption,
     // which names the program already (":: Ravelle :: <version>").
 
-    RegisterProgramModules();
-    TMainForm mainForm;
-    mainForm.show();
+    // The splash is shown for its three seconds anyway: the main window is made behind it,
+    // in the theme the login dialog puts in place, and styled there, so that after the
+    // splash only showing it and the login remain.
+    std::unique_ptr<TMainForm> mainForm;
+    RunSplash(start, 3000, [&mainForm] {
+        ApplyTheme(StartThemeName(), false);
+        RegisterProgramModules();
+        mainForm = std::make_unique<TMainForm>();
+        mainForm->ensurePolished();
+    });
+    // Nothing is left to wait for before the login: the window is built, and the login
+    // dialog's own event loop draws and places it. The login comes as soon as the event
+    // loop runs after the show.
+    mainForm->LoginTimer->setInterval(0);
+    mainForm->show();
     return app.exec();
 }

@@ -32,12 +32,14 @@ const QStringList& ThemeNames()
     return names;
 }
 
+QString StartThemeName() { return QStringLiteral("McSkin"); }
+
 bool ApplyTheme(const QString& name, bool noSkin)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return false;
     if (noSkin || name == QLatin1String("NoSkin")) {
-        app->setStyleSheet(QString());
+        if (!app->styleSheet().isEmpty()) app->setStyleSheet(QString());
         return true;
     }
     const QString folder = AppPaths::shareDir() + QStringLiteral("/skins");
@@ -45,7 +47,9 @@ bool ApplyTheme(const QString& name, bool noSkin)
     if (!qss.open(QIODevice::ReadOnly)) return false;
     // A skin names its pictures "skin:images/...", found beside the skins.
     QDir::setSearchPaths(QStringLiteral("skin"), {folder});
-    app->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    // The sheet is compared whole, so a skin file changed on disk is still taken up.
+    const QString sheet = QString::fromUtf8(qss.readAll());
+    if (app->styleSheet() != sheet) app->setStyleSheet(sheet);
     return true;
 }
 
@@ -82,7 +86,7 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
     ThemeCombobox = new QComboBox(this);
     ThemeCombobox->setObjectName(QStringLiteral("ThemeCombobox"));
     ThemeCombobox->addItems(ThemeNames());
-    ThemeCombobox->setCurrentText(QStringLiteral("McSkin"));
+    ThemeCombobox->setCurrentText(StartThemeName());
     NoSkinCheck = new QCheckBox(QStringLiteral("No skin"), this);
     NoSkinCheck->setObjectName(QStringLiteral("NoSkinCheck"));
     form->addRow(QStringLiteral("User Name"), UserNameEdit);

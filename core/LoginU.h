@@ -14,10 +14,13 @@ class QCheckBox;
 
 // The theme names of the theme box, in order; "NoSkin" is the plain style.
 const QStringList& ThemeNames();
+// The theme the login dialog offers first and applies as it shows: the program starts in it.
+QString StartThemeName();
 // Applies a theme: "NoSkin" (or noSkin) gives the plain style; another name loads the
 // stylesheet the program ships for it ("skins/<name>.qss" in the share folder, whose
 // pictures it names as "skin:images/<file>") and changes nothing when there is none.
-// Returns whether something was applied.
+// Returns whether the theme is in place. The theme already in place is not applied again:
+// that would style every widget of the program anew for nothing.
 bool ApplyTheme(const QString& name, bool noSkin);
 
 class TLoginForm : public QDialog {

@@ -4,7 +4,9 @@
 #include "platform/text/AppPaths.h"
 #include "platform/ui/Clock.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -12,6 +14,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 const QString kWebAddress = QStringLiteral("www.kevra.example");
@@ -32,7 +36,6 @@ TSplashForm::TSplashForm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("SplashForm"));
-    setStyleSheet(QStringLiteral("TSplashForm { background: #1d4e89; } QLabel { color: white; }"));
     setAttribute(Qt::WA_StyledBackground);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 20);
@@ -49,6 +52,7 @@ TSplashForm::TSplashForm(QWidget* parent)
     f.setPointSize(f.pointSize() + 14);
     f.setBold(true);
     title->setFont(f);
+    title->setObjectName(QStringLiteral("SplashTitle"));
     root->addWidget(title);
     root->addWidget(new QLabel(QStringLiteral("Beta release"), this));
     root->addWidget(new QLabel(QStringLiteral("ระบบจัดการข้อมูลนัดพบแพทย์ ออนไลน์"), this));
@@ -61,21 +65,45 @@ TSplashForm::TSplashForm(QWidget* parent)
     WebAddressLabel = new QLabel(kWebAddress, this);
     WebAddressLabel->setObjectName(QStringLiteral("WebAddressLabel"));
     root->addWidget(WebAddressLabel);
+    // The splash keeps its own look under any skin: the program puts its first theme in
+    // place while the splash is up, and a skin's font size would reach the splash's texts.
+    // Its texts keep the sizes they have without a skin.
+    const QFont text = QApplication::font("QLabel");
+    const QString textSize = text.pointSizeF() > 0 ? QString::number(text.pointSizeF()) + QStringLiteral("pt")
+                                                   : QString::number(text.pixelSize()) + QStringLiteral("px");
+    setStyleSheet(QStringLiteral("TSplashForm { background: #1d4e89; }"
+                                 " QLabel { color: white; background: transparent; font-size: %1; }"
+                                 " QLabel#SplashTitle { font-size: %2pt; font-weight: bold; }")
+                      .arg(textSize)
+                      .arg(f.pointSize()));
     resize(560, 300);
     FormCreate();
 }
 
 void TSplashForm::FormCreate() { VersionLabel->setText(QStringLiteral("File Version : ") + ProgramFileVersion()); }
 
-void RunSplash(qint64 startTick, int minimumMs)
+void RunSplash(qint64 startTick, int minimumMs, const std::function<void()>& behind)
 {
     TSplashForm splash;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         splash.move(screen->geometry().center() - splash.rect().center());
     splash.show();
-    while (Clock::instance().msecsSinceStart() - startTick <= minimumMs) {
+    if (behind) {
+        // The work keeps the event loop busy: the splash is on the screen and drawn first
+        // (a window system may take a moment to map it; never longer than a second).
+        QDeadlineTimer mapped(1000);
+        QCoreApplication::processEvents();
+        while (!(splash.windowHandle() && splash.windowHandle()->isExposed()) && !mapped.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        QCoreApplication::processEvents();
+        behind();
+    }
+    for (qint64 left; (left = minimumMs - (Clock::instance().msecsSinceStart() - startTick)) >= 0;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
+        // Never much past the minimum: the last pause ends just after it.
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(left + 1, 1, 10)));
     }
     splash.close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The start-up window shown while the program starts.
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 
@@ -15,5 +16,7 @@ public Q_SLOTS:
 };
 
 // Shows the splash and pumps events until more than `minimumMs` have passed since
-// `startTick` (Clock::msecsSinceStart), then closes it.
-void RunSplash(qint64 startTick, int minimumMs = 3000);
+// `startTick` (Clock::msecsSinceStart), then closes it. `behind`, when given, runs once
+// while the splash is up, after it has been drawn: the start-up work that can be done
+// while the splash is shown anyway.
+void RunSplash(qint64 startTick, int minimumMs = 3000, const std::function<void()>& behind = {});

@@ -97,15 +97,20 @@ QIcon RibbonIcon::themed(const QString& name)
     static QHash<QString, QIcon> cache;
     if (auto it = cache.constFind(name); it != cache.constEnd()) return *it;
     useIconTheme();
-    QIcon source;
-    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
-        source = QIcon::fromTheme(name);
-    else if (const QString file = name.isEmpty() ? QString() : shippedFile(name); !file.isEmpty())
-        source = QIcon(file);
-    else if (name != QLatin1String(GenericName))
-        return themed(QString::fromLatin1(GenericName));
-    else
-        return {};
+    // One look-up in the theme: an icon the theme has carries the name asked for.
+    QIcon source = name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+    if (name.isEmpty() || source.name() != name) {
+        if (const QString file = name.isEmpty() ? QString() : shippedFile(name); !file.isEmpty()) {
+            source = QIcon(file);
+        } else if (name != QLatin1String(GenericName)) {
+            // A name found nowhere is not looked for again.
+            const QIcon generic = themed(QString::fromLatin1(GenericName));
+            cache.insert(name, generic);
+            return generic;
+        } else {
+            return {};
+        }
+    }
     // A theme keeps its pictures in a few fixed sizes and gives the nearest smaller one
     // for a size in between; draw the missing sizes down from the largest instead.
     QIcon out;

@@ -14,7 +14,9 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <cmath>
 
 #include "core/CommandIcons.h"
@@ -314,6 +316,112 @@ TEST(ShellLook, SplashShowsVersionWebAddressAndPictures)
         const Reading r = read(shot, in(l, &splash, l->contentsRect()));
         EXPECT_GE(r.ratio, 4.5) << l->text().toStdString() << ": " << r.describe();
     }
+}
+
+// A theme is applied only when it changes: applying a style sheet styles every widget of the
+// program anew. The program starts in the login dialog's first theme, so the dialog's own
+// apply as it shows styles nothing again; a change (another skin, none) still takes effect.
+TEST(ShellLook, ThemeIsAppliedOnlyWhenItChanges)
+{
+    struct StyleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::StyleChange) ++count;
+            return false;
+        }
+    };
+    TShellLookWindow window;
+    auto* label = new QLabel(QStringLiteral("ทดสอบ"), &window);
+    window.show();
+    QCoreApplication::processEvents();
+    StyleChanges changes;
+    label->installEventFilter(&changes);
+    const QString none = qApp->styleSheet();
+    ASSERT_TRUE(none.isEmpty());
+
+    SkinApplied start(StartThemeName());
+    EXPECT_GT(changes.count, 0);
+    const QString startSheet = qApp->styleSheet();
+    EXPECT_FALSE(startSheet.isEmpty());
+    changes.count = 0;
+    EXPECT_TRUE(ApplyTheme(StartThemeName(), false));
+    {
+        TLoginForm login;
+        login.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(login.ThemeCombobox->currentText(), StartThemeName());
+        EXPECT_FALSE(login.NoSkinCheck->isChecked());
+    }
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(qApp->styleSheet(), startSheet);
+
+    const QString other = StartThemeName() == QLatin1String("Black") ? QStringLiteral("Silver") : QStringLiteral("Black");
+    EXPECT_TRUE(ApplyTheme(other, false));
+    EXPECT_GT(changes.count, 0);
+    EXPECT_NE(qApp->styleSheet(), startSheet);
+    changes.count = 0;
+    EXPECT_TRUE(ApplyTheme(QStringLiteral("NoSkin"), true));
+    EXPECT_GT(changes.count, 0);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    changes.count = 0;
+    EXPECT_TRUE(ApplyTheme(other, true));  // "No skin" ticked: the plain style, already in place
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_FALSE(ApplyTheme(QStringLiteral("Blue"), false));  // not shipped: nothing changes
+    EXPECT_EQ(changes.count, 0);
+}
+
+// The program puts its first theme in place while the splash is up: the splash looks the
+// same under every skin as without one.
+TEST(ShellLook, SplashLooksTheSameUnderEverySkin)
+{
+    QImage plain;
+    {
+        TSplashForm splash;
+        splash.show();
+        QCoreApplication::processEvents();
+        plain = splash.grab().toImage();
+        saveShot(plain, QStringLiteral("splash-plain"));
+    }
+    for (const QString& skin : shippedSkins()) {
+        SCOPED_TRACE(skin.toStdString());
+        SkinApplied applied(skin);
+        TSplashForm splash;
+        splash.show();
+        QCoreApplication::processEvents();
+        const QImage shot = splash.grab().toImage();
+        saveShot(shot, QStringLiteral("splash-") + skin);
+        EXPECT_TRUE(shot == plain);
+    }
+}
+
+// The start-up work behind the splash runs once, while the splash is on the screen, and the
+// splash still stays its minimum time and closes after it.
+TEST(ShellLook, WorkBehindTheSplashRunsWhileItIsShown)
+{
+    FixedClock clock;
+    const auto splashUp = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<TSplashForm*>(w))
+                return splash->isVisible() && splash->windowHandle() && splash->windowHandle()->isExposed();
+        return false;
+    };
+    int runs = 0;
+    bool upDuringWork = false, upAfterWork = false;
+    RunSplash(clock.msecsSinceStart(), 3000, [&] {
+        ++runs;
+        upDuringWork = splashUp();
+        clock.advance(2000);  // the work took two of the three seconds
+        QTimer::singleShot(0, [&] {
+            upAfterWork = splashUp();
+            clock.advance(1001);
+        });
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(upDuringWork);
+    EXPECT_TRUE(upAfterWork) << "the splash did not stay its minimum time";
+    EXPECT_EQ(clock.msecsSinceStart(), 3001);
+    EXPECT_FALSE(splashUp());
 }
 
 #include "ShellLookTest.moc"
