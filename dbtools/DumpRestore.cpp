@@ -269,6 +269,185 @@ void DumpRestore::dropLeftovers()
     }
 }
 
+namespace {
+
+// Sends one statement on `m` and reads its result away; `params` go as the statement's
+// parameters, each in pieces that fit the packet. Returns false with the server's error.
+bool sendStatement(MYSQL* m, qint64 packet, const QByteArray& sql, const QList<QByteArray>& params, QString& error)
+{
+    if (params.isEmpty()) {
+        if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
+            error = QString::fromUtf8(mysql_error(m));
+            return false;
+        }
+        if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+        return true;
+    }
+    MYSQL_STMT* stmt = mysql_stmt_init(m);
+    if (!stmt) {
+        error = QString::fromUtf8(mysql_error(m));
+        return false;
+    }
+    std::vector<MYSQL_BIND> bind(size_t(params.size()));
+    std::memset(bind.data(), 0, bind.size() * sizeof(MYSQL_BIND));
+    for (MYSQL_BIND& b : bind) b.buffer_type = MYSQL_TYPE_LONG_BLOB;
+    const qsizetype chunk = qBound<qsizetype>(qsizetype(1024), qsizetype(packet / 2), qsizetype(1 << 20));
+    bool ok = mysql_stmt_prepare(stmt, sql.constData(), (unsigned long)sql.size()) == 0 &&
+              mysql_stmt_param_count(stmt) == (unsigned long)params.size() &&
+              mysql_stmt_bind_param(stmt, bind.data()) == 0;
+    for (qsizetype i = 0; ok && i < params.size(); ++i)
+        for (qsizetype at = 0; ok && at < params[i].size(); at += chunk)
+            ok = mysql_stmt_send_long_data(stmt, unsigned(i), params[i].constData() + at,
+                                           (unsigned long)qMin(chunk, params[i].size() - at)) == 0;
+    ok = ok && mysql_stmt_execute(stmt) == 0;
+    if (!ok) {
+        error = QString::fromUtf8(mysql_stmt_error(stmt));
+        if (error.isEmpty()) error = QStringLiteral("the statement's values could not be sent");
+    }
+    mysql_stmt_close(stmt);
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The run pass's statements, sent while the next ones are checked
+
+// Checking and writing a statement costs the client about as long as running it costs the
+// server: done one after the other, each waits for the other. The run pass hands what it
+// wrote to this sender, which runs the statements on the restore's connection, in order, on
+// a thread of its own, while the next statements are checked and written. Only the sender
+// uses the connection until it is drained; the queue is bounded, so memory stays bounded
+// whatever the archive holds. The first failure stops it: the statements after it are
+// dropped, and the failure is thrown to the restore at its next statement or drain, naming
+// the file the failed statement came from.
+class DumpRestore::Sender {
+public:
+    Sender(Connection& conn, qint64 packet, const ToolProgress& progress, qint64 capacity)
+        : m_conn(conn)
+        , m_mysql(native(conn))
+        , m_packet(packet)
+        , m_progress(progress)
+        , m_capacity(capacity)
+    {
+        m_thread = std::thread([this] { work(); });
+    }
+    ~Sender() { stop(); }
+
+    void post(const QString& file, const QByteArray& sql, const QList<QByteArray>& params)
+    {
+        qint64 size = sql.size();
+        for (const QByteArray& p : params) size += p.size();
+        std::unique_lock<std::mutex> lock(m_mu);
+        waitUntil(lock, [&] { return m_bytes < m_capacity || m_queue.empty(); });
+        m_queue.push_back(Job{file, sql, params, size});
+        m_bytes += size;
+        m_work.notify_one();
+    }
+    // Waits until every statement posted has run.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        waitUntil(lock, [&] { return m_queue.empty() && !m_busy; });
+    }
+    // Forgets what is still queued and waits for a statement that runs (killing it when
+    // `kill`); the connection is then the restore's again.
+    void stop(bool kill = false)
+    {
+        bool running = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_stopping = true;
+            m_queue.clear();
+            m_bytes = 0;
+            running = m_busy;
+            m_work.notify_all();
+        }
+        if (kill && running) killRunning();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    struct Job {
+        QString file;
+        QByteArray sql;
+        QList<QByteArray> params;
+        qint64 size = 0;
+    };
+
+    void killRunning()
+    {
+        try {
+            Connection killer(m_conn.params());
+            killer.execute(QStringLiteral("KILL QUERY ") + QString::number(mysql_thread_id(m_mysql)));
+        } catch (...) {}
+    }
+
+    // Waits for `ready` with the window kept live; Cancel kills the running statement.
+    template <class F>
+    void waitUntil(std::unique_lock<std::mutex>& lock, F&& ready)
+    {
+        for (;;) {
+            if (!m_error.isEmpty()) throw DataError(m_error);
+            if (ready()) return;
+            if (m_done.wait_for(lock, std::chrono::milliseconds(50), [&] { return ready() || !m_error.isEmpty(); }))
+                continue;
+            lock.unlock();
+            if (m_progress.idle) m_progress.idle();
+            if (m_progress.stopRequested()) {
+                stop(true);
+                throw ToolCancelled();
+            }
+            lock.lock();
+        }
+    }
+
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mu);
+                m_work.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+                if (m_stopping) return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_busy = true;
+            }
+            QString error;
+            const bool ok = sendStatement(m_mysql, m_packet, job.sql, job.params, error);
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_busy = false;
+            m_bytes -= job.size;
+            if (!ok && m_error.isEmpty()) {
+                m_error = QStringLiteral("Error file : ") + job.file + QStringLiteral("  ") + error +
+                          QStringLiteral(" [") + shortText(job.sql) + QStringLiteral("] - nothing was restored");
+                m_queue.clear();
+                m_bytes = 0;
+            }
+            m_done.notify_all();
+        }
+    }
+
+    Connection& m_conn;
+    MYSQL* m_mysql;
+    qint64 m_packet;
+    ToolProgress m_progress;
+    qint64 m_capacity;
+    std::mutex m_mu;
+    std::condition_variable m_work, m_done;
+    std::deque<Job> m_queue;
+    qint64 m_bytes = 0;
+    bool m_busy = false, m_stopping = false;
+    QString m_error;
+    std::thread m_thread;
+};
+
+void DumpRestore::drainSender()
+{
+    if (m_sender) m_sender->drain();
+}
+
 void DumpRestore::exec(const QByteArray& sql, bool cancellable, const QList<QByteArray>& params)
 {
     MYSQL* m = native(m_conn);
@@ -279,45 +458,20 @@ void DumpRestore::exec(const QByteArray& sql, bool cancellable, const QList<QByt
                             .arg(sql.size())
                             .arg(m_packet)
                             .arg(shortText(sql)));
+    if (m_sender) {
+        if (cancellable && m_async) {
+            m_sender->post(m_file, sql, params);
+            return;
+        }
+        // The connection is the sender's until it has run what it was given.
+        m_sender->drain();
+    }
     QString error;
     auto fail = [&] {
         throw DataError(error + QStringLiteral(" [") + shortText(sql) + QStringLiteral("]"));
     };
     // Returns 0 or the error, whose text is then in `error`.
-    auto send = [&]() -> int {
-        if (params.isEmpty()) {
-            if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
-                error = QString::fromUtf8(mysql_error(m));
-                return 1;
-            }
-            if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
-            return 0;
-        }
-        // Long values as parameters, each sent in pieces that fit the packet.
-        MYSQL_STMT* stmt = mysql_stmt_init(m);
-        if (!stmt) {
-            error = QString::fromUtf8(mysql_error(m));
-            return 1;
-        }
-        std::vector<MYSQL_BIND> bind(size_t(params.size()));
-        std::memset(bind.data(), 0, bind.size() * sizeof(MYSQL_BIND));
-        for (MYSQL_BIND& b : bind) b.buffer_type = MYSQL_TYPE_LONG_BLOB;
-        const qsizetype chunk = qBound<qsizetype>(qsizetype(1024), qsizetype(m_packet / 2), qsizetype(1 << 20));
-        bool ok = mysql_stmt_prepare(stmt, sql.constData(), (unsigned long)sql.size()) == 0 &&
-                  mysql_stmt_param_count(stmt) == (unsigned long)params.size() &&
-                  mysql_stmt_bind_param(stmt, bind.data()) == 0;
-        for (qsizetype i = 0; ok && i < params.size(); ++i)
-            for (qsizetype at = 0; ok && at < params[i].size(); at += chunk)
-                ok = mysql_stmt_send_long_data(stmt, unsigned(i), params[i].constData() + at,
-                                               (unsigned long)qMin(chunk, params[i].size() - at)) == 0;
-        ok = ok && mysql_stmt_execute(stmt) == 0;
-        if (!ok) {
-            error = QString::fromUtf8(mysql_stmt_error(stmt));
-            if (error.isEmpty()) error = QStringLiteral("the statement's values could not be sent");
-        }
-        mysql_stmt_close(stmt);
-        return ok ? 0 : 1;
-    };
+    auto send = [&]() -> int { return sendStatement(m, m_packet, sql, params, error) ? 0 : 1; };
     if (!cancellable || !m_progress.cancelled) {
         if (send() != 0) fail();
         return;
@@ -449,6 +603,7 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
 QSet<QString> DumpRestore::existingTables()
 {
     QSet<QString> out;
+    drainSender();
     MYSQL* m = native(m_conn);
     const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
     if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
@@ -482,8 +637,12 @@ void DumpRestore::setChecking(bool on)
         m_seen.reset();
         return;
     }
-    // The run pass: what the check accepted, read again.
+    // The run pass: what the check accepted, read again; its statements run on the sender
+    // while the next are checked.
     m_checking = false;
+    if (!m_sender)
+        m_sender = std::make_unique<Sender>(m_conn, m_packet, m_progress, qMax<qint64>(32 << 20, 2 * m_limit));
+    m_async = true;
     m_checked = true;
     m_checkDigest = m_seen.result();
     m_seen.reset();
@@ -1007,8 +1166,12 @@ void DumpRestore::dropTables(const QStringList& tables)
 
 void DumpRestore::discard()
 {
-    // No CREATE may land after the staging tables are dropped.
+    // No CREATE may land after the staging tables are dropped, and no row: what is still
+    // queued is forgotten, a statement that runs is waited for.
     m_maker.reset();
+    m_async = false;
+    if (m_sender) m_sender->stop(m_progress.stopRequested());
+    m_sender.reset();
     QStringList staging;
     for (const auto& s : m_staged) staging << s.second;
     m_staged.clear();
@@ -1055,6 +1218,10 @@ QStringList DumpRestore::commit()
 {
     QStringList lines;
     if (m_checking) throw std::logic_error("commit during the check pass");
+    // Every row has run before anything is swapped in; the connection is the restore's again.
+    m_async = false;
+    drainSender();
+    m_sender.reset();
     // What was loaded must be what was checked: an archive changed between the passes is
     // refused before anything is swapped in.
     if (m_checked && m_seen.result() != m_checkDigest)

@@ -187,6 +187,7 @@ public:
     };
 
     class StagingMaker;
+    class Sender;
 
 private:
     struct Trigger {
@@ -204,7 +205,8 @@ private:
         QByteArray sql;  // ALTER TABLE ... ADD CONSTRAINT ..., for the table under its own name
     };
     // Sends one statement; `params` are sent as the statement's parameters, in pieces (long
-    // values that would not fit the packet as literals).
+    // values that would not fit the packet as literals). During the run pass a cancellable
+    // statement is handed to the sender and runs in order after the ones before it.
     void exec(const QByteArray& sql, bool cancellable = true, const QList<QByteArray>& params = {});
     // Sets the session's time zone to the one the dump's values are written in.
     void useZone(const QByteArray& zone);
@@ -247,4 +249,10 @@ private:
     QCryptographicHash m_seen{QCryptographicHash::Sha1};
     QByteArray m_checkDigest;
     std::unique_ptr<StagingMaker> m_maker;
+    // The rows of the run pass are sent on a thread of their own while the next statements
+    // are checked and written (see Sender).
+    std::unique_ptr<Sender> m_sender;
+    bool m_async = false;  // the run pass's statements go to the sender
+    // Waits until every statement handed to the sender has run; its failure is thrown here.
+    void drainSender();
 };
