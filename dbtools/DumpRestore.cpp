@@ -630,13 +630,24 @@ void DumpRestore::beginFile(const QString& fileName, const QString& table)
     if (!m_checking) exec("SET autocommit = 0");
 }
 
+void DumpRestore::loadWhileChecking()
+{
+    m_checking = false;
+    m_collect = true;
+    if (!m_sender)
+        m_sender = std::make_unique<Sender>(m_conn, m_packet, m_progress, qMax<qint64>(32 << 20, 2 * m_limit));
+    m_async = true;
+}
+
 void DumpRestore::setChecking(bool on)
 {
     if (on) {
         m_checking = true;
+        m_collect = true;
         m_seen.reset();
         return;
     }
+    m_collect = false;
     // The run pass: what the check accepted, read again; its statements run on the sender
     // while the next are checked.
     m_checking = false;
@@ -902,7 +913,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                                            : QStringLiteral("Event");
                 const QString note = kind + QLatin1Char(' ') + printable(name) + QStringLiteral(" of ") + m_file +
                                      QStringLiteral(" left out (routines and events are not restored)");
-                if (m_checking && !m_leftOut.contains(note)) m_leftOut << note;
+                if (m_collect && !m_leftOut.contains(note)) m_leftOut << note;
                 return;
             }
             if (t.word("VIEW")) {
@@ -924,7 +935,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 expectWord(lx, "AS", "a bad view");
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
-                if (m_checking && !m_knownLoaded) {
+                if (m_collect && !m_knownLoaded) {
                     m_knownLoaded = true;
                     m_known = existingTables();
                 }
@@ -936,7 +947,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 QByteArray sql = "CREATE OR REPLACE SQL SECURITY INVOKER VIEW " + SqlNames::quote(view).toUtf8();
                 if (colsBegin >= 0) sql += ' ' + writeTokens(st, m_session, colsBegin, colsEnd, Texts::Definition);
                 sql += " AS " + writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Query);
-                if (m_checking) {
+                if (m_collect) {
                     // A full dump makes each view twice: a stand-in first, the real one at its end.
                     qsizetype at = -1;
                     for (qsizetype i = 0; i < m_views.size(); ++i)
@@ -971,7 +982,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 // it is made under those, whatever the dump's were.
                 const QByteArray body =
                     writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Compound);
-                if (m_checking) {
+                if (m_collect) {
                     Trigger tr;
                     tr.name = QString::fromUtf8(trigger);
                     tr.table = table;
@@ -1015,7 +1026,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                     const QByteArray text = writeTokens(st, m_session, item.begin, item.end, Texts::Definition);
                     if (!item.foreign) {
                         kept << text;
-                    } else if (m_checking) {
+                    } else if (m_collect) {
                         m_foreignKeys << ForeignKey{table, {},
                                                     "ALTER TABLE " + SqlNames::quote(table).toUtf8() + " ADD " + text};
                     }

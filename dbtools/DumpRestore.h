@@ -126,6 +126,10 @@ public:
     // The check pass: statements are checked and written, nothing is sent. Turning it off
     // starts the run pass.
     void setChecking(bool on);
+    // One pass instead: each statement is sent as soon as it is checked, into the staging
+    // tables (the rows on a thread of their own while the next statements are checked);
+    // nothing is swapped in before commit, and a refusal drops what was loaded.
+    void loadWhileChecking();
     // After the check pass: the triggers that do more than set their own row's columns, and
     // the views that read another database or call more than plain functions.
     struct TriggerNote {
@@ -245,6 +249,7 @@ private:
     qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0, m_readLimit = 0;
     bool m_committed = false;
     bool m_checking = false, m_checked = false, m_acceptOther = false;
+    bool m_collect = false;  // this pass keeps the triggers, views, keys and left-out lines
     bool m_caseSensitive = true;  // the server tells table names apart by case
     QCryptographicHash m_seen{QCryptographicHash::Sha1};
     QByteArray m_checkDigest;

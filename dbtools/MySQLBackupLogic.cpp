@@ -526,8 +526,8 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
                         : ids.isEmpty() ? QStringLiteral("No backup found")
                                         : QStringLiteral("No table selected"));
     };
-    restore.setChecking(true);
-    pass(true);
+    restore.loadWhileChecking();
+    pass(false);
     // Triggers that do more than set their own row's columns run with the restoring
     // account's rights on every change: the user decides, once, seeing each one whole.
     // Views that read another database or call more than plain functions likewise.
@@ -549,8 +549,6 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
         restore.acceptOtherTriggers(yes);
     }
     if (progress.stopRequested()) throw ToolCancelled();
-    restore.setChecking(false);
-    pass(false);
     progress.show(QStringLiteral("Swap in restored tables"));
     return restore.commit();
 }
