@@ -548,6 +548,14 @@ void DumpRestore::useZone(const QByteArray& zone)
     m_zone = zone;
 }
 
+void DumpRestore::useNames(const QByteArray& names)
+{
+    if (names == m_names) return;
+    if (!readableCharsets().contains(names)) throw RestoreRefused("a character set the restore does not read");
+    exec("SET NAMES " + names);
+    m_names = names;
+}
+
 void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params)
 {
     if (sql.size() <= m_limit) {
@@ -574,20 +582,32 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
 {
     // As many rows in one statement as the packet takes; a row too long for it alone goes
     // with its long values as parameters.
+    // The rows are sent under the dump's own character set, their texts without an
+    // introducer each (the server then reads them as a plain load does), unless a column
+    // name of the head is not ASCII: it is written in UTF-8, the restore's own set.
+    bool asciiHead = true;
+    for (const char c : head) asciiHead = asciiHead && uchar(c) < 0x80;
+    const QByteArray rowNames = asciiHead ? m_session.names : QByteArray("utf8mb4");
     QByteArray sql = head;
     int inSql = 0;
     auto flush = [&] {
         if (inSql == 0) return;
-        if (!m_checking) exec(sql);
+        if (!m_checking) {
+            useNames(rowNames);
+            exec(sql);
+        }
         ++m_statements;
         sql = head;
         inSql = 0;
     };
     for (const auto& [begin, end] : rows) {
         const QByteArray src = QByteArray::fromRawData(st.constData() + begin, end - begin);
-        const QByteArray row = writeValues(src, m_session, nullptr);
+        const QByteArray row = writeValues(src, m_session, nullptr, kLongValue, asciiHead);
         if (inSql && sql.size() + 1 + row.size() > m_limit) flush();
         if (head.size() + row.size() > m_limit) {
+            // Its long values as parameters, its other texts with their introducers, under the
+            // restore's own character set.
+            if (!m_checking) useNames("utf8mb4");
             QList<QByteArray> params;
             const QByteArray withParams = head + writeValues(src, m_session, &params);
             sendFitting(head + row, withParams, params);
@@ -603,6 +623,7 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
 QSet<QString> DumpRestore::existingTables()
 {
     QSet<QString> out;
+    useNames("utf8mb4");
     drainSender();
     MYSQL* m = native(m_conn);
     const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
@@ -1131,7 +1152,10 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                           QByteArray::number(m_packet) + " bytes)")
                                              .constData());
             }
-            if (!m_checking) useZone(dumpZone());
+            if (!m_checking) {
+                useZone(dumpZone());
+                useNames("utf8mb4");
+            }
             const QByteArray head = "UPDATE " + SqlNames::quote(staging).toUtf8() + ' ';
             const QByteArray sql = head + writeTokens(st, m_session, name.end, -1, Texts::Data);
             QList<QByteArray> params;
@@ -1240,6 +1264,7 @@ QStringList DumpRestore::commit()
     waitForStaging();
     MYSQL* m = native(m_conn);
     exec("SET NAMES utf8mb4", false);
+    m_names = "utf8mb4";
     QStringList restored, failed;
     auto isRestored = [&](const QString& t) {
         for (const QString& r : restored)

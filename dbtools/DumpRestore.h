@@ -215,6 +215,8 @@ private:
     // Sets the session's time zone to the one the dump's values are written in.
     void useZone(const QByteArray& zone);
     QByteArray dumpZone() const;
+    // Sets the session's character set (SET NAMES) when it is not that already.
+    void useNames(const QByteArray& names);
     // Runs (or, while checking, only measures) an INSERT's rows on the staging table, as
     // many statements as the packet needs.
     void insertRows(const QByteArray& head, const QByteArray& st, const QList<std::pair<qsizetype, qsizetype>>& rows);
@@ -240,6 +242,7 @@ private:
     QList<ForeignKey> m_foreignKeys;
     QStringList m_leftOut;
     QByteArray m_serverZone = "SYSTEM", m_zone = "+00:00";
+    QByteArray m_names = "utf8mb4";  // the session's character set
     QSet<QString> m_known;  // tables and views of the database, lower case (plain views)
     bool m_knownLoaded = false;
     QByteArray m_pieceKey;  // the value the last appended piece belongs to
