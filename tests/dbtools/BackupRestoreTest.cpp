@@ -933,6 +933,38 @@ TEST_F(RoundTrip, AnotherDatabasesFullDumpInAZipRestoresIntoThisOne)
     EXPECT_EQ(scalar("SELECT name FROM ward WHERE ward = '03'"), "ABC") << "its trigger came along";
 }
 
+// Rows go to the server under the dump's own character set, each text without an
+// introducer, unless the INSERT names a column that is not ASCII. Dumps by mariadb-dump in
+// the sets a Thai database is dumped in, with and without column lists (a Thai column name), of texts in
+// two sets and raw bytes (quotes, backslashes, NUL, line breaks, bytes above 0x7F): every
+// table comes back as in the source.
+TEST_F(RoundTrip, RowsOfDumpsInEachCharacterSetComeBackByteForByte)
+{
+    TestDatabase other(QStringLiteral("bkpcs"), {}, TestSchema::None);
+    other.exec("CREATE TABLE ward_th (id int NOT NULL PRIMARY KEY, `ชื่อ` varchar(40), note text CHARSET utf8mb4, "
+               "img blob) DEFAULT CHARSET=tis620;"
+               "INSERT INTO ward_th VALUES (1, 'อายุรกรรม', concat('it''s ', char(92), ' ; ', char(13, 10), ' ok'), "
+               "0x00275C0D0A3B80FF), (2, concat('ห้อง ''พิเศษ''', char(92)), concat('ไทย', char(0), 'z'), "
+               "unhex(sha2('x', 512))), (3, NULL, NULL, NULL)");
+    Connection source(testConnectionParams(other.name()));
+    const QString expected = source.query("CHECKSUM TABLE ward_th").value(0, 1).toString();
+    ASSERT_FALSE(expected.isEmpty());
+    int n = 0;
+    Connection restored(testConnectionParams(db->name()));
+    for (const char* charset : {"utf8mb4", "tis620", "binary"}) {
+        for (const char* columns : {"", " --complete-insert"}) {
+            SCOPED_TRACE(std::string(charset) + columns);
+            const QByteArray sql = mariadbDump(QStringLiteral("--default-character-set=%1%2 %3 ward_th")
+                                                   .arg(charset, columns, other.name()));
+            ASSERT_TRUE(sql.contains("INSERT INTO"));
+            const QString path = data.path() + "/cs" + QString::number(n++) + ".7z";
+            writeArchive(path, {{"ward_th.sql", sql}});
+            MySQLBackup::Restore(params, path, {});
+            EXPECT_EQ(restored.query("CHECKSUM TABLE ward_th").value(0, 1).toString(), expected) << sql.toStdString();
+        }
+    }
+}
+
 // Tables joined by a named foreign key: restored all together, the parent alone or the
 // child alone, each keeps its key's name, every child key names the live parent afterwards
 // (and is enforced), and no work table is left.
