@@ -220,6 +220,8 @@ DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
         if (attempt == 20) throw DataError(QStringLiteral("Cannot take the restore's lock on the server"));
     }
     dropLeftovers();
+    m_sender = std::make_unique<Sender>(m_conn, m_packet, m_progress, qMax<qint64>(32 << 20, 2 * m_limit));
+    m_async = true;
 }
 
 DumpRestore::~DumpRestore()
@@ -311,10 +313,10 @@ bool sendStatement(MYSQL* m, qint64 packet, const QByteArray& sql, const QList<Q
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// The run pass's statements, sent while the next ones are checked
+// The load's statements, sent while the next ones are checked
 
 // Checking and writing a statement costs the client about as long as running it costs the
-// server: done one after the other, each waits for the other. The run pass hands what it
+// server: done one after the other, each waits for the other. The restore hands what it
 // wrote to this sender, which runs the statements on the restore's connection, in order, on
 // a thread of its own, while the next statements are checked and written. Only the sender
 // uses the connection until it is drained; the queue is bounded, so memory stays bounded
@@ -559,7 +561,7 @@ void DumpRestore::useNames(const QByteArray& names)
 void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params)
 {
     if (sql.size() <= m_limit) {
-        if (!m_checking) exec(sql);
+        exec(sql);
     } else {
         if (withParams.isEmpty() || withParams.size() > m_limit)
             throw RestoreRefused(("a row of " + QByteArray::number(sql.size()) +
@@ -572,7 +574,7 @@ void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParam
                                       " bytes, more than this server takes (max_allowed_packet " +
                                       QByteArray::number(m_packet) + " bytes)")
                                          .constData());
-        if (!m_checking) exec(withParams, true, params);
+        exec(withParams, true, params);
     }
     ++m_statements;
 }
@@ -592,10 +594,8 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
     int inSql = 0;
     auto flush = [&] {
         if (inSql == 0) return;
-        if (!m_checking) {
-            useNames(rowNames);
-            exec(sql);
-        }
+        useNames(rowNames);
+        exec(sql);
         ++m_statements;
         sql = head;
         inSql = 0;
@@ -607,7 +607,7 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
         if (head.size() + row.size() > m_limit) {
             // Its long values as parameters, its other texts with their introducers, under the
             // restore's own character set.
-            if (!m_checking) useNames("utf8mb4");
+            useNames("utf8mb4");
             QList<QByteArray> params;
             const QByteArray withParams = head + writeValues(src, m_session, &params);
             sendFitting(head + row, withParams, params);
@@ -629,7 +629,12 @@ QSet<QString> DumpRestore::existingTables()
     const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
     if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
     if (MYSQL_RES* r = mysql_store_result(m)) {
-        while (MYSQL_ROW row = mysql_fetch_row(r)) out.insert(QString::fromUtf8(row[0]).toLower());
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            // The work tables (this restore's staging tables among them) are no tables of
+            // the database a view may read.
+            const QString name = QString::fromUtf8(row[0]);
+            if (!isWorkTable(name)) out.insert(name.toLower());
+        }
         mysql_free_result(r);
     }
     return out;
@@ -647,39 +652,7 @@ void DumpRestore::beginFile(const QString& fileName, const QString& table)
     m_split.limit = m_readLimit;
     m_fileStatements = 0;
     m_session = DumpSession{};
-    m_seen.addData(fileName.toUtf8() + '\0' + table.toUtf8() + '\0');
-    if (!m_checking) exec("SET autocommit = 0");
-}
-
-void DumpRestore::loadWhileChecking()
-{
-    m_checking = false;
-    m_collect = true;
-    if (!m_sender)
-        m_sender = std::make_unique<Sender>(m_conn, m_packet, m_progress, qMax<qint64>(32 << 20, 2 * m_limit));
-    m_async = true;
-}
-
-void DumpRestore::setChecking(bool on)
-{
-    if (on) {
-        m_checking = true;
-        m_collect = true;
-        m_seen.reset();
-        return;
-    }
-    m_collect = false;
-    // The run pass: what the check accepted, read again; its statements run on the sender
-    // while the next are checked.
-    m_checking = false;
-    if (!m_sender)
-        m_sender = std::make_unique<Sender>(m_conn, m_packet, m_progress, qMax<qint64>(32 << 20, 2 * m_limit));
-    m_async = true;
-    m_checked = true;
-    m_checkDigest = m_seen.result();
-    m_seen.reset();
-    m_staged.clear();
-    m_statements = 0;
+    exec("SET autocommit = 0");
 }
 
 QList<DumpRestore::TriggerNote> DumpRestore::otherTriggers() const
@@ -718,7 +691,6 @@ void DumpRestore::endFile()
 
 void DumpRestore::finishFile()
 {
-    if (m_checking) return;
     exec("COMMIT");
     exec("SET autocommit = 1");
 }
@@ -747,9 +719,6 @@ QString DumpRestore::tableName(SqlLexer& lx, const QByteArray& st, SqlToken* tok
 
 void DumpRestore::runStatement(const QByteArray& st, qint64 line)
 {
-    // Both passes must see the same statements: the run pass is compared with the check.
-    m_seen.addData(QByteArray::number(st.size()) + ':');
-    m_seen.addData(st);
     try {
         if (!m_fileStarted) {
             // Our own dumps are written in UTC, those before the time_zone line too.
@@ -934,7 +903,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                                            : QStringLiteral("Event");
                 const QString note = kind + QLatin1Char(' ') + printable(name) + QStringLiteral(" of ") + m_file +
                                      QStringLiteral(" left out (routines and events are not restored)");
-                if (m_collect && !m_leftOut.contains(note)) m_leftOut << note;
+                if (!m_leftOut.contains(note)) m_leftOut << note;
                 return;
             }
             if (t.word("VIEW")) {
@@ -956,7 +925,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 expectWord(lx, "AS", "a bad view");
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
-                if (m_collect && !m_knownLoaded) {
+                if (!m_knownLoaded) {
                     m_knownLoaded = true;
                     m_known = existingTables();
                 }
@@ -968,14 +937,12 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 QByteArray sql = "CREATE OR REPLACE SQL SECURITY INVOKER VIEW " + SqlNames::quote(view).toUtf8();
                 if (colsBegin >= 0) sql += ' ' + writeTokens(st, m_session, colsBegin, colsEnd, Texts::Definition);
                 sql += " AS " + writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Query);
-                if (m_collect) {
-                    // A full dump makes each view twice: a stand-in first, the real one at its end.
-                    qsizetype at = -1;
-                    for (qsizetype i = 0; i < m_views.size(); ++i)
-                        if (sameTable(m_views[i].name, view)) at = i;
-                    if (at >= 0) m_views.removeAt(at);
-                    m_views << View{view, sql, plain};
-                }
+                // A full dump makes each view twice: a stand-in first, the real one at its end.
+                qsizetype at = -1;
+                for (qsizetype i = 0; i < m_views.size(); ++i)
+                    if (sameTable(m_views[i].name, view)) at = i;
+                if (at >= 0) m_views.removeAt(at);
+                m_views << View{view, sql, plain};
                 return;
             }
             if (t.word("TRIGGER")) {
@@ -1003,15 +970,13 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 // it is made under those, whatever the dump's were.
                 const QByteArray body =
                     writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Compound);
-                if (m_collect) {
-                    Trigger tr;
-                    tr.name = QString::fromUtf8(trigger);
-                    tr.table = table;
-                    tr.sql = "CREATE TRIGGER " + quoteName(trigger) + ' ' + timing.text + ' ' + event.text + " ON " +
-                             SqlNames::quote(table).toUtf8() + " FOR EACH ROW " + body;
-                    tr.onlyOwnRow = onlyOwnRow(st, m_session, bodyStart);
-                    m_triggers << tr;
-                }
+                Trigger tr;
+                tr.name = QString::fromUtf8(trigger);
+                tr.table = table;
+                tr.sql = "CREATE TRIGGER " + quoteName(trigger) + ' ' + timing.text + ' ' + event.text + " ON " +
+                         SqlNames::quote(table).toUtf8() + " FOR EACH ROW " + body;
+                tr.onlyOwnRow = onlyOwnRow(st, m_session, bodyStart);
+                m_triggers << tr;
                 return;
             }
             if (!t.word("TABLE")) no("a statement that does not belong in a table dump");
@@ -1047,7 +1012,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                     const QByteArray text = writeTokens(st, m_session, item.begin, item.end, Texts::Definition);
                     if (!item.foreign) {
                         kept << text;
-                    } else if (m_collect) {
+                    } else {
                         m_foreignKeys << ForeignKey{table, {},
                                                     "ALTER TABLE " + SqlNames::quote(table).toUtf8() + " ADD " + text};
                     }
@@ -1056,10 +1021,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 sql += " (" + kept.join(", ") + ") " + writeTokens(st, m_session, items.close, -1, Texts::Definition);
             }
             m_staged.append({table, staging});
-            if (!m_checking) {
-                if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
-                m_maker->submit(staging, m_file, sql, dumpZone());
-            }
+            if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
+            m_maker->submit(staging, m_file, sql, dumpZone());
             ++m_statements;
             ++m_fileStatements;
             return;
@@ -1070,7 +1033,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
-            if (!m_checking) waitForStaging(staging);
+            waitForStaging(staging);
             QByteArray head = "INSERT INTO " + SqlNames::quote(staging).toUtf8() + ' ';
             if (lx.peek().punct('(')) {
                 const qsizetype colsBegin = lx.take().begin;
@@ -1104,7 +1067,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 if (n.kind == SqlToken::End) break;
                 if (!n.punct(',')) no("more text follows the rows");
             }
-            if (!m_checking) useZone(dumpZone());
+            useZone(dumpZone());
             insertRows(head, st, rows);
             ++m_fileStatements;
             return;
@@ -1115,7 +1078,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
-            if (!m_checking) waitForStaging(staging);
+            waitForStaging(staging);
             expectWord(lx, "SET", "a bad UPDATE");
             const QByteArray col = columnName(lx, st);
             if (!lx.take().punct('=')) no("a bad UPDATE");
@@ -1152,10 +1115,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                           QByteArray::number(m_packet) + " bytes)")
                                              .constData());
             }
-            if (!m_checking) {
-                useZone(dumpZone());
-                useNames("utf8mb4");
-            }
+            useZone(dumpZone());
+            useNames("utf8mb4");
             const QByteArray head = "UPDATE " + SqlNames::quote(staging).toUtf8() + ' ';
             const QByteArray sql = head + writeTokens(st, m_session, name.end, -1, Texts::Data);
             QList<QByteArray> params;
@@ -1252,15 +1213,10 @@ QList<QStringList> queryRows(MYSQL* m, const QByteArray& q)
 QStringList DumpRestore::commit()
 {
     QStringList lines;
-    if (m_checking) throw std::logic_error("commit during the check pass");
     // Every row has run before anything is swapped in; the connection is the restore's again.
     m_async = false;
     drainSender();
     m_sender.reset();
-    // What was loaded must be what was checked: an archive changed between the passes is
-    // refused before anything is swapped in.
-    if (m_checked && m_seen.result() != m_checkDigest)
-        throw RestoreRefused("The backup changed while it was restored. Nothing was restored.");
     waitForStaging();
     MYSQL* m = native(m_conn);
     exec("SET NAMES utf8mb4", false);

@@ -59,9 +59,11 @@
 // Statements are cut to the server's max_allowed_packet (rows split among statements, long
 // values sent as parameters in pieces); foreign keys are made after the swap (see commit).
 //
-// The restore is two passes over the same dumps: a check pass (`setChecking(true)`) that
-// runs nothing, and the run pass, which checks every statement again and must see exactly
-// the statements the check saw.
+// The dumps are read once: each statement is sent as soon as it is checked and written, and
+// only into the staging tables (the rows on a thread of their own while the next statements
+// are checked); the triggers, views and keys wait for commit. Nothing is swapped in, and no
+// trigger or view made, before every file was checked and loaded; a refusal, a failure or a
+// cancel drops what was loaded.
 //
 // Staging tables are named for the run ("rvl_restore_<run>_<n>") and the run holds a
 // server lock of that name: a later restore drops the staging tables of runs that no longer
@@ -71,7 +73,6 @@
 #include "dbtools/ToolProgress.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -123,14 +124,7 @@ public:
     // splitter has finished.
     void runStatement(const QByteArray& statement, qint64 line);
     void finishFile();
-    // The check pass: statements are checked and written, nothing is sent. Turning it off
-    // starts the run pass.
-    void setChecking(bool on);
-    // One pass instead: each statement is sent as soon as it is checked, into the staging
-    // tables (the rows on a thread of their own while the next statements are checked);
-    // nothing is swapped in before commit, and a refusal drops what was loaded.
-    void loadWhileChecking();
-    // After the check pass: the triggers that do more than set their own row's columns, and
+    // After the last file: the triggers that do more than set their own row's columns, and
     // the views that read another database or call more than plain functions.
     struct TriggerNote {
         QString name, table;  // table: "" for a view
@@ -152,7 +146,7 @@ public:
     // at least 16 MiB): what the restore sends is cut to fit the packet itself.
     qint64 packetLimit() const { return m_readLimit; }
     // What the restore leaves out (routines and events of a full dump), as memo lines; known
-    // after the check pass.
+    // after the last file.
     QStringList leftOut() const { return m_leftOut; }
     // A name as the memo and the questions show it: control characters written out.
     static QString printable(const QString& name);
@@ -209,7 +203,7 @@ private:
         QByteArray sql;  // ALTER TABLE ... ADD CONSTRAINT ..., for the table under its own name
     };
     // Sends one statement; `params` are sent as the statement's parameters, in pieces (long
-    // values that would not fit the packet as literals). During the run pass a cancellable
+    // values that would not fit the packet as literals). Until commit or discard a cancellable
     // statement is handed to the sender and runs in order after the ones before it.
     void exec(const QByteArray& sql, bool cancellable = true, const QList<QByteArray>& params = {});
     // Sets the session's time zone to the one the dump's values are written in.
@@ -251,16 +245,13 @@ private:
     bool m_ownDump = false, m_fileStarted = false;
     qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0, m_readLimit = 0;
     bool m_committed = false;
-    bool m_checking = false, m_checked = false, m_acceptOther = false;
-    bool m_collect = false;  // this pass keeps the triggers, views, keys and left-out lines
+    bool m_acceptOther = false;
     bool m_caseSensitive = true;  // the server tells table names apart by case
-    QCryptographicHash m_seen{QCryptographicHash::Sha1};
-    QByteArray m_checkDigest;
     std::unique_ptr<StagingMaker> m_maker;
-    // The rows of the run pass are sent on a thread of their own while the next statements
-    // are checked and written (see Sender).
+    // The rows are sent on a thread of their own while the next statements are checked and
+    // written (see Sender).
     std::unique_ptr<Sender> m_sender;
-    bool m_async = false;  // the run pass's statements go to the sender
+    bool m_async = false;  // the load's statements go to the sender (until commit or discard)
     // Waits until every statement handed to the sender has run; its failure is thrown here.
     void drainSender();
 };
