@@ -242,6 +242,14 @@ TEST_F(BackupRestore, BrokenAndForeignArchivesAreRefusedAndNothingChanges)
          [&](const QString& p) {
              writeArchive(p, {{"patient.sql", create + "INSERT INTO patient VALUES ('1"}});
          }},
+        // Rows run while the next files are read: their failure still names their own file.
+        {"rows the server refuses, files following",
+         [&](const QString& p) {
+             writeArchive(p, {{"scan.sql", "CREATE TABLE scan (id int PRIMARY KEY);\nINSERT INTO scan VALUES (1);\n"
+                                           "INSERT INTO scan VALUES (1);\n"},
+                              {"patient.sql", create + "INSERT INTO patient VALUES ('1');\n"},
+                              {"opduser.sql", "CREATE TABLE opduser (loginname varchar(20));\n"}});
+         }},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -250,13 +258,16 @@ TEST_F(BackupRestore, BrokenAndForeignArchivesAreRefusedAndNothingChanges)
         EXPECT_THROW(MySQLBackup::Restore(params, path, {}), std::exception) << c.what;
         EXPECT_EQ(checksums(), before) << c.what;
     }
-    // A table the server refuses is reported with its own file, whichever file comes after it.
-    try {
-        MySQLBackup::Restore(params, dir + "case" + QString::number(cases.size() - 2) + ".7z", {});
-        ADD_FAILURE() << "the refused table restored";
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Error file : scan.sql ")) << e.what();
-        EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(" - nothing was restored")) << e.what();
+    // A table or rows the server refuses are reported with their own file, whichever file
+    // comes after it.
+    for (const qsizetype at : {cases.size() - 3, cases.size() - 1}) {
+        try {
+            MySQLBackup::Restore(params, dir + "case" + QString::number(at) + ".7z", {});
+            ADD_FAILURE() << "the refused table restored";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Error file : scan.sql ")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(" - nothing was restored")) << e.what();
+        }
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
                      "table_name LIKE 'rvl\\_%'"),
@@ -500,7 +511,7 @@ TEST_F(BackupRestore, CommentAndQuotingTricksAreRefusedBeforeAnythingRuns)
     cases.push_back({"a trigger under ANSI_QUOTES",
                      table + "SET sql_mode = 'ANSI_QUOTES';\nCREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR EACH ROW "
                              "SET NEW.note = \"a\\\", NEW.hn = LOAD_FILE('/etc/hostname') -- \"\n;\n"});
-    // A refused entry after a good one: nothing of the good one ran either.
+    // A refused entry after a good one: nothing of the good one stays either.
     cases.push_back({"a good entry before a refused one", QByteArray()});
     const auto before = checksums();
     int n = 0;
