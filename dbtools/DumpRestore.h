@@ -47,9 +47,11 @@
 // Anything else refuses the dump with the file, the statement's line and the reason.
 //
 // What the server receives is written by the restore from the tokens it accepted (names
-// quoted anew, texts escaped anew, no comments, no SELECT), under the restore's own
-// character set (utf8mb4) and sql_mode, set once for its session: where the tokenizer and
-// the server might read a text differently, the server still runs only what was checked.
+// quoted anew, texts escaped anew, no comments, no SELECT), under the restore's own sql_mode
+// and character set (utf8mb4); rows go under the dump's own character set (one in which a
+// quote or backslash byte is always that character), their texts then needing no
+// introducer: where the tokenizer and the server might read a text differently, the server
+// still runs only what was checked.
 //
 // A trigger whose body only reads NEW/OLD and literals and sets NEW columns is made as it
 // is. Any other trigger (one that writes or reads a table, calls a routine, loops, ...), and
