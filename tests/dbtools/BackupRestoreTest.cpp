@@ -682,6 +682,30 @@ QByteArray mariadbDump(const QString& args)
     return dump.readAllStandardOutput();
 }
 
+// Cancel while the rows load (statements still queued for the server, the next files being
+// read): the restore stops, nothing changes and no work table is left.
+TEST_F(BackupRestore, CancelWhileTheRowsLoadChangesNothing)
+{
+    MySQLBackup::Backup(params, archive);
+    db->exec("UPDATE patient SET fname = 'changed'");
+    const auto before = checksums();
+    int restoring = 0;
+    ToolProgress progress;
+    progress.status = [&](const QString& s) {
+        if (s.startsWith("Restoring file : ")) ++restoring;
+    };
+    progress.cancelled = [&] { return restoring >= 20; };
+    EXPECT_THROW(MySQLBackup::Restore(params, archive, {}, progress), ToolCancelled);
+    EXPECT_EQ(restoring, 20) << "stopped at the file it was cancelled in";
+    EXPECT_EQ(checksums(), before);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
+    // Nothing of the cancelled restore stands in the way of the next, which runs whole.
+    MySQLBackup::Restore(params, archive, {});
+    EXPECT_NE(checksums(), before);
+}
+
 // A restore whose connections the server drops halfway (as it drops one that sends more than
 // its packet) changes nothing and leaves no work table: they are dropped on a new connection.
 TEST_F(BackupRestore, ARestoreWhoseConnectionIsDroppedLeavesNoWorkTable)
