@@ -215,10 +215,11 @@ static QByteArray hexBytes(const char* raw, qsizetype n)
 }
 
 // Writes checked literals (a row "(v,v,...)", or one value) for the restore's session, as
-// writeTokens writes them. With `params`, texts and hex values of kLongValue bytes or more
+// writeTokens writes them; with `sessionNames`, for a session whose character set is the
+// dump's (SET NAMES), its texts without their introducer. With `params`, texts and hex values of kLongValue bytes or more
 // become parameters ("?"), their bytes appended to `params`.
 QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<QByteArray>* params,
-                       qsizetype longFrom)
+                       qsizetype longFrom, bool sessionNames)
 {
     SqlLexer lx(src, session.dialect());
     QByteArray out;
@@ -257,6 +258,10 @@ QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<
             const QByteArray charset = !introducer.isEmpty() ? introducer : t.national ? QByteArray("utf8mb3") : session.names;
             if (params && v.size() >= longFrom) {
                 param(v, charset);
+            } else if (sessionNames && introducer.isEmpty() && !t.national) {
+                // The connection reads texts in the dump's own character set: a text needs
+                // no introducer to keep it.
+                appendText(out, v);
             } else if (t.national && introducer.isEmpty()) {
                 out += 'N';
                 appendText(out, v);

@@ -220,6 +220,8 @@ DumpRestore::DumpRestore(Connection& connection, const ToolProgress& progress)
         if (attempt == 20) throw DataError(QStringLiteral("Cannot take the restore's lock on the server"));
     }
     dropLeftovers();
+    m_sender = std::make_unique<Sender>(m_conn, m_packet, m_progress, qMax<qint64>(32 << 20, 2 * m_limit));
+    m_async = true;
 }
 
 DumpRestore::~DumpRestore()
@@ -269,6 +271,185 @@ void DumpRestore::dropLeftovers()
     }
 }
 
+namespace {
+
+// Sends one statement on `m` and reads its result away; `params` go as the statement's
+// parameters, each in pieces that fit the packet. Returns false with the server's error.
+bool sendStatement(MYSQL* m, qint64 packet, const QByteArray& sql, const QList<QByteArray>& params, QString& error)
+{
+    if (params.isEmpty()) {
+        if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
+            error = QString::fromUtf8(mysql_error(m));
+            return false;
+        }
+        if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+        return true;
+    }
+    MYSQL_STMT* stmt = mysql_stmt_init(m);
+    if (!stmt) {
+        error = QString::fromUtf8(mysql_error(m));
+        return false;
+    }
+    std::vector<MYSQL_BIND> bind(size_t(params.size()));
+    std::memset(bind.data(), 0, bind.size() * sizeof(MYSQL_BIND));
+    for (MYSQL_BIND& b : bind) b.buffer_type = MYSQL_TYPE_LONG_BLOB;
+    const qsizetype chunk = qBound<qsizetype>(qsizetype(1024), qsizetype(packet / 2), qsizetype(1 << 20));
+    bool ok = mysql_stmt_prepare(stmt, sql.constData(), (unsigned long)sql.size()) == 0 &&
+              mysql_stmt_param_count(stmt) == (unsigned long)params.size() &&
+              mysql_stmt_bind_param(stmt, bind.data()) == 0;
+    for (qsizetype i = 0; ok && i < params.size(); ++i)
+        for (qsizetype at = 0; ok && at < params[i].size(); at += chunk)
+            ok = mysql_stmt_send_long_data(stmt, unsigned(i), params[i].constData() + at,
+                                           (unsigned long)qMin(chunk, params[i].size() - at)) == 0;
+    ok = ok && mysql_stmt_execute(stmt) == 0;
+    if (!ok) {
+        error = QString::fromUtf8(mysql_stmt_error(stmt));
+        if (error.isEmpty()) error = QStringLiteral("the statement's values could not be sent");
+    }
+    mysql_stmt_close(stmt);
+    return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The load's statements, sent while the next ones are checked
+
+// Checking and writing a statement costs the client about as long as running it costs the
+// server: done one after the other, each waits for the other. The restore hands what it
+// wrote to this sender, which runs the statements on the restore's connection, in order, on
+// a thread of its own, while the next statements are checked and written. Only the sender
+// uses the connection until it is drained; the queue is bounded, so memory stays bounded
+// whatever the archive holds. The first failure stops it: the statements after it are
+// dropped, and the failure is thrown to the restore at its next statement or drain, naming
+// the file the failed statement came from.
+class DumpRestore::Sender {
+public:
+    Sender(Connection& conn, qint64 packet, const ToolProgress& progress, qint64 capacity)
+        : m_conn(conn)
+        , m_mysql(native(conn))
+        , m_packet(packet)
+        , m_progress(progress)
+        , m_capacity(capacity)
+    {
+        m_thread = std::thread([this] { work(); });
+    }
+    ~Sender() { stop(); }
+
+    void post(const QString& file, const QByteArray& sql, const QList<QByteArray>& params)
+    {
+        qint64 size = sql.size();
+        for (const QByteArray& p : params) size += p.size();
+        std::unique_lock<std::mutex> lock(m_mu);
+        waitUntil(lock, [&] { return m_bytes < m_capacity || m_queue.empty(); });
+        m_queue.push_back(Job{file, sql, params, size});
+        m_bytes += size;
+        m_work.notify_one();
+    }
+    // Waits until every statement posted has run.
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(m_mu);
+        waitUntil(lock, [&] { return m_queue.empty() && !m_busy; });
+    }
+    // Forgets what is still queued and waits for a statement that runs (killing it when
+    // `kill`); the connection is then the restore's again.
+    void stop(bool kill = false)
+    {
+        bool running = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_stopping = true;
+            m_queue.clear();
+            m_bytes = 0;
+            running = m_busy;
+            m_work.notify_all();
+        }
+        if (kill && running) killRunning();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    struct Job {
+        QString file;
+        QByteArray sql;
+        QList<QByteArray> params;
+        qint64 size = 0;
+    };
+
+    void killRunning()
+    {
+        try {
+            Connection killer(m_conn.params());
+            killer.execute(QStringLiteral("KILL QUERY ") + QString::number(mysql_thread_id(m_mysql)));
+        } catch (...) {}
+    }
+
+    // Waits for `ready` with the window kept live; Cancel kills the running statement.
+    template <class F>
+    void waitUntil(std::unique_lock<std::mutex>& lock, F&& ready)
+    {
+        for (;;) {
+            if (!m_error.isEmpty()) throw DataError(m_error);
+            if (ready()) return;
+            if (m_done.wait_for(lock, std::chrono::milliseconds(50), [&] { return ready() || !m_error.isEmpty(); }))
+                continue;
+            lock.unlock();
+            if (m_progress.idle) m_progress.idle();
+            if (m_progress.stopRequested()) {
+                stop(true);
+                throw ToolCancelled();
+            }
+            lock.lock();
+        }
+    }
+
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mu);
+                m_work.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+                if (m_stopping) return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_busy = true;
+            }
+            QString error;
+            const bool ok = sendStatement(m_mysql, m_packet, job.sql, job.params, error);
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_busy = false;
+            m_bytes -= job.size;
+            if (!ok && m_error.isEmpty()) {
+                m_error = QStringLiteral("Error file : ") + job.file + QStringLiteral("  ") + error +
+                          QStringLiteral(" [") + shortText(job.sql) + QStringLiteral("] - nothing was restored");
+                m_queue.clear();
+                m_bytes = 0;
+            }
+            m_done.notify_all();
+        }
+    }
+
+    Connection& m_conn;
+    MYSQL* m_mysql;
+    qint64 m_packet;
+    ToolProgress m_progress;
+    qint64 m_capacity;
+    std::mutex m_mu;
+    std::condition_variable m_work, m_done;
+    std::deque<Job> m_queue;
+    qint64 m_bytes = 0;
+    bool m_busy = false, m_stopping = false;
+    QString m_error;
+    std::thread m_thread;
+};
+
+void DumpRestore::drainSender()
+{
+    if (m_sender) m_sender->drain();
+}
+
 void DumpRestore::exec(const QByteArray& sql, bool cancellable, const QList<QByteArray>& params)
 {
     MYSQL* m = native(m_conn);
@@ -279,45 +460,20 @@ void DumpRestore::exec(const QByteArray& sql, bool cancellable, const QList<QByt
                             .arg(sql.size())
                             .arg(m_packet)
                             .arg(shortText(sql)));
+    if (m_sender) {
+        if (cancellable && m_async) {
+            m_sender->post(m_file, sql, params);
+            return;
+        }
+        // The connection is the sender's until it has run what it was given.
+        m_sender->drain();
+    }
     QString error;
     auto fail = [&] {
         throw DataError(error + QStringLiteral(" [") + shortText(sql) + QStringLiteral("]"));
     };
     // Returns 0 or the error, whose text is then in `error`.
-    auto send = [&]() -> int {
-        if (params.isEmpty()) {
-            if (mysql_real_query(m, sql.constData(), sql.size()) != 0) {
-                error = QString::fromUtf8(mysql_error(m));
-                return 1;
-            }
-            if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
-            return 0;
-        }
-        // Long values as parameters, each sent in pieces that fit the packet.
-        MYSQL_STMT* stmt = mysql_stmt_init(m);
-        if (!stmt) {
-            error = QString::fromUtf8(mysql_error(m));
-            return 1;
-        }
-        std::vector<MYSQL_BIND> bind(size_t(params.size()));
-        std::memset(bind.data(), 0, bind.size() * sizeof(MYSQL_BIND));
-        for (MYSQL_BIND& b : bind) b.buffer_type = MYSQL_TYPE_LONG_BLOB;
-        const qsizetype chunk = qBound<qsizetype>(qsizetype(1024), qsizetype(m_packet / 2), qsizetype(1 << 20));
-        bool ok = mysql_stmt_prepare(stmt, sql.constData(), (unsigned long)sql.size()) == 0 &&
-                  mysql_stmt_param_count(stmt) == (unsigned long)params.size() &&
-                  mysql_stmt_bind_param(stmt, bind.data()) == 0;
-        for (qsizetype i = 0; ok && i < params.size(); ++i)
-            for (qsizetype at = 0; ok && at < params[i].size(); at += chunk)
-                ok = mysql_stmt_send_long_data(stmt, unsigned(i), params[i].constData() + at,
-                                               (unsigned long)qMin(chunk, params[i].size() - at)) == 0;
-        ok = ok && mysql_stmt_execute(stmt) == 0;
-        if (!ok) {
-            error = QString::fromUtf8(mysql_stmt_error(stmt));
-            if (error.isEmpty()) error = QStringLiteral("the statement's values could not be sent");
-        }
-        mysql_stmt_close(stmt);
-        return ok ? 0 : 1;
-    };
+    auto send = [&]() -> int { return sendStatement(m, m_packet, sql, params, error) ? 0 : 1; };
     if (!cancellable || !m_progress.cancelled) {
         if (send() != 0) fail();
         return;
@@ -394,10 +550,18 @@ void DumpRestore::useZone(const QByteArray& zone)
     m_zone = zone;
 }
 
+void DumpRestore::useNames(const QByteArray& names)
+{
+    if (names == m_names) return;
+    if (!readableCharsets().contains(names)) throw RestoreRefused("a character set the restore does not read");
+    exec("SET NAMES " + names);
+    m_names = names;
+}
+
 void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params)
 {
     if (sql.size() <= m_limit) {
-        if (!m_checking) exec(sql);
+        exec(sql);
     } else {
         if (withParams.isEmpty() || withParams.size() > m_limit)
             throw RestoreRefused(("a row of " + QByteArray::number(sql.size()) +
@@ -410,7 +574,7 @@ void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParam
                                       " bytes, more than this server takes (max_allowed_packet " +
                                       QByteArray::number(m_packet) + " bytes)")
                                          .constData());
-        if (!m_checking) exec(withParams, true, params);
+        exec(withParams, true, params);
     }
     ++m_statements;
 }
@@ -420,20 +584,30 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
 {
     // As many rows in one statement as the packet takes; a row too long for it alone goes
     // with its long values as parameters.
+    // The rows are sent under the dump's own character set, their texts without an
+    // introducer each (the server then reads them as a plain load does), unless a column
+    // name of the head is not ASCII: it is written in UTF-8, the restore's own set.
+    bool asciiHead = true;
+    for (const char c : head) asciiHead = asciiHead && uchar(c) < 0x80;
+    const QByteArray rowNames = asciiHead ? m_session.names : QByteArray("utf8mb4");
     QByteArray sql = head;
     int inSql = 0;
     auto flush = [&] {
         if (inSql == 0) return;
-        if (!m_checking) exec(sql);
+        useNames(rowNames);
+        exec(sql);
         ++m_statements;
         sql = head;
         inSql = 0;
     };
     for (const auto& [begin, end] : rows) {
         const QByteArray src = QByteArray::fromRawData(st.constData() + begin, end - begin);
-        const QByteArray row = writeValues(src, m_session, nullptr);
+        const QByteArray row = writeValues(src, m_session, nullptr, kLongValue, asciiHead);
         if (inSql && sql.size() + 1 + row.size() > m_limit) flush();
         if (head.size() + row.size() > m_limit) {
+            // Its long values as parameters, its other texts with their introducers, under the
+            // restore's own character set.
+            useNames("utf8mb4");
             QList<QByteArray> params;
             const QByteArray withParams = head + writeValues(src, m_session, &params);
             sendFitting(head + row, withParams, params);
@@ -449,11 +623,18 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
 QSet<QString> DumpRestore::existingTables()
 {
     QSet<QString> out;
+    useNames("utf8mb4");
+    drainSender();
     MYSQL* m = native(m_conn);
     const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = database()";
     if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
     if (MYSQL_RES* r = mysql_store_result(m)) {
-        while (MYSQL_ROW row = mysql_fetch_row(r)) out.insert(QString::fromUtf8(row[0]).toLower());
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            // The work tables (this restore's staging tables among them) are no tables of
+            // the database a view may read.
+            const QString name = QString::fromUtf8(row[0]);
+            if (!isWorkTable(name)) out.insert(name.toLower());
+        }
         mysql_free_result(r);
     }
     return out;
@@ -471,24 +652,7 @@ void DumpRestore::beginFile(const QString& fileName, const QString& table)
     m_split.limit = m_readLimit;
     m_fileStatements = 0;
     m_session = DumpSession{};
-    m_seen.addData(fileName.toUtf8() + '\0' + table.toUtf8() + '\0');
-    if (!m_checking) exec("SET autocommit = 0");
-}
-
-void DumpRestore::setChecking(bool on)
-{
-    if (on) {
-        m_checking = true;
-        m_seen.reset();
-        return;
-    }
-    // The run pass: what the check accepted, read again.
-    m_checking = false;
-    m_checked = true;
-    m_checkDigest = m_seen.result();
-    m_seen.reset();
-    m_staged.clear();
-    m_statements = 0;
+    exec("SET autocommit = 0");
 }
 
 QList<DumpRestore::TriggerNote> DumpRestore::otherTriggers() const
@@ -527,7 +691,6 @@ void DumpRestore::endFile()
 
 void DumpRestore::finishFile()
 {
-    if (m_checking) return;
     exec("COMMIT");
     exec("SET autocommit = 1");
 }
@@ -556,9 +719,6 @@ QString DumpRestore::tableName(SqlLexer& lx, const QByteArray& st, SqlToken* tok
 
 void DumpRestore::runStatement(const QByteArray& st, qint64 line)
 {
-    // Both passes must see the same statements: the run pass is compared with the check.
-    m_seen.addData(QByteArray::number(st.size()) + ':');
-    m_seen.addData(st);
     try {
         if (!m_fileStarted) {
             // Our own dumps are written in UTC, those before the time_zone line too.
@@ -743,7 +903,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                                            : QStringLiteral("Event");
                 const QString note = kind + QLatin1Char(' ') + printable(name) + QStringLiteral(" of ") + m_file +
                                      QStringLiteral(" left out (routines and events are not restored)");
-                if (m_checking && !m_leftOut.contains(note)) m_leftOut << note;
+                if (!m_leftOut.contains(note)) m_leftOut << note;
                 return;
             }
             if (t.word("VIEW")) {
@@ -765,7 +925,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 expectWord(lx, "AS", "a bad view");
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
-                if (m_checking && !m_knownLoaded) {
+                if (!m_knownLoaded) {
                     m_knownLoaded = true;
                     m_known = existingTables();
                 }
@@ -777,14 +937,12 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 QByteArray sql = "CREATE OR REPLACE SQL SECURITY INVOKER VIEW " + SqlNames::quote(view).toUtf8();
                 if (colsBegin >= 0) sql += ' ' + writeTokens(st, m_session, colsBegin, colsEnd, Texts::Definition);
                 sql += " AS " + writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Query);
-                if (m_checking) {
-                    // A full dump makes each view twice: a stand-in first, the real one at its end.
-                    qsizetype at = -1;
-                    for (qsizetype i = 0; i < m_views.size(); ++i)
-                        if (sameTable(m_views[i].name, view)) at = i;
-                    if (at >= 0) m_views.removeAt(at);
-                    m_views << View{view, sql, plain};
-                }
+                // A full dump makes each view twice: a stand-in first, the real one at its end.
+                qsizetype at = -1;
+                for (qsizetype i = 0; i < m_views.size(); ++i)
+                    if (sameTable(m_views[i].name, view)) at = i;
+                if (at >= 0) m_views.removeAt(at);
+                m_views << View{view, sql, plain};
                 return;
             }
             if (t.word("TRIGGER")) {
@@ -812,15 +970,13 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 // it is made under those, whatever the dump's were.
                 const QByteArray body =
                     writeTokens(st, m_session, bodyStart, bodyEnd, Texts::Definition, Body::Compound);
-                if (m_checking) {
-                    Trigger tr;
-                    tr.name = QString::fromUtf8(trigger);
-                    tr.table = table;
-                    tr.sql = "CREATE TRIGGER " + quoteName(trigger) + ' ' + timing.text + ' ' + event.text + " ON " +
-                             SqlNames::quote(table).toUtf8() + " FOR EACH ROW " + body;
-                    tr.onlyOwnRow = onlyOwnRow(st, m_session, bodyStart);
-                    m_triggers << tr;
-                }
+                Trigger tr;
+                tr.name = QString::fromUtf8(trigger);
+                tr.table = table;
+                tr.sql = "CREATE TRIGGER " + quoteName(trigger) + ' ' + timing.text + ' ' + event.text + " ON " +
+                         SqlNames::quote(table).toUtf8() + " FOR EACH ROW " + body;
+                tr.onlyOwnRow = onlyOwnRow(st, m_session, bodyStart);
+                m_triggers << tr;
                 return;
             }
             if (!t.word("TABLE")) no("a statement that does not belong in a table dump");
@@ -856,7 +1012,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                     const QByteArray text = writeTokens(st, m_session, item.begin, item.end, Texts::Definition);
                     if (!item.foreign) {
                         kept << text;
-                    } else if (m_checking) {
+                    } else {
                         m_foreignKeys << ForeignKey{table, {},
                                                     "ALTER TABLE " + SqlNames::quote(table).toUtf8() + " ADD " + text};
                     }
@@ -865,10 +1021,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 sql += " (" + kept.join(", ") + ") " + writeTokens(st, m_session, items.close, -1, Texts::Definition);
             }
             m_staged.append({table, staging});
-            if (!m_checking) {
-                if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
-                m_maker->submit(staging, m_file, sql, dumpZone());
-            }
+            if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
+            m_maker->submit(staging, m_file, sql, dumpZone());
             ++m_statements;
             ++m_fileStatements;
             return;
@@ -879,7 +1033,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
-            if (!m_checking) waitForStaging(staging);
+            waitForStaging(staging);
             QByteArray head = "INSERT INTO " + SqlNames::quote(staging).toUtf8() + ' ';
             if (lx.peek().punct('(')) {
                 const qsizetype colsBegin = lx.take().begin;
@@ -913,7 +1067,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 if (n.kind == SqlToken::End) break;
                 if (!n.punct(',')) no("more text follows the rows");
             }
-            if (!m_checking) useZone(dumpZone());
+            useZone(dumpZone());
             insertRows(head, st, rows);
             ++m_fileStatements;
             return;
@@ -924,7 +1078,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
             const QString table = tableName(lx, st, &name);
             const QString staging = stagingOf(table);
             if (staging.isEmpty()) no("rows for a table the dump did not create");
-            if (!m_checking) waitForStaging(staging);
+            waitForStaging(staging);
             expectWord(lx, "SET", "a bad UPDATE");
             const QByteArray col = columnName(lx, st);
             if (!lx.take().punct('=')) no("a bad UPDATE");
@@ -961,7 +1115,8 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                                           QByteArray::number(m_packet) + " bytes)")
                                              .constData());
             }
-            if (!m_checking) useZone(dumpZone());
+            useZone(dumpZone());
+            useNames("utf8mb4");
             const QByteArray head = "UPDATE " + SqlNames::quote(staging).toUtf8() + ' ';
             const QByteArray sql = head + writeTokens(st, m_session, name.end, -1, Texts::Data);
             QList<QByteArray> params;
@@ -1007,8 +1162,12 @@ void DumpRestore::dropTables(const QStringList& tables)
 
 void DumpRestore::discard()
 {
-    // No CREATE may land after the staging tables are dropped.
+    // No CREATE may land after the staging tables are dropped, and no row: what is still
+    // queued is forgotten, a statement that runs is waited for.
     m_maker.reset();
+    m_async = false;
+    if (m_sender) m_sender->stop(m_progress.stopRequested());
+    m_sender.reset();
     QStringList staging;
     for (const auto& s : m_staged) staging << s.second;
     m_staged.clear();
@@ -1054,14 +1213,14 @@ QList<QStringList> queryRows(MYSQL* m, const QByteArray& q)
 QStringList DumpRestore::commit()
 {
     QStringList lines;
-    if (m_checking) throw std::logic_error("commit during the check pass");
-    // What was loaded must be what was checked: an archive changed between the passes is
-    // refused before anything is swapped in.
-    if (m_checked && m_seen.result() != m_checkDigest)
-        throw RestoreRefused("The backup changed while it was restored. Nothing was restored.");
+    // Every row has run before anything is swapped in; the connection is the restore's again.
+    m_async = false;
+    drainSender();
+    m_sender.reset();
     waitForStaging();
     MYSQL* m = native(m_conn);
     exec("SET NAMES utf8mb4", false);
+    m_names = "utf8mb4";
     QStringList restored, failed;
     auto isRestored = [&](const QString& t) {
         for (const QString& r : restored)

@@ -47,9 +47,11 @@
 // Anything else refuses the dump with the file, the statement's line and the reason.
 //
 // What the server receives is written by the restore from the tokens it accepted (names
-// quoted anew, texts escaped anew, no comments, no SELECT), under the restore's own
-// character set (utf8mb4) and sql_mode, set once for its session: where the tokenizer and
-// the server might read a text differently, the server still runs only what was checked.
+// quoted anew, texts escaped anew, no comments, no SELECT), under the restore's own sql_mode
+// and character set (utf8mb4); rows go under the dump's own character set (one in which a
+// quote or backslash byte is always that character), their texts then needing no
+// introducer: where the tokenizer and the server might read a text differently, the server
+// still runs only what was checked.
 //
 // A trigger whose body only reads NEW/OLD and literals and sets NEW columns is made as it
 // is. Any other trigger (one that writes or reads a table, calls a routine, loops, ...), and
@@ -59,9 +61,11 @@
 // Statements are cut to the server's max_allowed_packet (rows split among statements, long
 // values sent as parameters in pieces); foreign keys are made after the swap (see commit).
 //
-// The restore is two passes over the same dumps: a check pass (`setChecking(true)`) that
-// runs nothing, and the run pass, which checks every statement again and must see exactly
-// the statements the check saw.
+// The dumps are read once: each statement is sent as soon as it is checked and written, and
+// only into the staging tables (the rows on a thread of their own while the next statements
+// are checked); the triggers, views and keys wait for commit. Nothing is swapped in, and no
+// trigger or view made, before every file was checked and loaded; a refusal, a failure or a
+// cancel drops what was loaded.
 //
 // Staging tables are named for the run ("rvl_restore_<run>_<n>") and the run holds a
 // server lock of that name: a later restore drops the staging tables of runs that no longer
@@ -71,7 +75,6 @@
 #include "dbtools/ToolProgress.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -123,10 +126,7 @@ public:
     // splitter has finished.
     void runStatement(const QByteArray& statement, qint64 line);
     void finishFile();
-    // The check pass: statements are checked and written, nothing is sent. Turning it off
-    // starts the run pass.
-    void setChecking(bool on);
-    // After the check pass: the triggers that do more than set their own row's columns, and
+    // After the last file: the triggers that do more than set their own row's columns, and
     // the views that read another database or call more than plain functions.
     struct TriggerNote {
         QString name, table;  // table: "" for a view
@@ -148,7 +148,7 @@ public:
     // at least 16 MiB): what the restore sends is cut to fit the packet itself.
     qint64 packetLimit() const { return m_readLimit; }
     // What the restore leaves out (routines and events of a full dump), as memo lines; known
-    // after the check pass.
+    // after the last file.
     QStringList leftOut() const { return m_leftOut; }
     // A name as the memo and the questions show it: control characters written out.
     static QString printable(const QString& name);
@@ -187,6 +187,7 @@ public:
     };
 
     class StagingMaker;
+    class Sender;
 
 private:
     struct Trigger {
@@ -204,11 +205,14 @@ private:
         QByteArray sql;  // ALTER TABLE ... ADD CONSTRAINT ..., for the table under its own name
     };
     // Sends one statement; `params` are sent as the statement's parameters, in pieces (long
-    // values that would not fit the packet as literals).
+    // values that would not fit the packet as literals). Until commit or discard a cancellable
+    // statement is handed to the sender and runs in order after the ones before it.
     void exec(const QByteArray& sql, bool cancellable = true, const QList<QByteArray>& params = {});
     // Sets the session's time zone to the one the dump's values are written in.
     void useZone(const QByteArray& zone);
     QByteArray dumpZone() const;
+    // Sets the session's character set (SET NAMES) when it is not that already.
+    void useNames(const QByteArray& names);
     // Runs (or, while checking, only measures) an INSERT's rows on the staging table, as
     // many statements as the packet needs.
     void insertRows(const QByteArray& head, const QByteArray& st, const QList<std::pair<qsizetype, qsizetype>>& rows);
@@ -234,6 +238,7 @@ private:
     QList<ForeignKey> m_foreignKeys;
     QStringList m_leftOut;
     QByteArray m_serverZone = "SYSTEM", m_zone = "+00:00";
+    QByteArray m_names = "utf8mb4";  // the session's character set
     QSet<QString> m_known;  // tables and views of the database, lower case (plain views)
     bool m_knownLoaded = false;
     QByteArray m_pieceKey;  // the value the last appended piece belongs to
@@ -242,9 +247,13 @@ private:
     bool m_ownDump = false, m_fileStarted = false;
     qint64 m_statements = 0, m_fileStatements = 0, m_limit = 0, m_readLimit = 0;
     bool m_committed = false;
-    bool m_checking = false, m_checked = false, m_acceptOther = false;
+    bool m_acceptOther = false;
     bool m_caseSensitive = true;  // the server tells table names apart by case
-    QCryptographicHash m_seen{QCryptographicHash::Sha1};
-    QByteArray m_checkDigest;
     std::unique_ptr<StagingMaker> m_maker;
+    // The rows are sent on a thread of their own while the next statements are checked and
+    // written (see Sender).
+    std::unique_ptr<Sender> m_sender;
+    bool m_async = false;  // the load's statements go to the sender (until commit or discard)
+    // Waits until every statement handed to the sender has run; its failure is thrown here.
+    void drainSender();
 };

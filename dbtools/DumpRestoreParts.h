@@ -95,7 +95,9 @@ QByteArray writeTokens(const QByteArray& st, const DumpSession& session, qsizety
 constexpr qsizetype kLongValue = 64 * 1024;
 // Writes checked literals (a row "(v,v,...)", or one value); with `params`, texts and hex
 // values of `longFrom` bytes or more become parameters ("?"), their bytes in `params`.
+// With `sessionNames` the texts are written for a session whose character set is the dump's
+// (SET NAMES of `session.names`, one of readableCharsets()): without their introducer.
 QByteArray writeValues(const QByteArray& src, const DumpSession& session, QList<QByteArray>* params,
-                       qsizetype longFrom = kLongValue);
+                       qsizetype longFrom = kLongValue, bool sessionNames = false);
 
 }  // namespace DumpParts

@@ -371,16 +371,16 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
                     const ToolProgress& progress)
 {
     if (!QFileInfo(archivePath).isFile()) throw DataError(QStringLiteral("File not found ") + archivePath);
-    // Two passes over the archive. The first checks every statement of every chosen entry
-    // (a damaged entry fails its CRC while it is read) and sends nothing; only then does the
-    // second read it all again, check each statement once more and send what the check
-    // wrote, into staging tables, which are swapped in only when every entry has loaded.
-    // The archive is decompressed and cut into statements on a thread of its own while the
-    // previous statements are checked or loaded.
+    // One pass over the archive: each statement of every chosen entry is checked and, once
+    // accepted, what the check wrote is sent into the staging tables, which are swapped in
+    // only when every entry was read through (a damaged entry fails its CRC while it is read),
+    // checked and loaded; a refusal anywhere drops them and nothing has changed. The archive
+    // is decompressed and cut into statements on a thread of its own while the previous
+    // statements are checked, and the rows run on the server while the next are checked.
     Connection conn(params);
     DumpRestore restore(conn, progress);
     const qint64 limit = restore.packetLimit();
-    auto pass = [&](bool checking) {
+    {
     Pipe pipe(qMax<qint64>(32 << 20, limit));
     std::thread reader([&pipe, &archivePath, &ids, limit] {
         QString current;
@@ -485,11 +485,9 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
                 file = item.fileName;
                 done = int(item.position);
                 progress.step(done, total ? total : done);
-                progress.show((checking ? QStringLiteral("Checking file : ") : QStringLiteral("Restoring file : ")) +
-                              file);
-                if (!checking)
-                    progress.say(QStringLiteral("Read dump file ") + file + QStringLiteral(" - ") +
-                                 (item.size >= 0 ? QLocale().toString(item.size) : QStringLiteral("?")));
+                progress.show(QStringLiteral("Restoring file : ") + file);
+                progress.say(QStringLiteral("Read dump file ") + file + QStringLiteral(" - ") +
+                             (item.size >= 0 ? QLocale().toString(item.size) : QStringLiteral("?")));
                 restore.beginFile(file, item.table);
                 break;
             case Item::Statement:
@@ -500,8 +498,7 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
             case Item::EndOfFile:
                 restore.finishFile();
                 progress.part(item.position, item.size);
-                if (!checking)
-                    progress.say(QStringLiteral("Read ") + QString::number(item.line) + QStringLiteral(" Lines"));
+                progress.say(QStringLiteral("Read ") + QString::number(item.line) + QStringLiteral(" Lines"));
                 break;
             case Item::Failure:
                 if (!item.fileName.isEmpty()) file = item.fileName;
@@ -525,9 +522,7 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
         throw DataError(zip             ? QStringLiteral("Error extract error file not found [kev.sql]")
                         : ids.isEmpty() ? QStringLiteral("No backup found")
                                         : QStringLiteral("No table selected"));
-    };
-    restore.setChecking(true);
-    pass(true);
+    }
     // Triggers that do more than set their own row's columns run with the restoring
     // account's rights on every change: the user decides, once, seeing each one whole.
     // Views that read another database or call more than plain functions likewise.
@@ -549,8 +544,6 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
         restore.acceptOtherTriggers(yes);
     }
     if (progress.stopRequested()) throw ToolCancelled();
-    restore.setChecking(false);
-    pass(false);
     progress.show(QStringLiteral("Swap in restored tables"));
     return restore.commit();
 }

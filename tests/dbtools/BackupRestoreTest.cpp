@@ -242,6 +242,14 @@ TEST_F(BackupRestore, BrokenAndForeignArchivesAreRefusedAndNothingChanges)
          [&](const QString& p) {
              writeArchive(p, {{"patient.sql", create + "INSERT INTO patient VALUES ('1"}});
          }},
+        // Rows run while the next files are read: their failure still names their own file.
+        {"rows the server refuses, files following",
+         [&](const QString& p) {
+             writeArchive(p, {{"scan.sql", "CREATE TABLE scan (id int PRIMARY KEY);\nINSERT INTO scan VALUES (1);\n"
+                                           "INSERT INTO scan VALUES (1);\n"},
+                              {"patient.sql", create + "INSERT INTO patient VALUES ('1');\n"},
+                              {"opduser.sql", "CREATE TABLE opduser (loginname varchar(20));\n"}});
+         }},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -250,13 +258,16 @@ TEST_F(BackupRestore, BrokenAndForeignArchivesAreRefusedAndNothingChanges)
         EXPECT_THROW(MySQLBackup::Restore(params, path, {}), std::exception) << c.what;
         EXPECT_EQ(checksums(), before) << c.what;
     }
-    // A table the server refuses is reported with its own file, whichever file comes after it.
-    try {
-        MySQLBackup::Restore(params, dir + "case" + QString::number(cases.size() - 2) + ".7z", {});
-        ADD_FAILURE() << "the refused table restored";
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Error file : scan.sql ")) << e.what();
-        EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(" - nothing was restored")) << e.what();
+    // A table or rows the server refuses are reported with their own file, whichever file
+    // comes after it.
+    for (const qsizetype at : {cases.size() - 3, cases.size() - 1}) {
+        try {
+            MySQLBackup::Restore(params, dir + "case" + QString::number(at) + ".7z", {});
+            ADD_FAILURE() << "the refused table restored";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Error file : scan.sql ")) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(" - nothing was restored")) << e.what();
+        }
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
                      "table_name LIKE 'rvl\\_%'"),
@@ -500,7 +511,7 @@ TEST_F(BackupRestore, CommentAndQuotingTricksAreRefusedBeforeAnythingRuns)
     cases.push_back({"a trigger under ANSI_QUOTES",
                      table + "SET sql_mode = 'ANSI_QUOTES';\nCREATE TRIGGER t1 BEFORE INSERT ON `patient` FOR EACH ROW "
                              "SET NEW.note = \"a\\\", NEW.hn = LOAD_FILE('/etc/hostname') -- \"\n;\n"});
-    // A refused entry after a good one: nothing of the good one ran either.
+    // A refused entry after a good one: nothing of the good one stays either.
     cases.push_back({"a good entry before a refused one", QByteArray()});
     const auto before = checksums();
     int n = 0;
@@ -669,6 +680,30 @@ QByteArray mariadbDump(const QString& args)
         return {};
     }
     return dump.readAllStandardOutput();
+}
+
+// Cancel while the rows load (statements still queued for the server, the next files being
+// read): the restore stops, nothing changes and no work table is left.
+TEST_F(BackupRestore, CancelWhileTheRowsLoadChangesNothing)
+{
+    MySQLBackup::Backup(params, archive);
+    db->exec("UPDATE patient SET fname = 'changed'");
+    const auto before = checksums();
+    int restoring = 0;
+    ToolProgress progress;
+    progress.status = [&](const QString& s) {
+        if (s.startsWith("Restoring file : ")) ++restoring;
+    };
+    progress.cancelled = [&] { return restoring >= 20; };
+    EXPECT_THROW(MySQLBackup::Restore(params, archive, {}, progress), ToolCancelled);
+    EXPECT_EQ(restoring, 20) << "stopped at the file it was cancelled in";
+    EXPECT_EQ(checksums(), before);
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
+    // Nothing of the cancelled restore stands in the way of the next, which runs whole.
+    MySQLBackup::Restore(params, archive, {});
+    EXPECT_NE(checksums(), before);
 }
 
 // A restore whose connections the server drops halfway (as it drops one that sends more than
@@ -931,6 +966,38 @@ TEST_F(RoundTrip, AnotherDatabasesFullDumpInAZipRestoresIntoThisOne)
         << "the other database is left alone";
     db->exec("INSERT INTO ward VALUES ('03', 'abc')");
     EXPECT_EQ(scalar("SELECT name FROM ward WHERE ward = '03'"), "ABC") << "its trigger came along";
+}
+
+// Rows go to the server under the dump's own character set, each text without an
+// introducer, unless the INSERT names a column that is not ASCII. Dumps by mariadb-dump in
+// the sets a Thai database is dumped in, with and without column lists (a Thai column name), of texts in
+// two sets and raw bytes (quotes, backslashes, NUL, line breaks, bytes above 0x7F): every
+// table comes back as in the source.
+TEST_F(RoundTrip, RowsOfDumpsInEachCharacterSetComeBackByteForByte)
+{
+    TestDatabase other(QStringLiteral("bkpcs"), {}, TestSchema::None);
+    other.exec("CREATE TABLE ward_th (id int NOT NULL PRIMARY KEY, `ชื่อ` varchar(40), note text CHARSET utf8mb4, "
+               "img blob) DEFAULT CHARSET=tis620;"
+               "INSERT INTO ward_th VALUES (1, 'อายุรกรรม', concat('it''s ', char(92), ' ; ', char(13, 10), ' ok'), "
+               "0x00275C0D0A3B80FF), (2, concat('ห้อง ''พิเศษ''', char(92)), concat('ไทย', char(0), 'z'), "
+               "unhex(sha2('x', 512))), (3, NULL, NULL, NULL)");
+    Connection source(testConnectionParams(other.name()));
+    const QString expected = source.query("CHECKSUM TABLE ward_th").value(0, 1).toString();
+    ASSERT_FALSE(expected.isEmpty());
+    int n = 0;
+    Connection restored(testConnectionParams(db->name()));
+    for (const char* charset : {"utf8mb4", "tis620", "binary"}) {
+        for (const char* columns : {"", " --complete-insert"}) {
+            SCOPED_TRACE(std::string(charset) + columns);
+            const QByteArray sql = mariadbDump(QStringLiteral("--default-character-set=%1%2 %3 ward_th")
+                                                   .arg(charset, columns, other.name()));
+            ASSERT_TRUE(sql.contains("INSERT INTO"));
+            const QString path = data.path() + "/cs" + QString::number(n++) + ".7z";
+            writeArchive(path, {{"ward_th.sql", sql}});
+            MySQLBackup::Restore(params, path, {});
+            EXPECT_EQ(restored.query("CHECKSUM TABLE ward_th").value(0, 1).toString(), expected) << sql.toStdString();
+        }
+    }
 }
 
 // Tables joined by a named foreign key: restored all together, the parent alone or the
