@@ -126,6 +126,9 @@ public:
     // splitter has finished.
     void runStatement(const QByteArray& statement, qint64 line);
     void finishFile();
+    // Waits until every row given so far has been loaded; a row the server refused is thrown
+    // here, Cancel kills the running statement.
+    void finishRows() { drainSender(); }
     // After the last file: the triggers that do more than set their own row's columns, and
     // the views that read another database or call more than plain functions.
     struct TriggerNote {

@@ -528,6 +528,8 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
     // Views that read another database or call more than plain functions likewise.
     const auto others = restore.otherTriggers();
     if (!others.isEmpty()) {
+        // Rows that fail to load end the restore before the user is asked anything.
+        restore.finishRows();
         QList<DialogService::ListItem> items;
         bool views = false;
         for (const auto& t : others) {

@@ -588,6 +588,24 @@ TEST_F(BackupRestore, TriggersBeyondTheirOwnRowAreLeftOutUnlessTheUserAgrees)
     EXPECT_TRUE(dialogs.calls().isEmpty());
     db->exec("INSERT INTO ward_note VALUES (2, '2', 'b')");
     EXPECT_EQ(scalar("SELECT note FROM ward_note WHERE id = 2"), "B 2");
+
+    // Rows the server refuses end the restore before the user is asked about a trigger.
+    db->exec("DROP TABLE ward_note");
+    const auto beforeRefused = checksums();
+    dialogs.clear();
+    dialogs.answerYes();
+    const QString refused = data.path() + "/refused-rows.7z";
+    writeArchive(refused, {{"ward_note.sql", table + "INSERT INTO `ward_note` VALUES (1, '1', 'b');\n"
+                                                     "CREATE TRIGGER wn_bi BEFORE INSERT ON ward_note FOR EACH ROW "
+                                                     "SET @x = NEW.hn;\n"}});
+    try {
+        MySQLBackup::Restore(params, refused, {});
+        ADD_FAILURE() << "a duplicate key restored";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Error file : ward_note.sql ")) << e.what();
+    }
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_EQ(checksums(), beforeRefused);
 }
 
 // A small archive that holds one 1 GiB statement: refused at the server's packet limit, in
