@@ -108,10 +108,15 @@ private:
         QList<int> whereIdx;  // where fields (delta positions), same order as whereCols
         QStringList whereCols;
         QString error;  // why a modify/delete cannot be located (no key)
+        // The same names quoted for the statements, once per apply rather than per row.
+        QString quotedTable;
+        QStringList quotedColumns;  // per written field
+        QStringList quotedWhere;    // per where field
+        QList<int> wherePos;        // each where field's position among the written fields
     };
     void preparePlan(const Delta& delta);
+    bool buildStatement(const Delta& delta, const DeltaRow& row, Statement& out, bool withText);
     QString lockHolders();
-    static Statement& finish(Statement& s);
     struct Group {
         qsizetype first = 0;  // first item and count of a run of modifies sent as one UPDATE
         qsizetype count = 0;
@@ -127,7 +132,7 @@ private:
     static constexpr int kBatchRows = 1000;
     static constexpr qsizetype kBatchChars = 1 << 20;
     static constexpr int kMaxRestarts = 2;
-    static constexpr qsizetype kGroupRows = 500;  // rows of one multi-row UPDATE
+    static constexpr qsizetype kGroupRows = 100;  // rows of one multi-row UPDATE
 
     Connection& m_conn;
     TableName m_table;
