@@ -468,6 +468,10 @@ int Resolver::applyBatched(const Delta& delta)
         return it.st;
     };
 
+    // A round trip stays well inside the server's packet limit, whatever it is set to (a
+    // text's characters are a byte each in code page 874).
+    const qsizetype tripChars = m_maxPacket > 0 ? qMin(kBatchChars, m_maxPacket / 2) : kBatchChars;
+
     const bool ownTransaction = !m_conn.inTransaction();
     auto transactionAlive = [&] {
         try {
@@ -530,7 +534,7 @@ int Resolver::applyBatched(const Delta& delta)
                 for (int g = items[next].group; g < groups.size(); ++g) {
                     const Group& group = groups[g];
                     if (items[group.first].group != g || items[group.first].state != State::Pending) break;
-                    if (!sent.isEmpty() && (rows + group.count > kBatchRows || chars + group.sql.size() > kBatchChars))
+                    if (!sent.isEmpty() && (rows + group.count > kBatchRows || chars + group.sql.size() > tripChars))
                         break;
                     batch.append(QStringLiteral("SAVEPOINT ravelle_apply_%1").arg(sent.size()));
                     batch.append(group.sql);
@@ -611,7 +615,7 @@ int Resolver::applyBatched(const Delta& delta)
                 if (items[k].state != State::Pending) continue;
                 if (items[k].group >= 0 || items[k].st.hasLong) break;
                 QString sql = text(built(items[k]));
-                if (!batch.isEmpty() && chars + sql.size() > kBatchChars) break;
+                if (!batch.isEmpty() && chars + sql.size() > tripChars) break;
                 chars += sql.size();
                 batch.append(std::move(sql));
                 at.append(k);
