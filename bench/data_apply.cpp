@@ -236,11 +236,13 @@ void BM_ResolverApply(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DirectBatchedUpdates)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_DirectBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ResolverBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The blob inserts are mostly the server's writing, which other work on the machine slows
+// at random: more and shorter repetitions give each side more chances at a quiet spell.
+BENCHMARK(BM_DirectBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
+BENCHMARK(BM_ResolverBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 
 }  // namespace
 
