@@ -237,10 +237,10 @@ void BM_ResolverApply(benchmark::State& state)
 }
 
 BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_DirectBatchedUpdates)->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(6);
-// The blob inserts are mostly the server's writing, which other work on the machine slows
-// at random: more and shorter repetitions give each side more chances at a quiet spell.
+// These are mostly the server's work, which other work on the machine slows at random:
+// more and shorter repetitions give each side more chances at a quiet spell.
+BENCHMARK(BM_DirectBatchedUpdates)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
+BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 BENCHMARK(BM_DirectBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 BENCHMARK(BM_ResolverBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 

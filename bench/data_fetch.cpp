@@ -111,6 +111,7 @@ int main(int argc, char** argv)
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
     reporter.ratio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs", 0.6);
+    reporter.cpuRatio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs");
     reporter.ratio("fetch vs QVariant rows", "BM_ConnectionQueryPacket", "BM_PlainConnectorFetch", 0.8 * kOldRatio);
     reporter.ratio("QVariant rows vs plain structs", "BM_PlainConnectorFetch", "BM_PlainConnectorStructs", 0);
     reportMemory();

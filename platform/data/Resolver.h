@@ -136,7 +136,7 @@ private:
     // Rows of one multi-row UPDATE: the server looks each row's new value up in the CASE one
     // WHEN after another, so a run costs it the square of its length; short runs, many to a
     // round trip, keep that small without more round trips.
-    static constexpr qsizetype kGroupRows = 100;
+    static constexpr qsizetype kGroupRows = 50;
 
     Connection& m_conn;
     TableName m_table;
