@@ -1,6 +1,10 @@
 // Applying a delta of 10 000 modified rows through the Resolver (one transaction, statements
 // batched per round trip) against sending the same UPDATE statements directly over
-// Connector/C, one by one in autocommit. Goal: <= 0.5x.
+// Connector/C, two ways:
+//   - as a careful programmer would by hand: one transaction, 1 000 statements to a round
+//     trip (multi-statements, every result read), committed once. Goal: <= 0.5x.
+//   - one by one in autocommit, each its own round trip and commit (no goal; kept to show
+//     how far batching alone goes).
 // Large values: 200 inserted rows of 1 MB blobs through the Resolver (bound parameters of
 // a prepared statement) against a plain Connector/C prepared-statement loop in one
 // transaction. Goal: <= 1.2x.
@@ -153,6 +157,70 @@ void BM_DirectUpdates(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The same statements in one transaction, 1 000 to a round trip, on a session that allows
+// several statements in one query; every statement's result is read and checked.
+void BM_DirectBatchedUpdates(benchmark::State& state)
+{
+    Connection c(params());
+    const Deltas d = makeDeltas(c);
+    MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "tis620");
+    const QByteArray host = TestServer::host().toUtf8(), user = TestServer::user().toUtf8(),
+                     pass = TestServer::password().toUtf8(), sock = TestServer::socket().toUtf8(),
+                     db = g_db->name().toUtf8();
+    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(), db.constData(),
+                            unsigned(TestServer::port()), sock.isEmpty() ? nullptr : sock.constData(),
+                            CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
+        state.SkipWithError(mysql_error(m));
+        mysql_close(m);
+        return;
+    }
+    constexpr int kPerTrip = 1000;
+    auto batches = [&](const Delta& delta) {
+        std::vector<QByteArray> out;
+        QByteArray cur;
+        int n = 0;
+        for (const DeltaRow& r : delta.rows) {
+            if (n) cur += ';';
+            cur += Cp874::encode(QStringLiteral("UPDATE apply_rows SET name = %1, qty = %2 WHERE id = %3")
+                                     .arg(c.quoteString(r.newValues[1].toString()))
+                                     .arg(r.newValues[2].toInt())
+                                     .arg(r.oldValues[0].toInt()));
+            if (++n == kPerTrip) {
+                out.push_back(std::move(cur));
+                cur.clear();
+                n = 0;
+            }
+        }
+        if (n) out.push_back(std::move(cur));
+        return out;
+    };
+    const std::vector<QByteArray> toB = batches(d.toB), toA = batches(d.toA);
+    auto send = [&](const std::vector<QByteArray>& trips) {
+        if (mysql_query(m, "START TRANSACTION") != 0) return false;
+        bool ok = true;
+        for (const QByteArray& s : trips) {
+            int status = mysql_real_query(m, s.constData(), s.size());
+            for (;;) {
+                if (status != 0) return false;
+                if (mysql_affected_rows(m) != 1) ok = false;
+                if (MYSQL_RES* res = mysql_store_result(m)) mysql_free_result(res);
+                if (!mysql_more_results(m)) break;
+                status = mysql_next_result(m);
+            }
+        }
+        return mysql_query(m, "COMMIT") == 0 && ok;
+    };
+    bool flip = false;
+    for (auto _ : state) {
+        if (!send(flip ? toA : toB)) state.SkipWithError("update failed");
+        flip = !flip;
+    }
+    if (flip) send(toA);  // leave the table as found for the next benchmark
+    mysql_close(m);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void BM_ResolverApply(benchmark::State& state)
 {
     Connection c(params());
@@ -168,10 +236,13 @@ void BM_ResolverApply(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_DirectBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ResolverBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(2);
+// These are mostly the server's work, which other work on the machine slows at random:
+// more and shorter repetitions give each side more chances at a quiet spell.
+BENCHMARK(BM_DirectBatchedUpdates)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
+BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
+BENCHMARK(BM_DirectBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
+BENCHMARK(BM_ResolverBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 
 }  // namespace
 
@@ -182,7 +253,8 @@ int main(int argc, char** argv)
     setUp();
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("apply", "BM_ResolverApply", "BM_DirectUpdates", 0.5);
+    reporter.ratio("apply", "BM_ResolverApply", "BM_DirectBatchedUpdates", 0.5);
+    reporter.ratio("apply against autocommitted updates", "BM_ResolverApply", "BM_DirectUpdates", 0);
     reporter.ratio("blob apply", "BM_ResolverBlobInserts", "BM_DirectBlobInserts", 1.2);
     g_db.reset();
     return 0;

@@ -3,7 +3,8 @@
 //   - rows of QVariants, each cell converted by hand (the layout packets had before they
 //     were kept by column; the old packet code measured 0.97x this baseline),
 //   - simple structures (one struct per row: ints, doubles, std::string texts).
-// Goals: fetch <= 0.8x the old packet code, i.e. <= 0.78x the QVariant-rows baseline;
+// Goals: fetch <= 0.6x the simple structures (the floor for a fetch that keeps typed
+// values); fetch <= 0.8x the old packet code, i.e. <= 0.78x the QVariant-rows baseline;
 // packet memory <= 2x the raw size of the data on the wire.
 #include "bench/BenchSupport.h"
 #include "platform/data/ClientDataSet.h"
@@ -109,8 +110,9 @@ int main(int argc, char** argv)
     bench::createFetchTable(*g_db, QStringLiteral("fetch_rows"), kRows);
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
+    reporter.ratio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs", 0.6);
+    reporter.cpuRatio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs");
     reporter.ratio("fetch vs QVariant rows", "BM_ConnectionQueryPacket", "BM_PlainConnectorFetch", 0.8 * kOldRatio);
-    reporter.ratio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs", 0);
     reporter.ratio("QVariant rows vs plain structs", "BM_PlainConnectorFetch", "BM_PlainConnectorStructs", 0);
     reportMemory();
     g_db.reset();

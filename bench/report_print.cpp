@@ -4,8 +4,10 @@
 //   - a one-page appointment card from code, its template cached, against the engine drawing
 //     the card's page from data already in memory (goal <= 1.5x);
 //   - a 2 000-row list against bare QPainter on QPdfWriter (goal <= 1.5x).
-// Needs the private test server (tools/db-server start; RAVELLE_TEST_DB_* set). Ratios use the
-// best of the repetitions (--benchmark_repetitions=N).
+// Needs the private test server (tools/db-server start; RAVELLE_TEST_DB_* set). Each side runs
+// in short repetitions interleaved at random with the other's, the whole process kept on one
+// processor (the server is not), and each keeps its best repetition: a passing load or a
+// processor changing speed then falls on both sides alike.
 #include "bench/BenchSupport.h"
 #include "core/KevraDMU.h"
 #include "platform/report/Report.h"
@@ -19,11 +21,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <sched.h>
 
 namespace {
 
 constexpr int kListRows = 2000;
-std::map<std::string, double> g_times;
 QTemporaryDir* g_dir = nullptr;
 TestDatabase* g_db = nullptr;
 
@@ -182,30 +184,22 @@ void BM_ListBareQPainter(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_CardEngineDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_CardPipelinePdfPrinter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ListBareQPainter)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_ListPipelinePdfPrinter)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // The best of the repetitions: the machine is shared, and noise only ever adds time.
-        for (const Run& r : runs) {
-            if (!r.aggregate_name.empty()) continue;
-            auto it = g_times.find(r.run_name.function_name);
-            const double t = r.GetAdjustedRealTime();
-            if (it == g_times.end() || t < it->second) g_times[r.run_name.function_name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_CardEngineDirect)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_CardPipelinePdfPrinter)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_ListBareQPainter)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_ListPipelinePdfPrinter)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // One processor for the whole run, set before any thread starts so every thread keeps it.
+    if (const int cpu = sched_getcpu(); cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     g_dir = &dir;
@@ -232,17 +226,17 @@ int main(int argc, char** argv)
     dm.GetMainConnection().setParams(bench::serverParams(db.name()));
     KevraDM = &dm;
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_times.count("BM_CardPipelinePdfPrinter") && g_times.count("BM_CardEngineDirect"))
+    bench::RatioReporter reporter;
+    bench::runBenchmarks(argc, argv, reporter, 10);
+    std::map<std::string, double>& times = reporter.times;
+    if (times.count("BM_CardPipelinePdfPrinter") && times.count("BM_CardEngineDirect"))
         std::printf("card: %.2f ms per card through the pipeline; ratio (pipeline / engine direct): %.2f (goal <= "
                     "1.5)\n",
-                    g_times["BM_CardPipelinePdfPrinter"],
-                    g_times["BM_CardPipelinePdfPrinter"] / g_times["BM_CardEngineDirect"]);
-    if (g_times.count("BM_ListPipelinePdfPrinter") && g_times.count("BM_ListBareQPainter"))
+                    times["BM_CardPipelinePdfPrinter"],
+                    times["BM_CardPipelinePdfPrinter"] / times["BM_CardEngineDirect"]);
+    if (times.count("BM_ListPipelinePdfPrinter") && times.count("BM_ListBareQPainter"))
         std::printf("list of %d rows: ratio (pipeline / bare QPainter): %.2f (goal <= 1.5)\n", kListRows,
-                    g_times["BM_ListPipelinePdfPrinter"] / g_times["BM_ListBareQPainter"]);
+                    times["BM_ListPipelinePdfPrinter"] / times["BM_ListBareQPainter"]);
     KevraDM = nullptr;
     return 0;
 }

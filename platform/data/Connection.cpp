@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTime>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -1133,39 +1134,39 @@ void Connection::rollback()
     m_inTransaction = false;
 }
 
+namespace {
+// MySQL rules for a single-byte character set (mysql_real_escape_string).
+void appendEscaped(QString& out, QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        QLatin1StringView escaped;
+        switch (p[i]) {
+        case 0: escaped = QLatin1StringView("\\0"); break;
+        case '\n': escaped = QLatin1StringView("\\n"); break;
+        case '\r': escaped = QLatin1StringView("\\r"); break;
+        case '\\': escaped = QLatin1StringView("\\\\"); break;
+        case '\'': escaped = QLatin1StringView("\\'"); break;
+        case '"': escaped = QLatin1StringView("\\\""); break;
+        case 0x1A: escaped = QLatin1StringView("\\Z"); break;
+        default: continue;
+        }
+        out.append(text.mid(from, i - from));
+        out.append(escaped);
+        from = i + 1;
+    }
+    out.append(text.mid(from));
+}
+}  // namespace
+
 QString Connection::escapeString(const QString& text) const
 {
     if (dialect() == SqlDialect::Sqlite) return QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
-    // MySQL rules for a single-byte character set (mysql_real_escape_string).
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0:
-            out += QLatin1String("\\0");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\'':
-            out += QLatin1String("\\'");
-            break;
-        case '"':
-            out += QLatin1String("\\\"");
-            break;
-        case 0x1A:
-            out += QLatin1String("\\Z");
-            break;
-        default:
-            out += c;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
@@ -1239,6 +1240,30 @@ QString Connection::literal(const QVariant& v) const
     if (dialect() == SqlDialect::Sqlite && text.contains(QChar(0)))
         return QStringLiteral("CAST(X'") + QString::fromLatin1(text.toUtf8().toHex()) + QStringLiteral("' AS TEXT)");
     return quoteString(text);
+}
+
+void Connection::appendLiteral(QString& out, const QVariant& v) const
+{
+    if (!v.isNull()) {
+        switch (v.metaType().id()) {
+        case QMetaType::QString:
+            if (dialect() != SqlDialect::MySql) break;
+            out += QLatin1Char('\'');
+            appendEscaped(out, QStringView(*static_cast<const QString*>(v.constData())));
+            out += QLatin1Char('\'');
+            return;
+        case QMetaType::Int:
+        case QMetaType::LongLong: {
+            char digits[24];
+            const auto r = std::to_chars(digits, digits + sizeof digits, v.toLongLong());
+            out += QLatin1StringView(digits, r.ptr);
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    out += literal(v);
 }
 
 namespace {

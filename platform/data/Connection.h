@@ -127,6 +127,9 @@ public:
     QString escapeString(const QString& text) const;  // escaped, without the quotes
     QString quoteString(const QString& text) const;   // 'escaped'
     QString literal(const QVariant& value) const;
+    // The same literal added to the end of `out`, without a text of its own for the common
+    // values (texts, whole numbers): for statements built from many values.
+    void appendLiteral(QString& out, const QVariant& value) const;
     QString quoteIdentifier(const QString& name) const;  // `name` / "name"
     // The text form of a statement with placeholders: each replaced by the value's literal
     // (what the trace shows).

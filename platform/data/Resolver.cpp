@@ -46,6 +46,7 @@ void Resolver::preparePlan(const Delta& delta)
 {
     m_plan = Plan();
     m_planFor = &delta;
+    m_plan.quotedTable = m_conn.quoteIdentifier(m_table.qualified());
     if (m_table.isEmpty()) {
         m_plan.error = QStringLiteral("No table to apply the changes to");
         return;
@@ -90,6 +91,7 @@ void Resolver::preparePlan(const Delta& delta)
             taken.insert(column.toLower());
             m_plan.fieldIdx.append(i);
             m_plan.columns.append(column);
+            m_plan.quotedColumns.append(m_conn.quoteIdentifier(column));
         }
     }
     if (m_whereMode == WhereMode::KeyOnly) {
@@ -116,6 +118,8 @@ void Resolver::preparePlan(const Delta& delta)
             }
             m_plan.whereIdx.append(m_plan.fieldIdx[found]);
             m_plan.whereCols.append(m_plan.columns[found]);
+            m_plan.quotedWhere.append(m_plan.quotedColumns[found]);
+            m_plan.wherePos.append(found);
         }
     } else {
         for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
@@ -124,6 +128,8 @@ void Resolver::preparePlan(const Delta& delta)
             if (isBlobType(f.type) || (f.type == FieldType::Float && f.size == 4)) continue;
             m_plan.whereIdx.append(m_plan.fieldIdx[j]);
             m_plan.whereCols.append(m_plan.columns[j]);
+            m_plan.quotedWhere.append(m_plan.quotedColumns[j]);
+            m_plan.wherePos.append(j);
         }
         if (m_plan.whereIdx.isEmpty())
             m_plan.error = QStringLiteral("No fields to find the record by in table %1").arg(m_table.qualified());
@@ -144,12 +150,25 @@ qsizetype valueSize(const QVariant& v)
 
 Resolver::Statement Resolver::boundStatementFor(const Delta& delta, const DeltaRow& row)
 {
+    Statement out;
+    if (!buildStatement(delta, row, out, true)) return {};
+    return out;
+}
+
+// The statement of a row into `out`; false when there is nothing to write. Without
+// `withText` only the checks run and `hasLong` is set: a row that goes in a run of one
+// UPDATE never needs a text of its own, unless the run fails.
+bool Resolver::buildStatement(const Delta& delta, const DeltaRow& row, Statement& out, bool withText)
+{
     if (!m_applying || m_planFor != &delta) preparePlan(delta);
     const bool my = m_conn.dialect() == SqlDialect::MySql;
-    const QString table = m_conn.quoteIdentifier(m_table.qualified());
-    Statement out;
-    // A mark no identifier holds stands for each value until the text is split at them.
-    const QString q(QChar(0xFFFF));
+    const QString& table = m_plan.quotedTable;
+    // The text between values, built straight into the statement's pieces.
+    QString piece;
+    if (withText) piece.reserve(64 + table.size());
+    auto add = [&](auto&&... parts) {
+        if (withText) (piece.append(parts), ...);
+    };
     auto bind = [&](int planPos, const QVariant& v) {
         const qsizetype size = valueSize(v);
         if (m_maxPacket > 0 && size > m_maxPacket)
@@ -159,64 +178,84 @@ Resolver::Statement Resolver::boundStatementFor(const Delta& delta, const DeltaR
                                 .arg(size)
                                 .arg(m_maxPacket));
         if (size >= kLongValue) out.hasLong = true;
+        if (!withText) return;
         out.values.append(v);
-        return q;
+        out.pieces.append(piece);
+        piece.resize(0);
+    };
+    auto finish = [&] {
+        if (!withText) return true;
+        out.pieces.append(piece);
+        out.sql = out.pieces.join(QLatin1Char('?'));
+        return true;
     };
     if (row.kind == UpdateKind::Insert) {
-        QStringList cols, vals;
-        for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
-            const QVariant& v = row.newValues[m_plan.fieldIdx[j]];
-            if (v.isNull()) continue;  // the column default applies (auto-increment keys too)
-            cols.append(m_conn.quoteIdentifier(m_plan.columns[j]));
-            vals.append(bind(j, v));
+        QList<int> written;
+        written.reserve(m_plan.fieldIdx.size());
+        for (int j = 0; j < m_plan.fieldIdx.size(); ++j)
+            if (!row.newValues[m_plan.fieldIdx[j]].isNull()) written.append(j);  // NULL: the column default applies
+        if (written.isEmpty()) {
+            if (withText)
+                piece = (my ? QStringLiteral("INSERT INTO %1 () VALUES ()")
+                            : QStringLiteral("INSERT INTO %1 DEFAULT VALUES"))
+                            .arg(table);
+            return finish();
         }
-        if (cols.isEmpty())
-            out.sql = my ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table)
-                         : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        else
-            out.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-        return finish(out);
+        add(QLatin1String("INSERT INTO "), table, QLatin1String(" ("));
+        for (qsizetype k = 0; k < written.size(); ++k) {
+            if (k) add(QLatin1String(", "));
+            add(m_plan.quotedColumns[written[k]]);
+        }
+        add(QLatin1String(") VALUES ("));
+        for (qsizetype k = 0; k < written.size(); ++k) {
+            if (k) add(QLatin1String(", "));
+            bind(written[k], row.newValues[m_plan.fieldIdx[written[k]]]);
+        }
+        add(QLatin1Char(')'));
+        return finish();
     }
     if (!m_plan.error.isEmpty()) throw DataError(m_plan.error);
-    QStringList sets;
     if (row.kind == UpdateKind::Modify) {
+        add(QLatin1String("UPDATE "), table, QLatin1String(" SET "));
+        bool any = false;
         for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
             const int f = m_plan.fieldIdx[j];
             if (!row.isChanged(f)) continue;
-            sets.append(m_conn.quoteIdentifier(m_plan.columns[j]) + QStringLiteral(" = ") + bind(j, row.newValues[f]));
+            if (any) add(QLatin1String(", "));
+            any = true;
+            add(m_plan.quotedColumns[j], QLatin1String(" = "));
+            bind(j, row.newValues[f]);
         }
-        if (sets.isEmpty()) return {};
+        if (!any) return false;
+        add(QLatin1String(" WHERE "));
+    } else {
+        add(QLatin1String("DELETE FROM "), table, QLatin1String(" WHERE "));
     }
-    QStringList where;
-    const QString eq = my ? QStringLiteral(" <=> ") : QStringLiteral(" IS ");
-    for (int j = 0; j < m_plan.whereIdx.size(); ++j) {
-        const int planPos = int(m_plan.fieldIdx.indexOf(m_plan.whereIdx[j]));
-        where.append(m_conn.quoteIdentifier(m_plan.whereCols[j]) + eq + bind(planPos, row.oldValues[m_plan.whereIdx[j]]));
-    }
-    QString whereText = where.join(QStringLiteral(" AND "));
     // Without a key, rows may repeat: change only one of them.
     const bool one = m_whereMode == WhereMode::AllColumns;
-    if (one && !my) whereText = QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(table, whereText);
-    const QString limit = one && my ? QStringLiteral(" LIMIT 1") : QString();
-    if (row.kind == UpdateKind::Delete)
-        out.sql = QStringLiteral("DELETE FROM %1 WHERE %2%3").arg(table, whereText, limit);
-    else
-        out.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4").arg(table, sets.join(QStringLiteral(", ")), whereText, limit);
-    return finish(out);
-}
-
-Resolver::Statement& Resolver::finish(Statement& s)
-{
-    s.pieces = s.sql.split(QChar(0xFFFF));
-    s.sql = s.pieces.join(QLatin1Char('?'));
-    return s;
+    if (one && !my) add(QLatin1String("rowid = (SELECT rowid FROM "), table, QLatin1String(" WHERE "));
+    const QLatin1String eq = my ? QLatin1String(" <=> ") : QLatin1String(" IS ");
+    for (int j = 0; j < m_plan.whereIdx.size(); ++j) {
+        if (j) add(QLatin1String(" AND "));
+        add(m_plan.quotedWhere[j], eq);
+        bind(m_plan.wherePos[j], row.oldValues[m_plan.whereIdx[j]]);
+    }
+    if (one) add(my ? QLatin1String(" LIMIT 1") : QLatin1String(" LIMIT 1)"));
+    return finish();
 }
 
 QString Resolver::text(const Statement& s) const
 {
-    QString out = s.pieces.value(0);
-    for (qsizetype k = 0; k < s.values.size(); ++k) out += m_conn.literal(s.values[k]) + s.pieces.value(k + 1);
+    qsizetype size = 0;
+    for (const QString& piece : s.pieces) size += piece.size();
+    for (const QVariant& v : s.values) size += valueSize(v) + 16;
+    QString out;
+    out.reserve(size);
+    out += s.pieces.value(0);
+    for (qsizetype k = 0; k < s.values.size(); ++k) {
+        m_conn.appendLiteral(out, s.values[k]);
+        out += s.pieces.value(k + 1);
+    }
     return out;
 }
 
@@ -388,9 +427,10 @@ int Resolver::applyBatched(const Delta& delta)
     enum class State : quint8 { Pending, Applied, Failed };
     struct Item {
         int row;
-        Statement st;
+        Statement st;  // checked; its text made when the row goes on its own (`built`)
         State state = State::Pending;
         int group = -1;  // in `groups` while the group is untried or applied
+        bool built = false;
     };
     QList<Item> items;
     // row -> why, in row order; a server error keeps its code (DatabaseError)
@@ -405,8 +445,8 @@ int Resolver::applyBatched(const Delta& delta)
     };
     for (int i = 0; i < delta.rows.size(); ++i) {
         try {
-            Statement st = boundStatementFor(delta, delta.rows[i]);
-            if (!st.sql.isEmpty()) items.append({i, std::move(st)});
+            Statement st;
+            if (buildStatement(delta, delta.rows[i], st, false)) items.append({i, std::move(st)});
         } catch (const DataError& e) {
             fail(i, e);
         } catch (const std::exception& e) {
@@ -417,6 +457,20 @@ int Resolver::applyBatched(const Delta& delta)
                                               [&](qsizetype k) { return items[k].st.hasLong; });
     for (int g = 0; g < groups.size(); ++g)
         for (qsizetype k = groups[g].first; k < groups[g].first + groups[g].count; ++k) items[k].group = g;
+
+    // The text of a row that goes on its own: the checks passed already, for the same row.
+    auto built = [&](Item& it) -> const Statement& {
+        if (!it.built) {
+            it.st = Statement();
+            buildStatement(delta, delta.rows[it.row], it.st, true);
+            it.built = true;
+        }
+        return it.st;
+    };
+
+    // A round trip stays well inside the server's packet limit, whatever it is set to (a
+    // text's characters are a byte each in code page 874).
+    const qsizetype tripChars = m_maxPacket > 0 ? qMin(kBatchChars, m_maxPacket / 2) : kBatchChars;
 
     const bool ownTransaction = !m_conn.inTransaction();
     auto transactionAlive = [&] {
@@ -470,34 +524,62 @@ int Resolver::applyBatched(const Delta& delta)
             while (next < items.size() && items[next].state != State::Pending) ++next;
             if (next >= items.size()) return true;
             if (items[next].group >= 0) {
-                // Many rows in one UPDATE, under a savepoint: it stands only when it found
-                // every row; otherwise it is undone and its rows go one by one.
-                const Group& g = groups[items[next].group];
+                // Runs of rows, each one UPDATE under a savepoint of its own, several runs
+                // that follow each other to a round trip. A run stands only when it found
+                // every row; otherwise it is undone with the runs sent after it, its rows
+                // go one by one and those runs go again.
+                QStringList batch;
+                QList<int> sent;  // the runs in the batch, in order
+                qsizetype rows = 0, chars = 0;
+                for (int g = items[next].group; g < groups.size(); ++g) {
+                    const Group& group = groups[g];
+                    if (items[group.first].group != g || items[group.first].state != State::Pending) break;
+                    if (!sent.isEmpty() && (rows + group.count > kBatchRows || chars + group.sql.size() > tripChars))
+                        break;
+                    batch.append(QStringLiteral("SAVEPOINT ravelle_apply_%1").arg(sent.size()));
+                    batch.append(group.sql);
+                    sent.append(g);
+                    rows += group.count;
+                    chars += group.sql.size();
+                    if (g + 1 < groups.size() && groups[g + 1].first != group.first + group.count) break;
+                }
                 QList<qint64> affected;
-                bool whole = false;
+                std::optional<DatabaseError> error;
                 try {
-                    m_conn.executeBatch({QStringLiteral("SAVEPOINT ravelle_apply"), g.sql}, affected);
-                    whole = affected.size() == 2 && affected[1] == g.count;
+                    m_conn.executeBatch(batch, affected);
                 } catch (const DataError& e) {
-                    if (stopsApply(e)) {
-                        const DatabaseError named = explain(e);
-                        items[g.first].state = State::Failed;
-                        fail(items[g.first].row, named);
+                    error = asDatabaseError(e);
+                }
+                // The result of run s's UPDATE, when it ran.
+                auto ran = [&](qsizetype s) { return affected.size() >= 2 * s + 2; };
+                auto whole = [&](qsizetype s) { return ran(s) && affected[2 * s + 1] == groups[sent[s]].count; };
+                qsizetype s = 0;
+                for (; s < sent.size() && whole(s); ++s) {
+                    const Group& group = groups[sent[s]];
+                    for (qsizetype k = group.first; k < group.first + group.count; ++k) items[k].state = State::Applied;
+                    next = group.first + group.count;
+                }
+                if (error) {
+                    const qsizetype failed = qMin(qsizetype(affected.size()) / 2, sent.size() - 1);
+                    if (stopsApply(*error)) {
+                        const DatabaseError named = explain(*error);
+                        const Group& group = groups[sent[failed]];
+                        items[group.first].state = State::Failed;
+                        fail(items[group.first].row, named);
                         return giveUp(named);
                     }
                     if (!transactionAlive()) {
-                        if (!restart(explain(e))) return false;
+                        if (!restart(explain(*error))) return false;
                         next = 0;
                         continue;
                     }
                 }
-                if (!whole && affected.size() == 2)
-                    m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ravelle_apply"));
-                for (qsizetype k = g.first; k < g.first + g.count; ++k) {
-                    if (whole) items[k].state = State::Applied;
-                    if (!whole) items[k].group = -1;
+                if (s < sent.size()) {
+                    const Group& group = groups[sent[s]];
+                    if (ran(s)) m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ravelle_apply_%1").arg(s));
+                    for (qsizetype k = group.first; k < group.first + group.count; ++k) items[k].group = -1;
+                    next = group.first;
                 }
-                if (whole) next = g.first + g.count;
                 continue;
             }
             if (items[next].st.hasLong) {
@@ -505,7 +587,7 @@ int Resolver::applyBatched(const Delta& delta)
                 Item& it = items[next];
                 m_currentRow = it.row;
                 try {
-                    const qint64 n = execute(it.st);
+                    const qint64 n = execute(built(it));
                     if (delta.rows[it.row].kind != UpdateKind::Insert && n == 0) {
                         it.state = State::Failed;
                         fail(it.row, DataError(notFoundMessage()));
@@ -532,8 +614,8 @@ int Resolver::applyBatched(const Delta& delta)
             for (qsizetype k = next; k < items.size() && batch.size() < kBatchRows; ++k) {
                 if (items[k].state != State::Pending) continue;
                 if (items[k].group >= 0 || items[k].st.hasLong) break;
-                QString sql = text(items[k].st);
-                if (!batch.isEmpty() && chars + sql.size() > kBatchChars) break;
+                QString sql = text(built(items[k]));
+                if (!batch.isEmpty() && chars + sql.size() > tripChars) break;
                 chars += sql.size();
                 batch.append(std::move(sql));
                 at.append(k);
@@ -627,47 +709,87 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
             return false;
         }
     };
-    auto changedColumns = [&](const DeltaRow& row) -> QList<int> {  // positions in the plan
-        QList<int> cols;
-        if (row.kind != UpdateKind::Modify || row.oldValues.value(keyField).isNull()) return {};
+    // The changed columns of a row that may join a run (positions in the plan), into
+    // `cols`; false when the row may not.
+    auto changedColumns = [&](const DeltaRow& row, QList<int>& cols) {
+        cols.resize(0);
+        if (row.kind != UpdateKind::Modify || row.oldValues.value(keyField).isNull()) return false;
         for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
             const int f = m_plan.fieldIdx[j];
             if (!row.isChanged(f)) continue;
-            if (f == keyField || !safeType(delta.fields[f].type)) return {};
+            if (f == keyField || !safeType(delta.fields[f].type)) return false;
             cols.append(j);
         }
-        return cols;
+        return !cols.isEmpty();
     };
-    const QString table = m_conn.quoteIdentifier(m_table.qualified());
-    const QString key = m_conn.quoteIdentifier(m_plan.whereCols[0]);
+    const QString& table = m_plan.quotedTable;
+    const QString& key = m_plan.quotedWhere[0];
+    QList<int> cols, next;
+    QStringList keys;
+    // Keys already in the run, by their literal; whole numbers (the usual key) by value,
+    // which is the same test without a text to hash.
+    QSet<QString> seen;
+    QSet<qint64> seenNumbers;
+    auto firstTime = [&](const QVariant& v, const QString& lit) {
+        const int type = v.metaType().id();
+        if (type == QMetaType::Int || type == QMetaType::LongLong) {
+            const qsizetype before = seenNumbers.size();
+            seenNumbers.insert(v.toLongLong());
+            return seenNumbers.size() != before;
+        }
+        const qsizetype before = seen.size();
+        seen.insert(lit);
+        return seen.size() != before;
+    };
     for (qsizetype k = 0; k < count;) {
-        const QList<int> cols = isLong(k) ? QList<int>() : changedColumns(delta.rows[rowAt(k)]);
         qsizetype end = k + 1;
-        QStringList keys;
-        if (!cols.isEmpty()) {
-            keys.append(m_conn.literal(delta.rows[rowAt(k)].oldValues[keyField]));
-            QSet<QString> seen{keys.first()};
+        keys.resize(0);
+        if (!isLong(k) && changedColumns(delta.rows[rowAt(k)], cols)) {
+            seen.clear();
+            seenNumbers.clear();
+            seenNumbers.reserve(kGroupRows);
+            const QVariant& first = delta.rows[rowAt(k)].oldValues[keyField];
+            keys.append(m_conn.literal(first));
+            firstTime(first, keys.first());
             for (; end < count && end - k < kGroupRows; ++end) {
                 const DeltaRow& r = delta.rows[rowAt(end)];
-                if (isLong(end) || changedColumns(r) != cols) break;
-                const QString lit = m_conn.literal(r.oldValues[keyField]);
-                if (seen.contains(lit)) break;
-                seen.insert(lit);
-                keys.append(lit);
+                if (isLong(end) || !changedColumns(r, next) || next != cols) break;
+                QString lit = m_conn.literal(r.oldValues[keyField]);
+                if (!firstTime(r.oldValues[keyField], lit)) break;
+                keys.append(std::move(lit));
             }
         }
         if (end - k >= 2) {
-            QStringList sets;
-            for (int j : cols) {
-                QString set = m_conn.quoteIdentifier(m_plan.columns[j]) + QStringLiteral(" = CASE ") + key;
-                for (qsizetype i = k; i < end; ++i)
-                    set += QStringLiteral(" WHEN ") + keys[i - k] + QStringLiteral(" THEN ") +
-                           m_conn.literal(delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]]);
-                sets.append(set + QStringLiteral(" END"));
+            qsizetype size = 64 + table.size();
+            for (const QString& lit : std::as_const(keys)) size += (lit.size() + 16) * (cols.size() + 1);
+            QString sql;
+            sql.reserve(size);
+            sql += QLatin1String("UPDATE ");
+            sql += table;
+            sql += QLatin1String(" SET ");
+            for (qsizetype c = 0; c < cols.size(); ++c) {
+                const int j = cols[c];
+                if (c) sql += QLatin1String(", ");
+                sql += m_plan.quotedColumns[j];
+                sql += QLatin1String(" = CASE ");
+                sql += key;
+                for (qsizetype i = k; i < end; ++i) {
+                    sql += QLatin1String(" WHEN ");
+                    sql += keys[i - k];
+                    sql += QLatin1String(" THEN ");
+                    m_conn.appendLiteral(sql, delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]]);
+                }
+                sql += QLatin1String(" END");
             }
-            out.append({k, end - k,
-                        QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
-                            .arg(table, sets.join(QStringLiteral(", ")), key, keys.join(QStringLiteral(", ")))});
+            sql += QLatin1String(" WHERE ");
+            sql += key;
+            sql += QLatin1String(" IN (");
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (i) sql += QLatin1String(", ");
+                sql += keys[i];
+            }
+            sql += QLatin1Char(')');
+            out.append({k, end - k, std::move(sql)});
         }
         k = end;
     }

@@ -18,9 +18,10 @@
 // is already in one) and its statements go many to a round trip; a failing statement
 // fails its row only and the others still apply. With a hook (which may write rows
 // itself) or on SQLite, rows go one at a time in autocommit as the hook expects. Runs of
-// modifies by a one-column key that change the same columns go as one UPDATE with CASE
-// under a savepoint; it stands only when it found every row, else it is undone and its
-// rows go one by one, so the failed-row rules are the same.
+// modifies by a one-column key that change the same columns go as one UPDATE with CASE,
+// several runs to a round trip, each under a savepoint of its own; a run stands only when
+// it found every row, else it is undone (with the runs sent after it, which go again) and
+// its rows go one by one, so the failed-row rules are the same.
 //
 // Values travel bound to their statement: small ones as escaped literals (many statements
 // to a round trip), long ones (blobs, long texts) as parameters of a prepared statement, so
@@ -108,10 +109,15 @@ private:
         QList<int> whereIdx;  // where fields (delta positions), same order as whereCols
         QStringList whereCols;
         QString error;  // why a modify/delete cannot be located (no key)
+        // The same names quoted for the statements, once per apply rather than per row.
+        QString quotedTable;
+        QStringList quotedColumns;  // per written field
+        QStringList quotedWhere;    // per where field
+        QList<int> wherePos;        // each where field's position among the written fields
     };
     void preparePlan(const Delta& delta);
+    bool buildStatement(const Delta& delta, const DeltaRow& row, Statement& out, bool withText);
     QString lockHolders();
-    static Statement& finish(Statement& s);
     struct Group {
         qsizetype first = 0;  // first item and count of a run of modifies sent as one UPDATE
         qsizetype count = 0;
@@ -122,12 +128,15 @@ private:
     int applyRowByRow(const Delta& delta);
     int applyBatched(const Delta& delta);
     static QString notFoundMessage() { return QStringLiteral("Record not found or changed by another user"); }
-    // Statements and characters of one round trip, and how often an apply starts its
-    // transaction again after a failure ended it (a deadlock).
+    // Statements (rows, for runs of one UPDATE) and characters of one round trip, and how
+    // often an apply starts its transaction again after a failure ended it (a deadlock).
     static constexpr int kBatchRows = 1000;
     static constexpr qsizetype kBatchChars = 1 << 20;
     static constexpr int kMaxRestarts = 2;
-    static constexpr qsizetype kGroupRows = 500;  // rows of one multi-row UPDATE
+    // Rows of one multi-row UPDATE: the server looks each row's new value up in the CASE one
+    // WHEN after another, so a run costs it the square of its length; short runs, many to a
+    // round trip, keep that small without more round trips.
+    static constexpr qsizetype kGroupRows = 50;
 
     Connection& m_conn;
     TableName m_table;

@@ -216,6 +216,17 @@ TEST_F(DataDbTest, ValuesNeverChangeTheStatement)
         evil);
     EXPECT_EQ(conn->query("select count(*) as c from patient where name = ?", {evil}).value(0, "c").toInt(), 1);
     EXPECT_EQ(conn->escapeString("a'b\\c\"d\ne"), QStringLiteral("a\\'b\\\\c\\\"d\\ne"));
+    // The literal appended in place (statements built from many values) is the same text,
+    // and the server reads it back as the value.
+    for (const QVariant& v : {QVariant(evil), QVariant(QStringLiteral("ไทย")), QVariant(-42), QVariant(qint64(1) << 40),
+                              QVariant(2.5), QVariant(QDate(2024, 2, 29)), QVariant()}) {
+        QString appended = QStringLiteral("x");
+        conn->appendLiteral(appended, v);
+        EXPECT_EQ(appended, QStringLiteral("x") + conn->literal(v));
+    }
+    QString select = QStringLiteral("select ");
+    conn->appendLiteral(select, evil);
+    EXPECT_EQ(conn->query(select).value(0, 0).toString(), evil);
     // Placeholders inside literals and comments are left alone.
     EXPECT_EQ(conn->bindParams("select '?', ? -- ?\n", {5}), QStringLiteral("select '?', 5 -- ?\n"));
     EXPECT_THROW(conn->bindParams("select ?, ?", {1}), DataError);

@@ -162,4 +162,36 @@ TEST_F(DataDbTest, ModifiesByOneKeyGoAsOneUpdateAndFallBackRowByRow)
     EXPECT_EQ(count("id = 700"), 0);
 }
 
+// Several runs go in one round trip: a run that misses a row and a later one that the
+// server refuses are each undone, their rows go one by one, and every other run stands.
+TEST_F(DataDbTest, RunsSentTogetherFailAlone)
+{
+    db->exec("create table single (id int primary key, v varchar(30), n int, constraint n_950 check (n <> -950)) "
+             "default charset=tis620");
+    db->exec("insert into single select seq, concat('เดิม ', seq), seq from seq_1_to_3000");
+    ClientDataSet ds;
+    ds.setData(conn->query("select * from single order by id"));
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.edit();
+        ds.setValue("v", QStringLiteral("ใหม่ %1").arg(ds.value("id").toInt()));
+        ds.setValue("n", -ds.value("id").toInt());  // the server refuses it for row 950
+        ds.post();
+    }
+    db->exec("delete from single where id in (130, 2999)");  // another session
+    Resolver r(*conn);
+    r.setApplySql("select * from single");
+    QStringList errors;
+    r.onFailure = [&](const Delta&, const DeltaRow&, UpdateKind, const DataError& e) { errors.append(e.message()); };
+    EXPECT_EQ(r.apply(ds.delta()), 3);
+    EXPECT_EQ(r.failedRows(), (QList<int>{129, 949, 2998}));
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_TRUE(errors[1].contains(QLatin1String("n_950"))) << qPrintable(errors[1]);
+    EXPECT_EQ(conn->query("select count(*) from single where v = concat('ใหม่ ', id) and n = -id").value(0, 0).toInt(),
+              2997);
+    EXPECT_EQ(conn->query("select count(*) from single where id = 950 and v = 'เดิม 950' and n = 950")
+                  .value(0, 0)
+                  .toInt(),
+              1);
+}
+
 }  // namespace
