@@ -3,6 +3,8 @@
 //   - rows of QVariants, each cell converted by hand (the layout packets had before they
 //     were kept by column; the old packet code measured 0.97x this baseline),
 //   - simple structures (one struct per row: ints, doubles, std::string texts).
+// A third plain fetch only reads the rows and keeps nothing: the time the server and the
+// socket take to hand the rows over, below which no fetch of this result can go.
 // Goals: fetch <= 0.6x the simple structures (the floor for a fetch that keeps typed
 // values); fetch <= 0.8x the old packet code, i.e. <= 0.78x the QVariant-rows baseline;
 // packet memory <= 2x the raw size of the data on the wire.
@@ -39,6 +41,22 @@ void BM_PlainConnectorStructs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_PlainConnectorDrain(benchmark::State& state)
+{
+    MYSQL* m = bench::rawConnect(g_db->name());
+    const QByteArray q = kQuery.toUtf8();
+    for (auto _ : state) {
+        if (mysql_real_query(m, q.constData(), q.size()) != 0) state.SkipWithError(mysql_error(m));
+        MYSQL_RES* res = mysql_use_result(m);
+        qsizetype rows = 0;
+        while (mysql_fetch_row(res)) ++rows;
+        mysql_free_result(res);
+        if (rows != kRows) state.SkipWithError("wrong row count");
+    }
+    mysql_close(m);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void BM_ConnectionQueryPacket(benchmark::State& state)
 {
     Connection c(bench::serverParams(g_db->name()));
@@ -70,6 +88,7 @@ void BM_DataSetReadAll(benchmark::State& state)
 
 BENCHMARK(BM_PlainConnectorFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainConnectorStructs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainConnectorDrain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConnectionQueryPacket)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DataSetReadAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -112,6 +131,8 @@ int main(int argc, char** argv)
     bench::runBenchmarks(argc, argv, reporter);
     reporter.ratio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs", 0.6);
     reporter.cpuRatio("fetch vs plain structs", "BM_ConnectionQueryPacket", "BM_PlainConnectorStructs");
+    reporter.ratio("fetch vs reading the rows alone", "BM_ConnectionQueryPacket", "BM_PlainConnectorDrain", 0);
+    reporter.ratio("plain structs vs reading the rows alone", "BM_PlainConnectorStructs", "BM_PlainConnectorDrain", 0);
     reporter.ratio("fetch vs QVariant rows", "BM_ConnectionQueryPacket", "BM_PlainConnectorFetch", 0.8 * kOldRatio);
     reporter.ratio("QVariant rows vs plain structs", "BM_PlainConnectorFetch", "BM_PlainConnectorStructs", 0);
     reportMemory();
