@@ -553,9 +553,11 @@ void DumpRestore::useZone(const QByteArray& zone)
 void DumpRestore::useNames(const QByteArray& names)
 {
     if (names == m_names) return;
-    if (!readableCharsets().contains(names)) throw RestoreRefused("a character set the restore does not read");
-    exec("SET NAMES " + names);
-    m_names = names;
+    // The statement names the set as the restore's own list spells it, not as the dump did.
+    const auto known = readableCharsets().constFind(names);
+    if (known == readableCharsets().constEnd()) throw RestoreRefused("a character set the restore does not read");
+    exec("SET NAMES " + *known);
+    m_names = *known;
 }
 
 void DumpRestore::sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params)
