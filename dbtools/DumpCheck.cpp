@@ -9,6 +9,16 @@
 namespace DumpParts {
 
 [[noreturn]] void no(const char* why) { throw RestoreRefused(why); }
+[[noreturn]] void noAt(const char* why, qsizetype at) { throw RefusedAt(why, at); }
+
+bool isKeyword(const QList<SqlToken>& tokens, qsizetype i)
+{
+    return tokens[i].kind == SqlToken::Word && !(i > 0 && tokens[i - 1].punct('.'));
+}
+
+namespace {
+const char kTooDeep[] = "brackets, blocks, IF, CASE or loops nested more than 100 deep";
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -166,10 +176,11 @@ QByteArray columnName(SqlLexer& lx, const QByteArray& st)
 
 void definitionGroup(SqlLexer& lx, Group mode, int depth)
 {
-    if (depth > kMaxNesting) no("brackets nested more than 100 deep");
     SqlToken prev;
+    int cases = 0;  // CASE expressions open in this group
     for (;;) {
         SqlToken t = lx.take();
+        if (depth + cases > kMaxNesting) noAt(kTooDeep, t.begin);
         if (mode == Group::Prefix) {
             if (t.punct(')')) return;
             if (t.kind != SqlToken::Number) no("a key part that is not a column");
@@ -188,6 +199,8 @@ void definitionGroup(SqlLexer& lx, Group mode, int depth)
             if (t.text == "NEXT" || t.text == "PREVIOUS" || t.text == "NEXTVAL" || t.text == "LASTVAL" ||
                 t.text == "SETVAL")
                 no("a sequence in a table definition");
+            if (t.text == "CASE") ++cases;
+            if (t.text == "END" && cases > 0) --cases;
             break;
         case SqlToken::String:
         case SqlToken::Hex:
@@ -201,16 +214,16 @@ void definitionGroup(SqlLexer& lx, Group mode, int depth)
                 if (mode == Group::Key) {
                     if (prev.kind != SqlToken::Ident && prev.kind != SqlToken::Word)
                         no("a key part that is not a column");
-                    definitionGroup(lx, Group::Prefix, depth + 1);
+                    definitionGroup(lx, Group::Prefix, depth + cases + 1);
                 } else if (prev.kind == SqlToken::Ident) {
-                    definitionGroup(lx, Group::Key, depth + 1);  // the columns a foreign key references
+                    definitionGroup(lx, Group::Key, depth + cases + 1);  // the columns a foreign key references
                 } else if (prev.kind == SqlToken::Word) {
                     if (!definitionCalls().contains(prev.text)) no("a function call in a table definition");
                     const bool key = prev.text == "KEY" || prev.text == "INDEX" || prev.text == "UNIQUE" ||
                                      prev.text == "PRIMARY" || prev.text == "FULLTEXT" || prev.text == "SPATIAL";
-                    definitionGroup(lx, key ? Group::Key : Group::Definition, depth + 1);
+                    definitionGroup(lx, key ? Group::Key : Group::Definition, depth + cases + 1);
                 } else {
-                    definitionGroup(lx, Group::Definition, depth + 1);
+                    definitionGroup(lx, Group::Definition, depth + cases + 1);
                 }
                 t = SqlToken{};
                 t.kind = SqlToken::Punct;
@@ -266,14 +279,18 @@ void triggerBody(SqlLexer& lx, qsizetype& end)
 {
     bool any = false;
     int depth = 0;
+    bool afterDot = false;
     for (;;) {
         SqlToken t = lx.take();
         if (t.kind == SqlToken::End) break;
         any = true;
         end = t.end;
-        if (t.punct('(') && ++depth > kMaxNesting) no("brackets nested more than 100 deep");
+        if (t.punct('(') && ++depth > kMaxNesting) noAt(kTooDeep, t.begin);
         if (t.punct(')')) --depth;
         if (t.kind == SqlToken::SysVar) no("a trigger reading or setting a server variable");
+        const bool name = afterDot;
+        afterDot = t.punct('.');
+        if (name) continue;  // a column of NEW or OLD, whatever its name
         if (t.kind == SqlToken::Word && forbiddenInTrigger().contains(t.text))
             throw RestoreRefused(("a trigger using " + t.text + " is not allowed").constData());
         if (t.kind == SqlToken::Ident && forbiddenInTrigger().contains(t.text.toUpper()))
@@ -329,24 +346,49 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
     auto upper = [&](const SqlToken& t) {
         return t.kind == SqlToken::Ident ? t.text.toUpper() : st.mid(t.begin, t.end - t.begin).toUpper();
     };
-    // The variables a body declares, by the block they live in: a name declared in an inner
-    // block is no variable after its END, and a condition, cursor or handler is none at all
-    // (a SET of that name writes the server's variable).
-    QList<QSet<QByteArray>> scopes{{}};
+    // What is open at each point: BEGIN blocks (with the variables declared in them), IF,
+    // CASE, LOOP, WHILE, REPEAT and FOR statements and CASE expressions; each END closes the
+    // innermost. A name declared in a block is no variable after its END, and a condition,
+    // cursor or handler is none at all (a SET of that name writes the server's variable).
+    struct Open {
+        bool block = false;
+        QSet<QByteArray> declared;
+    };
+    QList<Open> open;
+    int brackets = 0;
     const auto declaredHere = [&](const QByteArray& name) {
-        for (const QSet<QByteArray>& scope : scopes)
-            if (scope.contains(name)) return true;
+        for (const Open& o : open)
+            if (o.declared.contains(name)) return true;
         return false;
     };
-    const auto scopeWords = [&](qsizetype i) {
+    // Words that open a statement of their own only where a statement starts ("IF(" and
+    // "REPEAT(" are functions elsewhere).
+    static const QSet<QByteArray> statements = {"IF", "LOOP", "WHILE", "REPEAT", "FOR"};
+    static const QSet<QByteArray> closes = {"IF", "CASE", "LOOP", "WHILE", "REPEAT", "FOR"};
+    // Every SET is taken for a SET statement but the one of an UPDATE, INSERT or REPLACE
+    // statement (its columns) and CHARACTER SET: a SET that ends a handler's declaration or
+    // follows a label is checked too.
+    static const QSet<QByteArray> starts = {"BEGIN", "THEN", "ELSE", "DO", "LOOP", "REPEAT"};
+    static const QSet<QByteArray> withColumns = {"UPDATE", "INSERT", "REPLACE"};
+    bool expectFirst = true, columnsSet = false;
+    QByteArray first;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
         const SqlToken& t = tokens[i];
-        if (t.word("BEGIN") || (t.word("CASE") && !(i > 0 && tokens[i - 1].word("END")))) {
-            scopes.append(QSet<QByteArray>());  // a CASE is closed by an END of its own
-        } else if (t.word("END")) {
-            const bool loopEnd = i + 1 < tokens.size() && (tokens[i + 1].word("IF") || tokens[i + 1].word("LOOP") ||
-                                                           tokens[i + 1].word("WHILE") || tokens[i + 1].word("REPEAT"));
-            if (!loopEnd && scopes.size() > 1) scopes.removeLast();
-        } else if (t.word("DECLARE")) {
+        const bool keyword = isKeyword(tokens, i);
+        if (t.punct('(') && open.size() + qMax(++brackets, 0) > kMaxNesting) noAt(kTooDeep, t.begin);
+        if (t.punct(')')) --brackets;
+        if (keyword && t.text == "END") {
+            if (!open.isEmpty()) open.removeLast();
+            // END IF, END CASE, END LOOP, ...: the word belongs to the END.
+            if (i + 1 < tokens.size() && isKeyword(tokens, i + 1) && closes.contains(tokens[i + 1].text)) ++i;
+            expectFirst = false;
+            continue;
+        }
+        if (keyword && (t.text == "BEGIN" || t.text == "CASE" || (expectFirst && statements.contains(t.text)))) {
+            open.append(Open{t.text == "BEGIN", {}});
+            if (open.size() + qMax(brackets, 0) > kMaxNesting) noAt(kTooDeep, t.begin);
+        }
+        if (keyword && t.text == "DECLARE") {
             QList<QByteArray> names;
             qsizetype j = i + 1;
             for (; j < tokens.size(); j += 2) {
@@ -357,30 +399,22 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
             const bool variables = !names.isEmpty() && j + 1 < tokens.size() && !tokens[j + 1].word("CONDITION") &&
                                    !tokens[j + 1].word("CURSOR") && !tokens[i + 1].word("CONTINUE") &&
                                    !tokens[i + 1].word("EXIT") && !tokens[i + 1].word("UNDO");
-            if (variables)
-                for (const QByteArray& n : names) scopes.last().insert(n);
+            // Declared in the innermost block (a DECLARE outside any is refused by the server).
+            qsizetype b = open.size() - 1;
+            while (b >= 0 && !open[b].block) --b;
+            if (variables && b >= 0)
+                for (const QByteArray& n : names) open[b].declared.insert(n);
         }
-    };
-    // Every SET is taken for a SET statement but the one of an UPDATE, INSERT or REPLACE
-    // statement (its columns) and CHARACTER SET: a SET that ends a handler's declaration or
-    // follows a label is checked too.
-    static const QSet<QByteArray> starts = {"BEGIN", "THEN", "ELSE", "DO", "LOOP", "REPEAT"};
-    static const QSet<QByteArray> withColumns = {"UPDATE", "INSERT", "REPLACE"};
-    bool expectFirst = true, columnsSet = false;
-    QByteArray first;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const SqlToken& t = tokens[i];
-        if (t.kind == SqlToken::Word) scopeWords(i);
-        if (t.punct(';') || t.punct(':') || (t.kind == SqlToken::Word && starts.contains(t.text))) {
+        if (t.punct(';') || t.punct(':') || (keyword && starts.contains(t.text))) {
             expectFirst = true;
             continue;
         }
         if (expectFirst) {
             expectFirst = false;
-            first = t.kind == SqlToken::Word ? t.text : QByteArray();
+            first = keyword ? t.text : QByteArray();
             columnsSet = false;
         }
-        if (!t.word("SET")) continue;
+        if (!keyword || t.text != "SET") continue;
         if (i > 0 && tokens[i - 1].word("CHARACTER")) continue;
         if (withColumns.contains(first) && !columnsSet) {
             columnsSet = true;  // UPDATE t SET c = ..., INSERT t SET c = ...
@@ -417,9 +451,11 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
 }
 
 // A view's query: never files, waits, variables or anything but a query. Returns whether it
-// is plain: it names only tables and views of this database (`known`) and its own aliases,
-// and calls only built-in functions that compute a value.
-bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end, const QSet<QString>& known)
+// is plain: it reads no other database (no name with a dot among its tables, wherever they
+// stand: after FROM or JOIN, in brackets, in a subquery), no name with three parts, no
+// sequence and no stored function, and calls only built-in functions that compute a value.
+// Outside a list of tables a name with one dot is a table's column.
+bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end)
 {
     static const QSet<QByteArray> functions = {
         "CONCAT", "CONCAT_WS", "IFNULL", "COALESCE", "IF", "NULLIF", "LENGTH", "CHAR_LENGTH", "SUBSTR", "SUBSTRING",
@@ -435,51 +471,56 @@ bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end, const QSet<QSt
         "ALL", "ANY", "SOME", "BY", "HAVING", "WHEN", "THEN", "ELSE", "CASE", "DISTINCT", "LIKE", "IS", "BETWEEN",
         "OVER", "INTERVAL", "ROW", "WITH", "DIV", "MOD", "REGEXP", "RLIKE", "LIMIT"};
     static const QSet<QByteArray> systemDatabases = {"MYSQL", "INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "SYS"};
+    // The sequence functions, also as Oracle's "seq.nextval".
+    static const QSet<QByteArray> sequences = {"NEXTVAL", "LASTVAL", "SETVAL", "CURRVAL"};
     QList<SqlToken> tokens;
-    int depth = 0;
+    int depth = 0;  // brackets and CASE expressions open
     for (;;) {
         SqlToken t = lx.take();
         if (t.kind == SqlToken::End) break;
         end = t.end;
-        if (t.punct('(') && ++depth > kMaxNesting) no("brackets nested more than 100 deep");
-        if (t.punct(')')) --depth;
+        const bool keyword = t.kind == SqlToken::Word && !(!tokens.isEmpty() && tokens.last().punct('.'));
+        if ((t.punct('(') || (keyword && t.text == "CASE")) && ++depth > kMaxNesting) noAt(kTooDeep, t.begin);
+        if (t.punct(')') || (keyword && t.text == "END")) --depth;
         if (t.kind == SqlToken::SysVar || t.kind == SqlToken::Var) no("a variable in a view");
-        if (t.kind == SqlToken::Word && forbiddenInTrigger().contains(t.text))
+        if (keyword && forbiddenInTrigger().contains(t.text))
             throw RestoreRefused(("a view using " + t.text + " is not allowed").constData());
         tokens << t;
     }
     if (tokens.isEmpty() || !(tokens[0].word("SELECT") || tokens[0].word("WITH") || tokens[0].punct('(')))
         no("a view that is not a query");
     auto isName = [](const SqlToken& t) { return t.kind == SqlToken::Ident || t.kind == SqlToken::Word; };
-    auto nameOf = [&](const SqlToken& t) {
-        return QString::fromUtf8(t.kind == SqlToken::Ident ? t.text : st.mid(t.begin, t.end - t.begin)).toLower();
-    };
-    // Aliases: a name after AS, or right after another name ("FROM patient p").
-    QSet<QString> names = known;
-    for (qsizetype i = 1; i < tokens.size(); ++i)
-        if (isName(tokens[i]) && (tokens[i - 1].word("AS") || (tokens[i - 1].kind == SqlToken::Ident)))
-            names.insert(nameOf(tokens[i]));
     bool plain = true;
-    // Whether each bracket level is in a FROM clause: there a.b names a table of database a,
-    // whatever alias it is given.
-    static const QSet<QByteArray> clauses = {"SELECT", "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "ON",
-                                             "USING", "UNION", "WINDOW"};
-    QList<bool> inFrom = {false};
+    // What each bracket level is in: a list of tables (after FROM or JOIN, or a "," after ON's
+    // condition), the condition of a join (ON, USING), or anything else. In a list of tables
+    // a.b names table b of database a, whatever alias or bracket it stands in; a bracket
+    // there holds tables too, or a query whose SELECT says otherwise.
+    enum Clause { Other, Tables, Join };
+    static const QSet<QByteArray> others = {"SELECT", "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "UNION",
+                                            "WINDOW", "EXCEPT", "INTERSECT", "INTO", "RETURNING", "WITH"};
+    static const QSet<QByteArray> tables = {"FROM", "JOIN", "STRAIGHT_JOIN", "TABLE"};
+    QList<Clause> clause = {Other};
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const SqlToken& t = tokens[i];
-        if (t.punct('(')) inFrom << false;
-        if (t.punct(')') && inFrom.size() > 1) inFrom.removeLast();
-        if (t.word("FROM") || t.word("JOIN")) inFrom.last() = true;
-        if (t.kind == SqlToken::Word && clauses.contains(t.text)) inFrom.last() = false;
-        if (inFrom.last() && isName(t) && i + 1 < tokens.size() && tokens[i + 1].punct('.')) plain = false;
+        const bool keyword = isKeyword(tokens, i);
+        const bool afterDot = i > 0 && tokens[i - 1].punct('.');
+        const bool beforeDot = i + 1 < tokens.size() && tokens[i + 1].punct('.');
         const bool call = i + 1 < tokens.size() && tokens[i + 1].punct('(');
+        if (t.punct('(')) clause << (clause.last() == Tables ? Tables : Other);
+        if (t.punct(')') && clause.size() > 1) clause.removeLast();
+        if (t.punct(',') && clause.last() == Join) clause.last() = Tables;
+        if (keyword && tables.contains(t.text)) clause.last() = Tables;
+        if (keyword && (t.text == "ON" || t.text == "USING") && clause.last() != Other) clause.last() = Join;
+        if (keyword && others.contains(t.text)) clause.last() = Other;
+        if (isName(t) && beforeDot && clause.last() == Tables) plain = false;  // another database's table
+        if (isName(t) && beforeDot && afterDot) plain = false;                 // a.b.c
+        if (isName(t) && afterDot && call) plain = false;                      // a stored function a.f()
+        if (isName(t) && sequences.contains(t.kind == SqlToken::Ident ? t.text.toUpper() : t.text)) plain = false;
+        if (keyword && (t.text == "NEXT" || t.text == "PREVIOUS") && i + 1 < tokens.size() &&
+            tokens[i + 1].word("VALUE"))
+            plain = false;
         if (t.kind == SqlToken::Ident && (systemDatabases.contains(t.text.toUpper()) || call)) plain = false;
-        if (t.kind == SqlToken::Word && call && !functions.contains(t.text) && !keywords.contains(t.text)) plain = false;
-        // a.b is a table's column (or another database's table); a.b.c another database's.
-        if (isName(t) && i + 1 < tokens.size() && tokens[i + 1].punct('.') && (i == 0 || !tokens[i - 1].punct('.'))) {
-            if (!names.contains(nameOf(t))) plain = false;
-            if (i + 3 < tokens.size() && tokens[i + 3].punct('.')) plain = false;
-        }
+        if (keyword && call && !functions.contains(t.text) && !keywords.contains(t.text)) plain = false;
     }
     return plain;
 }

@@ -36,6 +36,13 @@ QString shortText(const QByteArray& s)
 
 MYSQL* native(Connection& c) { return static_cast<MYSQL*>(c.nativeHandle()); }
 
+// Names the table whose rows the statements sent in its scope load.
+struct RowsOf {
+    QString& slot;
+    RowsOf(QString& s, const QString& table) : slot(s) { slot = table; }
+    ~RowsOf() { slot.clear(); }
+};
+
 }  // namespace
 
 
@@ -336,13 +343,16 @@ public:
     }
     ~Sender() { stop(); }
 
-    void post(const QString& file, const QByteArray& sql, const QList<QByteArray>& params)
+    // `rowsOf`: the table whose rows the statement loads (its warnings are read), in the
+    // character set `names`.
+    void post(const QString& file, const QByteArray& sql, const QList<QByteArray>& params,
+              const QString& rowsOf = {}, const QByteArray& names = {})
     {
         qint64 size = sql.size();
         for (const QByteArray& p : params) size += p.size();
         std::unique_lock<std::mutex> lock(m_mu);
         waitUntil(lock, [&] { return m_bytes < m_capacity || m_queue.empty(); });
-        m_queue.push_back(Job{file, sql, params, size});
+        m_queue.push_back(Job{file, sql, params, size, rowsOf, names});
         m_bytes += size;
         m_work.notify_one();
     }
@@ -368,6 +378,12 @@ public:
         if (kill && running) killRunning();
         if (m_thread.joinable()) m_thread.join();
     }
+    // The values the server changed, by table (read once every statement has run).
+    QList<DumpRestore::ChangedValues> changed()
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        return m_changed;
+    }
 
 private:
     struct Job {
@@ -375,7 +391,75 @@ private:
         QByteArray sql;
         QList<QByteArray> params;
         qint64 size = 0;
+        QString rowsOf;
+        QByteArray names;
     };
+
+    // The server's warnings about the load that just ran: a value converted, cut or replaced.
+    void readWarnings(const Job& job)
+    {
+        const unsigned count = mysql_warning_count(m_mysql);
+        if (count == 0) return;
+        QStringList first;
+        const bool more = [&] {
+            std::lock_guard<std::mutex> lock(m_mu);
+            for (const auto& c : std::as_const(m_changed))
+                if (c.table == job.rowsOf) return c.first.size() < kFirstValues;
+            return true;
+        }();
+        if (more && mysql_real_query(m_mysql, "SHOW WARNINGS", 13) == 0) {
+            if (MYSQL_RES* r = mysql_store_result(m_mysql)) {
+                while (MYSQL_ROW row = mysql_fetch_row(r)) {
+                    if (first.size() >= kFirstValues) break;
+                    // The server names the work table: the user knows the table it becomes.
+                    static const QRegularExpression work(QStringLiteral("rvl_restore_[0-9a-f]{8}_[0-9]+"));
+                    const QString message = QString::fromUtf8(textAsUtf8(row[2] ? row[2] : "", job.names))
+                                                .replace(work, job.rowsOf);
+                    first << message + rowOf(job, message);
+                }
+                mysql_free_result(r);
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mu);
+        for (auto& c : m_changed)
+            if (c.table == job.rowsOf) {
+                c.count += count;
+                for (const QString& f : std::as_const(first))
+                    if (c.first.size() < kFirstValues) c.first << f;
+                return;
+            }
+        m_changed << DumpRestore::ChangedValues{job.rowsOf, count, first};
+    }
+
+    // ": (the row as the dump gave it)" for a warning "... at row N" of an INSERT.
+    static QString rowOf(const Job& job, const QString& message)
+    {
+        static const QRegularExpression at(QStringLiteral(" at row ([0-9]+)$"));
+        const auto m = at.match(message);
+        if (!m.hasMatch() || !job.sql.startsWith("INSERT ")) return {};
+        const qint64 wanted = m.captured(1).toLongLong();
+        try {
+            SqlLexer lx(job.sql);
+            qint64 row = 0;
+            int depth = 0;
+            qsizetype begin = -1;
+            bool values = false;
+            for (SqlToken t = lx.take(); t.kind != SqlToken::End; t = lx.take()) {
+                if (!values) {
+                    values = t.word("VALUES");
+                    continue;
+                }
+                if (t.punct('(') && depth++ == 0 && ++row == wanted) begin = t.begin;
+                if (t.punct(')') && --depth == 0 && begin >= 0) {
+                    const QByteArray text = textAsUtf8(job.sql.mid(begin, t.end - begin), job.names);
+                    return QStringLiteral(": ") + DumpRestore::printable(shortText(text));
+                }
+            }
+        } catch (const std::exception&) {
+        }
+        return {};
+    }
+    static constexpr qsizetype kFirstValues = 3;
 
     void killRunning()
     {
@@ -418,12 +502,26 @@ private:
             }
             QString error;
             const bool ok = sendStatement(m_mysql, m_packet, job.sql, job.params, error);
+            if (ok && !job.rowsOf.isEmpty()) readWarnings(job);
+            if (!ok && !job.rowsOf.isEmpty() && mysql_errno(m_mysql) == kErrorDuringCommit) {
+                // Rows loaded without unique checks are checked at the statement's end, and the
+                // server then says only that its commit failed: the rows again, checked one by
+                // one, give its real reason (the load fails either way).
+                QString why;
+                if (mysql_real_query(m_mysql, "SET unique_checks = 1", 21) == 0 &&
+                    !sendStatement(m_mysql, m_packet, job.sql, job.params, why))
+                    error = why;
+                mysql_real_query(m_mysql, "SET unique_checks = 0", 21);
+            }
             std::lock_guard<std::mutex> lock(m_mu);
             m_busy = false;
             m_bytes -= job.size;
             if (!ok && m_error.isEmpty()) {
-                m_error = QStringLiteral("Error file : ") + job.file + QStringLiteral("  ") + error +
-                          QStringLiteral(" [") + shortText(job.sql) + QStringLiteral("] - nothing was restored");
+                m_error = QStringLiteral("Error file : ") + job.file + QStringLiteral("  ") +
+                          (job.rowsOf.isEmpty() ? QString()
+                                                : QStringLiteral("the rows of table ") +
+                                                      DumpRestore::printable(job.rowsOf) + QStringLiteral(": ")) +
+                          error + QStringLiteral(" [") + shortText(job.sql) + QStringLiteral("] - nothing was restored");
                 m_queue.clear();
                 m_bytes = 0;
             }
@@ -442,6 +540,8 @@ private:
     qint64 m_bytes = 0;
     bool m_busy = false, m_stopping = false;
     QString m_error;
+    QList<DumpRestore::ChangedValues> m_changed;
+    static constexpr unsigned kErrorDuringCommit = 1180;
     std::thread m_thread;
 };
 
@@ -462,7 +562,10 @@ void DumpRestore::exec(const QByteArray& sql, bool cancellable, const QList<QByt
                             .arg(shortText(sql)));
     if (m_sender) {
         if (cancellable && m_async) {
-            m_sender->post(m_file, sql, params);
+            // The warnings of a load are read; those of the session's settings are none of
+            // the rows'.
+            const bool load = sql.startsWith("INSERT ") || sql.startsWith("UPDATE ");
+            m_sender->post(m_file, sql, params, load ? m_rowsOf : QString(), m_names);
             return;
         }
         // The connection is the sender's until it has run what it was given.
@@ -622,9 +725,9 @@ void DumpRestore::insertRows(const QByteArray& head, const QByteArray& st,
     flush();
 }
 
-QSet<QString> DumpRestore::existingTables()
+QStringList DumpRestore::existingTables()
 {
-    QSet<QString> out;
+    QStringList out;
     useNames("utf8mb4");
     drainSender();
     MYSQL* m = native(m_conn);
@@ -632,15 +735,39 @@ QSet<QString> DumpRestore::existingTables()
     if (mysql_real_query(m, q.constData(), q.size()) != 0) throw DataError(QString::fromUtf8(mysql_error(m)));
     if (MYSQL_RES* r = mysql_store_result(m)) {
         while (MYSQL_ROW row = mysql_fetch_row(r)) {
-            // The work tables (this restore's staging tables among them) are no tables of
-            // the database a view may read.
+            // The work tables (this restore's staging tables among them) are none of the
+            // database's.
             const QString name = QString::fromUtf8(row[0]);
-            if (!isWorkTable(name)) out.insert(name.toLower());
+            if (!isWorkTable(name)) out << name;
         }
         mysql_free_result(r);
     }
     return out;
 }
+
+void DumpRestore::finishLoad()
+{
+    drainSender();
+    waitForStaging();
+    if (m_sender) m_changed = m_sender->changed();
+    // A key onto a table that exists nowhere would be made (the tables load without key
+    // checks) and refuse every later row of its table.
+    if (m_foreignKeys.isEmpty()) return;
+    const QStringList live = existingTables();
+    for (const ForeignKey& k : std::as_const(m_foreignKeys)) {
+        if (!stagingOf(k.parent).isEmpty()) continue;
+        bool found = false;
+        for (const QString& t : live) found = found || sameTable(t, k.parent);
+        if (found) continue;
+        throw RestoreRefused((QStringLiteral("Refused ") + k.file + QStringLiteral(": the foreign key ") +
+                              printable(k.name) + QStringLiteral(" of table ") + printable(k.table) +
+                              QStringLiteral(" names the table ") + printable(k.parent) +
+                              QStringLiteral(", which is neither in the archive nor in the database"))
+                                 .toStdString());
+    }
+}
+
+QList<DumpRestore::ChangedValues> DumpRestore::changedValues() const { return m_changed; }
 
 void DumpRestore::beginFile(const QString& fileName, const QString& table)
 {
@@ -927,14 +1054,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 expectWord(lx, "AS", "a bad view");
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
-                if (!m_knownLoaded) {
-                    m_knownLoaded = true;
-                    m_known = existingTables();
-                }
-                QSet<QString> known = m_known;
-                for (const auto& [t2, staging] : m_staged) known.insert(t2.toLower());
-                for (const View& v : m_views) known.insert(v.name.toLower());
-                const bool plain = viewBody(lx, st, bodyEnd, known);
+                const bool plain = viewBody(lx, st, bodyEnd);
                 // Made with the rights of whoever reads it, never those of the archive's account.
                 QByteArray sql = "CREATE OR REPLACE SQL SECURITY INVOKER VIEW " + SqlNames::quote(view).toUtf8();
                 if (colsBegin >= 0) sql += ' ' + writeTokens(st, m_session, colsBegin, colsEnd, Texts::Definition);
@@ -1015,7 +1135,25 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                     if (!item.foreign) {
                         kept << text;
                     } else {
-                        m_foreignKeys << ForeignKey{table, {},
+                        // Its name (when it has one) and the table it names, as the server will.
+                        QString keyName, parent;
+                        SqlLexer klx(st, m_session.dialect());
+                        QList<SqlToken> kt;
+                        for (SqlToken u = klx.take(); u.kind != SqlToken::End && u.begin < item.end; u = klx.take())
+                            if (u.begin >= item.begin) kt << u;
+                        auto nameOf = [&](const SqlToken& u) {
+                            return QString::fromUtf8(textAsUtf8(
+                                u.kind == SqlToken::Ident ? u.text : st.mid(u.begin, u.end - u.begin), m_session.names));
+                        };
+                        if (kt.size() > 2 && kt[0].word("CONSTRAINT") && !kt[1].word("FOREIGN")) keyName = nameOf(kt[1]);
+                        for (qsizetype k = 0; k + 1 < kt.size(); ++k)
+                            if (kt[k].word("REFERENCES")) {
+                                parent = nameOf(kt[k + 1]);
+                                break;
+                            }
+                        if (parent.isEmpty()) no("a foreign key that names no table");
+                        if (keyName.isEmpty()) keyName = QStringLiteral("(unnamed)");
+                        m_foreignKeys << ForeignKey{table, keyName, parent, m_file,
                                                     "ALTER TABLE " + SqlNames::quote(table).toUtf8() + " ADD " + text};
                     }
                 }
@@ -1070,6 +1208,7 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 if (!n.punct(',')) no("more text follows the rows");
             }
             useZone(dumpZone());
+            const RowsOf rowsOf(m_rowsOf, table);
             insertRows(head, st, rows);
             ++m_fileStatements;
             return;
@@ -1130,12 +1269,23 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                              writeValues(piece, m_session, &params) + ' ' +
                              writeTokens(st, m_session, pieceEnd, -1, Texts::Data);
             }
+            const RowsOf rowsOf(m_rowsOf, table);
             sendFitting(sql, withParams, params);
             ++m_fileStatements;
             return;
         }
         no("a statement that does not belong in a table dump");
     } catch (const RestoreRefused& e) {
+        // A refusal about one place names that place's line.
+        if (const auto* at = dynamic_cast<const RefusedAt*>(&e)) {
+            qsizetype from = 0;  // the statement's line is that of its first word
+            try {
+                SqlLexer first(st, m_session.dialect());
+                from = first.take().begin;
+            } catch (const std::exception&) {
+            }
+            if (at->at > from) line += st.mid(from, at->at - from).count('\n');
+        }
         throw RestoreRefused((QStringLiteral("Refused ") + m_file + QStringLiteral(", line ") +
                               QString::number(line) + QStringLiteral(": ") + QString::fromUtf8(e.what()) +
                               QStringLiteral(": ") + shortText(st.trimmed()))
@@ -1229,13 +1379,15 @@ QStringList DumpRestore::commit()
             if (sameTable(r, t)) return true;
         return false;
     };
-    // A live table's foreign key that names a table being replaced.
+    // A live table's foreign key that names a table being replaced; `schema` is set for a
+    // table of another database.
     struct LiveKey {
-        QString table, name, parent;
+        QString schema, table, name, parent;
         QStringList columns, parentColumns;
         QString onDelete, onUpdate;
     };
     QList<LiveKey> liveKeys;
+    QString database;
     if (!m_staged.isEmpty()) {
         QSet<QString> existing;
         for (const QStringList& row :
@@ -1254,28 +1406,34 @@ QStringList DumpRestore::commit()
         }
         // A key follows its parent through a rename, to the table that is then dropped: the
         // keys of tables left as they are that name a replaced table are made again on the
-        // restored one.
+        // restored one, as a drop and create of the table would leave them. Those of tables
+        // of other databases on the server too.
         static const QSet<QString> rules = {"RESTRICT", "CASCADE", "SET NULL", "NO ACTION", "SET DEFAULT"};
         for (const QStringList& row : queryRows(
-                 m, "SELECT k.table_name, k.constraint_name, k.column_name, k.referenced_table_name, "
-                    "k.referenced_column_name, r.delete_rule, r.update_rule FROM information_schema.key_column_usage k "
+                 m, "SELECT k.table_schema, k.table_schema = database(), k.table_name, k.constraint_name, "
+                    "k.column_name, k.referenced_table_name, k.referenced_column_name, r.delete_rule, r.update_rule "
+                    "FROM information_schema.key_column_usage k "
                     "JOIN information_schema.referential_constraints r ON r.constraint_schema = k.constraint_schema "
                     "AND r.constraint_name = k.constraint_name AND r.table_name = k.table_name "
-                    "WHERE k.table_schema = database() AND k.referenced_table_schema = database() "
-                    "ORDER BY k.table_name, k.constraint_name, k.ordinal_position")) {
-            if (isRestored(row[0]) || !isRestored(row[3])) continue;
-            if (liveKeys.isEmpty() || liveKeys.last().table != row[0] || liveKeys.last().name != row[1]) {
+                    "WHERE k.referenced_table_schema = database() "
+                    "ORDER BY k.table_schema, k.table_name, k.constraint_name, k.ordinal_position")) {
+            const QString schema = row[1] == QLatin1String("1") ? QString() : row[0];
+            if ((schema.isEmpty() && isRestored(row[2])) || !isRestored(row[5])) continue;
+            if (liveKeys.isEmpty() || liveKeys.last().schema != schema || liveKeys.last().table != row[2] ||
+                liveKeys.last().name != row[3]) {
                 LiveKey k;
-                k.table = row[0];
-                k.name = row[1];
-                k.parent = row[3];
-                k.onDelete = rules.contains(row[5]) ? row[5] : QStringLiteral("RESTRICT");
-                k.onUpdate = rules.contains(row[6]) ? row[6] : QStringLiteral("RESTRICT");
+                k.schema = schema;
+                k.table = row[2];
+                k.name = row[3];
+                k.parent = row[5];
+                k.onDelete = rules.contains(row[7]) ? row[7] : QStringLiteral("RESTRICT");
+                k.onUpdate = rules.contains(row[8]) ? row[8] : QStringLiteral("RESTRICT");
                 liveKeys << k;
             }
-            liveKeys.last().columns << SqlNames::quote(row[2]);
-            liveKeys.last().parentColumns << SqlNames::quote(row[4]);
+            liveKeys.last().columns << SqlNames::quote(row[4]);
+            liveKeys.last().parentColumns << SqlNames::quote(row[6]);
         }
+        for (const QStringList& row : queryRows(m, "SELECT database()")) database = row.value(0);
         // One statement: either every table is replaced or none. It may wait for other
         // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
         exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
@@ -1302,8 +1460,8 @@ QStringList DumpRestore::commit()
         try {
             exec(k.sql);
         } catch (const std::exception& e) {
-            failed << QStringLiteral("a foreign key of ") + printable(k.table) + QStringLiteral(": ") +
-                          QString::fromUtf8(e.what());
+            failed << QStringLiteral("the foreign key ") + printable(k.name) + QStringLiteral(" of ") +
+                          printable(k.table) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
     }
     m_foreignKeys.clear();
@@ -1313,19 +1471,24 @@ QStringList DumpRestore::commit()
         return r == QLatin1String("RESTRICT") ? QString() : QStringLiteral(" ON ") + QLatin1String(on) + QLatin1Char(' ') + r;
     };
     for (const LiveKey& k : std::as_const(liveKeys)) {
-        const QString table = SqlNames::quote(k.table), name = SqlNames::quote(k.name);
+        const QString table =
+            (k.schema.isEmpty() ? QString() : SqlNames::quote(k.schema) + QLatin1Char('.')) + SqlNames::quote(k.table);
+        const QString shown = printable(k.schema.isEmpty() ? k.table : k.schema + QLatin1Char('.') + k.table);
+        const QString name = SqlNames::quote(k.name);
         try {
             exec(("ALTER TABLE " + table + " DROP FOREIGN KEY " + name).toUtf8());
             exec(("ALTER TABLE " + table + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
-                  k.columns.join(QStringLiteral(", ")) + ") REFERENCES " + SqlNames::quote(k.parent) + " (" +
+                  k.columns.join(QStringLiteral(", ")) + ") REFERENCES " +
+                  (k.schema.isEmpty() ? QString() : SqlNames::quote(database) + QLatin1Char('.')) +
+                  SqlNames::quote(k.parent) + " (" +
                   k.parentColumns.join(QStringLiteral(", ")) + ")" + rule("DELETE", k.onDelete) +
                   rule("UPDATE", k.onUpdate))
                      .toUtf8());
-            lines << QStringLiteral("Foreign key ") + printable(k.name) + QStringLiteral(" of table ") +
-                         printable(k.table) + QStringLiteral(" now names the restored ") + printable(k.parent);
+            lines << QStringLiteral("Foreign key ") + printable(k.name) + QStringLiteral(" of table ") + shown +
+                         QStringLiteral(" now names the restored ") + printable(k.parent);
         } catch (const std::exception& e) {
-            failed << QStringLiteral("the foreign key ") + printable(k.name) + QStringLiteral(" of ") +
-                          printable(k.table) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            failed << QStringLiteral("the foreign key ") + printable(k.name) + QStringLiteral(" of ") + shown +
+                          QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
     }
     // Triggers follow their tables: made now, so no restored row fired one.

@@ -127,8 +127,21 @@ public:
     void runStatement(const QByteArray& statement, qint64 line);
     void finishFile();
     // Waits until every row given so far has been loaded; a row the server refused is thrown
-    // here, Cancel kills the running statement.
+    // here (naming its table and what the server said), Cancel kills the running statement.
     void finishRows() { drainSender(); }
+    // After the last file, before anything is swapped in: waits for every row and table, and
+    // refuses the archive (RestoreRefused) when a dump's foreign key names a table that is
+    // neither among the dumps' tables nor in the database.
+    void finishLoad();
+    // The values the server changed while the rows loaded (converted, cut or replaced: the
+    // warnings of each load, read from the server), by table, in the order first met; known
+    // after finishLoad. Any of them means the restored tables would differ from the dumps.
+    struct ChangedValues {
+        QString table;
+        qint64 count = 0;      // the server's warnings
+        QStringList first;     // the first few, each with the row it was about
+    };
+    QList<ChangedValues> changedValues() const;
     // After the last file: the triggers that do more than set their own row's columns, and
     // the views that read another database or call more than plain functions.
     struct TriggerNote {
@@ -204,7 +217,7 @@ private:
         bool plain = false;
     };
     struct ForeignKey {
-        QString table, name;
+        QString table, name, parent, file;  // parent: the table it names
         QByteArray sql;  // ALTER TABLE ... ADD CONSTRAINT ..., for the table under its own name
     };
     // Sends one statement; `params` are sent as the statement's parameters, in pieces (long
@@ -220,7 +233,8 @@ private:
     // many statements as the packet needs.
     void insertRows(const QByteArray& head, const QByteArray& st, const QList<std::pair<qsizetype, qsizetype>>& rows);
     void sendFitting(const QByteArray& sql, const QByteArray& withParams, const QList<QByteArray>& params);
-    QSet<QString> existingTables();
+    // The tables of the database (not the work tables), as the server names them.
+    QStringList existingTables();
 
     void dropLeftovers();
     void dropTables(const QStringList& tables);
@@ -242,8 +256,8 @@ private:
     QStringList m_leftOut;
     QByteArray m_serverZone = "SYSTEM", m_zone = "+00:00";
     QByteArray m_names = "utf8mb4";  // the session's character set
-    QSet<QString> m_known;  // tables and views of the database, lower case (plain views)
-    bool m_knownLoaded = false;
+    QString m_rowsOf;  // the table whose rows the statements being sent load ("": none)
+    QList<ChangedValues> m_changed;
     QByteArray m_pieceKey;  // the value the last appended piece belongs to
     qint64 m_pieceTotal = 0;
     qint64 m_packet = 0;

@@ -16,6 +16,13 @@ namespace DumpParts {
 
 // Refuses the statement (the caller adds the file and the line).
 [[noreturn]] void no(const char* why);
+// A refusal about one place of the statement (a byte offset in it): the line named is that
+// place's, not the statement's first.
+struct RefusedAt : RestoreRefused {
+    RefusedAt(const std::string& why, qsizetype at) : RestoreRefused(why), at(at) {}
+    qsizetype at;
+};
+[[noreturn]] void noAt(const char* why, qsizetype at);
 bool isSpace(char c);
 
 // --- Checking ------------------------------------------------------------------------------
@@ -34,9 +41,14 @@ void expectWord(SqlLexer& lx, const char* w, const char* why);
 void literal(SqlLexer& lx);
 QByteArray columnName(SqlLexer& lx, const QByteArray& st);
 
-// Brackets nest no deeper than this in anything the restore reads: a real definition or
-// body nests a few levels, and the checks must not run out of stack on a hostile one.
+// Nothing nests deeper than this in anything the restore reads, every kind counted together:
+// brackets, BEGIN ... END blocks, IF, CASE, LOOP, WHILE, REPEAT and FOR (a label names a block
+// and adds none; a comment cannot hold another). A real definition or body nests a few
+// levels; the checks must not run out of stack on a hostile one, and the server itself does
+// not survive a trigger of some thousands of nested blocks.
 constexpr int kMaxNesting = 100;
+// A word right after a dot is a name ("NEW.begin", "t.from"), never a keyword.
+bool isKeyword(const QList<SqlToken>& tokens, qsizetype i);
 // The tokens of a parenthesised group of a table definition, the "(" taken: column
 // definitions and expressions, the columns of a key, or a key part's prefix length.
 enum class Group { Definition, Key, Prefix };
@@ -61,8 +73,9 @@ void triggerBody(SqlLexer& lx, qsizetype& end);
 void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype from);
 // True for a trigger body that only reads its row and literals and sets its own columns.
 bool onlyOwnRow(const QByteArray& st, const DumpSession& session, qsizetype from);
-// A view's query, checked; true when it is plain (this database's tables, plain functions).
-bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end, const QSet<QString>& known);
+// A view's query, checked; true when it is plain: no other database, only columns and plain
+// built-in functions (no sequence, no stored function).
+bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end);
 
 // --- Writing -------------------------------------------------------------------------------
 

@@ -523,26 +523,53 @@ QStringList Restore(const ConnectionParams& params, const QString& archivePath, 
                         : ids.isEmpty() ? QStringLiteral("No backup found")
                                         : QStringLiteral("No table selected"));
     }
+    // Every row and table is in (a row the server refused ends the restore here, before the
+    // user is asked anything), and every key names a table that will be there.
+    restore.finishLoad();
+    // Values the server converted, cut or replaced while loading: the restored tables would
+    // not be the archive's. Nothing is swapped in yet: the user decides, seeing each table
+    // with its first changed values; the log keeps the list either way.
+    const auto changed = restore.changedValues();
+    if (!changed.isEmpty()) {
+        QList<DialogService::ListItem> items;
+        for (const auto& c : changed) {
+            const QString head = QStringLiteral("Table ") + DumpRestore::printable(c.table) + QStringLiteral(": ") +
+                                 QString::number(c.count) +
+                                 QStringLiteral(" values converted, cut or replaced by the server while loading");
+            progress.say(head);
+            for (const QString& f : c.first) progress.say(QStringLiteral("    ") + f);
+            items << DialogService::ListItem{QStringLiteral("ตาราง %1: %2 ค่า").arg(DumpRestore::printable(c.table))
+                                                 .arg(c.count),
+                                             c.first.join(QLatin1Char('\n'))};
+        }
+        const bool yes = DialogService::instance().askYesNoListDefaultNo(
+            QStringLiteral("เซิร์ฟเวอร์แปลง ตัด หรือแทนที่ค่าบางค่าของแฟ้มสำรองระหว่างโหลด "
+                           "ข้อมูลที่นำกลับจะไม่ตรงกับแฟ้มสำรอง (ยังไม่มีตารางใดถูกแทนที่):"),
+            items, QStringLiteral("ต้องการนำข้อมูลกลับทั้งที่ค่าเปลี่ยนไปหรือไม่?"));
+        if (!yes) {
+            progress.say(QStringLiteral("Not restored: values would have changed"));
+            throw ToolCancelled();
+        }
+        progress.say(QStringLiteral("Restored with the values changed as listed above"));
+    }
     // Triggers that do more than set their own row's columns run with the restoring
     // account's rights on every change: the user decides, once, seeing each one whole.
     // Views that read another database or call more than plain functions likewise.
     const auto others = restore.otherTriggers();
     if (!others.isEmpty()) {
-        // Rows that fail to load end the restore before the user is asked anything.
-        restore.finishRows();
         QList<DialogService::ListItem> items;
         bool views = false;
         for (const auto& t : others) {
-            items << DialogService::ListItem{t.view ? QStringLiteral("View %1").arg(t.name)
-                                                    : QStringLiteral("%1 on %2").arg(t.name, t.table),
+            items << DialogService::ListItem{t.view ? QStringLiteral("วิว %1").arg(t.name)
+                                                    : QStringLiteral("%1 ของตาราง %2").arg(t.name, t.table),
                                              t.body};
             views = views || t.view;
         }
         const bool yes = DialogService::instance().askYesNoListDefaultNo(
-            views ? QStringLiteral("This archive holds triggers that run on every change, or views that read "
-                                   "another database or call more than plain functions:")
-                  : QStringLiteral("This archive holds triggers that run on every change:"),
-            items, QStringLiteral("Restore them?"));
+            views ? QStringLiteral("แฟ้มสำรองนี้มีทริกเกอร์ที่ทำงานทุกครั้งที่ข้อมูลเปลี่ยน "
+                                   "หรือวิวที่อ่านฐานข้อมูลอื่น หรือใช้มากกว่าคอลัมน์และฟังก์ชันพื้นฐาน:")
+                  : QStringLiteral("แฟ้มสำรองนี้มีทริกเกอร์ที่ทำงานทุกครั้งที่ข้อมูลเปลี่ยน:"),
+            items, QStringLiteral("ต้องการสร้างรายการเหล่านี้ด้วยหรือไม่?"));
         restore.acceptOtherTriggers(yes);
     }
     if (progress.stopRequested()) throw ToolCancelled();

@@ -9,6 +9,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -181,6 +183,20 @@ bool WidgetDialogService::askYesNoListDefaultNo(const QString& text, const QList
     // Sized for a small screen (1366x768 with its task bar), whatever the list holds; a
     // smaller screen shrinks it as every dialog is (DesktopRules::fitOnScreen).
     dialog.resize(760, 520);
+    // Centred on the main window (on the window it was asked from when there is none), as a
+    // message box is on its owner; a long task's question may come while no window is active.
+    QWidget* owner = parent ? parent->window() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) owner = w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!owner && w != &dialog && w->isVisible() && !BalloonGuard::isBalloon(w) &&
+            (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            owner = w;
+    if (owner && owner->isVisible()) {
+        dialog.move(owner->frameGeometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        dialog.move(screen->availableGeometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QFile>
 #include <archive.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -359,11 +361,11 @@ TEST_F(BackupRestore, HostileArchivesAreRefusedWithTheirReasonAndChangeNothing)
     const QList<Case> cases = {
         {"brackets nested 50 000 deep in a definition", "patient.sql",
          "SET NAMES utf8mb4;\nCREATE TABLE `patient` (hn int DEFAULT " + deep + ");\n",
-         "patient.sql, line 2: brackets nested more than 100 deep"},
+         "patient.sql, line 2: brackets, blocks, IF, CASE or loops nested more than 100 deep"},
         {"brackets nested 50 000 deep in a trigger", "patient.sql", trigger("SET NEW.hn = " + deep),
-         "line 3: brackets nested more than 100 deep"},
+         "line 3: brackets, blocks, IF, CASE or loops nested more than 100 deep"},
         {"brackets nested 50 000 deep in a view", "patient.sql", "CREATE VIEW `patient` AS SELECT " + deep + ";\n",
-         "line 1: brackets nested more than 100 deep"},
+         "line 1: brackets, blocks, IF, CASE or loops nested more than 100 deep"},
         {"SET GLOBAL in a trigger", "patient.sql", trigger("SET GLOBAL init_connect = 'DROP DATABASE x'"),
          "a trigger that sets a variable of the server (GLOBAL)"},
         {"SET GLOBAL after a row's own column", "patient.sql",
@@ -570,8 +572,8 @@ TEST_F(BackupRestore, TriggersBeyondTheirOwnRowAreLeftOutUnlessTheUserAgrees)
         const QStringList lines = MySQLBackup::Restore(params, path, {});
         ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
         const QString question = dialogs.texts(ScriptedDialogService::YesNo)[0];
-        EXPECT_TRUE(question.startsWith("This archive holds triggers that run on every change:")) << question.toStdString();
-        EXPECT_TRUE(question.contains("wn_bi on ward_note")) << question.toStdString();
+        EXPECT_TRUE(question.startsWith("แฟ้มสำรองนี้มีทริกเกอร์ที่ทำงานทุกครั้งที่ข้อมูลเปลี่ยน:")) << question.toStdString();
+        EXPECT_TRUE(question.contains("wn_bi ของตาราง ward_note")) << question.toStdString();
         EXPECT_TRUE(lines.contains("Trigger wn_bi of table ward_note left out (not restored)")) << lines.join('\n').toStdString();
         EXPECT_EQ(scalar("SELECT count(*) FROM ward_note"), "1") << "the table itself is restored";
         db->exec("DROP TABLE ward_note");
@@ -1098,10 +1100,10 @@ TEST_F(RoundTrip, AFullDumpWithViewsRoutinesAndEventsRestoresItsTablesAndViews)
     const QStringList lines = MySQLBackup::Restore(params, zip, {});
     ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
     const QString question = dialogs.texts(ScriptedDialogService::YesNo)[0];
-    EXPECT_TRUE(question.contains("bed_ai on bed")) << question.toStdString();
-    EXPECT_TRUE(question.contains("View far_count")) << "it reads another database: " << question.toStdString();
-    EXPECT_TRUE(question.contains("View far_alias")) << "under an alias named as it: " << question.toStdString();
-    EXPECT_FALSE(question.contains("View ward_beds")) << "a plain view is made without a question";
+    EXPECT_TRUE(question.contains("bed_ai ของตาราง bed")) << question.toStdString();
+    EXPECT_TRUE(question.contains("วิว far_count")) << "it reads another database: " << question.toStdString();
+    EXPECT_TRUE(question.contains("วิว far_alias")) << "under an alias named as it: " << question.toStdString();
+    EXPECT_FALSE(question.contains("วิว ward_beds")) << "a plain view is made without a question";
     for (const char* line : {"Function bed_label of kev.sql left out (routines and events are not restored)",
                              "Procedure clear_audit of kev.sql left out (routines and events are not restored)",
                              "Event nightly of kev.sql left out (routines and events are not restored)",
@@ -1326,4 +1328,300 @@ TEST(ArchiveWriterGivenUp, LeavesNoArchiveThatLooksComplete)
     archive_io::Entry e;
     ASSERT_TRUE(reader.next(e));
     EXPECT_EQ(e.fileName, QStringLiteral("table.sql"));
+}
+
+// Archives that would read another database, move a counter, leave a key naming nothing or
+// change values on the way: each is refused or asked about, No leaves every table, counter,
+// trigger, view and key (of this database and of another on the server) as it was.
+class Guarded : public RoundTrip {
+protected:
+    void SetUp() override
+    {
+        RoundTrip::SetUp();
+        if (HasFailure() || IsSkipped()) return;
+        other = db->name() + "_other";
+        db->exec("DROP DATABASE IF EXISTS `" + other + "`; CREATE DATABASE `" + other + "`;"
+                 "CREATE TABLE `" + other + "`.victim (v varchar(20)) ENGINE=InnoDB;"
+                 "INSERT INTO `" + other + "`.victim VALUES ('secret');"
+                 "CREATE SEQUENCE relsec_seq START WITH 1 INCREMENT BY 1");
+    }
+    void TearDown() override
+    {
+        if (db && !other.isEmpty()) db->exec("DROP DATABASE IF EXISTS `" + other + "`");
+    }
+    // Everything a restore may move, here and in the other database.
+    std::map<QString, QString> state()
+    {
+        auto out = checksums();
+        const auto add = [&](const QString& key, const QString& sql) { out[key] = QString::fromUtf8(db->scalar(sql)); };
+        add("views", "SELECT group_concat(concat(table_name, ':', view_definition) ORDER BY table_name) "
+                     "FROM information_schema.views WHERE table_schema = database()");
+        add("keys", "SELECT group_concat(concat(constraint_schema, '.', table_name, '.', constraint_name, '>', "
+                    "unique_constraint_schema, '.', referenced_table_name) ORDER BY constraint_schema, table_name) "
+                    "FROM information_schema.referential_constraints WHERE constraint_schema IN (database(), '" +
+                        other + "')");
+        add("other", "SELECT group_concat(table_name ORDER BY table_name) FROM information_schema.tables "
+                     "WHERE table_schema = '" + other + "'");
+        add("sequence", "SELECT next_not_cached_value FROM relsec_seq");
+        add("session", "SELECT concat_ws(',', @@time_zone, @@foreign_key_checks, @@unique_checks, @@sql_mode)");
+        return out;
+    }
+    // Restores `dump` as the archive's entry `entry`, collecting the log; the exception's
+    // text, or "" when it restored.
+    QString restore(const QString& entry, const QByteArray& dump)
+    {
+        // A full dump (several tables and views) goes as a zip backup's kev.sql.
+        writeArchive(archive, {{entry, dump}}, entry == QLatin1String("kev.sql"));
+        memo.clear();
+        ToolProgress progress;
+        progress.log = [&](const QString& l) { memo << l; };
+        try {
+            memo << MySQLBackup::Restore(params, archive, {}, progress);
+            return {};
+        } catch (const ToolCancelled&) {
+            return QStringLiteral("cancelled");
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    QString other;
+    QStringList memo;
+};
+
+TEST_F(Guarded, ViewsThatReadAnotherDatabaseOrMoveASequenceAreAskedAbout)
+{
+    const QString o = other;
+    const QList<std::pair<const char*, QString>> views = {
+        {"an alias named like the database, its table in brackets", "SELECT v AS " + o + " FROM (" + o + ".victim)"},
+        {"a table alias named like the database", "SELECT x.v FROM (SELECT 1 AS v) " + o + " JOIN (" + o + ".victim) x"},
+        {"brackets in brackets", "SELECT * FROM ((`" + o + "` . `victim`))"},
+        {"a subquery in the column list", "SELECT (SELECT v FROM " + o + ".victim LIMIT 1) AS v"},
+        {"a table after a join's condition", "SELECT 1 AS v FROM (SELECT 1 AS a) p JOIN (SELECT 1 AS a) q ON p.a = q.a, " +
+                                                 o + ".victim"},
+        {"NEXT VALUE FOR", "SELECT NEXT VALUE FOR relsec_seq AS v"},
+        {"PREVIOUS VALUE FOR", "SELECT PREVIOUS VALUE FOR relsec_seq AS v"},
+        {"NEXTVAL()", "SELECT nextval(relsec_seq) AS v"},
+        {"a stored function of a database", "SELECT " + o + ".concat('a') AS v"},
+    };
+    db->exec("CREATE TABLE ward (id int PRIMARY KEY) ENGINE=InnoDB; INSERT INTO ward VALUES (1)");
+    const QByteArray table = "CREATE TABLE `ward` (`id` int NOT NULL PRIMARY KEY) ENGINE=InnoDB;\n"
+                             "INSERT INTO `ward` VALUES (1);\n";
+    const auto before = state();
+    for (const auto& [what, query] : views) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        dialogs.answerNo();
+        EXPECT_EQ(restore("kev.sql", table + "CREATE VIEW `relsec_v` AS " + query.toUtf8() + ";\n"), "");
+        ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
+        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::YesNo)[0].contains("วิว relsec_v"));
+        EXPECT_TRUE(memo.contains("View relsec_v left out (not restored)")) << memo.join('\n').toStdString();
+        EXPECT_EQ(state(), before);
+    }
+    // Yes makes the view; only a read of it moves the sequence.
+    dialogs.clear();
+    dialogs.answerYes();
+    EXPECT_EQ(restore("kev.sql", table + "CREATE VIEW `relsec_v` AS SELECT NEXT VALUE FOR relsec_seq AS v;\n"), "");
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT next_not_cached_value FROM relsec_seq")), before.at("sequence"));
+    EXPECT_EQ(db->scalar("SELECT v FROM relsec_v"), "1");
+
+    // What a real dump writes for views of this database's tables, aliased and joined, is made
+    // without a question.
+    db->exec("DROP VIEW relsec_v; CREATE TABLE visit (vn int PRIMARY KEY, id int) ENGINE=InnoDB;"
+             "INSERT INTO visit VALUES (5, 1);"
+             "CREATE VIEW ward_visits AS SELECT w.id, v.vn, (SELECT count(*) FROM visit v2 WHERE v2.id = w.id) AS n "
+             "FROM ward w JOIN visit v ON v.id = w.id, (SELECT 1 AS one) x WHERE w.id > 0");
+    const QByteArray dumped = mariadbDump(db->name() + " ward visit ward_visits");
+    ASSERT_FALSE(dumped.isEmpty());
+    db->exec("DROP VIEW ward_visits");
+    dialogs.clear();
+    writeArchive(archive, {{"kev.sql", dumped}}, true);
+    MySQLBackup::Restore(params, archive, {});
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_EQ(db->scalar("SELECT concat(id, ':', vn, ':', n) FROM ward_visits"), "1:5:1");
+}
+
+// A trigger of 5 000 nested blocks stops the server when it is made: refused, with the line
+// where the nesting passes the bound; the server still answers.
+TEST_F(Guarded, DeepNestingIsRefusedAtItsLineAndTheServerStaysUp)
+{
+    db->exec("CREATE TABLE ward (id int PRIMARY KEY, a int) ENGINE=InnoDB");
+    const QByteArray head = "CREATE TABLE `ward` (`id` int NOT NULL PRIMARY KEY, `a` int) ENGINE=InnoDB;\n"
+                            "DELIMITER ;;\nCREATE TRIGGER deep BEFORE INSERT ON `ward` FOR EACH ROW\n";
+    auto repeat = [](const QByteArray& s, int n) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    auto labels = [](int n, bool open) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += open ? "l" + QByteArray::number(i) + ": LOOP\n"
+                        : "LEAVE l" + QByteArray::number(n - 1 - i) + "; END LOOP;\n";
+        return out;
+    };
+    const QList<std::tuple<const char*, QByteArray, int>> bodies = {
+        {"BEGIN", repeat("BEGIN\n", 5000) + "SET NEW.a = 2;\n" + repeat("END;\n", 4999) + "END", 104},
+        {"labelled BEGIN", [&] {
+             QByteArray b;
+             for (int i = 0; i < 300; ++i) b += "b" + QByteArray::number(i) + ": BEGIN\n";
+             return b + "SET NEW.a = 2;\n" + repeat("END;\n", 299) + "END";
+         }(), 104},
+        {"IF", "BEGIN\n" + repeat("IF 1 THEN\n", 300) + "SET NEW.a = 2;\n" + repeat("END IF;\n", 300) + "END", 104},
+        {"CASE", "BEGIN\n" + repeat("CASE WHEN 1 THEN\n", 300) + "SET NEW.a = 2;\n" + repeat("END CASE;\n", 300) + "END", 104},
+        {"CASE expressions", "SET NEW.a =\n" + repeat("CASE WHEN 1 THEN\n", 300) + "2" + repeat(" END", 300), 105},
+        {"LOOP", "BEGIN\n" + labels(300, true) + "SET NEW.a = 2;\n" + labels(300, false) + "END", 104},
+        {"WHILE", "BEGIN\n" + repeat("WHILE 0 DO\n", 300) + "SET NEW.a = 2;\n" + repeat("END WHILE;\n", 300) + "END", 104},
+        {"REPEAT", "BEGIN\n" + repeat("REPEAT\n", 300) + "SET NEW.a = 2;\n" + repeat("UNTIL 1 END REPEAT;\n", 300) + "END", 104},
+        {"blocks and brackets together", repeat("BEGIN\n", 60) + "SET NEW.a = " + repeat("(\n", 60) + "2" +
+                                             repeat(")", 60) + ";\n" + repeat("END;\n", 59) + "END", 104},
+    };
+    const auto before = state();
+    for (const auto& [what, body, line] : bodies) {
+        SCOPED_TRACE(what);
+        dialogs.clear();
+        const QString error = restore("ward.sql", head + body + ";;\nDELIMITER ;\n");
+        // The trigger starts on line 3, its body on line 4: named is the line where the 101st
+        // level opens.
+        EXPECT_TRUE(error.contains(QString("Refused ward.sql, line %1: brackets, blocks, IF, CASE or loops nested "
+                                           "more than 100 deep").arg(line)))
+            << error.left(200).toStdString();
+        EXPECT_TRUE(dialogs.calls().isEmpty());
+        EXPECT_EQ(db->scalar("SELECT 1"), "1") << "the server answers";
+        EXPECT_EQ(state(), before);
+    }
+    // A hundred levels are made.
+    dialogs.clear();
+    EXPECT_EQ(restore("ward.sql", head + "BEGIN\n" + repeat("IF 1 THEN\n", 99) + "SET NEW.a = 2;\n" +
+                                      repeat("END IF;\n", 99) + "END;;\nDELIMITER ;\n"),
+              "");
+    db->exec("INSERT INTO ward (id) VALUES (1)");
+    EXPECT_EQ(db->scalar("SELECT a FROM ward"), "2");
+}
+
+// A column named begin (or end, or set) is a name after NEW.: the block scope and the SET
+// check are not fooled, and a variable declared in a block is none after it.
+TEST_F(Guarded, AColumnNamedLikeAKeywordFoolsNeitherTheBlocksNorTheSetCheck)
+{
+    db->exec("CREATE TABLE ward (id int PRIMARY KEY, `begin` int, `end` int, `set` int) ENGINE=InnoDB");
+    const QByteArray head = "CREATE TABLE `ward` (`id` int NOT NULL PRIMARY KEY, `begin` int, `end` int, `set` int) "
+                            "ENGINE=InnoDB;\nDELIMITER ;;\nCREATE TRIGGER wb BEFORE INSERT ON `ward` FOR EACH ROW ";
+    const QList<std::pair<QByteArray, const char*>> refused = {
+        {"BEGIN BEGIN DECLARE time_zone VARCHAR(10); SET NEW.begin = 1; END; SET time_zone = '+10:00'; END",
+         "a trigger that sets a variable of the server (TIME_ZONE)"},
+        {"BEGIN BEGIN DECLARE foreign_key_checks INT; SET NEW.begin = 1; END; SET foreign_key_checks = 0; END",
+         "a trigger that sets a variable of the server (FOREIGN_KEY_CHECKS)"},
+        {"BEGIN IF NEW.end THEN BEGIN DECLARE sql_mode INT; SET NEW.set = 1; END; END IF; SET sql_mode = ''; END",
+         "a trigger that sets a variable of the server (SQL_MODE)"},
+        {"BEGIN DECLARE x INT; SET NEW.`begin` = OLD.begin; END; SET unique_checks = 0",
+         "a trigger that sets a variable of the server (UNIQUE_CHECKS)"},
+    };
+    const auto before = state();
+    for (const auto& [body, message] : refused) {
+        SCOPED_TRACE(body.toStdString());
+        dialogs.clear();
+        const QString error = restore("ward.sql", head + body + ";;\nDELIMITER ;\n");
+        EXPECT_TRUE(error.contains(message)) << error.toStdString();
+        EXPECT_TRUE(dialogs.calls().isEmpty());
+        EXPECT_EQ(state(), before);
+    }
+    // The variable used inside its own block: asked, and on Yes the inserting session keeps its
+    // own settings.
+    dialogs.clear();
+    dialogs.answerYes();
+    EXPECT_EQ(restore("ward.sql", head + "BEGIN BEGIN DECLARE time_zone VARCHAR(10); SET time_zone = '+10:00'; "
+                                         "SET NEW.begin = 1; END; SET NEW.end = 2; END;;\nDELIMITER ;\n"),
+              "");
+    ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
+    const QString session = before.at("session");
+    db->exec("INSERT INTO ward (id) VALUES (1)");
+    EXPECT_EQ(db->scalar("SELECT concat(`begin`, `end`) FROM ward"), "12");
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT concat_ws(',', @@time_zone, @@foreign_key_checks, "
+                                           "@@unique_checks, @@sql_mode)")),
+              session);
+}
+
+// A dump's key onto a table that exists nowhere refuses the archive with its name; a key of
+// another database onto a restored table names the restored table afterwards and works.
+TEST_F(Guarded, KeysAreWholeOnBothSidesOfTheSwap)
+{
+    db->exec("CREATE TABLE ward (id int PRIMARY KEY, name varchar(20)) ENGINE=InnoDB;"
+             "INSERT INTO ward VALUES (1, 'a'), (2, 'b');"
+             "CREATE TABLE `" + other + "`.bed (id int PRIMARY KEY, ward_id int, CONSTRAINT bed_ward FOREIGN KEY "
+             "(ward_id) REFERENCES `" + db->name() + "`.ward (id) ON DELETE CASCADE) ENGINE=InnoDB;"
+             "INSERT INTO `" + other + "`.bed VALUES (10, 1)");
+    const auto before = state();
+    dialogs.clear();
+    const QString error = restore("nurse.sql", "CREATE TABLE `nurse` (`id` int NOT NULL PRIMARY KEY, `room` int, "
+                                               "CONSTRAINT `nurse_room` FOREIGN KEY (`room`) REFERENCES `room` (`id`)) "
+                                               "ENGINE=InnoDB;\nINSERT INTO `nurse` VALUES (1, 7);\n");
+    EXPECT_EQ(error, "Refused nurse.sql: the foreign key nurse_room of table nurse names the table room, which is "
+                     "neither in the archive nor in the database");
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_EQ(state(), before);
+
+    // The real mariadb-dump's dump of ward, 7-Zip archived: the other database's key follows.
+    const QByteArray dumped = mariadbDump(db->name() + " ward");
+    ASSERT_FALSE(dumped.isEmpty());
+    db->exec("UPDATE ward SET name = 'changed'");
+    EXPECT_EQ(restore("ward.sql", dumped), "") << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.contains("Foreign key bed_ward of table " + other + ".bed now names the restored ward"))
+        << memo.join('\n').toStdString();
+    auto after = state();
+    EXPECT_EQ(after, before);
+    db->exec("INSERT INTO `" + other + "`.bed VALUES (11, 2)");
+    EXPECT_THROW(db->exec("INSERT INTO `" + other + "`.bed VALUES (12, 99)"), std::exception);
+    db->exec("DELETE FROM ward WHERE id = 1");
+    EXPECT_EQ(db->scalar("SELECT group_concat(id) FROM `" + other + "`.bed"), "11") << "the cascade reached it";
+}
+
+// A TIS-620 dump that says utf8mb4, and a value longer than its column: the server would
+// change them, so the user is asked before anything is swapped in; No leaves everything as
+// it was, Yes restores them and the log names the tables and the first values.
+TEST_F(Guarded, ValuesTheServerWouldChangeAreAskedAboutBeforeTheSwap)
+{
+    db->exec("CREATE TABLE ward (id int PRIMARY KEY, name varchar(20)) DEFAULT CHARSET=tis620 ENGINE=InnoDB;"
+             "INSERT INTO ward VALUES (1, 'ผู้ป่วย'), (2, 'b');"
+             "CREATE TABLE code3 (id int PRIMARY KEY, v varchar(3)) ENGINE=InnoDB; INSERT INTO code3 VALUES (1, 'abc')");
+    QByteArray tis = mariadbDump("--default-character-set=tis620 " + db->name() + " ward");
+    ASSERT_TRUE(tis.contains("SET NAMES tis620")) << tis.left(600).toStdString();
+    tis.replace("SET NAMES tis620", "SET NAMES utf8mb4");
+    const QByteArray tooLong = "CREATE TABLE `code3` (`id` int NOT NULL PRIMARY KEY, `v` varchar(3)) ENGINE=InnoDB;\n"
+                               "INSERT INTO `code3` VALUES (1,'abc'),(2,'abcdef');\n";
+    const QList<std::tuple<const char*, QString, QByteArray, QString>> cases = {
+        {"mislabelled TIS-620", "ward.sql", tis, "Incorrect string value"},
+        {"a value too long", "code3.sql", tooLong, "Data truncated for column 'v' at row 2: (2,'abcdef')"},
+    };
+    for (const auto& [what, entry, dump, first] : cases) {
+        SCOPED_TRACE(what);
+        const auto before = state();
+        const QString table = QString(entry).chopped(4);
+        dialogs.clear();
+        dialogs.answerNo();
+        EXPECT_EQ(restore(entry, dump), "cancelled");
+        ASSERT_EQ(dialogs.texts(ScriptedDialogService::YesNo).size(), 1);
+        const QString question = dialogs.texts(ScriptedDialogService::YesNo)[0];
+        EXPECT_TRUE(question.contains("ตาราง " + table + ": ")) << question.toStdString();
+        EXPECT_TRUE(question.contains(first)) << question.toStdString();
+        EXPECT_TRUE(memo.filter(QRegularExpression("^Table " + table + ": [0-9]+ values converted")).size() == 1)
+            << memo.join('\n').toStdString();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema = database() AND "
+                             "table_name LIKE 'rvl\\_%'"),
+                  "0");
+
+        dialogs.clear();
+        dialogs.answerYes();
+        EXPECT_EQ(restore(entry, dump), "");
+        EXPECT_TRUE(memo.filter(first).size() == 1) << memo.join('\n').toStdString();
+        EXPECT_TRUE(memo.contains("Restored table " + table)) << memo.join('\n').toStdString();
+    }
+    EXPECT_EQ(db->scalar("SELECT v FROM code3 WHERE id = 2"), "abc");
+    EXPECT_NE(db->scalar("SELECT name FROM ward WHERE id = 1"), "ผู้ป่วย");
+
+    // A dump whose rows repeat a key in one statement names the table and the key.
+    dialogs.clear();
+    const QString error = restore("code3.sql", "CREATE TABLE `code3` (`id` int NOT NULL PRIMARY KEY, `v` varchar(3)) "
+                                               "ENGINE=InnoDB;\nINSERT INTO `code3` VALUES (1,'a'),(1,'b');\n");
+    EXPECT_TRUE(error.contains("the rows of table code3: Duplicate entry '1' for key 'PRIMARY'")) << error.toStdString();
+    EXPECT_FALSE(error.contains("during COMMIT")) << error.toStdString();
 }

@@ -135,6 +135,9 @@ TEST_F(DbtoolsWindows, TheUpgradeReplacesDefinitionTablesOfAnOlderShape)
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 // The real question about a list, over scripted answers to every other dialog.
@@ -214,8 +217,17 @@ TEST_F(DbtoolsWindows, TheTriggerQuestionFitsASmallScreenAndEnterSaysNo)
         EXPECT_TRUE(no->isDefault());
         EXPECT_TRUE(w->rect().contains(QRect(no->mapTo(w, QPoint(0, 0)), no->size()))) << "No is on the dialog";
         const QString text = w->findChild<QPlainTextEdit*>("items")->toPlainText();
-        EXPECT_TRUE(text.contains("a\\nname\\nof\\nlines on ward_trig\n")) << text.left(300).toStdString();
-        for (int i = 1; i < 20; ++i) EXPECT_TRUE(text.contains(QString("ward_trig_%1 on ward_trig").arg(i))) << i;
+        EXPECT_TRUE(text.contains("a\\nname\\nof\\nlines ของตาราง ward_trig\n")) << text.left(300).toStdString();
+        for (int i = 1; i < 20; ++i)
+            EXPECT_TRUE(text.contains(QString("ward_trig_%1 ของตาราง ward_trig").arg(i))) << i;
+        // In Thai, and centred on the window it was asked from (within the screen).
+        EXPECT_TRUE(w->findChild<QLabel*>()->text().startsWith("แฟ้มสำรองนี้มีทริกเกอร์"));
+        const QRect area = w->screen()->availableGeometry();
+        const QPoint centre = form.frameGeometry().center();
+        const QPoint want(std::clamp(centre.x() - w->width() / 2, area.left(), area.right() + 1 - w->width()),
+                          std::clamp(centre.y() - w->height() / 2, area.top(), area.bottom() + 1 - w->height()));
+        EXPECT_LE((w->pos() - want).manhattanLength(), 4)
+            << w->pos().x() << "," << w->pos().y() << " for " << want.x() << "," << want.y();
         EXPECT_TRUE(text.contains("line 7 of trigger 19"));
         const QString shots = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR", AppPaths::dataDir());
         EXPECT_TRUE(w->grab().save(QDir(shots).filePath("restore-question.png")));
