@@ -455,7 +455,7 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
 // stand: after FROM or JOIN, in brackets, in a subquery), no name with three parts, no
 // sequence and no stored function, and calls only built-in functions that compute a value.
 // Outside a list of tables a name with one dot is a table's column.
-bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end)
+bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end, const QSet<QString>& sequences)
 {
     static const QSet<QByteArray> functions = {
         "CONCAT", "CONCAT_WS", "IFNULL", "COALESCE", "IF", "NULLIF", "LENGTH", "CHAR_LENGTH", "SUBSTR", "SUBSTRING",
@@ -472,7 +472,7 @@ bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end)
         "OVER", "INTERVAL", "ROW", "WITH", "DIV", "MOD", "REGEXP", "RLIKE", "LIMIT"};
     static const QSet<QByteArray> systemDatabases = {"MYSQL", "INFORMATION_SCHEMA", "PERFORMANCE_SCHEMA", "SYS"};
     // The sequence functions, also as Oracle's "seq.nextval".
-    static const QSet<QByteArray> sequences = {"NEXTVAL", "LASTVAL", "SETVAL", "CURRVAL"};
+    static const QSet<QByteArray> sequenceCalls = {"NEXTVAL", "LASTVAL", "SETVAL", "CURRVAL"};
     QList<SqlToken> tokens;
     int depth = 0;  // brackets and CASE expressions open
     for (;;) {
@@ -513,9 +513,13 @@ bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end)
         if (keyword && (t.text == "ON" || t.text == "USING") && clause.last() != Other) clause.last() = Join;
         if (keyword && others.contains(t.text)) clause.last() = Other;
         if (isName(t) && beforeDot && clause.last() == Tables) plain = false;  // another database's table
+        if (isName(t) && !beforeDot && !afterDot && clause.last() == Tables &&
+            sequences.contains(QString::fromUtf8(t.kind == SqlToken::Ident ? t.text : st.mid(t.begin, t.end - t.begin))
+                                   .toLower()))
+            plain = false;  // a sequence read as a table
         if (isName(t) && beforeDot && afterDot) plain = false;                 // a.b.c
         if (isName(t) && afterDot && call) plain = false;                      // a stored function a.f()
-        if (isName(t) && sequences.contains(t.kind == SqlToken::Ident ? t.text.toUpper() : t.text)) plain = false;
+        if (isName(t) && sequenceCalls.contains(t.kind == SqlToken::Ident ? t.text.toUpper() : t.text)) plain = false;
         if (keyword && (t.text == "NEXT" || t.text == "PREVIOUS") && i + 1 < tokens.size() &&
             tokens[i + 1].word("VALUE"))
             plain = false;

@@ -1054,7 +1054,21 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 expectWord(lx, "AS", "a bad view");
                 const qsizetype bodyStart = lx.peek().begin;
                 qsizetype bodyEnd = bodyStart;
-                const bool plain = viewBody(lx, st, bodyEnd);
+                if (!m_sequencesLoaded) {
+                    m_sequencesLoaded = true;
+                    useNames("utf8mb4");
+                    drainSender();
+                    MYSQL* m = native(m_conn);
+                    const QByteArray q = "SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                         "database() AND table_type = 'SEQUENCE'";
+                    if (mysql_real_query(m, q.constData(), q.size()) != 0)
+                        throw DataError(QString::fromUtf8(mysql_error(m)));
+                    if (MYSQL_RES* r = mysql_store_result(m)) {
+                        while (MYSQL_ROW row = mysql_fetch_row(r)) m_sequences.insert(QString::fromUtf8(row[0]).toLower());
+                        mysql_free_result(r);
+                    }
+                }
+                const bool plain = viewBody(lx, st, bodyEnd, m_sequences);
                 // Made with the rights of whoever reads it, never those of the archive's account.
                 QByteArray sql = "CREATE OR REPLACE SQL SECURITY INVOKER VIEW " + SqlNames::quote(view).toUtf8();
                 if (colsBegin >= 0) sql += ' ' + writeTokens(st, m_session, colsBegin, colsEnd, Texts::Definition);

@@ -258,6 +258,8 @@ private:
     QByteArray m_names = "utf8mb4";  // the session's character set
     QString m_rowsOf;  // the table whose rows the statements being sent load ("": none)
     QList<ChangedValues> m_changed;
+    QSet<QString> m_sequences;  // the database's sequences, lower case (a view reading one is asked about)
+    bool m_sequencesLoaded = false;
     QByteArray m_pieceKey;  // the value the last appended piece belongs to
     qint64 m_pieceTotal = 0;
     qint64 m_packet = 0;

@@ -75,7 +75,8 @@ void triggerSets(const QByteArray& st, const DumpSession& session, qsizetype fro
 bool onlyOwnRow(const QByteArray& st, const DumpSession& session, qsizetype from);
 // A view's query, checked; true when it is plain: no other database, only columns and plain
 // built-in functions (no sequence, no stored function).
-bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end);
+// `sequences`: the database's sequences, lower case (a view reading one is not plain either).
+bool viewBody(SqlLexer& lx, const QByteArray& st, qsizetype& end, const QSet<QString>& sequences);
 
 // --- Writing -------------------------------------------------------------------------------
 

@@ -1401,6 +1401,8 @@ TEST_F(Guarded, ViewsThatReadAnotherDatabaseOrMoveASequenceAreAskedAbout)
         {"NEXT VALUE FOR", "SELECT NEXT VALUE FOR relsec_seq AS v"},
         {"PREVIOUS VALUE FOR", "SELECT PREVIOUS VALUE FOR relsec_seq AS v"},
         {"NEXTVAL()", "SELECT nextval(relsec_seq) AS v"},
+        {"Oracle's spelling", "SELECT relsec_seq.nextval AS v FROM relsec_seq"},
+        {"a sequence read as a table", "SELECT * FROM (`relsec_seq`)"},
         {"a stored function of a database", "SELECT " + o + ".concat('a') AS v"},
     };
     db->exec("CREATE TABLE ward (id int PRIMARY KEY) ENGINE=InnoDB; INSERT INTO ward VALUES (1)");
