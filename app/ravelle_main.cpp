@@ -48,10 +48,8 @@ int main(int argc, char** argv)
         mainForm = std::make_unique<TMainForm>();
         mainForm->ensurePolished();
     });
-    // Nothing is left to wait for before the login: the window is built, and the login
-    // dialog's own event loop draws and places it. The login comes as soon as the event
-    // loop runs after the show.
-    mainForm->LoginTimer->setInterval(0);
+    // The window is built: showing it starts its login timer, and the login follows 100 ms
+    // later from the event loop.
     mainForm->show();
     return app.exec();
 }

@@ -1,10 +1,12 @@
 // Applying a delta of 10 000 modified rows through the Resolver (one transaction, statements
-// batched per round trip) against sending the same UPDATE statements directly over
-// Connector/C, two ways:
-//   - as a careful programmer would by hand: one transaction, 1 000 statements to a round
-//     trip (multi-statements, every result read), committed once. Goal: <= 0.5x.
-//   - one by one in autocommit, each its own round trip and commit (no goal; kept to show
-//     how far batching alone goes).
+// batched per round trip) against sending the same changes directly over Connector/C:
+//   - the best a careful programmer writes by hand: one transaction, each 50 rows one
+//     `UPDATE ... SET col = CASE id WHEN ... END, ... WHERE id IN (...)`, sent 20 statements
+//     (1 000 rows) to a round trip, and every statement's matched rows checked to be its 50,
+//     as ours checks each run of rows. Goal: <= 1.2x.
+//   - the older baselines, printed beside it: the single-row UPDATEs in one transaction,
+//     1 000 to a round trip (multi-statements, every result read), committed once; and one by
+//     one in autocommit, each its own round trip and commit (no goal for either).
 // Large values: 200 inserted rows of 1 MB blobs through the Resolver (bound parameters of
 // a prepared statement) against a plain Connector/C prepared-statement loop in one
 // transaction. Goal: <= 1.2x.
@@ -13,6 +15,7 @@
 #include "platform/data/Resolver.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -128,6 +131,49 @@ Deltas makeDeltas(Connection& c)
     return d;
 }
 
+// A session of the bench's own that allows several statements in one query and counts
+// the rows an UPDATE found, as the program's sessions do; nullptr (and the benchmark
+// skipped) when it cannot be had.
+MYSQL* multiStatementSession(benchmark::State& state)
+{
+    MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "tis620");
+    const QByteArray host = TestServer::host().toUtf8(), user = TestServer::user().toUtf8(),
+                     pass = TestServer::password().toUtf8(), sock = TestServer::socket().toUtf8(),
+                     db = g_db->name().toUtf8();
+    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(), db.constData(),
+                            unsigned(TestServer::port()), sock.isEmpty() ? nullptr : sock.constData(),
+                            CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
+        state.SkipWithError(mysql_error(m));
+        mysql_close(m);
+        return nullptr;
+    }
+    return m;
+}
+
+// Sends the round trips in one transaction, reading every statement's result; each
+// statement must have matched the number of rows `expected` gives for it (1 for all when
+// it is empty).
+bool sendInTransaction(MYSQL* m, const std::vector<QByteArray>& trips, const std::vector<qint64>& expected)
+{
+    if (mysql_query(m, "START TRANSACTION") != 0) return false;
+    bool ok = true;
+    size_t at = 0;
+    for (const QByteArray& s : trips) {
+        int status = mysql_real_query(m, s.constData(), s.size());
+        for (;;) {
+            if (status != 0) return false;
+            const qint64 want = expected.empty() ? 1 : (at < expected.size() ? expected[at] : -1);
+            if (qint64(mysql_affected_rows(m)) != want) ok = false;
+            ++at;
+            if (MYSQL_RES* res = mysql_store_result(m)) mysql_free_result(res);
+            if (!mysql_more_results(m)) break;
+            status = mysql_next_result(m);
+        }
+    }
+    return mysql_query(m, "COMMIT") == 0 && ok;
+}
+
 void BM_DirectUpdates(benchmark::State& state)
 {
     Connection c(params());
@@ -163,18 +209,8 @@ void BM_DirectBatchedUpdates(benchmark::State& state)
 {
     Connection c(params());
     const Deltas d = makeDeltas(c);
-    MYSQL* m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "tis620");
-    const QByteArray host = TestServer::host().toUtf8(), user = TestServer::user().toUtf8(),
-                     pass = TestServer::password().toUtf8(), sock = TestServer::socket().toUtf8(),
-                     db = g_db->name().toUtf8();
-    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(), db.constData(),
-                            unsigned(TestServer::port()), sock.isEmpty() ? nullptr : sock.constData(),
-                            CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS)) {
-        state.SkipWithError(mysql_error(m));
-        mysql_close(m);
-        return;
-    }
+    MYSQL* m = multiStatementSession(state);
+    if (!m) return;
     constexpr int kPerTrip = 1000;
     auto batches = [&](const Delta& delta) {
         std::vector<QByteArray> out;
@@ -196,27 +232,65 @@ void BM_DirectBatchedUpdates(benchmark::State& state)
         return out;
     };
     const std::vector<QByteArray> toB = batches(d.toB), toA = batches(d.toA);
-    auto send = [&](const std::vector<QByteArray>& trips) {
-        if (mysql_query(m, "START TRANSACTION") != 0) return false;
-        bool ok = true;
-        for (const QByteArray& s : trips) {
-            int status = mysql_real_query(m, s.constData(), s.size());
-            for (;;) {
-                if (status != 0) return false;
-                if (mysql_affected_rows(m) != 1) ok = false;
-                if (MYSQL_RES* res = mysql_store_result(m)) mysql_free_result(res);
-                if (!mysql_more_results(m)) break;
-                status = mysql_next_result(m);
-            }
-        }
-        return mysql_query(m, "COMMIT") == 0 && ok;
-    };
     bool flip = false;
     for (auto _ : state) {
-        if (!send(flip ? toA : toB)) state.SkipWithError("update failed");
+        if (!sendInTransaction(m, flip ? toA : toB, {})) state.SkipWithError("update failed");
         flip = !flip;
     }
-    if (flip) send(toA);  // leave the table as found for the next benchmark
+    if (flip) sendInTransaction(m, toA, {});  // leave the table as found for the next benchmark
+    mysql_close(m);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The same changes as the best hand-written batch: 50 rows to an UPDATE whose values are
+// chosen by CASE on the key, 20 such statements to a round trip, one transaction; each
+// statement must have matched its 50 rows (the session counts found rows, as ours does).
+void BM_DirectCaseUpdates(benchmark::State& state)
+{
+    Connection c(params());
+    const Deltas d = makeDeltas(c);
+    MYSQL* m = multiStatementSession(state);
+    if (!m) return;
+    constexpr int kPerStatement = 50, kPerTrip = 20;
+    // Both deltas hold the same rows: each statement's share is the same.
+    std::vector<qint64> expected;
+    for (qsizetype at = 0; at < d.toB.rows.size(); at += kPerStatement)
+        expected.push_back(qMin<qsizetype>(kPerStatement, d.toB.rows.size() - at));
+    auto batches = [&](const Delta& delta) {
+        std::vector<QByteArray> out;
+        QByteArray cur;
+        int statements = 0;
+        for (qsizetype at = 0; at < delta.rows.size(); at += kPerStatement) {
+            const qsizetype end = qMin(at + kPerStatement, delta.rows.size());
+            QString name, qty, ids;
+            for (qsizetype i = at; i < end; ++i) {
+                const DeltaRow& r = delta.rows[i];
+                const QString id = QString::number(r.oldValues[0].toInt());
+                name += QStringLiteral(" WHEN ") + id + QStringLiteral(" THEN ") + c.quoteString(r.newValues[1].toString());
+                qty += QStringLiteral(" WHEN ") + id + QStringLiteral(" THEN ") + QString::number(r.newValues[2].toInt());
+                if (i > at) ids += QStringLiteral(", ");
+                ids += id;
+            }
+            if (statements) cur += ';';
+            cur += Cp874::encode(QStringLiteral("UPDATE apply_rows SET name = CASE id") + name +
+                                 QStringLiteral(" END, qty = CASE id") + qty + QStringLiteral(" END WHERE id IN (") +
+                                 ids + QLatin1Char(')'));
+            if (++statements == kPerTrip) {
+                out.push_back(std::move(cur));
+                cur.clear();
+                statements = 0;
+            }
+        }
+        if (statements) out.push_back(std::move(cur));
+        return out;
+    };
+    const std::vector<QByteArray> toB = batches(d.toB), toA = batches(d.toA);
+    bool flip = false;
+    for (auto _ : state) {
+        if (!sendInTransaction(m, flip ? toA : toB, expected)) state.SkipWithError("update failed");
+        flip = !flip;
+    }
+    if (flip) sendInTransaction(m, toA, expected);  // leave the table as found for the next benchmark
     mysql_close(m);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -240,6 +314,7 @@ BENCHMARK(BM_DirectUpdates)->Unit(benchmark::kMillisecond)->Iterations(2);
 // These are mostly the server's work, which other work on the machine slows at random:
 // more and shorter repetitions give each side more chances at a quiet spell.
 BENCHMARK(BM_DirectBatchedUpdates)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
+BENCHMARK(BM_DirectCaseUpdates)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 BENCHMARK(BM_ResolverApply)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 BENCHMARK(BM_DirectBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
 BENCHMARK(BM_ResolverBlobInserts)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(8);
@@ -250,10 +325,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (!bench::requireServer()) return 1;
+    double load[1] = {-1};
+    getloadavg(load, 1);
+    const double loadAtStart = load[0];
     setUp();
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
-    reporter.ratio("apply", "BM_ResolverApply", "BM_DirectBatchedUpdates", 0.5);
+    std::printf("1-minute load at start: %.2f\n", loadAtStart);
+    reporter.ratio("apply against the hand-written CASE batch", "BM_ResolverApply", "BM_DirectCaseUpdates", 1.2);
+    reporter.cpuRatio("apply against the hand-written CASE batch", "BM_ResolverApply", "BM_DirectCaseUpdates");
+    reporter.ratio("apply against single-row updates 1 000 to a round trip", "BM_ResolverApply",
+                   "BM_DirectBatchedUpdates", 0);
     reporter.ratio("apply against autocommitted updates", "BM_ResolverApply", "BM_DirectUpdates", 0);
     reporter.ratio("blob apply", "BM_ResolverBlobInserts", "BM_DirectBlobInserts", 1.2);
     g_db.reset();

@@ -8,17 +8,25 @@
 // and restores through staging tables swapped in at the end (MySQLBackup::Restore): the
 // archive is decompressed and every statement checked while it loads, decompression
 // included in the time.
-// Goals: backup <= 1.0x the dump-and-7z pipe; restore <= 1.1x the plain load.
+// The restore is timed twice: the archive of the tables alone, and the same tables with a
+// trigger that sets its own row, one that writes another table (the restore asks about it;
+// the bench answers Yes) and a view, each against the client loading the same dump.
+// Goals: backup <= 1.0x the dump-and-7z pipe; restore <= 1.1x the plain load, with and
+// without the triggers and the view.
+// Run it against a server started as a hospital's is (tools/db-server start, without
+// --tests), whose writes wait for the disk: the bench prints the server's durability settings.
 // Needs mariadb-dump and 7z (Debian packages mariadb-client and p7zip-full).
 #include "bench/BenchSupport.h"
 #include "dbtools/MySQLBackupLogic.h"
 #include "dbtools/SqlNames.h"
+#include "platform/ui/ScriptedDialogService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -70,27 +78,42 @@ void BM_Backup(benchmark::State& state)
     state.counters["archive_MB"] = QFile(out).size() / 1e6;
 }
 
-void BM_PlainLoad(benchmark::State& state)
+// The archive with the triggers and the view (made in main, after the plain one).
+QString g_triggerArchive;
+constexpr const char* kView = "opitem_view";
+
+// The archive's entries written out as one SQL file for the client, each table (or view)
+// dropped first.
+QString plainDump(const QString& archive, const QString& name)
 {
-    const QString archive = g_dir->filePath(QStringLiteral("plain.7z"));
-    MySQLBackup::Backup(params(), archive);
-    const QString dump = g_dir->filePath(QStringLiteral("plain.sql"));
-    {
-        QFile out(dump);
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        archive_io::ArchiveReader reader(archive);
-        archive_io::Entry e;
-        QByteArray buf(1 << 20, Qt::Uninitialized);
-        while (reader.next(e)) {
-            const QString table = SqlNames::decodeFileName(e.fileName.chopped(4));
-            out.write("DROP TABLE IF EXISTS " + SqlNames::quote(table).toUtf8() + ";\n");
-            for (qint64 n; (n = reader.read(buf.data(), buf.size())) > 0;) out.write(buf.constData(), n);
-        }
+    const QString dump = g_dir->filePath(name);
+    QFile out(dump);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    archive_io::ArchiveReader reader(archive);
+    archive_io::Entry e;
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    while (reader.next(e)) {
+        const QString table = SqlNames::decodeFileName(e.fileName.chopped(4));
+        out.write((table == QLatin1String(kView) ? "DROP VIEW IF EXISTS " : "DROP TABLE IF EXISTS ") +
+                  SqlNames::quote(table).toUtf8() + ";\n");
+        for (qint64 n; (n = reader.read(buf.data(), buf.size())) > 0;) out.write(buf.constData(), n);
     }
+    return dump;
+}
+
+void plainLoad(benchmark::State& state, const QString& dump)
+{
     for (auto _ : state)
         if (!sh(QStringLiteral("mariadb %1 --default-character-set=binary %2 < %3")
                     .arg(clientArgs(), g_db->name(), dump)))
             state.SkipWithError("mariadb load failed");
+}
+
+void BM_PlainLoad(benchmark::State& state)
+{
+    const QString archive = g_dir->filePath(QStringLiteral("plain.7z"));
+    MySQLBackup::Backup(params(), archive);
+    plainLoad(state, plainDump(archive, QStringLiteral("plain.sql")));
 }
 
 void BM_Restore(benchmark::State& state)
@@ -100,10 +123,32 @@ void BM_Restore(benchmark::State& state)
     for (auto _ : state) MySQLBackup::Restore(params(), archive, {});
 }
 
+void BM_PlainLoadTriggers(benchmark::State& state)
+{
+    plainLoad(state, plainDump(g_triggerArchive, QStringLiteral("plain-triggers.sql")));
+}
+
+// The question about the trigger that writes another table is answered Yes, as a user who
+// restores the hospital's own backup does.
+void BM_RestoreTriggers(benchmark::State& state)
+{
+    ScriptedDialogService dialogs;
+    DialogService::setInstance(&dialogs);
+    for (auto _ : state) {
+        dialogs.answerYes();
+        const QStringList lines = MySQLBackup::Restore(params(), g_triggerArchive, {});
+        if (!lines.join('\n').contains(QLatin1String("Restored trigger scan_bench_log")))
+            state.SkipWithError("the trigger that writes another table was not restored");
+    }
+    DialogService::setInstance(nullptr);
+}
+
 BENCHMARK(BM_DumpPipe7z)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainLoadTriggers)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreTriggers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -111,16 +156,41 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (!bench::requireServer()) return 1;
+    double load[1] = {-1};
+    getloadavg(load, 1);
     g_db = std::make_unique<TestDatabase>("bench_backup");
     g_dir = std::make_unique<QTemporaryDir>();
+    {
+        Connection c(params());
+        const DataPacket d = c.query(QStringLiteral(
+            "SELECT @@innodb_doublewrite, @@innodb_flush_log_at_trx_commit, @@innodb_file_per_table"));
+        std::printf("server: innodb_doublewrite %s, innodb_flush_log_at_trx_commit %s, innodb_file_per_table %s%s\n",
+                    qPrintable(d.value(0, 0).toString()), qPrintable(d.value(0, 1).toString()),
+                    qPrintable(d.value(0, 2).toString()),
+                    d.value(0, 0).toInt() == 0 ? " (a test server: start one without --tests for the goal)" : "");
+        std::printf("1-minute load at start: %.2f\n", load[0]);
+    }
     bench::createFetchTable(*g_db, QStringLiteral("opitem_bench"), kRows);
     g_db->exec(
         QStringLiteral("CREATE TABLE scan_bench (id int NOT NULL PRIMARY KEY, picture blob) DEFAULT CHARSET=tis620;"
                        "INSERT INTO scan_bench SELECT seq, unhex(sha2(seq, 512)) FROM seq_1_to_20000"));
+    // The same tables with what a hospital's database also holds: a trigger that sets its
+    // own row, one that writes another table, and a view.
+    g_triggerArchive = g_dir->filePath(QStringLiteral("triggers.7z"));
+    g_db->exec(QStringLiteral(
+        "CREATE TABLE scan_log (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, scan_id int, changed datetime) "
+        "DEFAULT CHARSET=tis620;"
+        "CREATE TRIGGER opitem_bench_flag BEFORE INSERT ON opitem_bench FOR EACH ROW SET NEW.flag = upper(NEW.flag);"
+        "CREATE TRIGGER scan_bench_log AFTER UPDATE ON scan_bench FOR EACH ROW "
+        "INSERT INTO scan_log (scan_id, changed) VALUES (NEW.id, now());"
+        "CREATE VIEW opitem_view AS SELECT id, hn, name, amount FROM opitem_bench WHERE qty > 50"));
+    MySQLBackup::Backup(params(), g_triggerArchive);
     bench::RatioReporter reporter;
     bench::runBenchmarks(argc, argv, reporter);
     reporter.ratio("backup vs mariadb-dump | 7z", "BM_Backup", "BM_DumpPipe7z", 1.0);
     reporter.ratio("restore vs mariadb load of the same dump", "BM_Restore", "BM_PlainLoad", 1.1);
+    reporter.ratio("restore with triggers and a view vs mariadb load of the same dump", "BM_RestoreTriggers",
+                   "BM_PlainLoadTriggers", 1.1);
     g_db.reset();
     return 0;
 }

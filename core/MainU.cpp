@@ -148,8 +148,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         QTimer::singleShot(200, pirotagent, [this] { pirotagent->recheck(); });
     });
 
-    // The login starts from the event loop a moment after the first show, not from inside the
-    // show. The program's start makes it come at once (see app/ravelle_main.cpp).
+    // The login starts from the event loop 100 ms after the first show, not from inside the
+    // show.
     LoginTimer = new QTimer(this);
     LoginTimer->setInterval(100);
     connect(LoginTimer, &QTimer::timeout, this, &TMainForm::LoginTimerTimer);

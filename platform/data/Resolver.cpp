@@ -2,6 +2,7 @@
 
 #include "platform/data/ConnectionRecovery.h"
 
+#include <QHash>
 #include <QSet>
 #include <map>
 #include <optional>
@@ -425,14 +426,16 @@ int Resolver::applyRowByRow(const Delta& delta)
 int Resolver::applyBatched(const Delta& delta)
 {
     enum class State : quint8 { Pending, Applied, Failed };
+    // Small, as there is one for each row: the text of a row that goes on its own is made
+    // when it goes, and kept in `statements`.
     struct Item {
         int row;
-        Statement st;  // checked; its text made when the row goes on its own (`built`)
+        bool hasLong = false;  // a value that goes to the server as a bound parameter
         State state = State::Pending;
         int group = -1;  // in `groups` while the group is untried or applied
-        bool built = false;
     };
     QList<Item> items;
+    QHash<int, Statement> statements;  // row -> its statement, once made
     // row -> why, in row order; a server error keeps its code (DatabaseError)
     std::map<int, DatabaseError> failures;
     auto fail = [&](int row, const DataError& e) { failures.insert_or_assign(row, asDatabaseError(e)); };
@@ -443,10 +446,11 @@ int Resolver::applyBatched(const Delta& delta)
                 fail(it.row, e);
             }
     };
+    items.reserve(delta.rows.size());
     for (int i = 0; i < delta.rows.size(); ++i) {
         try {
             Statement st;
-            if (buildStatement(delta, delta.rows[i], st, false)) items.append({i, std::move(st)});
+            if (buildStatement(delta, delta.rows[i], st, false)) items.append({i, st.hasLong});
         } catch (const DataError& e) {
             fail(i, e);
         } catch (const std::exception& e) {
@@ -454,18 +458,18 @@ int Resolver::applyBatched(const Delta& delta)
         }
     }
     const QList<Group> groups = groupModifies(delta, items.size(), [&](qsizetype k) { return items[k].row; },
-                                              [&](qsizetype k) { return items[k].st.hasLong; });
+                                              [&](qsizetype k) { return items[k].hasLong; });
     for (int g = 0; g < groups.size(); ++g)
         for (qsizetype k = groups[g].first; k < groups[g].first + groups[g].count; ++k) items[k].group = g;
 
     // The text of a row that goes on its own: the checks passed already, for the same row.
-    auto built = [&](Item& it) -> const Statement& {
-        if (!it.built) {
-            it.st = Statement();
-            buildStatement(delta, delta.rows[it.row], it.st, true);
-            it.built = true;
+    auto built = [&](const Item& it) -> const Statement& {
+        auto found = statements.find(it.row);
+        if (found == statements.end()) {
+            found = statements.insert(it.row, Statement());
+            buildStatement(delta, delta.rows[it.row], *found, true);
         }
-        return it.st;
+        return *found;
     };
 
     // A round trip stays well inside the server's packet limit, whatever it is set to (a
@@ -524,11 +528,13 @@ int Resolver::applyBatched(const Delta& delta)
             while (next < items.size() && items[next].state != State::Pending) ++next;
             if (next >= items.size()) return true;
             if (items[next].group >= 0) {
-                // Runs of rows, each one UPDATE under a savepoint of its own, several runs
-                // that follow each other to a round trip. A run stands only when it found
-                // every row; otherwise it is undone with the runs sent after it, its rows
-                // go one by one and those runs go again.
-                QStringList batch;
+                // Runs of rows, each one UPDATE, several runs that follow each other to a
+                // round trip behind one savepoint. A run stands only when it found every row;
+                // otherwise the round trip is undone to its savepoint, the short run's rows go
+                // one by one and the other runs of the trip go again. A run that fails with
+                // an error changed nothing (a statement is undone whole), so the runs before
+                // it stand.
+                QStringList batch{QStringLiteral("SAVEPOINT ravelle_apply")};
                 QList<int> sent;  // the runs in the batch, in order
                 qsizetype rows = 0, chars = 0;
                 for (int g = items[next].group; g < groups.size(); ++g) {
@@ -536,7 +542,6 @@ int Resolver::applyBatched(const Delta& delta)
                     if (items[group.first].group != g || items[group.first].state != State::Pending) break;
                     if (!sent.isEmpty() && (rows + group.count > kBatchRows || chars + group.sql.size() > tripChars))
                         break;
-                    batch.append(QStringLiteral("SAVEPOINT ravelle_apply_%1").arg(sent.size()));
                     batch.append(group.sql);
                     sent.append(g);
                     rows += group.count;
@@ -550,17 +555,13 @@ int Resolver::applyBatched(const Delta& delta)
                 } catch (const DataError& e) {
                     error = asDatabaseError(e);
                 }
-                // The result of run s's UPDATE, when it ran.
-                auto ran = [&](qsizetype s) { return affected.size() >= 2 * s + 2; };
-                auto whole = [&](qsizetype s) { return ran(s) && affected[2 * s + 1] == groups[sent[s]].count; };
+                // The result of run s's UPDATE, when it ran (the savepoint's comes first).
+                auto ran = [&](qsizetype s) { return affected.size() >= s + 2; };
+                auto whole = [&](qsizetype s) { return ran(s) && affected[s + 1] == groups[sent[s]].count; };
                 qsizetype s = 0;
-                for (; s < sent.size() && whole(s); ++s) {
-                    const Group& group = groups[sent[s]];
-                    for (qsizetype k = group.first; k < group.first + group.count; ++k) items[k].state = State::Applied;
-                    next = group.first + group.count;
-                }
+                while (s < sent.size() && whole(s)) ++s;
                 if (error) {
-                    const qsizetype failed = qMin(qsizetype(affected.size()) / 2, sent.size() - 1);
+                    const qsizetype failed = qBound(qsizetype(0), qsizetype(affected.size()) - 1, sent.size() - 1);
                     if (stopsApply(*error)) {
                         const DatabaseError named = explain(*error);
                         const Group& group = groups[sent[failed]];
@@ -574,15 +575,24 @@ int Resolver::applyBatched(const Delta& delta)
                         continue;
                     }
                 }
+                // A short run undoes the whole trip: the runs before it go again.
+                const bool undone = s < sent.size() && ran(s);
+                if (undone) m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ravelle_apply"));
+                if (!undone)
+                    for (qsizetype w = 0; w < s; ++w) {
+                        const Group& group = groups[sent[w]];
+                        for (qsizetype k = group.first; k < group.first + group.count; ++k)
+                            items[k].state = State::Applied;
+                        next = group.first + group.count;
+                    }
                 if (s < sent.size()) {
                     const Group& group = groups[sent[s]];
-                    if (ran(s)) m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ravelle_apply_%1").arg(s));
                     for (qsizetype k = group.first; k < group.first + group.count; ++k) items[k].group = -1;
-                    next = group.first;
+                    next = undone ? groups[sent[0]].first : group.first;
                 }
                 continue;
             }
-            if (items[next].st.hasLong) {
+            if (items[next].hasLong) {
                 // A long value goes alone, bound to a prepared statement.
                 Item& it = items[next];
                 m_currentRow = it.row;
@@ -613,7 +623,7 @@ int Resolver::applyBatched(const Delta& delta)
             qsizetype chars = 0;
             for (qsizetype k = next; k < items.size() && batch.size() < kBatchRows; ++k) {
                 if (items[k].state != State::Pending) continue;
-                if (items[k].group >= 0 || items[k].st.hasLong) break;
+                if (items[k].group >= 0 || items[k].hasLong) break;
                 QString sql = text(built(items[k]));
                 if (!batch.isEmpty() && chars + sql.size() > tripChars) break;
                 chars += sql.size();
@@ -730,11 +740,20 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
     // which is the same test without a text to hash.
     QSet<QString> seen;
     QSet<qint64> seenNumbers;
+    // A whole-number key read straight from the value (the usual key), else none.
+    auto wholeKey = [](const QVariant& v) -> std::optional<qint64> {
+        if (v.typeId() == QMetaType::Int) return *static_cast<const int*>(v.constData());
+        if (v.typeId() == QMetaType::LongLong) return *static_cast<const qlonglong*>(v.constData());
+        return std::nullopt;
+    };
+    auto keyLiteral = [&](const QVariant& v) {
+        const std::optional<qint64> whole = wholeKey(v);
+        return whole ? QString::number(*whole) : m_conn.literal(v);
+    };
     auto firstTime = [&](const QVariant& v, const QString& lit) {
-        const int type = v.metaType().id();
-        if (type == QMetaType::Int || type == QMetaType::LongLong) {
+        if (const std::optional<qint64> whole = wholeKey(v)) {
             const qsizetype before = seenNumbers.size();
-            seenNumbers.insert(v.toLongLong());
+            seenNumbers.insert(*whole);
             return seenNumbers.size() != before;
         }
         const qsizetype before = seen.size();
@@ -749,19 +768,26 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
             seenNumbers.clear();
             seenNumbers.reserve(kGroupRows);
             const QVariant& first = delta.rows[rowAt(k)].oldValues[keyField];
-            keys.append(m_conn.literal(first));
+            keys.append(keyLiteral(first));
             firstTime(first, keys.first());
             for (; end < count && end - k < kGroupRows; ++end) {
                 const DeltaRow& r = delta.rows[rowAt(end)];
                 if (isLong(end) || !changedColumns(r, next) || next != cols) break;
-                QString lit = m_conn.literal(r.oldValues[keyField]);
+                QString lit = keyLiteral(r.oldValues[keyField]);
                 if (!firstTime(r.oldValues[keyField], lit)) break;
                 keys.append(std::move(lit));
             }
         }
         if (end - k >= 2) {
+            // Room for the whole text at once: keys, values (texts by their length) and words.
             qsizetype size = 64 + table.size();
             for (const QString& lit : std::as_const(keys)) size += (lit.size() + 16) * (cols.size() + 1);
+            for (qsizetype i = k; i < end; ++i)
+                for (const int j : std::as_const(cols)) {
+                    const QVariant& v = delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]];
+                    size += v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->size() + 8
+                                                             : 24;
+                }
             QString sql;
             sql.reserve(size);
             sql += QLatin1String("UPDATE ");
