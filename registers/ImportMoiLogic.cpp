@@ -214,9 +214,14 @@ enum class LineUse { Store, PassOver, Skip };
 // -1 where there is no limit to check (dates, or a database that keeps any length).
 using ColumnLimits = std::array<qint64, ImportMoiLogic::kFieldCount>;
 
-LineUse prepare(const QByteArray& raw, int number, Line& line, const ColumnLimits& limits,
+// A comma inside a field has always reached `hipdata` as "^": programs that read the table
+// expect it there.
+void markCommas(QByteArray& raw) { raw.replace(',', '^'); }
+
+LineUse prepare(QByteArray& raw, int number, Line& line, const ColumnLimits& limits,
                 const std::function<void(const QString&)>& say)
 {
+    markCommas(raw);
     splitBytes(raw, line.fields);
     if (trimmedBytes(line.fields[0]).size() != 13) return LineUse::PassOver;
     if (line.fields.size() < ImportMoiLogic::kFieldCount) {
@@ -384,7 +389,9 @@ int feedError(void* ptr, char* msg, unsigned int len)
 QStringList ImportMoiLogic::splitLine(const QString& line)
 {
     QList<QByteArray> bytes;
-    splitBytes(Cp874::encode(line), bytes);
+    QByteArray raw = Cp874::encode(line);
+    markCommas(raw);
+    splitBytes(raw, bytes);
     QStringList fields;
     for (const QByteArray& b : bytes) fields << Cp874::decode(b);
     return fields;

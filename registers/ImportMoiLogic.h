@@ -1,6 +1,7 @@
 #pragma once
 // The population file import: one person per line, fields separated by ";" (a field may
-// be enclosed in double quotes), the citizen number first. A line whose first field is a
+// be enclosed in double quotes), the citizen number first. A comma inside a field is stored
+// as "^", as it always was; a blank is part of its field. A line whose first field is a
 // 13-character citizen number is stored in `hipdata` (inserted, or the stored row
 // updated); other lines are passed over. A line with too few fields, a value longer than its
 // column holds, or a line longer than the line limit is logged with its number and

@@ -176,7 +176,12 @@ LayoutCodeLogic::CompileResult LayoutCodeLogic::compile() const
     if (m_source.trimmed().isEmpty()) return out;
     script::Interpreter in;
     RegisterReportFunctions(in);
-    if (in.load(ReportCode::unitText(m_source), QStringLiteral("ReportCode"))) return out;
+    // The module's variables lead the text; stored as their `procedure Variables;` they are
+    // the unit's globals, as when the report runs (lines stay where they are).
+    QString source = m_source;
+    if (report::CodeModule::routineName(source).compare(u"Variables", Qt::CaseInsensitive) == 0)
+        source = report::CodeModule::moduleDeclarations(source);
+    if (in.load(ReportCode::unitText(source), QStringLiteral("ReportCode"))) return out;
     const script::Error& e = in.error();
     out.ok = false;
     out.message = e.message;
@@ -224,7 +229,7 @@ void LayoutCodeLogic::store()
         for (int i = 0; i < module.programs().size(); ++i) {
             const report::CodeProgram& program = module.programs()[i];
             if (program.source.trimmed().isEmpty()) continue;
-            const bool declares = program.declarations || report::CodeModule::routineName(program.source).isEmpty();
+            const bool declares = report::CodeModule::isDeclarations(program);
             if ((pass == 0) == declares) shown << i;
         }
     const QString text = m_source;

@@ -255,7 +255,7 @@ ReportCode::ReportCode(report::Report& report) : m_report(report)
 {
     const report::CodeModule module(report.fileRoot());
     for (const QString& p : module.problems()) problem(p);
-    m_source = module.unitSource();
+    m_source = module.runSource();
     if (m_source.trimmed().isEmpty()) {
         m_source.clear();
         return;

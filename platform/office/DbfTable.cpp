@@ -293,8 +293,11 @@ void DbfTable::openMemo()
     const QIODevice::OpenMode mode = m_readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite;
     if (m_files.beside) {
         int fd = -1;
-        for (const QString& name : memoNames(m_path, m_memoFpt))
-            if ((fd = m_files.beside(QFileInfo(name).fileName(), m_readOnly)) >= 0) break;
+        // Asked by its plain name beside the table, whichever separator the table's name
+        // uses ("tbl\memo.dbf" from a script written on Windows, "tbl/memo.dbf").
+        const QString table = m_path.mid(qMax(m_path.lastIndexOf(u'/'), m_path.lastIndexOf(u'\\')) + 1);
+        for (const QString& name : memoNames(table, m_memoFpt))
+            if ((fd = m_files.beside(name, m_readOnly)) >= 0) break;
         if (fd < 0) return;  // memo values read as null; writing one is an error
         if (!f->open(fd, mode, QFileDevice::AutoCloseHandle)) {
             ::close(fd);

@@ -62,7 +62,126 @@ bool isDeclarationClass(const QString& cls)
     return cls.startsWith(u"TraVar", Qt::CaseInsensitive) || cls.startsWith(u"TraConst", Qt::CaseInsensitive);
 }
 
+// The tokens of a source in the report language, as far as the declarations need them:
+// words, and single characters for everything else; comments and blanks are skipped and a
+// string is one token, so neither can pass for a word.
+struct Token {
+    qsizetype at = 0, end = 0;
+    QString word;  // lower case; empty for anything else
+    QChar symbol;  // the character of a one-character token
+};
+
+// False when a comment or a string is left open (the interpreter tells what is wrong).
+bool tokenize(const QString& s, QList<Token>& out)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    const auto wordStart = [](QChar c) { return c.isLetter() || c == u'_'; };
+    const auto wordPart = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'{') {
+            const qsizetype close = s.indexOf(u'}', i + 1);
+            if (close < 0) return false;
+            i = close + 1;
+        } else if (c == u'(' && i + 1 < n && s[i + 1] == u'*') {
+            const qsizetype close = s.indexOf(QStringLiteral("*)"), i + 2);
+            if (close < 0) return false;
+            i = close + 2;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'/') {
+            while (i < n && s[i] != u'\n' && s[i] != u'\r') ++i;
+        } else if (c == u'\'') {
+            Token t;
+            t.at = i++;
+            for (;;) {
+                if (i >= n || s[i] == u'\n' || s[i] == u'\r') return false;
+                if (s[i++] != u'\'') continue;
+                if (i < n && s[i] == u'\'') {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            t.end = i;
+            out << t;
+        } else if (wordStart(c)) {
+            Token t;
+            t.at = i;
+            while (i < n && wordPart(s[i])) ++i;
+            t.end = i;
+            t.word = s.mid(t.at, i - t.at).toLower();
+            out << t;
+        } else {
+            Token t;
+            t.at = i;
+            t.end = ++i;
+            t.symbol = c;
+            out << t;
+        }
+    }
+    return true;
+}
+
+// Only the line breaks of a piece of text, so that what follows stays on its line.
+QString lineBreaksOf(QStringView text)
+{
+    QString out;
+    for (QChar c : text)
+        if (c == u'\r' || c == u'\n') out += c;
+    return out;
+}
+
 }  // namespace
+
+bool CodeModule::isVariablesProgram(const CodeProgram& p)
+{
+    if (p.declarations) return true;
+    if (!p.objectName.isEmpty() || !p.eventName.isEmpty()) return false;
+    return p.programName.compare(u"Variables", Qt::CaseInsensitive) == 0;
+}
+
+bool CodeModule::isDeclarations(const CodeProgram& p) { return isVariablesProgram(p) || onlyDeclares(p.source); }
+
+QString CodeModule::moduleDeclarations(const QString& source)
+{
+    QList<Token> t;
+    if (!tokenize(source, t)) return source;
+    // procedure Name ;
+    if (t.size() < 5 || t[0].word != u"procedure" || t[1].word.isEmpty() || t[2].symbol != u';') return source;
+    // Its declarations reach to its body's `begin`; a routine of its own among them is another
+    // shape, left as it is.
+    qsizetype begin = 3;
+    for (; begin < t.size() && t[begin].word != u"begin"; ++begin)
+        if (t[begin].word == u"procedure" || t[begin].word == u"function" || t[begin].word == u"constructor" ||
+            t[begin].word == u"destructor")
+            return source;
+    if (begin >= t.size()) return source;
+    // The body to its own `end` (statements that open a block close it with an `end` too).
+    qsizetype end = begin;
+    for (int depth = 0; end < t.size(); ++end) {
+        const QString& w = t[end].word;
+        if (w == u"begin" || w == u"case" || w == u"try" || w == u"asm") {
+            ++depth;
+        } else if (w == u"end" && --depth == 0) {
+            break;
+        }
+    }
+    if (end >= t.size()) return source;
+    const bool statements = end > begin + 1;
+    qsizetype bodyEnd = t[end].end;
+    if (end + 1 < t.size() && t[end + 1].symbol == u';') bodyEnd = t[end + 1].end;
+    const QString& s = source;
+    QString out = s.left(t[0].at) + lineBreaksOf(s.mid(t[0].at, t[2].end - t[0].at)) +
+                  s.mid(t[2].end, t[begin].at - t[2].end);
+    if (statements)
+        out += QStringLiteral("procedure ") + s.mid(t[1].at, t[1].end - t[1].at) + QStringLiteral("; ") +
+               s.mid(t[begin].at, bodyEnd - t[begin].at);
+    else
+        out += lineBreaksOf(s.mid(t[begin].at, bodyEnd - t[begin].at));
+    return out + s.mid(bodyEnd);
+}
 
 QString CodeModule::routineName(const QString& source)
 {
@@ -245,7 +364,20 @@ QString CodeModule::unitSource() const
     QStringList declarations, routines;
     for (const CodeProgram& p : m_programs) {
         if (p.source.trimmed().isEmpty()) continue;
-        (p.declarations || onlyDeclares(p.source) ? declarations : routines) << p.source;
+        (isDeclarations(p) ? declarations : routines) << p.source;
+    }
+    return (declarations + routines).join(QStringLiteral("\r\n"));
+}
+
+QString CodeModule::runSource() const
+{
+    QStringList declarations, routines;
+    for (const CodeProgram& p : m_programs) {
+        if (p.source.trimmed().isEmpty()) continue;
+        if (isVariablesProgram(p))
+            declarations << moduleDeclarations(p.source);
+        else
+            (isDeclarations(p) ? declarations : routines) << p.source;
     }
     return (declarations + routines).join(QStringLiteral("\r\n"));
 }

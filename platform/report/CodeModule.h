@@ -63,8 +63,25 @@ public:
     void save(StreamObject& root);
 
     // All sources as the body of one unit: programs that only declare come first, then the
-    // routines, each group in stored order.
+    // routines, each group in stored order. This is the text as stored (the designer shows it).
     QString unitSource() const;
+    // The same unit as it runs: the module's variables and constants are its globals, whatever
+    // form their program is stored in. A declarations program stored as a routine
+    // (`procedure Variables; var Total: Currency; begin end;`) gives its declarations to the
+    // unit; statements in its body stay a routine of that name. Line breaks stay where they
+    // were, so a line of the unit is the line of the stored text.
+    QString runSource() const;
+
+    // Whether a program holds the module's variables or constants: stored as such (a
+    // TraVar.../TraConst... class), or, where nothing tells its class, a program of no object
+    // or event named `Variables`.
+    static bool isVariablesProgram(const CodeProgram& p);
+    // Whether a program comes first in the unit: the module's variables or constants, or a
+    // program that declares no routine.
+    static bool isDeclarations(const CodeProgram& p);
+    // One program's source with a routine wrapper of its declarations taken off (see
+    // runSource()); a source of another shape comes back as it is.
+    static QString moduleDeclarations(const QString& source);
 
     // The name of the first routine a source declares, "" when none.
     static QString routineName(const QString& source);

@@ -432,6 +432,10 @@ void ReportTextComponent::prepare(GenerateContext& ctx)
 {
     m_pageCountFormat = 0;
     currentText = text(ctx);
+    // A look-ahead value of a one-pass report is filled in where it was drawn once it is
+    // complete: its text handler runs then, once for the value shown, not for this one too.
+    if (const auto* calc = dynamic_cast<const ReportCalculated*>(this); calc && calc->lookAhead && !ctx.twoPass)
+        return;
     ctx.fireText(*this, currentText);
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 TEST(ImportMoiParse, FieldsAndDates)
 {
-    EXPECT_EQ(ImportMoiLogic::splitLine("a;\"b;c\";d e,f;\r"), (QStringList{"a", "b;c", "d e,f", ""}));
+    // A comma inside a field, quoted or not, is "^"; a blank stays in its field.
+    EXPECT_EQ(ImportMoiLogic::splitLine("a;\"b;c\";d e,f;\r"), (QStringList{"a", "b;c", "d e^f", ""}));
+    EXPECT_EQ(ImportMoiLogic::splitLine("\"x, y\";,;z"), (QStringList{"x^ y", "^", "z"}));
     const QList<std::pair<QString, std::optional<QDate>>> dates = {
         {"25300115", QDate(1987, 1, 15)},
         {" 25691231 ", QDate(2026, 12, 31)},
@@ -58,7 +60,7 @@ TEST_P(ImportMoi, GoodLinesAreStoredBadOnesLoggedWithTheirNumberAndSkipped)
 {
     const QString path = write({
         "HEADER;line",
-        "1111111111111;นาย;สมชาย ใจดี;มีสุข;25300115;1;100101;1;2569XX01;25701231;10999;10999;89;ข้อความ, ยาว;C1;01",
+        "1111111111111;นาย;สมชาย ใจดี;มีสุข;25300115;1;100101;1;2569XX01;25701231;10999;10999;89;\"ข้อความ, ยาว\";C1,2;01",
         "2222222222222;นาง;สมหญิง;รักดี",
         "3333333333333;นาง;สมศรี;ดีงาม;25201301;2;100102;1;;;10999;10998;89;;;",
     });
@@ -70,10 +72,11 @@ TEST_P(ImportMoi, GoodLinesAreStoredBadOnesLoggedWithTheirNumberAndSkipped)
     EXPECT_TRUE(log.contains("Line 3: 4 fields, 16 needed; skipped")) << log.join("|").toStdString();
     EXPECT_TRUE(log.contains("Line 2: Error : convert begindate"));
     EXPECT_TRUE(log.contains("Line 4: Error : convert birthdate"));
-    // Updated in place; a date that could not be read keeps the stored one; blanks in names stay.
-    EXPECT_EQ(scalar("SELECT CONCAT_WS('|',fname,birthdate,datein,dateexp,mtext,subtype) FROM hipdata WHERE "
+    // Updated in place; a date that could not be read keeps the stored one; blanks in names
+    // stay; a comma inside a field, quoted or not, arrives as "^".
+    EXPECT_EQ(scalar("SELECT CONCAT_WS('|',fname,birthdate,datein,dateexp,mtext,cardid,subtype) FROM hipdata WHERE "
                      "cid='1111111111111'"),
-              "สมชาย ใจดี|1987-01-15|2020-01-01|2027-12-31|ข้อความ, ยาว|01");
+              "สมชาย ใจดี|1987-01-15|2020-01-01|2027-12-31|ข้อความ^ ยาว|C1^2|01");
     EXPECT_EQ(
         scalar("SELECT CONCAT_WS('|',fname,IFNULL(birthdate,'-'),hospsub) FROM hipdata WHERE cid='3333333333333'"),
         "สมศรี|-|10998");

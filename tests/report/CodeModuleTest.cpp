@@ -177,6 +177,37 @@ TEST(CodeModule, ReadsEachStoredForm)
         << c.unitSource().toStdString();
 }
 
+// The module's variables stored as a routine are the unit's when it runs; the text shown
+// stays as stored, and each line of the run text is the stored text's line.
+TEST(CodeModule, VariablesStoredAsARoutineAreTheUnitsGlobalsWhenItRuns)
+{
+    const QByteArray handler = "procedure Handler;\r\nbegin\r\n  Total := Total + 1;\r\nend;";
+    const QByteArray variables = "procedure Variables;\r\nvar\r\n  Total: Currency;\r\nbegin\r\nend;";
+    for (const QString& module :
+         {hexModule(programStream({{"TraEventHandler", "Handler", handler, "ppDetailBand1", "BeforePrint"},
+                                   {"TraVarProgram", "Variables", variables, {}, {}}},
+                                  Lists::EachClosed)),
+          // Stored where nothing tells its class: known by its routine's name.
+          QStringLiteral("  object raCodeModule1: TraCodeModule\r\n    object a: TraProgramInfo\r\n"
+                         "      SourceCode = '%1'\r\n    end\r\n    object b: TraProgramInfo\r\n"
+                         "      SourceCode = '%2'\r\n    end\r\n  end\r\n")
+              .arg(QString::fromLatin1(handler).replace("\r\n", "'#13#10'"),
+                   QString::fromLatin1(variables).replace("\r\n", "'#13#10'"))}) {
+        const CodeModule m(tree(withModule(module)));
+        ASSERT_EQ(m.programs().size(), 2);
+        EXPECT_EQ(m.unitSource(), QString::fromLatin1(variables + "\r\n" + handler));
+        EXPECT_EQ(m.runSource(), QString::fromLatin1("\r\nvar\r\n  Total: Currency;\r\n\r\n\r\n" + handler));
+    }
+    // Other shapes, and text the language cannot read, run as they are stored.
+    for (const char* source : {"procedure Variables(var V: Variant);\r\nbegin\r\nend;",
+                               "procedure Variables;\r\nprocedure Inner;\r\nbegin\r\nend;\r\nbegin\r\nend;",
+                               "procedure Variables;\r\nvar X: Integer;\r\nbegin\r\n  X := 1;",
+                               "procedure Variables;\r\nvar X: Integer; { begin end;\r\nbegin\r\nend;",
+                               "procedure Variables;\r\nconst S = 'begin end;\r\nbegin\r\nend;",
+                               "var X: Integer;"})
+        EXPECT_EQ(CodeModule::moduleDeclarations(QString::fromLatin1(source)), QString::fromLatin1(source)) << source;
+}
+
 TEST(CodeModule, UntouchedTemplateSavesItsOwnBytesAndAChangeOnlyItsProgram)
 {
     const QByteArray stream = programStream(twoPrograms(), Lists::EachOpen);

@@ -476,6 +476,13 @@ TEST_F(Designer, CodeTabReadsEditsChecksAndStoresTheTemplateCode)
             EXPECT_EQ(r.line, c.line) << c.source.toStdString() << " " << r.text().toStdString();
             EXPECT_EQ(r.column, c.column) << c.source.toStdString() << " " << r.text().toStdString();
         }
+        // The module's variables as the designer stores them are the unit's globals: the
+        // handler after them compiles, and a fault after them is placed on its own line.
+        const QString variables = "procedure Variables;\nvar\n  Total: Currency;\nbegin\nend;\n";
+        code.setSource(variables + "procedure A;\nbegin\n  Total := Total + 1;\nend;");
+        EXPECT_TRUE(code.compile().ok) << code.compile().text().toStdString();
+        code.setSource(variables + "procedure A;\nbegin\n  Total := ;\nend;");
+        EXPECT_EQ(code.compile().text(), "Line 8, column 12: " + code.compile().message);
         code.setSource(QString::fromUtf8("procedure FooterCheck;\nbegin\n  PageNo.Visible := GetCurrentUser <> 'ผู้ดูแล';\nend;"));
         EXPECT_TRUE(code.compile().ok) << code.compile().text().toStdString();
         logic.keep();

@@ -596,6 +596,46 @@ TEST_F(ScriptHostDb, PickedFileIsReadByTheRunThatPickedIt)
     EXPECT_EQ(fileBytes(outside + "/original.txt"), "original");
 }
 
+// A table in a subfolder of the script files, named as scripts written on Windows name it,
+// opens with its memo file beside it: the memo is read and written whatever separator or
+// split between FilePath and TableName the script uses.
+TEST_F(ScriptHostDb, ATableNamedByAWindowsPathHasItsMemo)
+{
+    const QString files = ScriptFilesFolder();
+    ASSERT_TRUE(QDir().mkpath(files + "/tbl"));
+    const QString table = files + "/tbl/memo.dbf";
+    DbfTable::create(table, {DbfField{"HN", 'C', 9}, DbfField{"NOTE", 'M'}});
+    {
+        DbfTable t;
+        t.open(table);
+        t.append();
+        t.setValue("HN", "000123");
+        t.setValue("NOTE", QStringLiteral("แพ้ยาเพนนิซิลลิน"));
+        t.post();
+    }
+    const QList<std::pair<const char*, QString>> names = {
+        {"one name, backslash", "dbf1.TableName := 'tbl\\memo.dbf';"},
+        {"path and name, backslash", "dbf1.FilePath := 'tbl\\'; dbf1.TableName := 'memo.dbf';"},
+        {"path without its separator", "dbf1.FilePath := 'tbl'; dbf1.TableName := 'memo.dbf';"},
+        {"slash", "dbf1.TableName := 'tbl/memo.dbf';"},
+    };
+    int round = 0;
+    for (const auto& [what, open] : names) {
+        SCOPED_TRACE(what);
+        ScriptHost().resetObjects();
+        const QString note = QStringLiteral("ครั้งที่ %1").arg(++round);
+        EXPECT_EQ(run(open + " dbf1.Open; WriteLn(dbf1.FieldByName('HN').AsString, ' ', "
+                             "dbf1.FieldByName('NOTE').AsString); dbf1.Edit; dbf1.FieldByName('NOTE').AsString := '" +
+                      note + "'; dbf1.Post; dbf1.Close;"),
+                  QStringList{"000123 " + (round == 1 ? QStringLiteral("แพ้ยาเพนนิซิลลิน")
+                                                      : QStringLiteral("ครั้งที่ %1").arg(round - 1))});
+        DbfTable t;
+        t.open(table, true);
+        EXPECT_EQ(t.value("NOTE").toString(), note);
+    }
+    ScriptHost().resetObjects();
+}
+
 // An exported sheet lies where the main window's status bar says, under the name the script
 // gave when that name is in the folder of script files, and the script reads it back by it.
 TEST_F(ScriptHostDb, ExportedSheetIsWhereTheStatusBarSays)

@@ -6,6 +6,7 @@
 #include "core/Hooks.h"
 #include "core/KevraDMU.h"
 #include "core/KevraDMUAccess.h"
+#include "platform/stream/StreamObject.h"
 #include "platform/text/Cp874.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reporting/RBuilderDMU.h"
@@ -167,10 +168,14 @@ protected:
     QString print(const QString& name, const QString& layout, const QString& sql, const QString& sqlparam = {},
                   const QString& p1 = {})
     {
+        return printStored(name, Cp874::encode(layout), sql, sqlparam, p1);
+    }
+    QString printStored(const QString& name, const QByteArray& stored, const QString& sql,
+                        const QString& sqlparam = {}, const QString& p1 = {})
+    {
         db->exec(QStringLiteral("INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm, "
                                 "last_update) VALUES (%1, X'%2', %3, %4, '', '', '2024-01-01 10:00:00')")
-                     .arg(quoted(name), QString::fromLatin1(Cp874::encode(layout).toHex()), quoted(sql),
-                          quoted(sqlparam)));
+                     .arg(quoted(name), QString::fromLatin1(stored.toHex()), quoted(sql), quoted(sqlparam)));
         PrintReportToPrinterWithParam(name, p1, "", "", "", "", "", "", "", "", "", PdfPrinterName);
         return TRBuilderDM::LastPdfPrint;
     }
@@ -268,8 +273,8 @@ const QString clinicSql = QStringLiteral(
     "union all select 'OPD', 4250.00 union all select 'Dental', 7950.00");
 
 // Clinics grouped, each group header with its look-ahead total (the footer's) and the page
-// header with the report's; code in the group header reads the look-ahead total, and the
-// page header's code marks the second pass.
+// header with the report's; code in the group header reads the look-ahead total, the total's
+// text handler counts its runs, and the page header's code marks the second pass.
 QString clinicTemplate(bool twoPass)
 {
     const QString calc = QStringLiteral("DataPipeline = ppDBPipeline");
@@ -292,7 +297,10 @@ QString clinicTemplate(bool twoPass)
                   {"DataField = 'amount'", calc, "DisplayFormat = '#,0.00'", "ResetGroup = ppGroup1"}, 40000, 0,
                   40000);
     const QList<Program> code = {
-        {"", "", "", "var\n  Passes: Integer;"},
+        {"", "", "", "var\n  Passes, Shown: Integer;"},
+        {"CountShown", "clcHead", "OnGetText",
+         "procedure CountShown(var Text: String);\nbegin\n  Shown := Shown + 1;\n  Text := Text + ' /' + "
+         "IntToStr(Shown);\nend;"},
         {"CountPass", "Report", "OnStartFirstPass", "procedure CountPass;\nbegin\n  Passes := Passes + 1;\nend;"},
         {"CountSecond", "Report", "OnStartSecondPass", "procedure CountSecond;\nbegin\n  Passes := Passes + 10;\nend;"},
         {"MarkPass", "Header", "BeforePrint",
@@ -339,6 +347,13 @@ TEST_F(TemplateSettings, LookAheadTotalsShowTheGroupsAndReportsCompleteTotalsInE
         EXPECT_EQ(after(text, "OPD").value(0), "8,250.00") << text.toStdString();
         EXPECT_EQ(after(text, "Dental").value(0), "7,950.00") << text.toStdString();
         EXPECT_TRUE(text.contains("18,300.00")) << text.toStdString();
+        // The group header's text handler runs once for each total shown: in each pass of a
+        // two-pass report (the first pass's pages are dropped), once in a one-pass report.
+        const int before = twoPass ? 3 : 0;
+        int k = 0;
+        for (const char* total : {"2,100.00", "8,250.00", "7,950.00"})
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 /%2").arg(total).arg(before + ++k)))
+                << total << "\n" << text.toStdString();
         if (twoPass) {
             // The second pass draws: its code sees SecondPass, the page count and the
             // look-ahead totals; both passes' start events ran, in order.
@@ -374,4 +389,114 @@ TEST_F(TemplateSettings, ReportParametersCarryThePrintsValuesToCode)
     const QString text = pdfText(print("whoprints", layout, "select 'admin' as who", "UserID^8-5^admin", "nurse01"));
     EXPECT_TRUE(text.contains("USER nurse01 AT HQ")) << text.toStdString();
     EXPECT_TRUE(memo.isEmpty()) << memo.join('\n').toStdString();
+}
+
+namespace {
+
+// The binary encoding of the module's program list, written out by hand: a template the
+// designer saved holds its programs there, each a list of its own closed by its own zero.
+QByteArray shortText(const QByteArray& s) { return char(s.size()) + s; }
+QByteArray textValue(const QByteArray& s)
+{
+    if (s.size() <= 255) return "\x06" + shortText(s);
+    QByteArray n(4, 0);
+    for (int i = 0; i < 4; ++i) n[i] = char(quint8(s.size() >> (8 * i)));
+    return "\x0C" + n + s;
+}
+QByteArray textProp(const char* name, const QByteArray& value) { return shortText(name) + textValue(value); }
+
+struct StoredProgram {
+    QByteArray cls, name, source, component, event;
+};
+
+QByteArray programList(const QList<StoredProgram>& programs)
+{
+    QByteArray b;
+    for (const StoredProgram& p : programs) {
+        b += "\x01" + textValue(p.cls) + textProp("ProgramName", p.name) + shortText("ProgramType") + "\x07" +
+             shortText("ttProcedure") + textProp("Source", p.source);
+        if (!p.component.isEmpty())
+            b += textProp("ComponentName", p.component) + textProp("EventName", p.event) + shortText("EventID") +
+                 "\x02\x18";
+        b += QByteArray(2, '\0');
+    }
+    return b + '\0';
+}
+
+// A ledger: the detail's code adds each row to a module variable, the summary's code shows
+// it as the balance brought forward; the variable is declared by the module's `Variables`
+// program, stored in `declare` form. The template is stored in the binary form.
+QByteArray ledgerTemplate(const QByteArray& declare, bool twoPass, bool variablesFirst)
+{
+    const QString detail =
+        component("TppDBText", "ppDBText1", "Item", {"DataField = 'item'", "DataPipeline = ppDBPipeline"}, 0, 0) +
+        component("TppLabel", "ppLabel1", "BalanceLabel", {"Caption = 'NONE'"}, 70000, 0);
+    const QString summary = component("TppLabel", "ppLabel2", "ForwardLabel", {"Caption = 'NONE'"}, 0, 0, 150000);
+    // In a two-pass report the handlers run in both passes: the sum is kept in the second.
+    const QByteArray add = twoPass ? "  if Report.SecondPass then\r\n  " : "";
+    QList<StoredProgram> programs = {
+        {"TraEventHandler", "KeepBalance",
+         "procedure KeepBalance;\r\nbegin\r\n" + add +
+             "  LastBalance := LastBalance + DBPipeline['debit'];\r\n"
+             "  BalanceLabel.Caption := 'BAL ' + FormatFloat('0.00', LastBalance);\r\nend;",
+         "ppDetailBand1", "BeforePrint"},
+        {"TraEventHandler", "BroughtForward",
+         "procedure BroughtForward;\r\nbegin\r\n"
+         "  ForwardLabel.Caption := 'Balance Brought Forward ' + FormatFloat('0.00', LastBalance);\r\nend;",
+         "ppSummaryBand1", "BeforePrint"},
+    };
+    const StoredProgram variables{"TraVarProgram", "Variables", declare, {}, {}};
+    if (variablesFirst)
+        programs.prepend(variables);
+    else
+        programs.append(variables);
+    const QString layout = reportHead(twoPass ? QStringLiteral("  PassSetting = psTwoPass\n") : QString()) +
+                           band("TppDetailBand", "ppDetailBand1", 6000, detail) +
+                           band("TppSummaryBand", "ppSummaryBand1", 6000, summary) +
+                           QStringLiteral("  object raCodeModule1: TraCodeModule\n    ProgramStream = {\n      ") +
+                           QString::fromLatin1(programList(programs).toHex().toUpper()) +
+                           QStringLiteral("}\n  end\nend\n");
+    return ObjectStream::textToBinary(Cp874::encode(layout));
+}
+
+}  // namespace
+
+TEST_F(TemplateSettings, ModuleVariablesStoredAsTheirProcedureAreSharedByEveryHandler)
+{
+    const struct {
+        const char* what;
+        QByteArray declare;
+        bool twoPass = false;
+        bool variablesFirst = true;
+    } cases[] = {
+        {"as the designer writes it",
+         "procedure Variables;\r\nvar\r\n  LastBalance: Currency;\r\n\r\nbegin\r\n\r\nend;\r\n"},
+        {"two passes", "procedure Variables;\r\nvar\r\n  LastBalance: Currency;\r\n\r\nbegin\r\n\r\nend;\r\n", true},
+        {"stored after the handlers", "procedure Variables;\r\nvar\r\n  LastBalance: Currency;\r\nbegin\r\nend;", false,
+         false},
+        // Comments and strings that look like code, any case and spacing.
+        {"case, spacing and comments",
+         "{ procedure Old; begin end; }\r\nPROCEDURE   variables ; // begin\r\n(* var Gone: Integer; begin *)\r\n"
+         "VAR LastBalance : Currency ; { end; }\r\n  Note: String;\r\nconst Closing = 'begin end;';\r\n"
+         "Begin\r\n  // end;\r\nEND ;"},
+        // Statements in its body do not make its variables its own.
+        {"statements in its body",
+         "procedure Variables;\r\nvar\r\n  LastBalance: Currency;\r\nbegin\r\n  if LastBalance > 0 then\r\n  begin\r\n"
+         "    LastBalance := 0;\r\n  end;\r\n  case 1 of\r\n    1: LastBalance := 0;\r\n  end;\r\nend;"},
+        {"a bare var block", "var\r\n  LastBalance: Currency;"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        memo.clear();
+        const QByteArray stored = ledgerTemplate(c.declare, c.twoPass, c.variablesFirst);
+        ASSERT_TRUE(stored.startsWith("TPF0"));
+        const QString text = pdfText(printStored(QStringLiteral("ledger%1").arg(++n), stored,
+                                                 "select 'Opening' as item, 500e0 as debit union all "
+                                                 "select 'Drugs', 250.25e0 union all select 'Lab', 100e0"));
+        for (const char* row : {"BAL 500.00", "BAL 750.25", "BAL 850.25", "Balance Brought Forward 850.25"})
+            EXPECT_TRUE(text.contains(row)) << row << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("NONE")) << text.toStdString();
+        EXPECT_TRUE(memo.isEmpty()) << memo.join('\n').toStdString();
+    }
 }
