@@ -370,8 +370,12 @@ void PacketColumn::appendNull()
         break;
     case Storage::Unset:
     case Storage::Variant:
+        // A NULL of the column's type: the one its cells had before they became QVariants.
         m_storage = Storage::Variant;
-        m_variants.emplace_back();
+        if (m_variants.empty())
+            m_variants.emplace_back();
+        else
+            m_variants.emplace_back(m_variants.front().metaType());
         ++m_size;
         return;
     }
@@ -386,9 +390,11 @@ void PacketColumn::pushVariant(const QVariant& v)
     ++m_size;
 }
 
+// The typed appends below can turn the column into QVariants (a value beyond the plain
+// arrays); the cells after that go on as QVariants too, one for each row.
 void PacketColumn::appendDate(qint64 julianDay)
 {
-    if (julianDay <= kInvalidDate || julianDay > std::numeric_limits<qint32>::max()) {
+    if (m_storage == Storage::Variant || julianDay <= kInvalidDate || julianDay > std::numeric_limits<qint32>::max()) {
         pushVariant(QVariant(QDate::fromJulianDay(julianDay)));  // beyond the plain array's range
         return;
     }
@@ -398,7 +404,7 @@ void PacketColumn::appendDate(qint64 julianDay)
 
 void PacketColumn::appendDateTime(qint64 julianDay, int msecsOfDay)
 {
-    if (julianDay < -kMaxDays || julianDay > kMaxDays) {
+    if (m_storage == Storage::Variant || julianDay < -kMaxDays || julianDay > kMaxDays) {
         pushVariant(QVariant(QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecsOfDay))));
         return;
     }
@@ -408,9 +414,13 @@ void PacketColumn::appendDateTime(qint64 julianDay, int msecsOfDay)
 
 void PacketColumn::appendRaw(const char* data, qsizetype len)
 {
-    if (!arenaFits(len)) {
+    if (m_storage == Storage::Variant || !arenaFits(len)) {
         // Offsets are 32-bit: a column past 4 GiB keeps its cells as QVariants.
-        pushVariant(m_storage == Storage::Text ? QVariant(Cp874::decode(data, len)) : QVariant(QByteArray(data, len)));
+        // A column turned into QVariants by its arena holds the texts or bytes it held.
+        const bool text = m_storage == Storage::Variant
+                              ? !m_variants.empty() && m_variants.front().metaType() == QMetaType::fromType<QString>()
+                              : m_storage == Storage::Text;
+        pushVariant(text ? QVariant(Cp874::decode(data, len)) : QVariant(QByteArray(data, len)));
         return;
     }
     m_bytes.insert(m_bytes.end(), data, data + len);

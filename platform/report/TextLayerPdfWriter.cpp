@@ -14,6 +14,102 @@
 
 namespace report {
 
+namespace pdftext {
+
+namespace {
+constexpr char kSpanHead[] = "/Span <</ActualText (\xFE\xFF";
+constexpr char kSpanTail[] = ")>> BDC\n";
+
+bool needsEscape(uchar b) { return b == '(' || b == ')' || b == '\\' || b == '\r' || b == '\n'; }
+
+}  // namespace
+
+qsizetype actualTextLength(const QChar* chars, int count)
+{
+    qsizetype n = qsizetype(sizeof kSpanHead - 1 + sizeof kSpanTail - 1) + 2 * qsizetype(count);
+    for (int i = 0; i < count; ++i) {
+        const char16_t u = chars[i].unicode();
+        n += needsEscape(uchar(u >> 8)) + needsEscape(uchar(u & 0xFF));
+    }
+    return n;
+}
+
+qsizetype actualTextStart(const QChar* chars, int count, char* out, qsizetype capacity)
+{
+    // Each character takes at most four bytes; only where that bound does not fit is the
+    // text measured.
+    if (count < 0) return -1;
+    const qsizetype bound = qsizetype(sizeof kSpanHead - 1 + sizeof kSpanTail - 1) + 4 * qsizetype(count);
+    if (bound > capacity && actualTextLength(chars, count) > capacity) return -1;
+    char* o = out;
+    memcpy(o, kSpanHead, sizeof kSpanHead - 1);
+    o += sizeof kSpanHead - 1;
+    auto put = [&o](uchar b) {
+        if (needsEscape(b)) {
+            *o++ = '\\';
+            *o++ = b == '\r' ? 'r' : b == '\n' ? 'n' : char(b);
+        } else {
+            *o++ = char(b);
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        const char16_t u = chars[i].unicode();
+        put(uchar(u >> 8));
+        put(uchar(u & 0xFF));
+    }
+    memcpy(o, kSpanTail, sizeof kSpanTail - 1);
+    o += sizeof kSpanTail - 1;
+    return o - out;
+}
+
+bool insertPieces(QByteArray& data, const Piece* pieces, int count)
+{
+    qsizetype extra = 0;
+    for (int i = 0; i < count; ++i) {
+        // Pieces in order, inside the bytes, of a size that can be: anything else is a
+        // fault of the caller, and nothing is moved.
+        const Piece& p = pieces[i];
+        if (p.size < 0 || p.at < (i ? pieces[i - 1].at : 0) || p.at > data.size()) return false;
+        extra += p.size;
+    }
+    const qsizetype oldSize = data.size();
+    data.resize(oldSize + extra);
+    char* d = data.data();
+    qsizetype stretchEnd = oldSize;
+    for (int i = count - 1; i >= 0; --i) {
+        const Piece& p = pieces[i];
+        memmove(d + p.at + extra, d + p.at, size_t(stretchEnd - p.at));
+        extra -= p.size;
+        memcpy(d + p.at + extra, p.bytes, size_t(p.size));
+        stretchEnd = p.at;
+    }
+    return true;
+}
+
+char* putFixed(char* o, qreal v)
+{
+    if (!qIsFinite(v)) v = 0;
+    qint64 m = qRound64(qBound(-1e12, v, 1e12) * 1000);
+    if (m < 0) {
+        *o++ = '-';
+        m = -m;
+    }
+    char digits[24];
+    int n = 0;
+    for (qint64 whole = m / 1000; n == 0 || whole > 0; whole /= 10) digits[n++] = char('0' + whole % 10);
+    while (n > 0) *o++ = digits[--n];
+    const int frac = int(m % 1000);
+    *o++ = '.';
+    *o++ = char('0' + frac / 100);
+    *o++ = char('0' + frac / 10 % 10);
+    *o++ = char('0' + frac % 10);
+    return o;
+}
+
+}  // namespace pdftext
+
+using namespace pdftext;
+
 class TextLayerPdfEngine : public QPdfEngine {
 public:
     void drawTextItem(const QPointF& p, const QTextItem& textItem) override
@@ -45,7 +141,8 @@ public:
         if (!page) return;
         // Each item is "q ... Q" of its own: the clip goes around each, so that no state the
         // writer keeps track of is lost by the clip's "Q".
-        char head[128];
+        // "q", four numbers of at most 18 bytes with a space before each, the tail.
+        char head[1 + 4 * (1 + kFixedMax) + 8];
         char* o = head;
         *o++ = 'q';
         for (qreal v : {clip->x(), clip->y(), clip->width(), clip->height()}) {
@@ -62,8 +159,7 @@ public:
                 pieces.append({base + qsizetype(start - from), head, o - head});
                 pieces.append({base + qsizetype(end - from), "Q\n", 2});
             }
-            insertPieces(data, pieces.data(), int(pieces.size()));
-            return true;
+            return insertPieces(data, pieces.data(), int(pieces.size()));
         });
     }
 
@@ -124,108 +220,24 @@ private:
         size_t spanEnd = et;
         if (const size_t inner = item.substr(0, et).find("BDC\n", bt + 3); inner != std::string_view::npos)
             spanEnd = item.rfind('\n', inner) + 1;
+        // The span is measured first and written into room of exactly that size: on the
+        // stack for the usual short item, on the heap for a long one.
+        const qsizetype length = actualTextLength(ti.chars, ti.num_chars);
         char buffer[512];
         QByteArray large;
-        const char* span = buffer;
-        qsizetype n = actualTextStart(ti.chars, ti.num_chars, buffer, sizeof buffer);
-        if (n < 0) {
-            large.resize(actualTextLength(ti.chars, ti.num_chars));
-            n = actualTextStart(ti.chars, ti.num_chars, large.data(), large.size());
-            span = large.constData();
+        char* span = buffer;
+        qsizetype capacity = sizeof buffer;
+        if (length > capacity) {
+            large.resize(length);
+            span = large.data();
+            capacity = large.size();
         }
+        const qsizetype n = actualTextStart(ti.chars, ti.num_chars, span, capacity);
+        // Where the writer and the measure disagree (a fault of ours) the item stays as Qt
+        // wrote it: nothing of another size goes into the page.
+        if (n != length) return false;
         Piece pieces[] = {{start + qsizetype(bt) + 3, span, n}, {start + qsizetype(spanEnd), "EMC\n", 4}};
-        insertPieces(data, pieces, 2);
-        return true;
-    }
-
-    struct Piece {
-        qsizetype at;  // where in the bytes as they were before any piece went in
-        const char* bytes;
-        qsizetype size;
-    };
-
-    // Puts the pieces (in the order of their places) into `data`: one growth of the array and
-    // one move of each stretch between two places, rather than a move of everything behind
-    // each piece.
-    static void insertPieces(QByteArray& data, const Piece* pieces, int count)
-    {
-        qsizetype extra = 0;
-        for (int i = 0; i < count; ++i) extra += pieces[i].size;
-        const qsizetype oldSize = data.size();
-        data.resize(oldSize + extra);
-        char* d = data.data();
-        qsizetype stretchEnd = oldSize;
-        for (int i = count - 1; i >= 0; --i) {
-            const Piece& p = pieces[i];
-            memmove(d + p.at + extra, d + p.at, size_t(stretchEnd - p.at));
-            extra -= p.size;
-            memcpy(d + p.at + extra, p.bytes, size_t(p.size));
-            stretchEnd = p.at;
-        }
-    }
-
-    // `v` with three decimals (a thousandth of a device pixel).
-    static char* putFixed(char* o, qreal v)
-    {
-        qint64 m = qRound64(v * 1000);
-        if (m < 0) {
-            *o++ = '-';
-            m = -m;
-        }
-        char digits[24];
-        int n = 0;
-        for (qint64 whole = m / 1000; n == 0 || whole > 0; whole /= 10) digits[n++] = char('0' + whole % 10);
-        while (n > 0) *o++ = digits[--n];
-        const int frac = int(m % 1000);
-        *o++ = '.';
-        *o++ = char('0' + frac / 100);
-        *o++ = char('0' + frac / 10 % 10);
-        *o++ = char('0' + frac % 10);
-        return o;
-    }
-
-    static constexpr char kSpanHead[] = "/Span <</ActualText (\xFE\xFF";
-    static constexpr char kSpanTail[] = ")>> BDC\n";
-
-    static bool needsEscape(uchar b) { return b == '(' || b == ')' || b == '\\' || b == '\r' || b == '\n'; }
-
-    static qsizetype actualTextLength(const QChar* chars, int count)
-    {
-        qsizetype n = qsizetype(sizeof kSpanHead - 1 + sizeof kSpanTail - 1) + 2 * count;
-        for (int i = 0; i < count; ++i) {
-            const char16_t u = chars[i].unicode();
-            n += needsEscape(uchar(u >> 8)) + needsEscape(uchar(u & 0xFF));
-        }
-        return n;
-    }
-
-    // "/Span <</ActualText (...)>> BDC": the characters as a UTF-16BE text string, written
-    // as a literal string (two bytes a character rather than four hex digits: the page
-    // stream is compressed, and its size is what the writing costs). Written into `out`;
-    // the length, or -1 where `capacity` is too small.
-    static qsizetype actualTextStart(const QChar* chars, int count, char* out, qsizetype capacity)
-    {
-        // Each character takes at most four bytes.
-        if (qsizetype(sizeof kSpanHead + sizeof kSpanTail) + 4 * qsizetype(count) > capacity) return -1;
-        char* o = out;
-        memcpy(o, kSpanHead, sizeof kSpanHead - 1);
-        o += sizeof kSpanHead - 1;
-        auto put = [&o](uchar b) {
-            if (needsEscape(b)) {
-                *o++ = '\\';
-                *o++ = b == '\r' ? 'r' : b == '\n' ? 'n' : char(b);
-            } else {
-                *o++ = char(b);
-            }
-        };
-        for (int i = 0; i < count; ++i) {
-            const char16_t u = chars[i].unicode();
-            put(uchar(u >> 8));
-            put(uchar(u & 0xFF));
-        }
-        memcpy(o, kSpanTail, sizeof kSpanTail - 1);
-        o += sizeof kSpanTail - 1;
-        return o - out;
+        return insertPieces(data, pieces, 2);
     }
 
     // The text items drawn since beginTextGroup(): where each starts and ends in the page.

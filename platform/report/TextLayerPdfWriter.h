@@ -8,6 +8,7 @@
 // marked with the characters it stands for (a /Span with /ActualText around its glyphs), so
 // text extraction and search read exactly what was drawn; the drawing itself is Qt's.
 
+#include <QByteArray>
 #include <QPageLayout>
 #include <QPaintDevice>
 #include <QRectF>
@@ -48,5 +49,34 @@ protected:
 private:
     std::unique_ptr<TextLayerPdfEngine> m_engine;
 };
+
+// The bytes the writer puts into the page by hand.
+namespace pdftext {
+
+// "/Span <</ActualText (...)>> BDC\n": the characters as a UTF-16BE text string, written as
+// a literal string (two bytes a character rather than four hex digits: the page stream is
+// compressed, and its size is what the writing costs). actualTextLength() is its exact
+// length; actualTextStart() writes it into `out` and gives that length, or -1 (writing
+// nothing) where `capacity` is less.
+qsizetype actualTextLength(const QChar* chars, int count);
+qsizetype actualTextStart(const QChar* chars, int count, char* out, qsizetype capacity);
+
+struct Piece {
+    qsizetype at;  // where in the bytes as they were before any piece went in
+    const char* bytes;
+    qsizetype size;
+};
+// Puts the pieces (in the order of their places) into `data`: one growth of the array and
+// one move of each stretch between two places, rather than a move of everything behind each
+// piece. Pieces out of order, outside the bytes or of a negative size are refused whole
+// (false, `data` unchanged).
+bool insertPieces(QByteArray& data, const Piece* pieces, int count);
+
+// `v` with three decimals (a thousandth of a device pixel), at most kFixedMax bytes: `v` is
+// held within 10^12 of 0, and a value that is no number is written as 0. Gives the end.
+constexpr int kFixedMax = 18;
+char* putFixed(char* out, qreal v);
+
+}  // namespace pdftext
 
 }  // namespace report

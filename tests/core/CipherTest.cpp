@@ -190,7 +190,7 @@ TEST(CipherIdea, CbcChainingTailRuleAndCfb)
 
 TEST(StringCipher, FormMatchesTheRulesAndRoundTrips)
 {
-    for (int n : {0, 1, 5, 7, 8, 9, 13, 8192, 8195, 20000}) {
+    for (int n : {0, 1, 5, 7, 8, 9, 13, 8191, 8192, 8193, 8195, 16383, 16384, 16385, 20000}) {
         const QByteArray plain = pattern(n);
         const QString text = Cp874::decode(plain);
         const QString enc = KevraDMU::EncryptString(text, kPhrase);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/KevraDMU.h"
+#include "tests/support/EdgeText.h"
 #include "platform/data/Connection.h"
 
 #include <QTemporaryDir>
@@ -76,6 +77,41 @@ TEST(DmTranslateSQL, MySqlMarksAnywhereInALongText)
         const QString out =
             "select " + pad + "'x\\\"y\"z^w' from t where a=" + pad + "'b'" + pad + "\\ and c in ('1','22','\\\"','')";
         EXPECT_EQ(TranslateSQLFor("mysql-4.1", in), out) << shift;
+    }
+}
+
+// The MySQL translation is written through a pointer, eight characters at a time between
+// marks: random statements of every length around those eight against a plain loop over the
+// characters, marks (quotes, backslashes, carets, a mark last) anywhere among Thai,
+// surrogate pairs and other characters.
+TEST(DmTranslateSQL, MySqlTranslationIsThePlainOneAtEveryLength)
+{
+    const auto plain = [](const QString& s) {
+        QString out;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar c = s[i];
+            if (c == u'\\' && i + 1 < s.size()) {
+                out += c;
+                out += s[++i];
+            } else if (c == u'"') {
+                out += u'\'';
+            } else if (c == u'^' && i + 1 < s.size() && s[i + 1] == u'^') {
+                out += u'"';
+                ++i;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    edgetext::Generator g(8, {8, 16, 64});
+    static const char16_t marks[] = {u'"', u'\\', u'^', u'\''};
+    for (int round = 0; round < 20000; ++round) {
+        QString s = g.text(g.length());
+        // Marks often, runs of them too.
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (g.chance(15)) s[i] = QChar(marks[g.below(4)]);
+        ASSERT_EQ(TranslateSQLFor("mysql-4.1", s), plain(s)) << "round " << round << ": " << s.size() << " characters";
     }
 }
 

@@ -2,12 +2,15 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataPacket.h"
 #include "platform/text/Cp874.h"
+#include "tests/support/EdgeText.h"
 #include "tests/support/TestConnection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -265,6 +268,99 @@ TEST(ExportTTMLines, LinesWrittenFromTheColumnsMatchTheCellTextsOfAHandMadePacke
     DataPacket shortRows = p;
     shortRows.rows << Row{QStringLiteral("a"), QStringLiteral("b")};
     expectSameLinesAsCsvLine(shortRows);
+}
+
+// Random packets against csvLine: row counts around the 128-row blocks the lines are made in,
+// cells around the write buffer's first 4 096 bytes and the 24 bytes a number is given,
+// texts of every character that needs care (separators, line breaks, NUL, quotes, Thai, what
+// code page 874 lacks, surrogates), numbers at their limits, days and times at and beyond
+// the ends the hand-made digits cover; written after leads of sizes around the buffer's
+// growth, and the same rows cut into ranges at random.
+TEST(ExportTTMLines, RandomPacketsGiveTheBytesOfCsvLine)
+{
+    edgetext::Generator g(67, {24, 128, 4096});
+    const QList<FieldType> types = {FieldType::String, FieldType::Memo,     FieldType::Bytes, FieldType::Integer,
+                                    FieldType::LargeInt, FieldType::Date,   FieldType::Time,  FieldType::DateTime,
+                                    FieldType::Float,    FieldType::Unknown};
+    const auto cell = [&](FieldType t) -> QVariant {
+        if (g.chance(12)) return QVariant(fieldMetaType(t));
+        switch (t) {
+        case FieldType::String:
+        case FieldType::Memo:
+        case FieldType::Unknown: {
+            const qsizetype n = g.chance(95) ? g.length() % 40 : g.length();
+            return g.text(n, g.chance(97) ? edgetext::Generator::Mix::Cp874 : edgetext::Generator::Mix::Any);
+        }
+        case FieldType::Bytes:
+            return g.bytes(g.chance(95) ? g.length() % 40 : g.length());
+        case FieldType::Integer: {
+            static const int edges[] = {0, -1, 1, 9, 10, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+            return g.chance(30) ? edges[g.below(int(std::size(edges)))] : int(g.rng()());
+        }
+        case FieldType::LargeInt: {
+            static const qlonglong edges[] = {0, -1, std::numeric_limits<qlonglong>::min(),
+                                              std::numeric_limits<qlonglong>::max(), 999999999999999999LL};
+            return g.chance(30) ? edges[g.below(int(std::size(edges)))]
+                                : qlonglong((quint64(g.rng()()) << 32) | g.rng()());
+        }
+        case FieldType::Date: {
+            // Era years 1000 and 9999 end at 0457 and 9456 of the common reckoning.
+            static const QDate edges[] = {QDate(457, 1, 1),  QDate(456, 12, 31), QDate(9456, 12, 31), QDate(9457, 1, 1),
+                                          QDate(1, 1, 1),    QDate(-44, 3, 15),  QDate(2026, 2, 28),  QDate(2024, 2, 29),
+                                          QDate(1600, 3, 1), QDate()};
+            return g.chance(40) ? edges[g.below(int(std::size(edges)))] : QDate(2026, 1, 1).addDays(g.below(400000) - 200000);
+        }
+        case FieldType::Time:
+            return g.chance(20) ? QTime() : QTime::fromMSecsSinceStartOfDay(g.chance(20) ? 86399999 : g.below(86400000));
+        case FieldType::DateTime:
+            return QDateTime(QDate(2026, 1, 1).addDays(g.below(2000) - 1000),
+                             g.chance(30) ? QTime(0, 0) : QTime::fromMSecsSinceStartOfDay(g.below(86400000)));
+        default:
+            return g.chance(50) ? double(g.below(1000)) / 8 : -1e300;
+        }
+    };
+    int lines = 0;
+    for (int round = 0; round < 60; ++round) {
+        DataPacket p;
+        const int columns = 1 + g.below(6);
+        for (int c = 0; c < columns; ++c) {
+            FieldDef f;
+            f.name = QStringLiteral("f%1").arg(c);
+            f.type = types[g.below(int(types.size()))];
+            p.fields << f;
+        }
+        static const int rowCounts[] = {0, 1, 127, 128, 129, 255, 256, 257, 3};
+        const int rows = round < 18 ? rowCounts[round % std::size(rowCounts)] : 1 + g.below(300);
+        for (int r = 0; r < rows; ++r) {
+            Row row;
+            for (const FieldDef& f : p.fields) row << cell(f.type);
+            p.rows << row;
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << rows << " rows, " << columns << " columns");
+        QByteArray expected;
+        for (int r = 0; r < rows; ++r) expected += Cp874::encode(ExportTTMLogic::csvLine(p, r) + QStringLiteral("\r\n"));
+        const qsizetype lead = g.length();
+        QByteArray written(lead, 'L');
+        ExportTTMLogic::appendCsvLines(written, p, 0, rows);
+        ASSERT_EQ(written.size(), lead + expected.size());
+        ASSERT_TRUE(written.startsWith(QByteArray(lead, 'L')));
+        ASSERT_TRUE(written.mid(lead) == expected) << "first difference at byte " << [&] {
+            qsizetype i = 0;
+            while (i < expected.size() && written[lead + i] == expected[i]) ++i;
+            return i;
+        }();
+        // The same rows in ranges cut at random, into a buffer with room to spare.
+        QByteArray pieces;
+        pieces.reserve(g.below(8192));
+        for (int from = 0; from < rows;) {
+            const int to = std::min(rows, from + 1 + g.below(200));
+            ExportTTMLogic::appendCsvLines(pieces, p, from, to);
+            from = to;
+        }
+        ASSERT_TRUE(pieces == expected);
+        lines += rows;
+    }
+    EXPECT_GT(lines, 2000);
 }
 
 TEST(ExportTTMFolder, RangeFolderNameUsesEraYears)

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "platform/report/Report.h"
+#include "platform/report/ReportDevice.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/PrinterList.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -128,6 +129,73 @@ TEST(ReportDevices, PdfTextLayerGivesBackThaiWithEveryMark)
             EXPECT_EQ(got.mid(2 * lines.size()).join(QString()).remove(' '), QString(memo.text).remove(' '))
                 << read[f].toStdString();
         }
+    }
+}
+
+// `n` characters of Latin, of Thai with marks above and below (stacked too), or of both in
+// words; a text of n characters taken from the start of a long one.
+QString lineOf(int script, int n)
+{
+    static const QString latin = QStringLiteral("Patient (HN 0001234) paid 1,250.00 \\ \"cash\"; ");
+    static const QString thai = QStringLiteral("ผู้ป่วยที่นี่น้ำต่ำปั้นฟื้นฟูกิ่กี้กึ๊กื๋กุ่กู้ญี่ปุ่นศักดิ์สิทธิ์ฤๅษี");
+    static const QString mixed = QStringLiteral("HN0001234 ผู้ป่วย (ชาย) 1,250.00 บาท น้ำ ");
+    const QString& unit = script == 0 ? latin : script == 1 ? thai : mixed;
+    QString s;
+    while (s.size() < n) s += unit;
+    s.truncate(n);
+    // A Thai mark cut from the next letter would end the line: the line ends before it.
+    while (!s.isEmpty() && s.back().category() == QChar::Mark_NonSpacing) s.chop(1), s.append(u'ก');
+    return s;
+}
+
+TEST(ReportDevices, LinesOfAnyLengthPrintWholeOnTheRavellePdfPrinter)
+{
+    // Each line one text item for the text layer (one line, no wrap), on a page wide enough
+    // for it, Latin, Thai and mixed: the ones around the size of the span's buffer on the stack and far
+    // past it. The printer's own device writes the file, which reads back line for line.
+    const QList<int> lengths = {0, 1, 119, 120, 121, 500, 5000};
+    QList<ReportPage> pages;
+    for (int n : lengths) {
+        ReportPage page;
+        // 3-point letters are under 2 mm wide.
+        page.paperSize = QSize(20000 + n * 2000, 40000);
+        for (int script = 0; script < 3; ++script) {
+            DrawCommand c;
+            c.kind = DrawKind::Text;
+            c.rect = QRect(10000, 5000 + script * 10000, page.paperSize.width() - 20000, 8000);
+            c.text = lineOf(script, n);
+            c.font.name = QStringLiteral("Tahoma");
+            c.font.size = 3;
+            page.commands.append(c);
+        }
+        pages.append(page);
+    }
+    FixedPrinterList printers;
+    QString file;
+    const std::unique_ptr<ReportDevice> device = makePrinterDevice(PrinterList::PdfPrinter, 1, "long lines", &file);
+    ASSERT_FALSE(file.isEmpty());
+    PrinterSetup setup;
+    setup.documentName = "long lines";
+    ASSERT_TRUE(device->print(pages, setup)) << device->errorString().toStdString();
+    EXPECT_EQ(pdfPages(file), lengths.size());
+    QProcess p;
+    p.start("pdftotext", {file, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList read = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    ASSERT_GE(read.size(), lengths.size());
+    for (int i = 0; i < lengths.size(); ++i) {
+        QStringList got;
+        for (const QString& line : read[i].split('\n'))
+            if (!line.isEmpty()) got.append(line);
+        QStringList want;
+        for (int script = 0; script < 3; ++script)
+            if (lengths[i] > 0) want.append(lineOf(script, lengths[i]).trimmed());
+        for (QString& g : got) g = g.trimmed();
+        ASSERT_EQ(got.size(), want.size()) << lengths[i] << " characters:\n" << read[i].left(2000).toStdString();
+        for (int k = 0; k < want.size(); ++k)
+            EXPECT_EQ(got[k], want[k]) << lengths[i] << " characters, line " << k << "\n"
+                                       << got[k].left(300).toStdString();
     }
 }
 

@@ -858,6 +858,53 @@ TEST_F(ReportPrintDb, PdfPrinterWritesTheCardIntoTheDataFolder)
     EXPECT_TRUE(text.contains(QStringLiteral("สมหญิง"))) << text.toStdString();
 }
 
+// A stored template whose header label is 200 characters (Thai with its marks and the
+// characters a PDF string escapes: one text item, past the writer's room on the stack), with
+// a memo and a footer after it, printed to the PDF printer: every text reads back whole and
+// in its place, nothing else is on the page.
+TEST_F(ReportPrintDb, ALabelOfTwoHundredCharactersPrintsWholeToThePdfPrinter)
+{
+    QString label;
+    const QString unit = QStringLiteral("ผู้ป่วย (ชาย) น้ำ \\ ปั้น ");
+    while (label.size() < 200) label += unit;
+    label.truncate(199);
+    label += u'ก';
+    ASSERT_EQ(label.size(), 200);
+    const QString memo = QStringLiteral("บันทึกท้ายใบ: ผู้ป่วยต้องนำบัตรมาทุกครั้ง");
+    const QString layout =
+        QStringLiteral("object ppReport1: TppReport\n  DataPipeline = ppDBPipeline\n"
+                       "  PrinterSetup.PaperName = 'A4'\n  PrinterSetup.mmPaperHeight = 296863\n"
+                       "  PrinterSetup.mmPaperWidth = 210079\n  Units = utMillimeters\n"
+                       "  DataPipelineName = 'ppDBPipeline'\n"
+                       "  object ppHeaderBand1: TppHeaderBand\n    UserName = 'PageHead'\n    mmHeight = 20000\n"
+                       "    object ppLabel1: TppLabel\n      UserName = 'Long'\n      Caption = %1\n"
+                       "      Font.Name = 'Tahoma'\n      Font.Size = 4\n      mmHeight = 4000\n"
+                       "      mmLeft = 0\n      mmTop = 0\n      mmWidth = 197000\n    end\n  end\n"
+                       "  object ppDetailBand1: TppDetailBand\n    mmHeight = 30000\n"
+                       "    object ppDBText1: TppDBText\n      UserName = 'HN'\n      DataField = 'hn'\n"
+                       "      DataPipeline = ppDBPipeline\n      Font.Name = 'Tahoma'\n      Font.Size = 10\n"
+                       "      mmHeight = 5000\n      mmLeft = 0\n      mmTop = 0\n      mmWidth = 30000\n    end\n"
+                       "    object ppMemo1: TppMemo\n      UserName = 'Note'\n      Lines.Strings = (\n        %2)\n"
+                       "      Font.Name = 'Tahoma'\n      Font.Size = 10\n      mmHeight = 20000\n"
+                       "      mmLeft = 0\n      mmTop = 8000\n      mmWidth = 150000\n    end\n  end\n"
+                       "  object ppFooterBand1: TppFooterBand\n    mmHeight = 10000\n") +
+        visitLabel("ppLabel4", "FooterLabel", "FOOTER END", 0, 0) + QStringLiteral("  end\nend\n");
+    // Quoted as the template's own strings are: a quote doubled, nothing else.
+    const auto quoted = [](QString t) { return QStringLiteral("'") + t.replace(u'\'', QStringLiteral("''")) + QStringLiteral("'"); };
+    addTemplateText("long", layout.arg(quoted(label), quoted(memo)), byHn);
+    PrintReportToPrinterWithParam("long", "", "", "", "", "", "", "", "", "", "", PdfPrinterName);
+    const QString pdf = TRBuilderDM::LastPdfPrint;
+    ASSERT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (!line.trimmed().isEmpty() && line != "\f") lines << line.trimmed();
+    EXPECT_EQ(lines, (QStringList{label.trimmed(), "0000001", memo, "FOOTER END"})) << lines.join('\n').toStdString();
+}
+
 // "Default" on a workstation with printers but no default printer: the user is told and
 // picks from the printer list (here the PDF printer, as this machine prints nothing on
 // paper); cancelling the pick prints nothing and asks nothing more.

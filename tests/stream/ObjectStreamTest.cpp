@@ -6,6 +6,7 @@
 
 #include "platform/stream/StreamObject.h"
 #include "platform/text/Cp874.h"
+#include "tests/support/EdgeText.h"
 
 namespace {
 
@@ -560,6 +561,41 @@ TEST(ObjectStream, TruncatedOrHostileBinaryGivesAClearError)
     deep.raw("TPF0");
     for (int i = 0; i < 5000; ++i) deep.sstr("TA").sstr("").u8(0);
     EXPECT_THROW(ObjectStream::readBinary(deep.b), StreamError);
+}
+
+// Random trees of texts and bytes whose lengths straddle the 255 bytes a short string holds
+// (and a length byte can say), of every character (code page 874 ones, those it lacks,
+// surrogates, NUL and quotes): the binary form reads back as the tree, and goes through
+// the text form and back byte for byte.
+TEST(ObjectStream, RandomTextsAndBytesOfEveryLengthReadBackAsWritten)
+{
+    edgetext::Generator g(255, {255, 256});
+    for (int round = 0; round < 600; ++round) {
+        StreamObject root("TForm", g.text(g.length() % 200, edgetext::Generator::Mix::Plain));
+        StreamObject* at = &root;
+        for (int i = 0; i < 6; ++i) {
+            const QString name = QStringLiteral("P%1").arg(i);
+            switch (g.below(5)) {
+            case 0:
+                at->setProp(name, StreamValue::string(g.text(g.length(), edgetext::Generator::Mix::Cp874)));
+                break;
+            case 1:
+                at->setProp(name, StreamValue::wideString(g.text(g.length())));
+                break;
+            case 2:
+                at->setProp(name, StreamValue::utf8String(QString::fromUtf8(g.text(g.length()).toUtf8())));
+                break;
+            case 3:
+                at->setProp(name, StreamValue::binary(g.bytes(g.length())));
+                break;
+            default:
+                at = &at->addChild("TPanel", g.text(1 + g.length() % 60, edgetext::Generator::Mix::Plain));
+            }
+        }
+        const QByteArray bin = ObjectStream::writeBinary(root);
+        ASSERT_EQ(ObjectStream::readBinary(bin), root) << "round " << round;
+        ASSERT_EQ(ObjectStream::textToBinary(ObjectStream::writeText(root)), bin) << "round " << round;
+    }
 }
 
 TEST(ObjectStream, MangledStreamsNeverCrash)
