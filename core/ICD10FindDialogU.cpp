@@ -67,6 +67,9 @@ TICD10FindDialog::TICD10FindDialog(QWidget* parent) : QDialog(parent)
     MarkerLabel->setFixedSize(14, 14);
     ParentLabel = new QLabel(QStringLiteral("N/A"));
     ParentLabel->setObjectName(QStringLiteral("ParentLabel"));
+    // Its text (the parent codes, a failed search) wraps within the dialog, never widens it.
+    ParentLabel->setWordWrap(true);
+    ParentLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     p->addWidget(MarkerLabel);
     p->addWidget(ParentLabel, 1);
     rows.addWide(parents, QStringLiteral("ParentPanel"), 0);
