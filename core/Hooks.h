@@ -23,9 +23,6 @@ class TMainForm;
 struct KevraDMSinkT {
     // Appends one line to the message memo and makes the memo visible.
     std::function<void(const QString& line)> appendMessageLine;
-    // Appends one line to the message memo and leaves it as it is (hidden stays hidden): what
-    // is kept for the administrator, not put before the user.
-    std::function<void(const QString& line)> appendLogLine;
     // The debug-text window (ShowDebugText).
     std::function<void(const QString& text)> showDebugText;
     // The DW connection state: the Online flag and the "Online"/"Offline" status item.

@@ -173,7 +173,7 @@ void TICD10FindDialog::showParents()
         ParentLabel->setText(ICD10FindLogic::ParentText(code));
         setMarker(code.size() == 3 && ICD10HasChildren(code));
     } catch (const std::exception& e) {
-        ParentLabel->setText(DialogService::describeInline(e));
+        ParentLabel->setText(DialogService::describe(e).message);
     }
 }
 

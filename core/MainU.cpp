@@ -215,12 +215,9 @@ void TMainForm::connectSinks()
         cxMemo1->appendPlainText(line);
         cxMemo1->show();
     };
-    KevraDMSink.appendLogLine = [this](const QString& line) { cxMemo1->appendPlainText(line); };
     // A failure the program caught (the user saw it in Thai) keeps its technical line in the
     // memo, for the administrator; the memo is not put before the user for it.
-    GuardedApplication::setLogHook([](const QString& line) {
-        if (KevraDMSink.appendLogLine) KevraDMSink.appendLogLine(line);
-    });
+    GuardedApplication::setLogHook([this](const QString& line) { cxMemo1->appendPlainText(line); });
     KevraDMSink.showDebugText = [this](const QString& text) { ShowDebugText(text); };
     KevraDMSink.setOnline = [this](bool on, const QString& caption) {
         Online = on;

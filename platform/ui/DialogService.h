@@ -47,17 +47,15 @@ public:
     virtual QString saveFileName(const QString& caption, const QString& dir = {}, const QString& filter = {}) = 0;
     virtual QString directory(const QString& caption, const QString& dir = {}) = 0;
 
-    // What showException shows: the message, and the details ("" when there are none). An
-    // unreachable server is told in Thai, the library's text kept as the detail and logged
-    // (GuardedApplication::log).
+    // What showException shows: the message, and the details ("" when there are none).
     struct ExceptionText {
         QString message;
         QString details;
     };
     static ExceptionText describe(const std::exception& e);
-    // The message alone, for a status line under a search. Where it stands in for the client
-    // library's own text (the server out of reach), that text went to the log (describe
-    // logs it), never onto the user's line.
+    // The same on one line, for a status line under a search: the message, and when the
+    // message stands in for the library's own text (the server out of reach), that text in
+    // brackets after it.
     static QString describeInline(const std::exception& e);
 
     // The service in use: the real dialogs unless a test installed another.

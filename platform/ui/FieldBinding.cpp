@@ -277,8 +277,8 @@ void ShowChoice(QComboBox* combo, const QString& text)
 bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_control && event->type() == QEvent::FocusOut) {
-        // A date box left with a text that is no date keeps it, marked, and writes nothing;
-        // the save names it (write() below).
+        // A date or time box left with a text that is no date keeps it, marked, and writes
+        // nothing: the user moves on; the save (write()) refuses it with a warning naming it.
         auto* d = qobject_cast<QDateTimeEdit*>(m_control.data());
         if (!(d && EraDates::holdsNoDate(d))) write();
     }

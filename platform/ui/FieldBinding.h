@@ -7,8 +7,7 @@
 //   new FieldBinding(NameEdit, &logic.rows(), "name");   // owned by the control
 //
 // Controls: QLineEdit, QPlainTextEdit and QComboBox (text), QCheckBox (a Boolean field, or
-// the checked/unchecked texts of a text field), date and time boxes (EraDateEdit,
-// EraDateTimeEdit, EraTimeEdit;
+// the checked/unchecked texts of a text field), date boxes (EraDateEdit, EraDateTimeEdit;
 // an empty field shows an empty box), QLabel (shows only). Dates show and are read as
 // dd/mm/yyyy with the Buddhist-era year. An empty control writes NULL into a field that is
 // not text.
@@ -20,10 +19,6 @@
 // A value the field refuses (too long, not a date) goes to the error handler once; the
 // control keeps what the user typed, and a post of the record fails with the same error, so
 // the record is never stored without it.
-// A date or time box left holding a text that is no date keeps it, marked, and writes
-// nothing; write() (the window's save) refuses it with a warning that names the box.
-// A plain box bound to a date or time field reads the texts the era boxes read
-// ("01/12/2569", "01122569", "1/12/69", "08:30") and refuses another in Thai.
 //
 // A post writes what is typed but not yet written through the dataset's beforePost hook:
 // the binding puts itself in front of the hook the dataset has when it is bound, so give the

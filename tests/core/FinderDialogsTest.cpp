@@ -168,6 +168,8 @@ TEST_F(FinderDialogs, AnOutageIsToldInThaiOnTheStatusLine)
     patient.SimpleSearChEdit->setText(QStringLiteral("สมชาย"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(patient.StatusLabel->text().startsWith(told)) << patient.StatusLabel->text().toStdString();
+    if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty())
+        patient.grab().save(dir + QStringLiteral("/PatientSearchOutage.png"));
     EXPECT_EQ(patient.frameGeometry().width(), width) << "the status line widened the finder";
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(patient.frameGeometry()));

@@ -260,7 +260,7 @@ TEST(DateTyping, TimesAreTypedAsTheDatesAreAndMidnightIsATime)
     const Case cases[] = {
         {"0830", "08:30", QTime(8, 30)},   {"8:30", "08:30", QTime(8, 30)}, {"8.5\t", "08:05", QTime(8, 5)},
         {"2359", "23:59", QTime(23, 59)},  {"0000", "00:00", QTime(0, 0)},  {"2400\t", "24:00", QTime()},
-        {"12:61\t", "12:61", QTime()},
+        {"2530\t", "25:30", QTime()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
