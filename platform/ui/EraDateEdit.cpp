@@ -324,6 +324,8 @@ private:
     // The sections of a text the box shows or built; nullopt for any other text.
     std::optional<QStringList> split(const QString& text) const
     {
+        // An empty box has no sections (a time box's blank would pass for two empty ones).
+        if (text.trimmed().isEmpty()) return std::nullopt;
         QStringList parts{QString()};
         for (const QChar c : text) {
             if (c >= u'0' && c <= u'9')

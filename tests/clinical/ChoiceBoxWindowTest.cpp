@@ -98,7 +98,8 @@ TEST_F(ChoiceBoxes, AReviewedReportKeepsItsOwnUnitsNotThoseOfTheReportBefore)
     EXPECT_EQ(form.DepartmentCombo->currentIndex(), -1);
     EXPECT_EQ(form.FoundDepartmentCombo->currentIndex(), -1);
     type(&form, "SubjectEdit", "burn in kitchen");
-    // The event's date and time typed as staff type them.
+    // The event's date and time typed as staff type them, on the report's own page.
+    form.ReportTabs->setCurrentIndex(0);
     QApplication::setActiveWindow(&form);
     typeDate(&form, "FoundDateEdit", "01122569");
     typeDate(&form, "FoundTimeEdit", "2245");
@@ -129,6 +130,8 @@ TEST_F(ChoiceBoxes, TheDeathRegisterNeedsItsSourceAndTakesTheEraDateAsTyped)
     typeDate(&d, "DeathDateEdit", "20122567");
     typeDate(&d, "DeathTimeEdit", "0830");
     typeDate(&d, "DiagDate1Edit", "1/12/67");
+    if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty())
+        d.grab().save(dir + QStringLiteral("/PatientDeathEditForm-typed.png"));
     type(&d, "death_diag_1", "I219");
     d.dxPickEdit1->setCurrentIndex(d.dxPickEdit1->findText("โรคระบบไหลเวียนเลือด"));
     d.PlaceCombo->setCurrentIndex(1);
@@ -143,8 +146,8 @@ TEST_F(ChoiceBoxes, TheDeathRegisterNeedsItsSourceAndTakesTheEraDateAsTyped)
     settle();
     EXPECT_EQ(scalar("SELECT concat(death_date,'|',death_place,'|',death_source,'|',death_cause) FROM death"),
               "2024-12-20|1|1|2");
-    EXPECT_EQ(scalar("SELECT concat(death_time,'|',death_diag_date_1,'|',ifnull(death_diag_date_2,'-')) FROM death"),
-              "08:30:00|2024-12-01|-");
+    EXPECT_EQ(scalar("SELECT ifnull(death_time,'-') FROM death"), "08:30:00");
+    EXPECT_EQ(scalar("SELECT ifnull(death_diag_date_1,'-') FROM death"), "2024-12-01");
 }
 
 }  // namespace

@@ -415,6 +415,7 @@ TEST_F(ClinicalWindows, TheICNPRecordFromTheMenuStoresTypedDates)
         };
         type(found, "01122569");
         type(end, "31022569");
+        saveScreenshot(d, QStringLiteral("ICNPEditForm-wrong-end-date"));
         seen << found->text() << end->text();
         d->saveButton()->click();
         seen << QString::number(d->isVisible());

@@ -294,6 +294,30 @@ TEST(DateTyping, TimesAreTypedAsTheDatesAreAndMidnightIsATime)
     }
 }
 
+// An empty time box (the field NULL) takes a time typed into it.
+TEST(DateTyping, AnEmptyTimeBoxTakesATypedTime)
+{
+    ScriptedDialogService dialogs;
+    ClientDataSet ds;
+    DataPacket p;
+    FieldDef f;
+    f.name = "found_time", f.type = FieldType::Time;
+    p.fields = {f};
+    p.rows = {{QVariant()}};
+    ds.setData(p);
+    auto* box = new EraTimeEdit;
+    Form form(box);
+    auto* binding = new FieldBinding(box, &ds, "found_time");
+    EXPECT_EQ(box->text().trimmed(), "");
+    form.start(Start::SelectAll);
+    QTest::keyClicks(box, "0830");
+    EXPECT_EQ(box->text(), "08:30");
+    EXPECT_EQ(box->time(), QTime(8, 30));
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_TRUE(binding->write());
+    EXPECT_EQ(ds.value("found_time").toTime(), QTime(8, 30));
+}
+
 // A plain box bound to a date or time field (a script form's data edit) reads an era date as
 // the date box does, and says in Thai what it cannot read.
 TEST(DateTyping, PlainBoxesBoundToDatesReadTheEra)
