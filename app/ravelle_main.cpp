@@ -30,9 +30,7 @@ int main(int argc, char** argv)
     const qint64 start = Clock::instance().msecsSinceStart();
     // A failing handler shows its error and the program goes on (see GuardedApplication).
     GuardedApplication app(argc, argv);
-    GuardedApplication::setLogHook([](const QString& line) {
-        if (KevraDMSink.appendMessageLine) KevraDMSink.appendMessageLine(line);
-    });
+    // The main window takes the caught failures' log lines into its memo (TMainForm).
     QApplication::setApplicationName(QStringLiteral("Ravelle"));
     QApplication::setApplicationVersion(QStringLiteral(RAVELLE_VERSION));
     // No display name: the window system would add it after the main window's caption,

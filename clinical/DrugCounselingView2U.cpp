@@ -5,6 +5,7 @@
 #include "clinical/DrugCounselingSend2Logic.h"
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "platform/ui/RowBuilder.h"
 
@@ -34,8 +35,8 @@ TDrugCounselingView2Form::TDrugCounselingView2Form(QWidget* parent) : EditFormBa
     tabs->addTab(rank, QStringLiteral("ผลการประเมิน"));
     auto* app = new QWidget;
     RowBuilder appRows(new QGridLayout(app));
-    new FieldBinding(appRows.add(new QLineEdit, "AppDateEdit", "นัดมาอีกครั้งวันที่"), r, "appointment_date");
-    new FieldBinding(appRows.add(new QLineEdit, "AppTimeEdit", "เวลา"), r, "appointment_time");
+    new FieldBinding(appRows.add(new EraDateEdit, "AppDateEdit", "นัดมาอีกครั้งวันที่"), r, "appointment_date");
+    new FieldBinding(appRows.add(new EraTimeEdit, "AppTimeEdit", "เวลา"), r, "appointment_time");
     tabs->addTab(app, QStringLiteral("การนัดหมาย"));
     const char* captions[] = {"DRP", "การให้คำปรึกษา/แนะนำ", "ยาที่มีวิธีใช้พิศษ", "อุปกรณ์ที่แจก"};
     for (int i = 0; i < TDrugCounselingView2Logic::ListCount; ++i)
@@ -80,8 +81,8 @@ QWidget* TDrugCounselingView2Form::buildMainTab()
     (new FieldBinding(other, r, "counseling_dx_group_other_check"))->setCheckValues("Y", "");
     new FieldBinding(rows.add(new QLineEdit, "OtherEdit", "กลุ่มอื่น ๆ"), r, "counseling_dx_group_other");
     new FieldBinding(rows.add(new QPlainTextEdit, "DrpNoteMemo", "DRP note"), r, "counseling_drp_note");
-    new FieldBinding(rows.add(new QLineEdit, "CounselingDateEdit", "วันที่ให้บริการ"), r, "counseling_date");
-    new FieldBinding(rows.add(new QLineEdit, "CounselingTimeEdit", "เวลาที่ให้บริการ"), r, "counseling_time");
+    new FieldBinding(rows.add(new EraDateEdit, "CounselingDateEdit", "วันที่ให้บริการ"), r, "counseling_date");
+    new FieldBinding(rows.add(new EraTimeEdit, "CounselingTimeEdit", "เวลาที่ให้บริการ"), r, "counseling_time");
     return tab;
 }
 

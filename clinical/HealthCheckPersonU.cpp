@@ -3,6 +3,7 @@
 #include "clinical/ClinicGuard.h"
 #include "clinical/VNSelectU.h"
 #include "core/KevraDMUAccess.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QCheckBox>
@@ -161,9 +162,10 @@ void THealthCheckPersonForm::showGeneral()
                                                            {"pulse", "ชีพจร"},
                                                            {"waist", "รอบเอว"}};
     for (const auto& [field, caption] : shown) {
-        const QVariant value = v.value(QLatin1String(field));
-        parts << QString::fromUtf8(caption) + QStringLiteral(": ") +
-                     (value.isNull() ? QString() : value.toString().trimmed());
+        // As the lists show values: a date as day/month/era year.
+        const int f = v.fieldIndex(QLatin1String(field));
+        const QString text = f < 0 ? QString() : DataSetModel::displayText(v.value(f), v.fields()[f]).trimmed();
+        parts << QString::fromUtf8(caption) + QStringLiteral(": ") + text;
     }
     GeneralLabel->setText(parts.join(QStringLiteral("   ")));
 }

@@ -30,15 +30,15 @@ TICNPDataForm::TICNPDataForm(QWidget* parent) : EditFormBase(parent)
     setObjectName(QStringLiteral("ICNPDataForm"));
     setWindowTitle(QStringLiteral(":: บันทึกข้อมูลแผนการพยาบาล  ICNP :: "));
     m_an = rows().add(new QLabel, QStringLiteral("ANLabel"), QStringLiteral("AN"));
-    // The dates in date boxes (empty while the record has none); the times as typed.
+    // The dates and times in date and time boxes (empty while the record has none).
     const auto edit = [this](QWidget* box, const char* name, const char* label, const char* field) {
         new FieldBinding(rows().add(box, QLatin1String(name), QString::fromUtf8(label)), &m_logic.record(),
                          QLatin1String(field));
     };
     edit(new EraDateEdit, "FoundDateEdit", "วันที่พบปัญหา", "found_date");
-    edit(new QLineEdit, "FoundTimeEdit", "เวลา", "found_time");
+    edit(new EraTimeEdit, "FoundTimeEdit", "เวลา", "found_time");
     edit(new EraDateEdit, "EndDateEdit", "วันที่สิ้นสุด", "end_date");
-    edit(new QLineEdit, "EndTimeEdit", "เวลา", "end_time");
+    edit(new EraTimeEdit, "EndTimeEdit", "เวลา", "end_time");
     m_recorder = rows().add(new QLabel, QStringLiteral("RecorderLabel"), QStringLiteral("ผู้บันทึก"));
     const GridBox problem =
         MakeGridBox(QStringLiteral("ProblemGrid"), QStringLiteral("ปัญหา/ความต้องการ"), &m_logic.problems(),

@@ -5,6 +5,7 @@
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "reporting/ReportPrint.h"
 
@@ -24,9 +25,10 @@ TICNPEditForm::TICNPEditForm(QWidget* parent) : EditFormBase(parent)
     setWindowTitle(QStringLiteral("ข้อมูล ICNP"));
     AnEdit = rows().add(new QLineEdit, QStringLiteral("AnEdit"), QStringLiteral("AN"));
     AnEdit->setReadOnly(true);
-    new FieldBinding(rows().add(new QLineEdit, QStringLiteral("FoundDateEdit"), QStringLiteral("วันที่พบปัญหา")),
+    // The dates in date boxes (empty while the record has none).
+    new FieldBinding(rows().add(new EraDateEdit, QStringLiteral("FoundDateEdit"), QStringLiteral("วันที่พบปัญหา")),
                      &m_logic.record(), QStringLiteral("found_date"));
-    new FieldBinding(rows().add(new QLineEdit, QStringLiteral("EndDateEdit"), QStringLiteral("วันที่สิ้นสุดปัญหา")),
+    new FieldBinding(rows().add(new EraDateEdit, QStringLiteral("EndDateEdit"), QStringLiteral("วันที่สิ้นสุดปัญหา")),
                      &m_logic.record(), QStringLiteral("end_date"));
     auto* grids = new QGridLayout;
     const GridBox problem = MakeGridBox(QStringLiteral("ProblemGrid"), QStringLiteral("ปัญหา"), &m_logic.problems(),

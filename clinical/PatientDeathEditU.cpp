@@ -5,6 +5,7 @@
 #include "platform/data/DataError.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "reporting/ReportPrint.h"
 #include "clinical/ANSelectU.h"
@@ -34,6 +35,12 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
         new FieldBinding(e, ds, QLatin1String(field));
         return e;
     };
+    // Dates and times in the era date and time boxes (empty while the row has none).
+    const auto dateBox = [&](QDateTimeEdit* box, const QString& name, const char* caption, const QString& field) {
+        rows().add(box, name, QString::fromUtf8(caption));
+        new FieldBinding(box, ds, field);
+        return box;
+    };
     HNEdit = rows().add(new QLineEdit, QStringLiteral("HNEdit"), QStringLiteral("HN"));
     m_name = label("NameLabel", "ชื่อ");
     m_cid = label("CIDLabel", "เลขประจำตัวประชาชน");
@@ -44,8 +51,9 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
     m_marry = label("MarryLabel", "สถานภาพสมรส");
     m_father = label("FatherLabel", "บิดา");
     m_mother = label("MotherLabel", "มารดา");
-    QLineEdit* deathDate = edit("DeathDateEdit", "วันที่เสียชีวิต", "death_date");
-    edit("DeathTimeEdit", "เวลา", "death_time");
+    QDateTimeEdit* deathDate =
+        dateBox(new EraDateEdit, QStringLiteral("DeathDateEdit"), "วันที่เสียชีวิต", QStringLiteral("death_date"));
+    dateBox(new EraTimeEdit, QStringLiteral("DeathTimeEdit"), "เวลา", QStringLiteral("death_time"));
     for (int i = 1; i <= 5; ++i) {
         const QString field = i <= 4 ? QStringLiteral("death_diag_%1").arg(i) : QStringLiteral("odisease");
         const QString caption =
@@ -76,8 +84,8 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
         });
         connect(find, &QPushButton::clicked, this, [code] { FindICD10Code(code); });
         if (i <= 4)
-            edit(qPrintable(QStringLiteral("DiagDate%1Edit").arg(i)), "วันที่เริ่มเป็น",
-                 qPrintable(QStringLiteral("death_diag_date_%1").arg(i)));
+            dateBox(new EraDateEdit, QStringLiteral("DiagDate%1Edit").arg(i), "วันที่เริ่มเป็น",
+                    QStringLiteral("death_diag_date_%1").arg(i));
     }
     dxPickEdit1 = rows().add(new QComboBox, QStringLiteral("dxPickEdit1"), QStringLiteral("กลุ่มสาเหตุการตาย"));
     PlaceCombo = rows().add(new QComboBox, QStringLiteral("PlaceCombo"), QStringLiteral("สถานที่เสียชีวิต"));
@@ -113,7 +121,7 @@ TPatientDeathEditForm::TPatientDeathEditForm(QWidget* parent) : EditFormBase(par
     connect(del, &QPushButton::clicked, this, &TPatientDeathEditForm::removeDeath);
     connect(anButton, &QPushButton::clicked, this, &TPatientDeathEditForm::pickAdmission);
     connect(HNEdit, &QLineEdit::editingFinished, this, &TPatientDeathEditForm::loadPatient);
-    connect(deathDate, &QLineEdit::editingFinished, this, &TPatientDeathEditForm::showNames);
+    connect(deathDate, &QDateTimeEdit::editingFinished, this, &TPatientDeathEditForm::showNames);
     try {
         dxPickEdit1->addItems(m_logic.causeGroups());
         NewbornCombo->addItems(m_logic.newbornCauses());

@@ -2,6 +2,7 @@
 
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 
 #include <QButtonGroup>
@@ -49,7 +50,8 @@ TReAdmitEditForm::TReAdmitEditForm(QWidget* parent) : EditFormBase(parent)
     new FieldBinding(last, &m_logic.record(), QStringLiteral("last_an"));
     new FieldBinding(rows().add(new QPlainTextEdit, QStringLiteral("DetailMemo"), QStringLiteral("รายละเอียดอื่น ๆ")),
                      &m_logic.record(), QStringLiteral("detail"));
-    new FieldBinding(rows().add(new QLineEdit, QStringLiteral("RegisterDateEdit"), QStringLiteral("วันที่ลงทะเบียน")),
+    // The registration date in the era date box (empty while the record has none).
+    new FieldBinding(rows().add(new EraDateEdit, QStringLiteral("RegisterDateEdit"), QStringLiteral("วันที่ลงทะเบียน")),
                      &m_logic.record(), QStringLiteral("register_date"));
     auto* grid = rows().addWide(new DataGrid, QStringLiteral("LastAdmitGrid"));
     grid->setColumns({{QStringLiteral("an"), QStringLiteral("AN"), 10},

@@ -6,6 +6,7 @@
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "platform/ui/RowBuilder.h"
 #include "platform/ui/Clock.h"
@@ -140,10 +141,11 @@ QWidget* TRiskReportForm::buildReportTab()
     prediag->setMaximumHeight(70);
     new FieldBinding(prediag, r, "risk_prediag");
     new FieldBinding(rows.add(new QLineEdit, "ReportByEdit", "ผู้รายงาน"), r, "report_by");
-    new FieldBinding(rows.add(new QLineEdit, "FoundDateEdit", "วันที่เกิดเหตุ"), r, "found_date");
-    new FieldBinding(rows.add(new QLineEdit, "FoundTimeEdit", "เวลาที่เกิดเหตุ"), r, "found_time");
-    new FieldBinding(rows.add(new QLineEdit, "ReportDateEdit", "วันที่รายงาน"), r, "report_date");
-    new FieldBinding(rows.add(new QLineEdit, "ReportTimeEdit", "เวลาที่รายงาน"), r, "report_time");
+    // The dates and times in date and time boxes (empty while the report has none).
+    new FieldBinding(rows.add(new EraDateEdit, "FoundDateEdit", "วันที่เกิดเหตุ"), r, "found_date");
+    new FieldBinding(rows.add(new EraTimeEdit, "FoundTimeEdit", "เวลาที่เกิดเหตุ"), r, "found_time");
+    new FieldBinding(rows.add(new EraDateEdit, "ReportDateEdit", "วันที่รายงาน"), r, "report_date");
+    new FieldBinding(rows.add(new EraTimeEdit, "ReportTimeEdit", "เวลาที่รายงาน"), r, "report_time");
     PrintCheck = rows.add(new QCheckBox(QStringLiteral("พิมพ์รายงาน")), QStringLiteral("PrintCheck"));
     const auto b = rows.addButtons({{"SaveReportButton", "ตกลง"}, {"CancelReportButton", "ยกเลิก"}});
     connect(b[0], &QPushButton::clicked, this, [this] { Guarded([this] { SaveReport(); }); });

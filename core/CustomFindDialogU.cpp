@@ -45,6 +45,7 @@ TCustomFindDialog::TCustomFindDialog(QWidget* parent) : FinderDialogBase(parent)
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setStyleSheet(QStringLiteral("color: #a00000;"));
     StatusLabel->setWordWrap(true);
+    StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // wraps, never widens the dialog
     StatusLabel->hide();
     grid->addWidget(StatusLabel, grid->rowCount(), 0, 1, 2);
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {

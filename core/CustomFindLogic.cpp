@@ -45,7 +45,7 @@ bool CustomFindLogic::search(const QString& text)
         m_rows.setData(Kevra_GetDataSet(statementFor(text)));
         return true;
     } catch (const std::exception& e) {
-        m_error = DialogService::describeInline(e);
+        m_error = DialogService::describe(e).message;
         m_rows.close();
         return false;
     }

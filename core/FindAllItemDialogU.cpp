@@ -34,6 +34,7 @@ TFindAllItemDialog::TFindAllItemDialog(QWidget* parent) : QDialog(parent)
     StatusLabel = new QLabel;
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setWordWrap(true);
+    StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // wraps, never widens the dialog
     StatusLabel->hide();
     column->addWidget(StatusLabel);
 

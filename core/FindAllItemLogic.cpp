@@ -32,7 +32,7 @@ bool FindAllItemLogic::search(const QString& text)
         if (!m_rows.isEmpty()) m_rows.findNearest({text});
         return true;
     } catch (const std::exception& e) {
-        lastError = DialogService::describeInline(e);
+        lastError = DialogService::describe(e).message;
         m_rows.close();
         return false;
     }

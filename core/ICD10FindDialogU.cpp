@@ -67,6 +67,9 @@ TICD10FindDialog::TICD10FindDialog(QWidget* parent) : QDialog(parent)
     MarkerLabel->setFixedSize(14, 14);
     ParentLabel = new QLabel(QStringLiteral("N/A"));
     ParentLabel->setObjectName(QStringLiteral("ParentLabel"));
+    // Its text (the parent codes, a failed search) wraps within the dialog, never widens it.
+    ParentLabel->setWordWrap(true);
+    ParentLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     p->addWidget(MarkerLabel);
     p->addWidget(ParentLabel, 1);
     rows.addWide(parents, QStringLiteral("ParentPanel"), 0);
@@ -170,7 +173,7 @@ void TICD10FindDialog::showParents()
         ParentLabel->setText(ICD10FindLogic::ParentText(code));
         setMarker(code.size() == 3 && ICD10HasChildren(code));
     } catch (const std::exception& e) {
-        ParentLabel->setText(DialogService::describeInline(e));
+        ParentLabel->setText(DialogService::describe(e).message);
     }
 }
 

@@ -123,7 +123,7 @@ bool ICD10FindLogic::search(const QString& text)
         m_rows.setData(Kevra_GetDataSet(sql));
         return true;
     } catch (const std::exception& e) {
-        lastError = DialogService::describeInline(e);
+        lastError = DialogService::describe(e).message;
         m_rows.close();
         return false;
     }

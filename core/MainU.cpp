@@ -18,6 +18,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/MdiArea.h"
@@ -194,6 +195,7 @@ TMainForm::~TMainForm()
         RegisterCommandAction(QString::fromLatin1(name), nullptr);
     if (FormRegistry::mdiArea() == MdiClient) FormRegistry::setMdiArea(nullptr);
     KevraDMSink = KevraDMSinkT{};
+    GuardedApplication::setLogHook(nullptr);
     StatusNotice::setSink(nullptr);
     OnlineStateHook = nullptr;
     ExitProgramHook = nullptr;
@@ -213,6 +215,9 @@ void TMainForm::connectSinks()
         cxMemo1->appendPlainText(line);
         cxMemo1->show();
     };
+    // A failure the program caught (the user saw it in Thai) keeps its technical line in the
+    // memo, for the administrator; the memo is not put before the user for it.
+    GuardedApplication::setLogHook([this](const QString& line) { cxMemo1->appendPlainText(line); });
     KevraDMSink.showDebugText = [this](const QString& text) { ShowDebugText(text); };
     KevraDMSink.setOnline = [this](bool on, const QString& caption) {
         Online = on;
@@ -630,6 +635,9 @@ void TMainForm::Logout1Click()
         return;
     }
     m_sessionBegun = true;
+    // The memo's lines are the last session's: the next user starts without them.
+    cxMemo1->clear();
+    cxMemo1->hide();
     if (LoginSequenceHook) {
         LoginSequenceHook(*this);
         return;

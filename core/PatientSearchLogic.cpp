@@ -216,7 +216,7 @@ bool PatientSearchLogic::load(ClientDataSet& into, const QString& sql)
         into.setData(Kevra_GetDataSet(sql));
         return true;
     } catch (const std::exception& e) {
-        lastError = DialogService::describeInline(e);
+        lastError = DialogService::describe(e).message;
         into.close();
         return false;
     }
@@ -266,7 +266,7 @@ bool PatientSearchLogic::searchAddress(const QString& text)
             condition = QStringLiteral("pt.addrpart=") + Literal(house) + QStringLiteral(" and ") + condition;
         return load(SimpleSearchQuery, kColumns + condition + QStringLiteral(" limit ") + QString::number(Limit));
     } catch (const std::exception& e) {
-        lastError = DialogService::describeInline(e);
+        lastError = DialogService::describe(e).message;
         SimpleSearchQuery.close();
         return false;
     }

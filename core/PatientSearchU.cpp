@@ -115,6 +115,11 @@ void TPatientSearchForm::buildSearchPage(QWidget* page)
     SimpleSearchGrid->setItemDelegate(new AdmittedDelegate(SimpleSearchGrid));
     StatusLabel = rows.addWide(new QLabel, QStringLiteral("StatusLabel"), 0);
     CIDLabel = rows.addWide(new QLabel, QStringLiteral("CIDLabel"), 0);
+    // A status text (an address, a failed search) wraps within the dialog: it never widens it.
+    for (QLabel* line : {StatusLabel, CIDLabel}) {
+        line->setWordWrap(true);
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     const QList<QPushButton*> b = rows.addButtons({{QStringLiteral("HistoryButton"), QStringLiteral("ประวัติการรักษา")},
                                                    {QStringLiteral("OKButton"), QStringLiteral("ตกลง")},
                                                    {QStringLiteral("CancelButton"), QStringLiteral("ยกเลิก")}});

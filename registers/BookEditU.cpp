@@ -4,6 +4,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DesktopOpener.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "platform/ui/ProcessLauncher.h"
 #include "registers/BookLogic.h"
@@ -44,10 +45,11 @@ TBookEditForm::TBookEditForm(QWidget* parent) : EditFormBase(parent)
     idreceiveEdit->setReadOnly(true);
     mediatype_PickEdit = rows().add(pickEdit(TBookEditLogic::pickList(QStringLiteral("mediatype"))),
                                     QStringLiteral("mediatype_PickEdit"), QStringLiteral("ประเภท"));
-    savedatetime = rows().add(new QLineEdit, QStringLiteral("savedatetime"), QStringLiteral("วันที่รับ"));
+    // The dates in the era date boxes (the registration's and the document's with their time).
+    savedatetime = rows().add(new EraDateTimeEdit, QStringLiteral("savedatetime"), QStringLiteral("วันที่รับ"));
     BookNo_PickEdit = rows().add(pickEdit(TBookEditLogic::codeOffices()), QStringLiteral("BookNo_PickEdit"),
                                  QStringLiteral("เลขที่หนังสือ"));
-    rcvdatetime = rows().add(new QLineEdit, QStringLiteral("rcvdatetime"), QStringLiteral("ลงวันที่"));
+    rcvdatetime = rows().add(new EraDateTimeEdit, QStringLiteral("rcvdatetime"), QStringLiteral("ลงวันที่"));
     piority_pickedit = rows().add(pickEdit(TBookEditLogic::pickList(QStringLiteral("piority"))),
                                   QStringLiteral("piority_pickedit"), QStringLiteral("ความเร่งด่วน"));
     from_PickEdit = rows().add(pickEdit(TBookEditLogic::pickList(QStringLiteral("bookfrom"))),
@@ -66,7 +68,7 @@ TBookEditForm::TBookEditForm(QWidget* parent) : EditFormBase(parent)
         CodeNames(m_logic.bookFiles().data(), QStringLiteral("file_position_id"), QStringLiteral("file_name")));
     ToOfficeGrid = rows().addWide(new DataGrid, QStringLiteral("ToOfficeGrid"));
     ToOfficeGrid->setMinimumHeight(110);
-    duedate = rows().add(new QLineEdit, QStringLiteral("duedate"), QStringLiteral("วันแจ้งเตือน"));
+    duedate = rows().add(new EraDateEdit, QStringLiteral("duedate"), QStringLiteral("วันแจ้งเตือน"));
     duedate_message = rows().add(new QLineEdit, QStringLiteral("duedate_message"), QStringLiteral("ข้อความเตือน"));
     complete = rows().add(new QCheckBox(QStringLiteral("ทำเสร็จแล้ว")), QStringLiteral("complete"));
     folder = rows().add(new QLineEdit, QStringLiteral("folder"), QStringLiteral("ไฟล์ภาพหนังสือ"));
@@ -116,8 +118,8 @@ TBookEditForm::TBookEditForm(QWidget* parent) : EditFormBase(parent)
     for (QWidget* w : m_enterChain)
         if (w != ToOfficeGrid && w != saveButton()) w->installEventFilter(this);
 
-    connect(rcvdatetime, &QLineEdit::editingFinished, this, &TBookEditForm::CheckDuplicate);
-    connect(savedatetime, &QLineEdit::editingFinished, this, &TBookEditForm::CheckDuplicate);
+    connect(rcvdatetime, &QDateTimeEdit::editingFinished, this, &TBookEditForm::CheckDuplicate);
+    connect(savedatetime, &QDateTimeEdit::editingFinished, this, &TBookEditForm::CheckDuplicate);
     connect(ViewButton, &QPushButton::clicked, this, &TBookEditForm::ViewScan);
     connect(ScanButton, &QPushButton::clicked, this, &TBookEditForm::StartScanner);
     connect(DeleteButton, &QPushButton::clicked, this, &TBookEditForm::DeleteDocument);

@@ -10,6 +10,7 @@ class DataGrid;
 class LookupCombo;
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,7 +21,8 @@ public:
     explicit TBookEditForm(QWidget* parent = nullptr);
     void setEntry(int number, const QDateTime& saved);
 
-    QLineEdit *idreceiveEdit, *savedatetime, *rcvdatetime, *subject, *duedate, *duedate_message, *folder;
+    QLineEdit *idreceiveEdit, *subject, *duedate_message, *folder;
+    QDateTimeEdit *savedatetime, *rcvdatetime, *duedate;
     QComboBox *mediatype_PickEdit, *BookNo_PickEdit, *piority_pickedit, *from_PickEdit, *action_PickEdit,
         *rcvname_PickEdit, *hidden_level_PickEdit;
     QPlainTextEdit* detail;

@@ -3,6 +3,7 @@
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "registers/RegisterWindowParts.h"
 
@@ -23,6 +24,12 @@ TCarServiceEditForm::TCarServiceEditForm(QWidget* parent) : EditFormBase(parent)
         new FieldBinding(e, t, QLatin1String(field));
         return e;
     };
+    // Dates and times in the era date and time boxes (empty while the row has none).
+    auto dateBox = [&](QDateTimeEdit* box, const char* field, const char* label) {
+        rows().add(box, QLatin1String(field), QString::fromUtf8(label));
+        new FieldBinding(box, t, QLatin1String(field));
+        return box;
+    };
     auto lookup = [&](const char* field, const char* label, const char* table) {
         auto* c = rows().add(new LookupCombo, QLatin1String(field), QString::fromUtf8(label));
         c->setItems(CodeNames(TCarServiceEditLogic::CodeTable(QLatin1String(table))));
@@ -34,10 +41,10 @@ TCarServiceEditForm::TCarServiceEditForm(QWidget* parent) : EditFormBase(parent)
     to_place = edit("to_place", "สถานที่ไป");
     request_by_department_id = lookup("request_by_department_id", "หน่วยงานที่ขอใช้", "hospital_department");
     request_by = edit("request_by", "ผู้ขอใช้");
-    go_date = edit("go_date", "วันที่ออก");
-    go_time = edit("go_time", "เวลาออก");
-    back_date = edit("back_date", "วันกลับ");
-    back_time = edit("back_time", "เวลากลับ");
+    go_date = dateBox(new EraDateEdit, "go_date", "วันที่ออก");
+    go_time = dateBox(new EraTimeEdit, "go_time", "เวลาออก");
+    back_date = dateBox(new EraDateEdit, "back_date", "วันกลับ");
+    back_time = dateBox(new EraTimeEdit, "back_time", "เวลากลับ");
     car_no = lookup("car_no", "ทะเบียนรถ", "car");
     driver_id = lookup("driver_id", "พขร.", "car_driver");
     passenger = rows().add(new QPlainTextEdit, QStringLiteral("passenger"), QStringLiteral("ผู้ร่วมเดินทาง"));

@@ -6,6 +6,7 @@
 
 class DataGrid;
 class LookupCombo;
+class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,7 +17,8 @@ public:
     explicit TCarServiceEditForm(QWidget* parent = nullptr);
 
     int CarLogID = 0;
-    QLineEdit *go_date, *go_time, *back_date, *back_time, *request_by, *to_place, *subject, *meter_go, *meter_back,
+    QDateTimeEdit *go_date, *go_time, *back_date, *back_time;
+    QLineEdit *request_by, *to_place, *subject, *meter_go, *meter_back,
         *DistanceEdit, *oil_refill, *oil_price, *repair_price, *bill_no;
     QPlainTextEdit *passenger, *repair_detail;
     LookupCombo *car_no, *driver_id, *request_by_department_id, *activity_id, *oilshop_code;

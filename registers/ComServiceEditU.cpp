@@ -2,6 +2,7 @@
 
 #include "core/KevraDMUAccess.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "registers/RegisterWindowParts.h"
 
@@ -29,14 +30,20 @@ TComServiceEditForm::TComServiceEditForm(QWidget* parent) : EditFormBase(parent)
         new FieldBinding(e, r, QLatin1String(field));
         return e;
     };
+    // Dates and times in the era date and time boxes (empty while the row has none).
+    auto dateBox = [&](QDateTimeEdit* box, const char* field, const char* label) {
+        rows().add(box, QLatin1String(field), QString::fromUtf8(label));
+        new FieldBinding(box, r, QLatin1String(field));
+        return box;
+    };
     auto lookup = [&](const char* field, const char* label, const char* table) {
         auto* c = rows().add(new LookupCombo, QLatin1String(field), QString::fromUtf8(label));
         c->setItems(CodeNames(TComServiceEditLogic::CodeTable(QLatin1String(table))));
         c->bind(r, QLatin1String(field));
         return c;
     };
-    inform_date = edit("inform_date", "วันที่แจ้ง");
-    inform_time = edit("inform_time", "เวลาแจ้ง");
+    inform_date = dateBox(new EraDateEdit, "inform_date", "วันที่แจ้ง");
+    inform_time = dateBox(new EraTimeEdit, "inform_time", "เวลาแจ้ง");
     inform_by = edit("inform_by", "ผู้แจ้ง");
     DepartmentBox = rows().add(new QComboBox, QStringLiteral("DepartmentBox"), QStringLiteral("ฝ่าย/แผนก"));
     DepartmentBox->setEditable(true);
@@ -51,8 +58,8 @@ TComServiceEditForm::TComServiceEditForm(QWidget* parent) : EditFormBase(parent)
     maintenance_reson = memo("maintenance_reson", "สาเหตุ");
     maintenance_todo = memo("maintenance_todo", "วิธีการแก้ไข");
     maintenance_result = memo("maintenance_result", "ผลการแก้ไข");
-    finish_date = edit("finish_date", "วันที่เสร็จ");
-    finish_time = edit("finish_time", "เวลาเสร็จ");
+    finish_date = dateBox(new EraDateEdit, "finish_date", "วันที่เสร็จ");
+    finish_time = dateBox(new EraTimeEdit, "finish_time", "เวลาเสร็จ");
     budget = edit("budget", "ค่าใช้จ่าย");
     finish_progress = edit("finish_progress", "ความคืบหน้า (%)");
     DeleteButton = rows().addButtons({{QStringLiteral("DeleteButton"), QStringLiteral("ลบรายการ")}})[0];

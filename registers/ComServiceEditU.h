@@ -5,6 +5,7 @@
 
 class LookupCombo;
 class QComboBox;
+class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -15,8 +16,8 @@ public:
     explicit TComServiceEditForm(QWidget* parent = nullptr);
 
     int MaintenanceID = 0;
-    QLineEdit *inform_date, *inform_time, *inform_by, *recieve_by, *maintenance_by, *finish_date, *finish_time, *budget,
-        *finish_progress;
+    QDateTimeEdit *inform_date, *inform_time, *finish_date, *finish_time;
+    QLineEdit *inform_by, *recieve_by, *maintenance_by, *budget, *finish_progress;
     QComboBox* DepartmentBox;
     QPlainTextEdit *maintenance_promblem, *maintenance_reson, *maintenance_todo, *maintenance_result;
     LookupCombo *maintenance_piority_id, *maintenance_importance_id, *maintenance_group_id;

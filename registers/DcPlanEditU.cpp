@@ -3,6 +3,7 @@
 #include "core/FindWrappers.h"
 #include "core/KevraDMU.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "registers/RegisterWindowParts.h"
 
@@ -25,6 +26,12 @@ TDcPlanEditForm::TDcPlanEditForm(QWidget* parent) : EditFormBase(parent)
         new FieldBinding(e, p, QLatin1String(field));
         return rows().add(e, QLatin1String(field), QString::fromUtf8(label));
     };
+    // Dates in the era date box (empty while the plan has none).
+    auto dateBox = [&](const char* field, const char* label) {
+        auto* e = new EraDateEdit;
+        new FieldBinding(e, p, QLatin1String(field));
+        return rows().add(e, QLatin1String(field), QString::fromUtf8(label));
+    };
     rows().add(RegisterHeader(QStringLiteral("Dischange Plan Information")), QStringLiteral("HeaderLabel"));
     hhc = edit("hhc", "เลขทะเบียน HHC Code");
     hhc->setReadOnly(true);
@@ -34,7 +41,7 @@ TDcPlanEditForm::TDcPlanEditForm(QWidget* parent) : EditFormBase(parent)
     an = edit("an", "หมายเลข AN");
     ward = edit("ward", "หน่วยงาน");
     dx = edit("dx", "การวินิจฉัย");
-    disc = edit("disc", "วันจำหน่าย");
+    disc = dateBox("disc", "วันจำหน่าย");
     prob_continue = rows().add(new LookupCombo, QStringLiteral("prob_continue"), QStringLiteral("ปัญหาที่ต้องดูแลต่อเนื่อง"));
     prob_continue->setItems(CodeNames(TDcPlanEditLogic::CodeTable(QStringLiteral("dcplan_problem"))));
     prob_continue->bind(p, QStringLiteral("prob_continue"));
@@ -47,7 +54,7 @@ TDcPlanEditForm::TDcPlanEditForm(QWidget* parent) : EditFormBase(parent)
     result_after_dx->setItems(CodeNames(TDcPlanEditLogic::CodeTable(QStringLiteral("dcplan_result"))));
     result_after_dx->bind(p, QStringLiteral("result_after_dx"));
     result_other = edit("result_other", "อื่น ๆ ระบุ");
-    teldate = edit("teldate", "วันที่โทรติดตามผล");
+    teldate = dateBox("teldate", "วันที่โทรติดตามผล");
     const auto b = rows().addButtons({{QStringLiteral("HNButton"), QStringLiteral("ค้นหา HN")},
                                       {QStringLiteral("WardButton"), QStringLiteral("เลือกหน่วยงาน")},
                                       {QStringLiteral("HospButton"), QStringLiteral("เลือกสถานพยาบาล")},

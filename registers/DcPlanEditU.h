@@ -5,6 +5,7 @@
 
 class LookupCombo;
 class QLabel;
+class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -14,8 +15,8 @@ public:
     explicit TDcPlanEditForm(QWidget* parent = nullptr);
 
     QString HHC = QStringLiteral(" ");
-    QLineEdit *hhc, *hhcrefer, *hn, *an, *ward, *dx, *disc, *prob_other, *contact_phone, *tohosp, *telhosp,
-        *result_other, *teldate;
+    QLineEdit *hhc, *hhcrefer, *hn, *an, *ward, *dx, *prob_other, *contact_phone, *tohosp, *telhosp, *result_other;
+    QDateTimeEdit *disc, *teldate;
     QLabel *PatientName, *HospName;
     LookupCombo *prob_continue, *result_after_dx;
     QPushButton *HNButton, *WardButton, *HospButton, *DxButton, *DeleteButton;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "registers/ProductEditU.h"
 #include "registers/RegisterWindowParts.h"
@@ -32,7 +33,9 @@ TProductOrderEdit::TProductOrderEdit(QWidget* parent) : EditFormBase(parent)
     };
     const auto men = CodeNames(m_logic.codeTable(QStringLiteral("psd_man")));
     idEdit = edit("idEdit", "เลขที่ใบสั่งซื้อ", "id", true);
-    datetimeEdit = edit("datetimeEdit", "วันที่", "datetime");
+    // The date and time in the era date box (empty while the order has none).
+    datetimeEdit = rows().add(new EraDateTimeEdit, QStringLiteral("datetimeEdit"), QStringLiteral("วันที่"));
+    new FieldBinding(datetimeEdit, o, QStringLiteral("datetime"));
     noEdit = edit("noEdit", "ที่", "no");
     nameEdit = edit("nameEdit", "เรื่อง", "name");
     reqtoEdit = edit("reqtoEdit", "เรียน", "reqto");

@@ -6,6 +6,7 @@
 
 class DataGrid;
 class LookupCombo;
+class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -15,7 +16,8 @@ public:
     explicit TProductOrderEdit(QWidget* parent = nullptr);
 
     QString OrderID = QStringLiteral(" ");
-    QLineEdit *idEdit, *datetimeEdit, *nameEdit, *noEdit, *reqtoEdit, *reasonEdit, *yearbudgetEdit, *totalEdit,
+    QDateTimeEdit* datetimeEdit;
+    QLineEdit *idEdit, *nameEdit, *noEdit, *reqtoEdit, *reasonEdit, *yearbudgetEdit, *totalEdit,
         *vatEdit, *totalallEdit;
     LookupCombo *supplierBox, *pgroupBox, *budgetBox, *ordertypeBox, *budgetIdBox, *orderbyBox, *ordermanBox,
         *orderBossBox;

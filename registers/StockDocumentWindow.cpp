@@ -2,6 +2,7 @@
 
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "registers/RegisterWindowParts.h"
 
@@ -19,7 +20,8 @@ StockDocumentWindow::StockDocumentWindow(StockKind kind, QWidget* parent) : Edit
     idEdit = rows().add(new QLineEdit, QStringLiteral("idEdit"),
                         receipt ? QStringLiteral("เลขที่ใบรับ") : QStringLiteral("เลขที่ใบส่ง"));
     idEdit->setReadOnly(true);
-    dateEdit = rows().add(new QLineEdit, QStringLiteral("dateEdit"), QStringLiteral("วันที่"));
+    // The document's date and time in the era date box (empty while it has none).
+    dateEdit = rows().add(new EraDateTimeEdit, QStringLiteral("dateEdit"), QStringLiteral("วันที่"));
     docNoEdit = rows().add(new QLineEdit, QStringLiteral("docNoEdit"), QStringLiteral("เลขที่เอกสาร"));
     partnerBox = rows().add(new LookupCombo, QStringLiteral("partnerBox"),
                             receipt ? QStringLiteral("ผู้ขาย") : QStringLiteral("ผู้รับ"));

@@ -7,6 +7,7 @@
 
 class DataGrid;
 class LookupCombo;
+class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -15,7 +16,8 @@ class StockDocumentWindow : public EditFormBase {
 public:
     StockDocumentWindow(StockKind kind, QWidget* parent);
 
-    QLineEdit *idEdit, *dateEdit, *docNoEdit;
+    QLineEdit *idEdit, *docNoEdit;
+    QDateTimeEdit* dateEdit;
     LookupCombo *partnerBox, *staffBox;
     DataGrid* LineGrid;
     QPushButton* DeleteLineButton;

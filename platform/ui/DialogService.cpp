@@ -69,8 +69,10 @@ DialogService::ExceptionText DialogService::describe(const std::exception& e)
     if (const auto* db = dynamic_cast<const DatabaseError*>(&e)) {
         t.details = QStringLiteral("Error %1").arg(db->code());
         if (!db->sql().isEmpty()) t.details += QStringLiteral("\n") + db->sql();
-        // The client library's socket text means nothing to the staff; it stays as the detail.
+        // The client library's socket text means nothing to the staff; it stays as the detail
+        // and goes to the log, where the administrator finds it.
         if (databaseErrorCause(db->code()) == DatabaseErrorCause::Unreachable) {
+            GuardedApplication::log(t.message);
             t.details = t.message + QStringLiteral("\n") + t.details;
             t.message = serverUnreachableMessage();
         }
@@ -110,8 +112,6 @@ void WidgetDialogService::showError(const QString& text, const QString& caption)
 void WidgetDialogService::showException(const std::exception& e, const QString& caption)
 {
     const ExceptionText t = describe(e);
-    // A window that caught the failure itself: the library's own text still goes to the log.
-    if (t.message == serverUnreachableMessage()) GuardedApplication::log(t.details.section(QLatin1Char('\n'), 0, 0));
     QWidget* parent = parentWidget();
     BalloonGuard::Suspend noBalloons;
     QMessageBox mb(QMessageBox::Critical, titleOr(caption), t.message, QMessageBox::Ok, parent);

@@ -7,7 +7,11 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -34,6 +38,20 @@ protected:
     }
 };
 
+// What a box holds: a date, a date and a time, or a time of day.
+enum class Kind { Date, DateTime, Time };
+
+// The day a time box keeps its times on. A format without a date pins the box's range to
+// the day of its value, so the lowest value, which an empty box stands for, is that day's
+// midnight: a time of midnight is kept a millisecond after it (shown and stored as 00:00).
+const QDate kTimeDay(2000, 1, 1);
+
+QDateTime onTimeDay(QTime time)
+{
+    if (time == QTime(0, 0)) time = QTime(0, 0, 0, 1);
+    return QDateTime(kTimeDay, time);
+}
+
 void setUpBox(QDateTimeEdit* edit, const QString& format, int width)
 {
     // Same length and section places as the era text, so the sections step as usual.
@@ -44,6 +62,36 @@ void setUpBox(QDateTimeEdit* edit, const QString& format, int width)
     edit->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
 }
 
+Kind kindOf(const QDateTimeEdit* edit)
+{
+    if (qobject_cast<const EraTimeEdit*>(edit)) return Kind::Time;
+    if (qobject_cast<const EraDateTimeEdit*>(edit)) return Kind::DateTime;
+    return Kind::Date;
+}
+
+// "08:30", "8:30", "08.30", "08:30:15" and "0830".
+std::optional<QTime> parseClock(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char('.'), QLatin1Char(':'));
+    static const QRegularExpression bare(QStringLiteral("^([0-9]{2})([0-9]{2})$"));
+    if (const auto m = bare.match(t); m.hasMatch()) t = m.captured(1) + QLatin1Char(':') + m.captured(2);
+    QTime time = QTime::fromString(t, QStringLiteral("H:mm"));
+    if (!time.isValid()) time = QTime::fromString(t, QStringLiteral("H:mm:ss"));
+    if (!time.isValid()) return std::nullopt;
+    return time;
+}
+
+std::optional<QDateTime> parseAs(Kind kind, const QString& text)
+{
+    if (kind == Kind::Time) {
+        const auto time = parseClock(text);
+        if (!time) return std::nullopt;
+        return onTimeDay(*time);
+    }
+    return EraDates::parse(text, kind == Kind::DateTime);
+}
+
 // The empty box (the lowest date shown as its blank special text) reads as the lowest date;
 // so does a box the user emptied, where the box may be empty.
 bool isBlank(const QDateTimeEdit* edit, const QString& text)
@@ -51,16 +99,18 @@ bool isBlank(const QDateTimeEdit* edit, const QString& text)
     return !edit->specialValueText().isEmpty() && (text == edit->specialValueText() || text.trimmed().isEmpty());
 }
 
-QValidator::State check(const QDateTimeEdit* edit, const QString& input, bool withTime)
+QValidator::State check(const QDateTimeEdit* edit, const QString& input)
 {
     if (isBlank(edit, input)) return QValidator::Acceptable;
-    const auto d = EraDates::parse(input, withTime);
+    const auto d = parseAs(kindOf(edit), input);
     if (!d) return QValidator::Intermediate;
     return *d >= edit->minimumDateTime() && *d <= edit->maximumDateTime() ? QValidator::Acceptable
                                                                           : QValidator::Intermediate;
 }
 
 }  // namespace
+
+std::optional<QTime> EraDates::parseTime(const QString& text) { return parseClock(text); }
 
 std::optional<QDateTime> EraDates::parse(const QString& text, bool withTime)
 {
@@ -89,11 +139,13 @@ std::optional<QDateTime> EraDates::parse(const QString& text, bool withTime)
 // the box) and the whole text is a date; a text that is no date is kept and shown in red.
 class EraTyping : public QObject {
 public:
-    EraTyping(QDateTimeEdit* box, QLineEdit* line, bool withTime)
+    EraTyping(QDateTimeEdit* box, QLineEdit* line, Kind kind)
         : QObject(box)
         , m_box(box)
         , m_line(line)
-        , m_count(withTime ? 5 : 3)
+        , m_kind(kind)
+        , m_first(kind == Kind::Time ? 3 : 0)
+        , m_count(kind == Kind::Date ? 3 : kind == Kind::DateTime ? 5 : 2)
     {
         line->installEventFilter(this);
         box->installEventFilter(this);
@@ -191,9 +243,14 @@ public:
     bool wrong() const { return m_section < 0 && !acceptable(m_line->text()); }
     QLineEdit* quietLine() const { return wrong() ? m_line : nullptr; }
 
+    // Tab and Backtab: through the sections of a date, but straight out of a text that is no
+    // date (its sections are not the box's to step through), which keeps its mark.
+    bool leavesAtOnce() const { return wrong(); }
+
     void showValidity()
     {
         const bool wrong = this->wrong();
+        markUnderSkin(wrong);
         if (wrong == m_box->property("wrongDate").toBool()) return;
         m_box->setProperty("wrongDate", wrong);
         if (wrong) {
@@ -208,11 +265,29 @@ public:
         }
     }
 
+    // A skin's style sheet paints the boxes itself and the palette above does not reach
+    // them: under a skin the mark is a style sheet of the box's own, which wins over the
+    // skin's rules for these properties (the rest of the skin's look stays). Without a skin
+    // the box keeps the platform's drawing, which the palette marks.
+    void markUnderSkin(bool wrong)
+    {
+        static const QString mark = QStringLiteral(
+            "QDateEdit, QDateTimeEdit { background: #ffd6d6; color: #a00000; border: 1px solid #d00000; }");
+        const bool skinned = qApp && !qApp->styleSheet().isEmpty();
+        const QString sheet = m_box->styleSheet();
+        const bool marked = sheet.endsWith(mark);
+        const bool want = wrong && skinned;
+        if (want == marked) return;
+        m_box->setStyleSheet(want ? sheet + mark : sheet.chopped(mark.size()));
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Whatever set the text (a value from code, a paste), it is shown for what it is.
+        // Whatever set the text (a value from code, a paste), it is shown for what it is; a
+        // skin put on or taken off since is followed too.
         if (watched == m_line && event->type() == QEvent::Paint) showValidity();
+        if (watched == m_box && event->type() == QEvent::StyleChange) markUnderSkin(wrong());
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -243,12 +318,14 @@ private:
 
     bool acceptable(const QString& text) const
     {
-        return check(m_box, text, m_count == 5) == QValidator::Acceptable;
+        return check(m_box, text) == QValidator::Acceptable;
     }
 
     // The sections of a text the box shows or built; nullopt for any other text.
     std::optional<QStringList> split(const QString& text) const
     {
+        // An empty box has no sections (a time box's blank would pass for two empty ones).
+        if (text.trimmed().isEmpty()) return std::nullopt;
         QStringList parts{QString()};
         for (const QChar c : text) {
             if (c >= u'0' && c <= u'9')
@@ -262,8 +339,9 @@ private:
 
     QString join(const QStringList& p) const
     {
+        if (m_kind == Kind::Time) return p[0] + u':' + p[1];
         QString t = p[0] + u'/' + p[1] + u'/' + p[2];
-        if (m_count == 5) t += u' ' + p[3] + u':' + p[4];
+        if (m_kind == Kind::DateTime) t += u' ' + p[3] + u':' + p[4];
         return t;
     }
 
@@ -291,7 +369,8 @@ private:
         const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
         QStringList p{two(v.date().day()), two(v.date().month()),
                       QString::number(DateFormat::eraYear(v.date().year()))};
-        if (m_count == 5) p << two(v.time().hour()) << two(v.time().minute());
+        if (m_kind == Kind::DateTime) p << two(v.time().hour()) << two(v.time().minute());
+        if (m_kind == Kind::Time) p = QStringList{two(v.time().hour()), two(v.time().minute())};  // empty: 00:00
         return p;
     }
 
@@ -304,7 +383,7 @@ private:
 
     bool full(int section, const QString& digits) const
     {
-        return digits.size() >= kWidth[section] || digits.toInt() * 10 > kMax[section];
+        return digits.size() >= kWidth[m_first + section] || digits.toInt() * 10 > kMax[m_first + section];
     }
 
     void setLine(const QString& text)
@@ -404,18 +483,18 @@ private:
     {
         QStringList p = *split(m_line->text());
         const int s = m_section;
-        if (s == kYear && m_digits.size() == 2)
+        if (m_first + s == kYear && m_digits.size() == 2)
             p[s] = QString::number(2500 + m_digits.toInt());
-        else if (s != kYear && !m_digits.isEmpty())
+        else if (m_first + s != kYear && !m_digits.isEmpty())
             p[s] = padded(s, m_digits);
         m_section = -1;
         m_digits.clear();
         return {p, s};
     }
 
-    static QString padded(int section, const QString& digits)
+    QString padded(int section, const QString& digits) const
     {
-        return section == kYear ? digits : digits.rightJustified(2, u'0');
+        return m_first + section == kYear ? digits : digits.rightJustified(2, u'0');
     }
 
     void finish()
@@ -438,7 +517,7 @@ private:
             static constexpr QDateTimeEdit::Section kSections[5] = {
                 QDateTimeEdit::DaySection, QDateTimeEdit::MonthSection, QDateTimeEdit::YearSection,
                 QDateTimeEdit::HourSection, QDateTimeEdit::MinuteSection};
-            m_box->setSelectedSection(kSections[section]);
+            m_box->setSelectedSection(kSections[m_first + section]);
         } else if (const auto shown = split(m_line->text())) {
             m_line->setSelection(start(*shown, section), int((*shown)[section].size()));
         }
@@ -453,8 +532,8 @@ private:
             m_box->setDateTime(m_box->minimumDateTime());
             return true;
         }
-        if (check(m_box, text, m_count == 5) != QValidator::Acceptable) return false;
-        const auto d = EraDates::parse(text, m_count == 5);
+        if (check(m_box, text) != QValidator::Acceptable) return false;
+        const auto d = parseAs(m_kind, text);
         m_box->setDateTime(*d);  // and the text as the box writes it
         return true;
     }
@@ -468,6 +547,8 @@ private:
 
     QDateTimeEdit* m_box;
     QLineEdit* m_line;
+    const Kind m_kind;
+    const int m_first;  // the first of the five sections the box has (a time box: the hour)
     const int m_count;
     int m_section = -1;    // the section being typed, -1 for none
     QString m_digits;      // its digits so far
@@ -547,7 +628,7 @@ void EraCalendarWidget::showPage(int year, int month)
 EraDateEdit::EraDateEdit(QWidget* parent) : QDateEdit(parent)
 {
     setUpBox(this, QStringLiteral("dd/MM/yyyy"), 120);
-    m_typing = new EraTyping(this, lineEdit(), false);
+    m_typing = new EraTyping(this, lineEdit(), Kind::Date);
 }
 
 EraDateEdit::EraDateEdit(const QDate& date, QWidget* parent) : EraDateEdit(parent) { setDate(date); }
@@ -564,7 +645,7 @@ QDateTime EraDateEdit::dateTimeFromText(const QString& text) const
     return d ? *d : dateTime();
 }
 
-QValidator::State EraDateEdit::validate(QString& input, int&) const { return check(this, input, false); }
+QValidator::State EraDateEdit::validate(QString& input, int&) const { return check(this, input); }
 
 // Qt's own correction reads the text in its Christian-year format: never used here.
 void EraDateEdit::fixup(QString&) const {}
@@ -578,6 +659,7 @@ void EraDateEdit::keyPressEvent(QKeyEvent* event)
 
 bool EraDateEdit::focusNextPrevChild(bool next)
 {
+    if (m_typing->leavesAtOnce()) return QWidget::focusNextPrevChild(next);
     const QSignalBlocker quiet(m_typing->quietLine());
     return QDateEdit::focusNextPrevChild(next);
 }
@@ -600,7 +682,7 @@ void EraDateEdit::focusOutEvent(QFocusEvent* event)
 EraDateTimeEdit::EraDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
 {
     setUpBox(this, QStringLiteral("dd/MM/yyyy HH:mm"), 160);
-    m_typing = new EraTyping(this, lineEdit(), true);
+    m_typing = new EraTyping(this, lineEdit(), Kind::DateTime);
 }
 
 EraDateTimeEdit::EraDateTimeEdit(const QDateTime& dateTime, QWidget* parent) : EraDateTimeEdit(parent)
@@ -620,7 +702,7 @@ QDateTime EraDateTimeEdit::dateTimeFromText(const QString& text) const
     return d ? *d : dateTime();
 }
 
-QValidator::State EraDateTimeEdit::validate(QString& input, int&) const { return check(this, input, true); }
+QValidator::State EraDateTimeEdit::validate(QString& input, int&) const { return check(this, input); }
 
 // Qt's own correction reads the text in its Christian-year format: never used here.
 void EraDateTimeEdit::fixup(QString&) const {}
@@ -634,6 +716,7 @@ void EraDateTimeEdit::keyPressEvent(QKeyEvent* event)
 
 bool EraDateTimeEdit::focusNextPrevChild(bool next)
 {
+    if (m_typing->leavesAtOnce()) return QWidget::focusNextPrevChild(next);
     const QSignalBlocker quiet(m_typing->quietLine());
     return QDateTimeEdit::focusNextPrevChild(next);
 }
@@ -653,6 +736,72 @@ void EraDateTimeEdit::focusOutEvent(QFocusEvent* event)
     m_typing->keep(wrong, false);
 }
 
+EraTimeEdit::EraTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
+{
+    setDisplayFormat(QStringLiteral("HH:mm"));
+    setDateTime(onTimeDay(QTime(0, 0)));
+    setMinimumWidth(80);
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    m_typing = new EraTyping(this, lineEdit(), Kind::Time);
+}
+
+EraTimeEdit::EraTimeEdit(const QTime& time, QWidget* parent) : EraTimeEdit(parent) { setTimeOfDay(time); }
+
+void EraTimeEdit::setTimeOfDay(const QTime& time) { setDateTime(onTimeDay(time)); }
+
+void EraTimeEdit::stepBy(int steps)
+{
+    // Stepped down onto midnight: midnight, never the empty box.
+    const bool empty = dateTime() == minimumDateTime();
+    QDateTimeEdit::stepBy(steps);
+    if (!empty && dateTime() == minimumDateTime()) setTimeOfDay(QTime(0, 0));
+}
+
+QString EraTimeEdit::textFromDateTime(const QDateTime& dateTime) const
+{
+    return dateTime.time().toString(QStringLiteral("HH:mm"));
+}
+
+QDateTime EraTimeEdit::dateTimeFromText(const QString& text) const
+{
+    if (isBlank(this, text)) return minimumDateTime();
+    const auto d = parseAs(Kind::Time, text);
+    return d ? *d : dateTime();
+}
+
+QValidator::State EraTimeEdit::validate(QString& input, int&) const { return check(this, input); }
+
+void EraTimeEdit::fixup(QString&) const {}
+
+void EraTimeEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (m_typing->keyPress(event)) return;
+    const QSignalBlocker quiet(m_typing->quietLine());
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+bool EraTimeEdit::focusNextPrevChild(bool next)
+{
+    if (m_typing->leavesAtOnce()) return QWidget::focusNextPrevChild(next);
+    const QSignalBlocker quiet(m_typing->quietLine());
+    return QDateTimeEdit::focusNextPrevChild(next);
+}
+
+void EraTimeEdit::focusInEvent(QFocusEvent* event)
+{
+    m_typing->focusIn();
+    const auto wrong = m_typing->wrongText();
+    QDateTimeEdit::focusInEvent(event);
+    m_typing->keep(wrong, true);
+}
+
+void EraTimeEdit::focusOutEvent(QFocusEvent* event)
+{
+    const auto wrong = m_typing->leave();
+    QDateTimeEdit::focusOutEvent(event);
+    m_typing->keep(wrong, false);
+}
+
 void EraDates::finishTyping(QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
@@ -665,18 +814,56 @@ void EraDates::finishTyping(QWidget* widget)
 
 bool EraDates::holdsNoDate(const QDateTimeEdit* box)
 {
-    return (qobject_cast<const EraDateEdit*>(box) || qobject_cast<const EraDateTimeEdit*>(box)) && !box->isReadOnly() &&
-           !box->hasAcceptableInput();
+    return (qobject_cast<const EraDateEdit*>(box) || qobject_cast<const EraDateTimeEdit*>(box) ||
+            qobject_cast<const EraTimeEdit*>(box)) &&
+           !box->isReadOnly() && !box->hasAcceptableInput();
 }
+
+namespace {
+
+// A page of a stack (a tab page) the user has left is hidden by the stack, not by the
+// window: its boxes still belong to what the window's commands run on.
+bool onAPage(const QWidget* box, const QWidget* root)
+{
+    for (const QWidget* w = box; w && w != root; w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget())) return false;
+    return true;
+}
+
+// Shows the pages (tabs) that hold `box`, outermost first.
+void bringForward(QWidget* box)
+{
+    QList<QWidget*> pages;
+    for (QWidget* w = box; w && !w->isWindow(); w = w->parentWidget())
+        if (qobject_cast<QStackedWidget*>(w->parentWidget())) pages.prepend(w);
+    for (QWidget* page : pages) {
+        auto* stack = static_cast<QStackedWidget*>(page->parentWidget());
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+        else
+            stack->setCurrentWidget(page);
+    }
+}
+
+QString plainCaption(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    text = text.simplified();
+    while (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    return text.trimmed();
+}
+
+}  // namespace
 
 QDateTimeEdit* EraDates::firstWrongDate(const QWidget* root)
 {
     if (!root) return nullptr;
     // Boxes of another window held by root (a dialog it owns, a child window of its work
-    // area) are that window's.
+    // area) are that window's. A box on a tab page not shown counts: the page's text is
+    // still what a command of the window would take.
     const QWidget* window = DesktopRules::windowOf(root);
     for (QDateTimeEdit* box : root->findChildren<QDateTimeEdit*>())
-        if (box->isVisibleTo(root) && box->isEnabled() && holdsNoDate(box) && DesktopRules::windowOf(box) == window)
+        if (onAPage(box, root) && box->isEnabled() && holdsNoDate(box) && DesktopRules::windowOf(box) == window)
             return box;
     return nullptr;
 }
@@ -687,16 +874,41 @@ bool EraDates::checkTypedDates(QWidget* root)
     if (!box) return true;
     const QString message = wrongDateMessage(box);
     DialogService::instance().showWarning(message);
+    bringForward(box);
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
     return false;
 }
 
+QString EraDates::boxCaption(const QDateTimeEdit* box)
+{
+    QWidget* parent = box->parentWidget();
+    if (!parent) return {};
+    // The label that names it (a form row's label has it as its buddy) ...
+    for (QLabel* label : box->window()->findChildren<QLabel*>())
+        if (label->buddy() == box) return plainCaption(label->text());
+    // ... else the label just left of it on its line.
+    const QRect at = box->geometry();
+    QLabel* nearest = nullptr;
+    for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect l = label->geometry();
+        if (label->isHidden() || label->text().trimmed().isEmpty() || l.right() > at.left() ||
+            l.center().y() < at.top() || l.center().y() > at.bottom())
+            continue;
+        if (!nearest || l.right() > nearest->geometry().right()) nearest = label;
+    }
+    return nearest ? plainCaption(nearest->text()) : QString();
+}
+
 QString EraDates::wrongDateMessage(const QDateTimeEdit* box)
 {
-    const bool withTime = qobject_cast<const EraDateTimeEdit*>(box) != nullptr;
     const QString text = box->text().trimmed();
-    return QStringLiteral("\"%1\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ.%2 เช่น %3")
-        .arg(text, withTime ? QStringLiteral(" เวลา") : QString(),
-             withTime ? QStringLiteral("31/12/2569 08:30") : QStringLiteral("31/12/2569"));
+    const QString caption = boxCaption(box);
+    const QString named = caption.isEmpty() ? QString() : caption + QStringLiteral(": ");
+    if (qobject_cast<const EraTimeEdit*>(box))
+        return named + QStringLiteral("\"%1\" ไม่ใช่เวลา: พิมพ์เป็น ชั่วโมง:นาที เช่น 08:30").arg(text);
+    const bool withTime = qobject_cast<const EraDateTimeEdit*>(box) != nullptr;
+    return named + QStringLiteral("\"%1\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ.%2 เช่น %3")
+                       .arg(text, withTime ? QStringLiteral(" เวลา") : QString(),
+                            withTime ? QStringLiteral("31/12/2569 08:30") : QStringLiteral("31/12/2569"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Date boxes as the hospital's users read and type them: the Buddhist-era year
-// ("15/12/2569", "15/12/2569 08:30"), with a calendar pop-up that pages by era year too.
+// ("15/12/2569", "15/12/2569 08:30"), with a calendar pop-up that pages by era year too;
+// and a time box typed the same way (EraTimeEdit, "08:30").
 // The value (date(), dateTime()) is the ordinary date; typing 2567 means 2024.
 //
 //   auto* from = new EraDateEdit(Clock::today());          // a date
@@ -14,9 +15,10 @@
 // So a whole date typed over the selection is taken as it stands: "31/12/2569", "31122569",
 // "31/12/69" (a two-digit year is 25xx), and "31/12/2569 08:30" in a date-time box. "/", ".",
 // "-", " " and ":" end a section early. A text that is no date (31/11, or a partial year) is
-// kept as typed and shown in red: it never silently falls back to the old value. Its
-// hasAcceptableInput() is false until corrected; EraDates::checkTypedDates() is what a
-// dialog's OK asks before it closes.
+// kept as typed and marked (red, under every skin): it never silently falls back to the old
+// value. Tab leaves such a box at once (the mark stays); on a date Tab steps through the
+// sections first. Its hasAcceptableInput() is false until corrected;
+// EraDates::checkTypedDates() is what a dialog's OK asks before it closes.
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -86,25 +88,57 @@ private:
     EraTyping* m_typing;  // a child of the box
 };
 
+// A time of day typed as "08:30" (or "0830", "8.30"), by the same rules as the date boxes: a
+// text that is no time stays as typed, marked, and holds the window's commands. Bound to a
+// time field by FieldBinding (an empty field: an empty box). Its value is the time on a
+// day of its own; time() is what it holds, to the minute.
+class EraTimeEdit : public QDateTimeEdit {
+    Q_OBJECT
+public:
+    explicit EraTimeEdit(QWidget* parent = nullptr);
+    explicit EraTimeEdit(const QTime& time, QWidget* parent = nullptr);
+    // The time shown and held (midnight too: never the empty box).
+    void setTimeOfDay(const QTime& time);
+    void stepBy(int steps) override;
+
+protected:
+    QString textFromDateTime(const QDateTime& dateTime) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    EraTyping* m_typing;  // a child of the box
+};
+
 namespace EraDates {
 // "dd/mm/eeee" or "dd/mm/eeee hh:nn" read back; nullopt when the text is not one. The date
 // may also be written without separators ("31122569", "311269"), and the year with two
 // digits (25xx).
 std::optional<QDateTime> parse(const QString& text, bool withTime);
+// A time of day as the time box reads it: "08:30", "8:30", "08.30", "0830", "08:30:15".
+std::optional<QTime> parseTime(const QString& text);
 
 // Ends the section being typed in the era date box that holds `widget` (the box or its
 // line), as leaving the box would: "08:3" becomes 08:03 before anything reads the box.
 void finishTyping(QWidget* widget);
-// An era date box whose text is no date (as typed; its value is still the last date).
+// An era date or time box whose text is no date (as typed; its value is still the last date).
 bool holdsNoDate(const QDateTimeEdit* box);
-// The first era date box in `root` (shown and enabled, and of root's own window) whose text
-// is no date, else nullptr.
+// The first era date box in `root` (enabled, of root's own window, and shown or on a tab
+// page the user has left) whose text is no date, else nullptr.
 QDateTimeEdit* firstWrongDate(const QWidget* root);
 // What a dialog's OK asks before it takes the dates (and every button of a window asks
 // before it runs, DesktopRules.h): true when every date box in `root`
-// holds a date; otherwise it says which text is no date, puts the focus on that box and
-// returns false, and the dialog stays open.
+// holds a date; otherwise it says which box holds which text that is no date, brings its
+// tab page forward, puts the focus on it and returns false, and the dialog stays open.
 bool checkTypedDates(QWidget* root);
-// The warning for a date box whose text is no date.
+// The warning for a date box whose text is no date, headed by the box's caption.
 QString wrongDateMessage(const QDateTimeEdit* box);
+// The caption a user knows the box by: its label (the label whose buddy it is, else the
+// label just left of it); empty when it has none.
+QString boxCaption(const QDateTimeEdit* box);
 }  // namespace EraDates

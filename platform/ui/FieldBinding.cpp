@@ -1,5 +1,6 @@
 #include "platform/ui/FieldBinding.h"
 
+#include "platform/data/DataError.h"
 #include "platform/text/DateFormat.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/EraDateEdit.h"
@@ -175,7 +176,10 @@ QVariant FieldBinding::controlValue(FieldType type) const
         if (!d->specialValueText().isEmpty() && d->dateTime() == d->minimumDateTime()) return QVariant();
         if (type == FieldType::Date) return d->date();
         if (type == FieldType::DateTime) return d->dateTime();
-        if (type == FieldType::Time) return d->time();
+        if (type == FieldType::Time) {
+            const QTime t = d->time();
+            return QTime(t.hour(), t.minute(), t.second());
+        }
         return d->text();
     }
     if (auto* b = qobject_cast<QCheckBox*>(m_control.data())) {
@@ -195,20 +199,25 @@ QVariant FieldBinding::controlValue(FieldType type) const
         text = c->currentText();
     }
     const bool textual = type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown;
-    if (text.isEmpty() && !textual) return QVariant();
+    if (text.trimmed().isEmpty() && !textual) return QVariant();
+    // A plain box bound to a date or time (a script form's data edit) reads what is typed as
+    // the era date box does: "01/12/2569", "01122569", "1/12/69", "01/12/2569 08:30".
     if (type == FieldType::Date) {
-        if (const auto d = DateFormat::parseDayMonthYear(text, DateFormat::YearIn::Era)) return *d;
+        if (const auto d = EraDates::parse(text, false)) return d->date();
+        if (const auto d = DateFormat::parseIsoDate(text.trimmed())) return *d;
+        throw DataError(QStringLiteral("\"%1\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เช่น 31/12/2569").arg(text.trimmed()));
     }
     if (type == FieldType::DateTime) {
         // As shown: day/month/era year, then the time (seconds and the time itself optional).
-        const QString t = text.trimmed();
-        const int gap = t.indexOf(QLatin1Char(' '));
-        if (const auto d = DateFormat::parseDayMonthYear(gap < 0 ? t : t.left(gap), DateFormat::YearIn::Era)) {
-            const QString clock = gap < 0 ? QString() : t.mid(gap + 1).trimmed();
-            QTime time = clock.isEmpty() ? QTime(0, 0) : QTime::fromString(clock, QStringLiteral("H:mm:ss"));
-            if (!time.isValid()) time = QTime::fromString(clock, QStringLiteral("H:mm"));
-            if (time.isValid()) return QDateTime(*d, time);
-        }
+        if (const auto d = EraDates::parse(text, false)) return *d;
+        if (const auto d = EraDates::parse(text, true)) return *d;
+        if (const auto d = DateFormat::parseIsoDateTime(text.trimmed())) return *d;
+        throw DataError(
+            QStringLiteral("\"%1\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เวลา เช่น 31/12/2569 08:30").arg(text.trimmed()));
+    }
+    if (type == FieldType::Time) {
+        if (const auto t = EraDates::parseTime(text)) return *t;
+        throw DataError(QStringLiteral("\"%1\" ไม่ใช่เวลา: พิมพ์เป็น ชั่วโมง:นาที เช่น 08:30").arg(text.trimmed()));
     }
     return text;
 }
@@ -242,6 +251,8 @@ void FieldBinding::refresh()
             d->setDate(v.toDate());
         else if (v.typeId() == QMetaType::QDateTime)
             d->setDateTime(v.toDateTime());
+        else if (auto* t = qobject_cast<EraTimeEdit*>(d); t && v.typeId() == QMetaType::QTime)
+            t->setTimeOfDay(v.toTime());
         else if (v.typeId() == QMetaType::QTime)
             d->setTime(v.toTime());
         else if (const auto parsed = DateFormat::parseIsoDateTime(v.toString()))
@@ -265,6 +276,11 @@ void ShowChoice(QComboBox* combo, const QString& text)
 
 bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_control && event->type() == QEvent::FocusOut) write();
+    if (watched == m_control && event->type() == QEvent::FocusOut) {
+        // A date or time box left with a text that is no date keeps it, marked, and writes
+        // nothing: the user moves on; the save (write()) refuses it with a warning naming it.
+        auto* d = qobject_cast<QDateTimeEdit*>(m_control.data());
+        if (!(d && EraDates::holdsNoDate(d))) write();
+    }
     return false;
 }

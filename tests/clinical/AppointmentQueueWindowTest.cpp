@@ -190,7 +190,8 @@ TEST_F(AppointmentQueueWindow, AWrongTypedDateStopsTheListsCommandsButNotClose)
     type(form->dxDateEdit2, "31/06/2567");  // June has 30 days
     ASSERT_EQ(form->dxDateEdit2->date(), QDate(2024, 6, 30)) << "the last date the box took";
 
-    const QString warning = QStringLiteral("\"31/06/2567\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เช่น 31/12/2569");
+    // Named by the label just before the box.
+    const QString warning = QStringLiteral("ถึง: \"31/06/2567\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เช่น 31/12/2569");
     const std::vector<std::pair<const char*, std::function<void()>>> presses{
         {"a click on the appointments", [&] { QTest::mouseClick(form->SeSkinButton1, Qt::LeftButton); }},
         {"a click on the missed ones", [&] { QTest::mouseClick(form->SeSkinButton6, Qt::LeftButton); }},

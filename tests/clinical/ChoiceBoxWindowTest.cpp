@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -36,6 +38,16 @@ protected:
         auto* e = w->findChild<QLineEdit*>(QLatin1String(name));
         ASSERT_NE(e, nullptr) << name;
         e->setText(text);
+    }
+    // Real keys into a date or time box, over what it shows, then out of it by Tab.
+    static void typeDate(QWidget* w, const char* name, const char* keys)
+    {
+        auto* box = w->findChild<QDateTimeEdit*>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        box->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(keys));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
 };
 
@@ -86,11 +98,17 @@ TEST_F(ChoiceBoxes, AReviewedReportKeepsItsOwnUnitsNotThoseOfTheReportBefore)
     EXPECT_EQ(form.DepartmentCombo->currentIndex(), -1);
     EXPECT_EQ(form.FoundDepartmentCombo->currentIndex(), -1);
     type(&form, "SubjectEdit", "burn in kitchen");
+    // The event's date and time typed as staff type them, on the report's own page.
+    form.ReportTabs->setCurrentIndex(0);
+    QApplication::setActiveWindow(&form);
+    typeDate(&form, "FoundDateEdit", "01122569");
+    typeDate(&form, "FoundTimeEdit", "2245");
     dialogs.answerNo();  // "Close form ?"
     click(&form, "SaveReportButton");
     EXPECT_EQ(scalar("SELECT concat(subject,'|',ifnull(department_id,'-'),'|',ifnull(found_department_id,'-')) "
                      "FROM risk_report WHERE risk_id=2"),
               "burn in kitchen|-|-");
+    EXPECT_EQ(scalar("SELECT concat(found_date,' ',found_time) FROM risk_report WHERE risk_id=2"), "2026-12-01 22:45:00");
     EXPECT_EQ(scalar("SELECT concat(department_id,'|',found_department_id) FROM risk_report WHERE risk_id=1"), "1|2");
     form.close();
 }
@@ -105,9 +123,15 @@ TEST_F(ChoiceBoxes, TheDeathRegisterNeedsItsSourceAndTakesTheEraDateAsTyped)
     TPatientDeathEditForm d;
     d.HNEdit->setText("0000001");
     d.show();
+    QApplication::setActiveWindow(&d);
     settle();
     EXPECT_EQ(d.SourceCombo->currentIndex(), -1);
-    type(&d, "DeathDateEdit", "20/12/2567");
+    // As a clerk types them: the digits alone, a two-digit year, the time without its colon.
+    typeDate(&d, "DeathDateEdit", "20122567");
+    typeDate(&d, "DeathTimeEdit", "0830");
+    typeDate(&d, "DiagDate1Edit", "1/12/67");
+    if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty())
+        d.grab().save(dir + QStringLiteral("/PatientDeathEditForm-typed.png"));
     type(&d, "death_diag_1", "I219");
     d.dxPickEdit1->setCurrentIndex(d.dxPickEdit1->findText("โรคระบบไหลเวียนเลือด"));
     d.PlaceCombo->setCurrentIndex(1);
@@ -122,6 +146,8 @@ TEST_F(ChoiceBoxes, TheDeathRegisterNeedsItsSourceAndTakesTheEraDateAsTyped)
     settle();
     EXPECT_EQ(scalar("SELECT concat(death_date,'|',death_place,'|',death_source,'|',death_cause) FROM death"),
               "2024-12-20|1|1|2");
+    EXPECT_EQ(scalar("SELECT ifnull(death_time,'-') FROM death"), "08:30:00");
+    EXPECT_EQ(scalar("SELECT ifnull(death_diag_date_1,'-') FROM death"), "2024-12-01");
 }
 
 }  // namespace
@@ -140,8 +166,9 @@ TEST_F(ChoiceBoxes, TheWheelScrollsTheDeathRegisterPastItsCauseGroupWithoutChang
     d.HNEdit->setText("0000001");
     d.resize(760, 400);  // shorter than its rows: they scroll
     d.show();
+    QApplication::setActiveWindow(&d);
     settle();
-    type(&d, "DeathDateEdit", "20/12/2567");
+    typeDate(&d, "DeathDateEdit", "20/12/2567");
     type(&d, "death_diag_1", "I219");
     d.dxPickEdit1->setCurrentIndex(d.dxPickEdit1->findText("โรคระบบไหลเวียนเลือด"));
     d.PlaceCombo->setCurrentIndex(1);

@@ -387,3 +387,55 @@ TEST_F(ClinicalWindows, TheMiniICNPRecordOpensOnTheScreenAndStoresTypedDates)
     EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT concat_ws('|', found_date, end_date) FROM micnp")),
               "2026-12-05|2026-12-10");
 }
+
+namespace {
+
+// The ICNP record a nurse opens from the ICNP menu takes its dates as she types them, digits
+// only; a date that is not one is named in Thai and holds the save, and the record is stored
+// once it is corrected.
+TEST_F(ClinicalWindows, TheICNPRecordFromTheMenuStoresTypedDates)
+{
+    db->exec("INSERT INTO patient (hn, pname, fname, lname, sex) VALUES ('0000001','นาย','หนึ่ง','ก','1');"
+             "INSERT INTO ipt (an, hn, regdate) VALUES ('670000001','0000001','2026-11-30')");
+    QStringList seen;
+    bool done = false;
+    QTimer nurse;
+    QObject::connect(&nurse, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TICNPEditForm*>(QApplication::activeModalWidget());
+        if (!d || done) return;
+        done = true;
+        auto* found = d->findChild<QDateTimeEdit*>("FoundDateEdit");
+        auto* end = d->findChild<QDateTimeEdit*>("EndDateEdit");
+        if (!found || !end) return d->reject();
+        const auto type = [](QDateTimeEdit* box, const char* keys) {
+            box->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, keys);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        };
+        type(found, "01122569");
+        type(end, "31022569");
+        saveScreenshot(d, QStringLiteral("ICNPEditForm-wrong-end-date"));
+        seen << found->text() << end->text();
+        d->saveButton()->click();
+        seen << QString::number(d->isVisible());
+        type(end, "05122569");
+        d->saveButton()->click();
+        if (d->isVisible()) d->reject();
+    });
+    nurse.start(10);
+    {
+        TICNPEditForm form;
+        form.AnEdit->setText("670000001");
+        form.exec();
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(seen, (QStringList{"01/12/2569", "31/02/2569", "1"})) << "the wrong end date kept the record open";
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning),
+              QStringList{QStringLiteral(
+                  "วันที่สิ้นสุดปัญหา: \"31/02/2569\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เช่น 31/12/2569")});
+    EXPECT_EQ(QString::fromUtf8(db->scalar("SELECT concat_ws('|', found_date, end_date) FROM micnp WHERE an='670000001'")),
+              "2026-12-01|2026-12-05");
+}
+
+}  // namespace

@@ -11,11 +11,14 @@
 #include "core/ICD10FindDialogU.h"
 #include "core/KevraDMUAccess.h"
 #include "core/PatientSearchU.h"
+#include "platform/ui/GuardedApplication.h"
 #include "core/PickupDialogU.h"
 #include "platform/ui/DataGrid.h"
 #include "tests/support/DataModuleSession.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,10 +126,13 @@ TEST_F(FinderDialogs, CustomFindFailureIsOneLineAndTheDialogGoesOn)
     d.reject();
 }
 
-// With the database server out of reach a search says so in Thai on its status line, with the
-// client library's text after it, instead of an empty list that reads as "nothing found".
+// With the database server out of reach a search says so in Thai on its status line instead
+// of an empty list that reads as "nothing found"; the client library's text goes to the log,
+// not onto the user's line. The line wraps: the finder keeps its width, on the screen.
 TEST_F(FinderDialogs, AnOutageIsToldInThaiOnTheStatusLine)
 {
+    QStringList logged;
+    GuardedApplication::setLogHook([&](const QString& line) { logged << line; });
     ConnectionParams down = s->dm->GetMainConnection().params();
     down.socket.clear();
     down.host = QStringLiteral("127.0.0.1");
@@ -141,7 +147,9 @@ TEST_F(FinderDialogs, AnOutageIsToldInThaiOnTheStatusLine)
     find.SearChEdit->setText(QStringLiteral("หอ"));
     EXPECT_FALSE(find.StatusLabel->isHidden());
     EXPECT_TRUE(find.StatusLabel->text().startsWith(told)) << find.StatusLabel->text().toStdString();
-    EXPECT_TRUE(find.StatusLabel->text().contains(QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(find.StatusLabel->text().contains(QStringLiteral("127.0.0.1")));
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.back().contains(QStringLiteral("127.0.0.1"))) << logged.back().toStdString();
     find.reject();
 
     TFindAllItemDialog any;
@@ -152,7 +160,24 @@ TEST_F(FinderDialogs, AnOutageIsToldInThaiOnTheStatusLine)
     EXPECT_FALSE(any.StatusLabel->isHidden());
     EXPECT_TRUE(any.StatusLabel->text().startsWith(told)) << any.StatusLabel->text().toStdString();
     any.reject();
+
+    TPatientSearchForm patient;
+    patient.show();
+    QCoreApplication::processEvents();
+    const int width = patient.frameGeometry().width();
+    patient.SimpleSearChEdit->setText(QStringLiteral("สมชาย"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(patient.StatusLabel->text().startsWith(told)) << patient.StatusLabel->text().toStdString();
+    if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty())
+        patient.grab().save(dir + QStringLiteral("/PatientSearchOutage.png"));
+    EXPECT_EQ(patient.frameGeometry().width(), width) << "the status line widened the finder";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(patient.frameGeometry()));
+    EXPECT_TRUE(screen.contains(QRect(patient.CancelButton->mapToGlobal(QPoint(0, 0)), patient.CancelButton->size())))
+        << "Cancel is off the screen";
+    patient.reject();
     EXPECT_TRUE(s->dialogs.calls().isEmpty()) << "no error box at a keystroke";
+    GuardedApplication::setLogHook(nullptr);
 }
 
 TEST_F(FinderDialogs, ShowFindDialogWritesTheChosenCode)

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QPointer>
+#include "platform/data/DataError.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/AssistantBalloon.h"
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -295,6 +297,25 @@ TEST(ShellMainForm, AnOutageIsToldInThaiWhenAWindowIsAskedFor)
     const auto& told = s.dialogs.calls().back();
     EXPECT_TRUE(told.text.startsWith(QStringLiteral("ไม่สามารถติดต่อเซิร์ฟเวอร์ฐานข้อมูลได้"))) << told.text.toStdString();
     EXPECT_TRUE(told.detail.contains(QStringLiteral("127.0.0.1"))) << told.detail.toStdString();
+
+    // The client library's line is kept for the administrator in the memo, which is not put
+    // before the user for it; nor for a failure the program caught in a handler.
+    EXPECT_TRUE(s.form->cxMemo1->toPlainText().contains(QStringLiteral("127.0.0.1")));
+    const DatabaseError lost(QStringLiteral("Can't connect to server on '127.0.0.1' (115)"), 2003);
+    GuardedApplication::report(&lost, QStringLiteral("ค้นหา"));
+    settle();
+    EXPECT_FALSE(s.form->cxMemo1->isVisible()) << "the log panel came up before the user";
+
+    // A change of user: the next user starts without the last one's lines, the panel a writer
+    // showed is gone too.
+    KevraDMSink.appendMessageLine(QStringLiteral("10:00:00 Update error boom SQL=select 1"));
+    EXPECT_TRUE(s.form->cxMemo1->isVisible());
+    const int logins = s.logins;
+    s.form->Logout1Click();
+    settle();
+    EXPECT_EQ(s.logins, logins + 1);
+    EXPECT_FALSE(s.form->cxMemo1->isVisible());
+    EXPECT_EQ(s.form->cxMemo1->toPlainText(), QString());
 }
 
 TEST(ShellMainForm, DispatchChecksRightsAndOpensOnce)

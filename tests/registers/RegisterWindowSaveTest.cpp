@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 class RegisterWindowSave : public OfficeTest {
 protected:
@@ -42,7 +43,18 @@ TEST_F(RegisterWindowSave, AnITRequestStoresTheEraDateAndLeavesTheUnchosenPriori
     QCoreApplication::processEvents();
     ASSERT_TRUE(d.logic().isNew());
     EXPECT_EQ(d.maintenance_piority_id->currentText(), "") << "nothing chosen yet";
-    d.findChild<QLineEdit*>("inform_date")->setText("01/03/2569");
+    // The date and the time as a clerk types them, with real keys.
+    const auto type = [&d](const char* name, const char* keys) {
+        auto* box = d.findChild<QDateTimeEdit*>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        QApplication::setActiveWindow(&d);
+        box->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(keys));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    };
+    type("inform_date", "01032569");
+    type("inform_time", "0915");
     d.findChild<QLineEdit*>("inform_by")->setText("ห้องยา");
     d.findChild<QPlainTextEdit*>("maintenance_promblem")->setPlainText("เครื่องพิมพ์ไม่ทำงาน");
     d.maintenance_piority_id->setCurrentIndex(1);
@@ -50,9 +62,9 @@ TEST_F(RegisterWindowSave, AnITRequestStoresTheEraDateAndLeavesTheUnchosenPriori
     d.saveButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.calls().size(), 0) << dialogs.lastText().toStdString();
-    EXPECT_EQ(scalar("SELECT concat(inform_date,'|',inform_by,'|',ifnull(maintenance_piority_id,'-')) FROM "
-                     "it_maintenance WHERE maintenance_promblem='เครื่องพิมพ์ไม่ทำงาน'"),
-              "2026-03-01|ห้องยา|-");
+    EXPECT_EQ(scalar("SELECT concat(inform_date,'|',inform_time,'|',inform_by,'|',ifnull(maintenance_piority_id,'-')) "
+                     "FROM it_maintenance WHERE maintenance_promblem='เครื่องพิมพ์ไม่ทำงาน'"),
+              "2026-03-01|09:15:00|ห้องยา|-");
 }
 
 TEST_F(RegisterWindowSave, TheTTMExportRunsOnceWhateverIsClickedOrClosedWhileItPumpsEvents)

@@ -108,7 +108,8 @@ protected:
         if ((title == cls || classLike.match(title).hasMatch()) && !captionKeptAsNamed(cls, title))
             out << QStringLiteral("caption is a class name: ") + title;
         for (QDateTimeEdit* d : w->findChildren<QDateTimeEdit*>()) {
-            if (!qobject_cast<QTimeEdit*>(d) && !d->inherits("EraDateEdit") && !d->inherits("EraDateTimeEdit"))
+            if (!qobject_cast<QTimeEdit*>(d) && !d->inherits("EraDateEdit") && !d->inherits("EraDateTimeEdit") &&
+                !d->inherits("EraTimeEdit"))
                 out << QStringLiteral("date box not in the era: ") + d->objectName();
             if (d->isVisibleTo(w) && d->width() > 3 * d->sizeHint().width())
                 out << QStringLiteral("date box %1 stretched to %2 px").arg(d->objectName()).arg(d->width());
@@ -123,6 +124,7 @@ protected:
                 out << QStringLiteral("grid %1 only %2 px high").arg(t->objectName()).arg(t->viewport()->height());
         }
         out << eraFaults(w);
+        out << dateBindingFaults(w);
         out << calendarFaults(w);
         out << sizeFaults(w);
         out << buttonFaults(w);
@@ -303,6 +305,30 @@ public:
             for (int r = 0; r < std::min(m->rowCount(), 50); ++r)
                 for (int c = 0; c < m->columnCount(); ++c)
                     check(m->index(r, c).data(Qt::DisplayRole).toString(), v->objectName());
+        }
+        return out;
+    }
+
+    // A plain text box (one-line, multi-line or an editable choice) bound to a date, time or
+    // date-time field: the user would type a date where the era date box does not read it.
+    static QStringList dateBindingFaults(QWidget* w)
+    {
+        QStringList out;
+        for (FieldBinding* b : w->findChildren<FieldBinding*>()) {
+            QWidget* c = b->control();
+            ClientDataSet* ds = b->dataSet();
+            if (!c || !ds || qobject_cast<QDateTimeEdit*>(c) || qobject_cast<QLabel*>(c)) continue;
+            if (auto* line = qobject_cast<QLineEdit*>(c); line && line->isReadOnly()) continue;
+            const int f = ds->fieldIndex(b->field());
+            if (f < 0) continue;
+            const FieldType type = ds->fields()[f].type;
+            if (type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time)
+                out << QStringLiteral("plain text box %1 bound to the %2 field %3")
+                           .arg(c->objectName(),
+                                type == FieldType::Time ? QStringLiteral("time")
+                                                        : type == FieldType::Date ? QStringLiteral("date")
+                                                                                  : QStringLiteral("date-time"),
+                                b->field());
         }
         return out;
     }

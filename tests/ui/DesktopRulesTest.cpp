@@ -9,6 +9,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QLineEdit>
@@ -204,6 +208,54 @@ TEST(DesktopRules, ButtonsDoNotRunWhileTheirWindowShowsADateTypedWrong)
     QTest::keyClick(f.date, Qt::Key_Enter);
     EXPECT_EQ(f.ran, (QStringList{"&Find", "OK"}));
     EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+// A date typed wrong on a tab page the user has left still holds the commands of the page
+// shown: Print does not run on the date the box last took. The warning names the box by its
+// label and the page comes forward with the box in focus; corrected, Print runs.
+TEST(DesktopRules, AWrongDateOnAPageLeftHoldsPrintAndIsNamed)
+{
+    ScriptedDialogService dialogs;
+    QDialog dialog;
+    auto* tabs = new QTabWidget;
+    auto* event = new QWidget;
+    auto* row = new QHBoxLayout(event);
+    row->addWidget(new QLabel(QStringLiteral("วันที่เกิดเหตุ:")));
+    auto* date = new EraDateEdit(QDate(2026, 11, 16));
+    row->addWidget(date);
+    row->addWidget(new QLabel(QStringLiteral("(วัน/เดือน/ปี)")));  // a label to its right names nothing
+    auto* printing = new QWidget;
+    auto* print = new QPushButton(QStringLiteral("พิมพ์"), printing);
+    (new QVBoxLayout(printing))->addWidget(print);
+    tabs->addTab(event, QStringLiteral("เหตุการณ์"));
+    tabs->addTab(printing, QStringLiteral("พิมพ์รายงาน"));
+    (new QVBoxLayout(&dialog))->addWidget(tabs);
+    int printed = 0;
+    QObject::connect(print, &QPushButton::clicked, [&] { ++printed; });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    date->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "31022569");
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    ASSERT_FALSE(date->isVisible());
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning),
+              QStringList{QStringLiteral(
+                  "วันที่เกิดเหตุ: \"31/02/2569\" ไม่ใช่วันที่: พิมพ์เป็น วัน/เดือน/ปี พ.ศ. เช่น 31/12/2569")});
+    EXPECT_EQ(tabs->currentIndex(), 0) << "the page of the box comes forward";
+    EXPECT_TRUE(date->hasFocus());
+
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "28022569");
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(dialogs.texts(ScriptedDialogService::Warning).size(), 1);
 }
 
 }  // namespace
