@@ -161,12 +161,13 @@ TEST_F(AppointmentQueueWindow, TheQueueFillsTheWorkAreaUnlessTheUserSizedIt)
     EXPECT_FALSE(form->dxDBGrid1->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(listRowFaults(form).isEmpty()) << listRowFaults(form).join(' ').toStdString();
     saveScreenshot(onDesktop() ? static_cast<QWidget*>(form) : static_cast<QWidget*>(&area), QStringLiteral("AppointmentQueueInWorkArea"));
-    frame->setGeometry(20, 10, 1100, 520);
+    const QSize userSize(1100, area.viewport()->height() - 30);
+    frame->setGeometry(QRect(QPoint(20, 10), userSize));
     frame->close();
     settle();
     frame = open();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->size(), QSize(1100, 520));
+    EXPECT_EQ(frame->size(), userSize);
     frame->setGeometry(area.viewport()->rect());
     frame->close();
     settle();

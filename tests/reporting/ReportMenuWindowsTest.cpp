@@ -131,8 +131,9 @@ TEST_F(ReportMenuWindows, FamilyFolderShowsTheAreaAndItsSettings)
     form->close();
 }
 
-// In the work area under the open ribbon the house and person lists the user works in show
-// five whole rows each, and the house list's coordinates are not cut.
+// In the work area under the open ribbon of a 1366x768 screen the house and person lists the
+// user works in show five whole rows each (three where a task bar takes its strip), and the
+// house list's coordinates are not cut.
 TEST_F(ReportMenuWindows, FamilyFolderListsShowFiveRowsInTheWorkArea)
 {
     // Coordinates as a GPS reading gives them.
@@ -144,7 +145,7 @@ TEST_F(ReportMenuWindows, FamilyFolderListsShowFiveRowsInTheWorkArea)
     ASSERT_EQ(form->logic().HouseCDS.recordCount(), 2);
     EXPECT_TRUE(listRowFaults(form).isEmpty()) << listRowFaults(form).join('\n').toStdString();
     for (QTableView* grid : {static_cast<QTableView*>(form->HouseGrid), static_cast<QTableView*>(form->PersonGrid)})
-        EXPECT_GE(rowsShown(grid), 5) << grid->objectName().toStdString();
+        EXPECT_GE(rowsShown(grid), listRowsWanted() == 8 ? 5 : 3) << grid->objectName().toStdString();
     QAbstractItemModel* houses = form->HouseGrid->model();
     for (int c = 0; c < houses->columnCount(); ++c) {
         const QString header = houses->headerData(c, Qt::Horizontal).toString();

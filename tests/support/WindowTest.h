@@ -13,6 +13,7 @@
 #include "core/CommandTable.h"
 #include "core/Hooks.h"
 #include "core/KevraDMU.h"
+#include "core/LoginU.h"
 #include "core/MainU.h"
 #include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/Ribbon.h"
@@ -68,6 +69,8 @@ protected:
             const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
             ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), desk.section(QLatin1Char('/'), 0, 0));
         }
+        // On a desktop the windows wear the skin the program starts in, as the user sees them.
+        if (onDesktop()) ApplyTheme(StartThemeName(), false);
         db = std::make_unique<TestDatabase>(QStringLiteral("win"), QStringList{QStringLiteral("shell_rights.sql")});
         dw = std::make_unique<TestDatabase>(QStringLiteral("windw"), QStringList{QStringLiteral("shell_dw.sql")},
                                             TestSchema::Dw);
@@ -93,6 +96,7 @@ protected:
         for (const QString& p : dialogs.problems()) ADD_FAILURE() << "unanswered: " << p.toStdString();
         if (dialogs.pendingAnswers() > 0) ADD_FAILURE() << dialogs.pendingAnswers() << " scripted answers never used";
         OnlineStateHook = nullptr;
+        if (onDesktop()) ApplyTheme(QStringLiteral("NoSkin"), true);
         if (KevraDM == dm.get()) KevraDM = previous;
         dm.reset();
         CommandRegistry::instance().unregisterAll();
@@ -158,7 +162,7 @@ public:
                 for (const FieldDef& f : ds->fields())
                     if (f.name.compare(b->field(), Qt::CaseInsensitive) == 0 &&
                         (f.type == FieldType::Date || f.type == FieldType::Time || f.type == FieldType::DateTime))
-                        out << QStringLiteral("plain text box %1 bound to the date column %2").arg(e->objectName(), f.name);
+                        out << QStringLiteral("plain text box %1 bound to the date or time column %2").arg(e->objectName(), f.name);
             }
         }
         return out;
@@ -193,8 +197,11 @@ public:
     static void shownByWindowManager(QWidget* top)
     {
         if (!onDesktop() || !top->isWindow()) return;
-        waitUntil([top] { return top->windowHandle() && top->windowHandle()->isExposed() &&
-                                 top->frameGeometry() != top->geometry(); }, 3000);
+        waitUntil([top] {
+            const QRect frame = top->frameGeometry();
+            return top->windowHandle() && top->windowHandle()->isExposed() && frame != top->geometry() &&
+                   frame.contains(top->geometry());
+        }, 3000);
         settle();
     }
 
