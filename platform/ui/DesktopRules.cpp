@@ -40,6 +40,8 @@ QMargins frameOf(const QWidget* dialog)
     for (const QWidget* w : std::initializer_list<const QWidget*>{dialog, owner, QApplication::activeWindow()}) {
         if (!w || !w->isVisible()) continue;
         const QRect outer = w->frameGeometry(), inner = w->geometry();
+        // A frame not read yet from the window manager may not even hold the window.
+        if (!outer.contains(inner)) continue;
         const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
         if (!m.isNull()) return m;
@@ -178,7 +180,8 @@ void DesktopRules::settle(QObject* receiver, QEvent* event)
     // maximised owner's says nothing of a dialog's borders): the first move or resize that
     // brings it fits the dialog again with its own frame.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && d->isVisible() &&
-        d->property(framed) == QVariant(false) && d->frameGeometry() != d->geometry()) {
+        d->property(framed) == QVariant(false) && d->frameGeometry() != d->geometry() &&
+        d->frameGeometry().contains(d->geometry())) {
         d->setProperty(framed, true);
         if (const QScreen* screen = d->screen(); screen && !screen->availableGeometry().contains(d->frameGeometry()))
             fitOnScreen(d);
