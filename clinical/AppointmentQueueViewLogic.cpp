@@ -119,15 +119,15 @@ QList<ColumnSpec> AppointmentQueueViewLogic::Columns()
     const Qt::Alignment centre = Qt::AlignCenter;
     return {{"oqueue", "คิว ที่", 5, right},
             {"hn", "HN", 9},
-            {"vn", "VN", 15},
-            {"ptname", "ชื่อผู้ป่วย", 28},
-            {"clinic_name", "คลินิก", 20},
-            {"doctor_name", "แพทย์ผู้นัด", 20},
-            {"department", "ห้องตรวจ", 18},
+            {"vn", "VN", 13},
+            {"ptname", "ชื่อผู้ป่วย", 22},
+            {"clinic_name", "คลินิก", 14},
+            {"doctor_name", "แพทย์ผู้นัด", 16},
+            {"department", "ห้องตรวจ", 12},
             {"vstdate", "วันที่มา", 9, centre},
             {"nextdate", "วันที่นัด", 9, centre},
             {"nexttime", "เวลา", 6, centre},
-            {"note", "หมายเหตุ", 24},
+            {"note", "หมายเหตุ", 16},
             {"visit_count", "Visit", 5, right},
             {"cid", "cid", 14}};
 }

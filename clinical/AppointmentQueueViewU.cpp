@@ -61,11 +61,13 @@ TAppointmentViewForm::TAppointmentViewForm(QWidget* parent) : FormBase(parent)
     if (const QSize kept = FormStorage()->value(QStringLiteral("AppointmentViewForm/UserSize")).toSize(); kept.isValid())
         resize(kept);
     auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(4, 4, 4, 4);
     auto* header = new QLabel(QStringLiteral(" ตรวจสอบคิวจากรายการนัดหมาย"), this);
     header->setObjectName(QStringLiteral("HeaderLabel"));
-    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13pt; padding: 4px;"));
-    v->addWidget(header);
+    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 13pt; padding: 0 8px;"));
     PageControl1 = new QTabWidget(this);
+    // The header stands beside the tabs, so the list below keeps the height of the window.
+    PageControl1->setCornerWidget(header, Qt::TopRightCorner);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->addTab(buildViewTab(), QStringLiteral("View"));
     PageControl1->addTab(new QWidget, QStringLiteral("New Appointment"));
@@ -103,6 +105,7 @@ QWidget* TAppointmentViewForm::buildViewTab()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(6, 6, 6, 6);
     auto label = [&](const QString& text, int row, int col) { grid->addWidget(new QLabel(text, page), row, col); };
     const QDate today = Clock::instance().today();
     dxDateEdit1 = new EraDateEdit(page);
@@ -126,12 +129,13 @@ QWidget* TAppointmentViewForm::buildViewTab()
     DxPickEdit2->installEventFilter(this);
     dxPickEdit3 = new QComboBox(page);
     dxPickEdit3->setObjectName(QStringLiteral("dxPickEdit3"));
+    // Three rows of filters: the doctor's room beside the doctor, under the printers.
     label(QStringLiteral("คลินิกที่ต้องการตรวจสอบ (ว่าง = ทั้งหมด)"), 1, 0);
     grid->addWidget(dxPickEdit1, 1, 1);
     label(QStringLiteral("แพทย์ผู้นัด (ว่าง = ทั้งหมด)"), 2, 0);
     grid->addWidget(DxPickEdit2, 2, 1);
-    label(QStringLiteral("ห้องตรวจที่นัด (ว่าง = ทุกห้อง)"), 3, 0);
-    grid->addWidget(dxPickEdit3, 3, 1);
+    label(QStringLiteral("ห้องตรวจที่นัด (ว่าง = ทุกห้อง)"), 2, 2);
+    grid->addWidget(dxPickEdit3, 2, 3);
 
     // The two printers: a name box, its hidden chooser and index, and "เปลี่ยน".
     auto printerRow = [&](int row, const QString& caption, const char* textName, const char* boxName,
@@ -181,13 +185,13 @@ QWidget* TAppointmentViewForm::buildViewTab()
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(SeSkinButton3);
-    grid->addLayout(buttons, 4, 0, 1, 4);
+    grid->addLayout(buttons, 3, 0, 1, 4);
 
     dxDBGrid1 = new DataGrid(page);
     dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
     dxDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid->addWidget(dxDBGrid1, 5, 0, 1, 4);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(dxDBGrid1, 4, 0, 1, 4);
+    grid->setRowStretch(4, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 

@@ -46,12 +46,15 @@ protected:
         if (event->type() != QEvent::Show) return false;
         auto* form = static_cast<QWidget*>(watched);
         QWidget* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        form->removeEventFilter(this);
+        deleteLater();
+        // A working list opened to fill the work area keeps filling it: its preferred size
+        // is for where it opens on its own.
+        if (frame && frame->property("fillsWorkArea").toBool()) return false;
         QWidget* target = frame ? frame : form;
         QSize size = m_size;
         if (frame && frame->parentWidget()) size = size.boundedTo(frame->parentWidget()->size());
         target->resize(size.expandedTo(target->minimumSizeHint()));
-        form->removeEventFilter(this);
-        deleteLater();
         return false;
     }
 

@@ -21,5 +21,5 @@ void WriteCode(QComboBox* combo, ClientDataSet& ds, const QString& field);
 
 // The size a window asks for when it first shows; inside the main window's MDI area its
 // frame takes that size (within the area), since the frame otherwise follows the window's
-// smallest layout.
+// smallest layout. A window opened to fill the work area (FormBase::fillsWorkArea) fills it.
 void PreferSize(QWidget* form, const QSize& size);

@@ -476,6 +476,13 @@ void TMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (m_shown) return;
     m_shown = true;
+    // On a display without a window manager nobody acts on the maximised state: the window
+    // would stay at its working size in the middle of the screen. Unframed once it is up, it
+    // takes the screen's work area itself.
+    QTimer::singleShot(1000, this, [this] {
+        if (!(windowState() & Qt::WindowMaximized) || frameGeometry() != geometry()) return;
+        if (const QScreen* s = screen(); s && geometry() != s->availableGeometry()) setGeometry(s->availableGeometry());
+    });
     FormShow();
 }
 

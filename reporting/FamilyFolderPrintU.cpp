@@ -155,9 +155,10 @@ QWidget* TFamilyFolderPrintForm::buildAreaPanel()
                              col("male_count", QStringLiteral("ชาย"), 6), col("female_count", QStringLiteral("หญิง"), 6),
                              col("death_count", QStringLiteral("เสียชีวิต"), 10)});
     VillageGrid->setDataSet(&m_logic.VillageCDS);
-    // The splitter would squeeze the village list to a row or two under the page below.
+    // The splitter would squeeze the village list to a row or two under the page below; three
+    // rows of villages leave the house and person lists five rows each on a 1366x768 screen.
     VillageGrid->setMinimumHeight(VillageGrid->horizontalHeader()->sizeHint().height() +
-                                  4 * VillageGrid->verticalHeader()->defaultSectionSize() + 2 * VillageGrid->frameWidth());
+                                  3 * VillageGrid->verticalHeader()->defaultSectionSize() + 2 * VillageGrid->frameWidth());
     // The village buttons stand beside the list, so the height goes to the house lists.
     auto* buttons = new QWidget;
     auto* row = new QVBoxLayout(buttons);

@@ -40,6 +40,8 @@ QMargins frameOf(const QWidget* dialog)
     for (const QWidget* w : std::initializer_list<const QWidget*>{dialog, owner, QApplication::activeWindow()}) {
         if (!w || !w->isVisible()) continue;
         const QRect outer = w->frameGeometry(), inner = w->geometry();
+        // A frame not read yet from the window manager may not even hold the window.
+        if (!outer.contains(inner)) continue;
         const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                          outer.bottom() - inner.bottom());
         if (!m.isNull()) return m;
@@ -157,11 +159,32 @@ void DesktopRules::prepare(QObject* receiver, QEvent* event)
         if (auto* w = qobject_cast<QWidget*>(receiver); w && isValueBox(w) && w->focusPolicy() == Qt::WheelFocus)
             w->setFocusPolicy(Qt::StrongFocus);
         break;
-    case QEvent::Show:
-        if (auto* d = qobject_cast<QDialog*>(receiver); d && d->isWindow()) fitOnScreen(d);
-        break;
     default:
         break;
+    }
+}
+
+void DesktopRules::settle(QObject* receiver, QEvent* event)
+{
+    // After the dialog's own show, which gives a message box its size and lets Qt place it
+    // (Qt marks a place it chose as no place of the code's).
+    auto* d = qobject_cast<QDialog*>(receiver);
+    if (!d || !d->isWindow()) return;
+    static const char* const framed = "desktopRulesFramed";
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        fitOnScreen(d);
+        d->setProperty(framed, false);
+        return;
+    }
+    // The frame the window manager puts round it is known only once it is there (a
+    // maximised owner's says nothing of a dialog's borders): the first move or resize that
+    // brings it fits the dialog again with its own frame.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && d->isVisible() &&
+        d->property(framed) == QVariant(false) && d->frameGeometry() != d->geometry() &&
+        d->frameGeometry().contains(d->geometry())) {
+        d->setProperty(framed, true);
+        if (const QScreen* screen = d->screen(); screen && !screen->availableGeometry().contains(d->frameGeometry()))
+            fitOnScreen(d);
     }
 }
 
@@ -186,21 +209,39 @@ bool DesktopRules::passWheelOn(QObject* receiver, QWheelEvent* event)
     return true;
 }
 
+QWidget* DesktopRules::ownerOf(const QWidget* dialog)
+{
+    if (const QWidget* parent = dialog->parentWidget(); parent && parent->window()->isVisible())
+        return parent->window();
+    // A dialog with no owner of its own (a message with no active window) belongs to the
+    // program's main window.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != dialog && top->isVisible() && top->inherits("QMainWindow") && !top->isMinimized()) return top;
+    return nullptr;
+}
+
 void DesktopRules::fitOnScreen(QWidget* dialog)
 {
-    QScreen* screen = dialog->screen();
-    if (const QWidget* owner = dialog->parentWidget(); owner && owner->isVisible()) screen = owner->window()->screen();
+    const QWidget* owner = ownerOf(dialog);
+    QScreen* screen = owner ? owner->screen() : dialog->screen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QMargins frame = frameOf(dialog);
     // The room inside the frame, and the inner rectangle's place in it.
     const QRect room = area.marginsRemoved(frame);
-    const QRect now = dialog->geometry();
+    QRect now = dialog->geometry();
+    // A dialog its code has not placed opens centred on its owner, frame and all (the
+    // window system's own placement would put it in a corner), else on the screen.
+    if (!dialog->testAttribute(Qt::WA_Moved)) {
+        QRect outer = now.marginsAdded(frame);
+        outer.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+        now.moveTopLeft(outer.topLeft() + QPoint(frame.left(), frame.top()));
+    }
     QSize size = now.size().boundedTo(room.size()).expandedTo(dialog->minimumSize());
     const auto place = [](int at, int length, int low, int high) {
         return std::max(low, std::min(at, high - length + 1));
     };
     const QRect fitted(place(now.x(), size.width(), room.left(), room.right()),
                        place(now.y(), size.height(), room.top(), room.bottom()), size.width(), size.height());
-    if (fitted != now) dialog->setGeometry(fitted);
+    if (fitted != dialog->geometry() || !dialog->testAttribute(Qt::WA_Moved)) dialog->setGeometry(fitted);
 }

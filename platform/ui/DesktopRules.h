@@ -7,7 +7,9 @@
 //   instead of changing the values that pass beneath it. These boxes take the focus by a
 //   click or Tab, never by the wheel.
 // - A dialog opens whole within the work area of its screen (moved onto it, and made smaller
-//   where it is larger than the work area and its layout allows).
+//   where it is larger than the work area and its layout allows). One its code has not
+//   placed opens centred on its owner's window (the main window for a dialog without one),
+//   whatever the window manager would choose.
 // - A command does not run on a date nobody typed: while a window shows a date box whose
 //   text is no date (EraDates::firstWrongDate), a button pressed there (by the mouse, Space,
 //   Enter, its shortcut, or Enter reaching a dialog's default button) does nothing but say
@@ -23,9 +25,10 @@ class QWheelEvent;
 class QWidget;
 
 namespace DesktopRules {
-// Before `receiver` handles `event`: the boxes' focus policy when they are polished, a
-// dialog's place when it is shown.
+// Before `receiver` handles `event`: the boxes' focus policy when they are polished.
 void prepare(QObject* receiver, QEvent* event);
+// After `receiver` handled `event`: a dialog's place when it is shown.
+void settle(QObject* receiver, QEvent* event);
 // A wheel turn over a box without the focus, handed to the widgets around it (innermost
 // first, as Qt passes on a turn nobody took). False when the receiver takes it as usual.
 bool passWheelOn(QObject* receiver, QWheelEvent* event);
@@ -35,6 +38,10 @@ bool holdCommandOnWrongDate(QObject* receiver, QEvent* event);
 // The window a widget belongs to for the user: its top-level window, or the child window of
 // the work area (QMdiSubWindow) it lies in.
 QWidget* windowOf(const QWidget* widget);
-// Moves (and if need be shrinks) a top-level dialog into its screen's work area.
+// Centres a top-level dialog its code has not placed on its owner, then moves (and if need
+// be shrinks) it into its screen's work area.
 void fitOnScreen(QWidget* dialog);
+// The window a dialog opens over: its parent's window, else the program's main window
+// (a shown QMainWindow); none when neither is shown.
+QWidget* ownerOf(const QWidget* dialog);
 }  // namespace DesktopRules

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcutEvent>
 #include <QWheelEvent>
 #include <exception>
@@ -109,7 +110,15 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
             return true;
         if (DesktopRules::holdCommandOnWrongDate(receiver, event)) return true;
         DesktopRules::prepare(receiver, event);
-        return QApplication::notify(receiver, event);
+        // A window's show, move or resize is followed by its place on the screen.
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) || !receiver->isWidgetType() ||
+            !static_cast<QWidget*>(receiver)->isWindow())
+            return QApplication::notify(receiver, event);
+        const QPointer<QObject> alive(receiver);
+        const bool handled = QApplication::notify(receiver, event);
+        if (alive) DesktopRules::settle(receiver, event);
+        return handled;
     } catch (const std::exception&) {
         failed = true;
         error = std::current_exception();

@@ -20,6 +20,7 @@
 #include "tests/app/DemoTestSupport.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -84,7 +85,12 @@ void saveShot(QWidget* w, QWidget* around = nullptr)
 {
     const QString dir = qEnvironmentVariable("RAVELLE_DEMO_SHOT_DIR");
     if (dir.isEmpty() || !w) return;
-    (around ? around : w)->grab().save(dir + '/' + currentCommand + '-' + className(w) + ".png");
+    const QString file = dir + '/' + currentCommand + '-' + className(w) + ".png";
+    // Under a window manager the screen as the user sees it, frames and places included.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    else
+        (around ? around : w)->grab().save(file);
 }
 
 // Closes a modal window: a dialog is cancelled; any other window is closed, and freed when

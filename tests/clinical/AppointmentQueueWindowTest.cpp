@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 class AppointmentQueueWindow : public WindowTest {
@@ -149,13 +150,24 @@ TEST_F(AppointmentQueueWindow, TheQueueFillsTheWorkAreaUnlessTheUserSizedIt)
     QMdiSubWindow* frame = open();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->geometry(), area.viewport()->rect());
-    EXPECT_TRUE(listRowFaults(frame->widget()).isEmpty()) << listRowFaults(frame->widget()).join(' ').toStdString();
-    frame->setGeometry(20, 10, 1100, 520);
+    // Filled, every column shows: no scroll bar takes a row's room.
+    auto* form = qobject_cast<TAppointmentViewForm*>(frame->widget());
+    ASSERT_TRUE(form);
+    form->dxDateEdit1->setDate(QDate(2024, 6, 1));
+    form->dxDateEdit2->setDate(QDate(2024, 6, 30));
+    form->SeSkinButton1->click();
+    settle();
+    EXPECT_EQ(form->dxDBGrid1->model()->rowCount(), 6);
+    EXPECT_FALSE(form->dxDBGrid1->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(listRowFaults(form).isEmpty()) << listRowFaults(form).join(' ').toStdString();
+    saveScreenshot(onDesktop() ? static_cast<QWidget*>(form) : static_cast<QWidget*>(&area), QStringLiteral("AppointmentQueueInWorkArea"));
+    const QSize userSize(1100, area.viewport()->height() - 30);
+    frame->setGeometry(QRect(QPoint(20, 10), userSize));
     frame->close();
     settle();
     frame = open();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->size(), QSize(1100, 520));
+    EXPECT_EQ(frame->size(), userSize);
     frame->setGeometry(area.viewport()->rect());
     frame->close();
     settle();

@@ -55,6 +55,7 @@ TEST_F(ClinicalWindows, EveryDialogOpensOnItsRowAndCloses)
     const auto run = [](QDialog& d) {
         d.show();
         QCoreApplication::processEvents();
+        shownByWindowManager(&d);
         const char* cls = d.metaObject()->className();
         EXPECT_TRUE(d.isVisible()) << cls;
         for (const QString& fault : windowFaults(&d)) ADD_FAILURE() << cls << ": " << fault.toStdString();

@@ -130,3 +130,30 @@ TEST_F(ReportMenuWindows, FamilyFolderShowsTheAreaAndItsSettings)
     screenshot(form, QStringLiteral("FamilyFolderPrintForm-printer"));
     form->close();
 }
+
+// In the work area under the open ribbon of a 1366x768 screen the house and person lists the
+// user works in show five whole rows each (three where a task bar takes its strip), and the
+// house list's coordinates are not cut.
+TEST_F(ReportMenuWindows, FamilyFolderListsShowFiveRowsInTheWorkArea)
+{
+    // Coordinates as a GPS reading gives them.
+    db->exec(QStringLiteral("UPDATE house SET latitude = 16.4321457, longitude = 102.8356123"));
+    WorkArea workArea;
+    auto* form = open<TFamilyFolderPrintForm>(QStringLiteral("dxBarButton155Click"));
+    ASSERT_TRUE(form);
+    settle();
+    ASSERT_EQ(form->logic().HouseCDS.recordCount(), 2);
+    EXPECT_TRUE(listRowFaults(form).isEmpty()) << listRowFaults(form).join('\n').toStdString();
+    for (QTableView* grid : {static_cast<QTableView*>(form->HouseGrid), static_cast<QTableView*>(form->PersonGrid)})
+        EXPECT_GE(rowsShown(grid), listRowsWanted() == 8 ? 5 : 3) << grid->objectName().toStdString();
+    QAbstractItemModel* houses = form->HouseGrid->model();
+    for (int c = 0; c < houses->columnCount(); ++c) {
+        const QString header = houses->headerData(c, Qt::Horizontal).toString();
+        if (header != QStringLiteral("ละติจูด") && header != QStringLiteral("ลองจิจูด")) continue;
+        EXPECT_GE(form->HouseGrid->columnWidth(c), static_cast<QAbstractItemView*>(form->HouseGrid)->sizeHintForColumn(c))
+            << header.toStdString();
+    }
+    saveScreenshot(onDesktop() ? static_cast<QWidget*>(form) : static_cast<QWidget*>(&workArea.area),
+                   QStringLiteral("FamilyFolderInWorkArea"));
+    form->close();
+}

@@ -11,7 +11,11 @@
 //       EXPECT_EQ(openEveryWindow(RegisterClinicalModule), QStringList{});
 //   }
 #include "core/CommandTable.h"
+#include "core/Hooks.h"
 #include "core/KevraDMU.h"
+#include "core/LoginU.h"
+#include "core/MainU.h"
+#include "platform/ui/KeyboardLayout.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/EraDateEdit.h"
 #include "platform/ui/CaptionWrap.h"
@@ -39,8 +43,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -56,6 +63,14 @@ protected:
     void SetUp() override
     {
         REQUIRE_TEST_SERVER();
+        // In a desktop session (tests/tools/desktop_session.sh) the windows must be on it.
+        if (const QString desk = qEnvironmentVariable("RAVELLE_DESKTOP"); !desk.isEmpty()) {
+            ASSERT_TRUE(onDesktop()) << "not on the desktop " << desk.toStdString();
+            const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+            ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), desk.section(QLatin1Char('/'), 0, 0));
+        }
+        // On a desktop the windows wear the skin the program starts in, as the user sees them.
+        if (onDesktop()) ApplyTheme(StartThemeName(), false);
         db = std::make_unique<TestDatabase>(QStringLiteral("win"), QStringList{QStringLiteral("shell_rights.sql")});
         dw = std::make_unique<TestDatabase>(QStringLiteral("windw"), QStringList{QStringLiteral("shell_dw.sql")},
                                             TestSchema::Dw);
@@ -81,6 +96,7 @@ protected:
         for (const QString& p : dialogs.problems()) ADD_FAILURE() << "unanswered: " << p.toStdString();
         if (dialogs.pendingAnswers() > 0) ADD_FAILURE() << dialogs.pendingAnswers() << " scripted answers never used";
         OnlineStateHook = nullptr;
+        if (onDesktop()) ApplyTheme(QStringLiteral("NoSkin"), true);
         if (KevraDM == dm.get()) KevraDM = previous;
         dm.reset();
         CommandRegistry::instance().unregisterAll();
@@ -129,14 +145,81 @@ protected:
         out << sizeFaults(w);
         out << buttonFaults(w);
         out << listRowFaults(w);
+        out << dateTextFaults(w);
+        out << placementFaults(w);
         return out;
     }
 
+public:
+    // A one-line text box bound to a date, time or date-time column: the user would type a
+    // date into it past the era date box's reading and checks.
+    static QStringList dateTextFaults(QWidget* w)
+    {
+        QStringList out;
+        for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+            if (qobject_cast<QAbstractSpinBox*>(e->parentWidget())) continue;  // a date box's own text
+            for (FieldBinding* b : e->findChildren<FieldBinding*>(Qt::FindDirectChildrenOnly)) {
+                ClientDataSet* ds = b->dataSet();
+                if (!ds) continue;
+                for (const FieldDef& f : ds->fields())
+                    if (f.name.compare(b->field(), Qt::CaseInsensitive) == 0 &&
+                        (f.type == FieldType::Date || f.type == FieldType::Time || f.type == FieldType::DateTime))
+                        out << QStringLiteral("plain text box %1 bound to the date or time column %2").arg(e->objectName(), f.name);
+            }
+        }
+        return out;
+    }
+
+    // A dialog opens centred on the main window (on the screen when there is none), moved
+    // only as far as it must to lie whole on the screen. Read where a window manager places
+    // windows; offscreen nothing places them.
+    static QStringList placementFaults(QWidget* w)
+    {
+        if (!onDesktop() || !w->isWindow() || !qobject_cast<QDialog*>(w)) return {};
+        QWidget* main = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QMainWindow") && top->isVisible() && top != w) main = top;
+        const QRect room = screenRoom();
+        const QRect at = w->frameGeometry();
+        const QPoint centre = main ? main->frameGeometry().center() : room.center();
+        QRect want(QPoint(0, 0), at.size());
+        want.moveCenter(centre);
+        want.moveLeft(std::max(room.left(), std::min(want.left(), room.right() - want.width() + 1)));
+        want.moveTop(std::max(room.top(), std::min(want.top(), room.bottom() - want.height() + 1)));
+        // The window manager's frame and rounding move it a little.
+        if ((at.center() - want.center()).manhattanLength() <= 24) return {};
+        return {QStringLiteral("dialog at %1,%2 (%3x%4), not centred on the %5 (%6,%7)")
+                    .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
+                    .arg(main ? QStringLiteral("main window") : QStringLiteral("screen"))
+                    .arg(want.x()).arg(want.y())};
+    }
+
+    // On a desktop, waits until the window manager has placed and framed a window shown at
+    // the top level, so that where it stands can be read.
+    static void shownByWindowManager(QWidget* top)
+    {
+        if (!onDesktop() || !top->isWindow()) return;
+        waitUntil([top] {
+            const QRect frame = top->frameGeometry();
+            return top->windowHandle() && top->windowHandle()->isExposed() && frame != top->geometry() &&
+                   frame.contains(top->geometry());
+        }, 3000);
+        settle();
+    }
+
+protected:
+
     // A window that holds a working list (FormBase::fillsWorkArea) shows at least eight rows
-    // of its list in the work area under the open ribbon.
+    // of its list in the work area under the open ribbon of a 1366x768 screen, six where a
+    // task bar takes its strip of the screen.
     static QStringList listRowFaults(QWidget* w)
     {
         if (!w->property("fillsWorkArea").toBool()) return {};
+        if (QMdiSubWindow* frame = FormRegistry::subWindowOf(w); frame && frame->mdiArea() && !frame->isMaximized() &&
+                                                                 frame->geometry() != frame->mdiArea()->viewport()->rect())
+            return {QStringLiteral("window %1x%2 px does not fill the %3x%4 px work area")
+                        .arg(frame->width()).arg(frame->height())
+                        .arg(frame->mdiArea()->viewport()->width()).arg(frame->mdiArea()->viewport()->height())};
         QTableView* tallest = nullptr;
         for (QTableView* t : w->findChildren<QTableView*>())
             if (t->isVisibleTo(w) && (!tallest || t->viewport()->height() > tallest->viewport()->height())) tallest = t;
@@ -152,7 +235,7 @@ protected:
                     out << QStringLiteral("list %1 shows %2 rows").arg(t->objectName()).arg(rowsShown(t));
             return out;
         }
-        if (rowsShown(tallest) >= 8) return {};
+        if (rowsShown(tallest) >= listRowsWanted()) return {};
         return {QStringLiteral("list %1 shows %2 rows").arg(tallest->objectName()).arg(rowsShown(tallest))};
     }
 
@@ -173,7 +256,7 @@ protected:
         QStringList out;
         QWidget* frame = FormRegistry::subWindowOf(w);
         QWidget* room = frame ? frame->parentWidget() : nullptr;
-        const QRect roomRect = room ? room->rect() : QRect(0, 0, ScreenWidth, ScreenHeight);
+        const QRect roomRect = room ? room->rect() : screenRoom();
         for (QPushButton* b : w->findChildren<QPushButton*>()) {
             if (!b->isVisibleTo(w)) continue;
             bool scrolled = false;
@@ -199,8 +282,12 @@ protected:
     {
         QStringList out;
         QWidget* frame = FormRegistry::subWindowOf(w);
-        const QRect room = frame ? frame->parentWidget()->rect() : QRect(0, 0, ScreenWidth, ScreenHeight);
-        const QRect at = frame ? frame->geometry() : w->frameGeometry();
+        const QRect room = frame ? frame->parentWidget()->rect() : screenRoom();
+        // A top-level window with the window manager's frame round it; a window inside
+        // another (an embedded page) where it lies on the screen.
+        const QRect at = frame ? frame->geometry()
+                         : w->isWindow() ? w->frameGeometry()
+                                         : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
         if (at.width() > room.width() || at.height() > room.height())
             out << QStringLiteral("window %1x%2 px does not fit the %3x%4 px %5")
                        .arg(at.width())
@@ -265,20 +352,91 @@ protected:
 
 public:
     // A 1366x768 screen, and the work area under the open ribbon of the main window
-    // maximised on it, where the walk opens child windows (MainRibbonWalk measures it).
+    // maximised on it under a window manager (its title bar takes the top of the screen),
+    // where the walk opens child windows offscreen. On a real desktop (tests/tools/
+    // desktop_session.sh) the screen is the real one and the work area is measured in the
+    // real main window (MainRibbonWalk measures it too).
     static constexpr int ScreenWidth = 1366, ScreenHeight = 768;
-    static constexpr int WorkAreaWidth = 1366, WorkAreaHeight = 577;
+    static constexpr int WorkAreaWidth = 1366, WorkAreaHeight = 550;
+
+    // Shown on a real window system with a window manager, not offscreen.
+    static bool onDesktop() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+    // Where top-level windows must lie whole: the screen less what the window manager keeps
+    // for itself (a task bar).
+    static QRect screenRoom()
+    {
+        if (onDesktop()) return QGuiApplication::primaryScreen()->availableGeometry();
+        return QRect(0, 0, ScreenWidth, ScreenHeight);
+    }
+
+    // The whole rows a working list shows at least: eight on a 1366x768 screen, six where a
+    // task bar leaves 728 px of it.
+    static int listRowsWanted() { return screenRoom().height() >= 760 ? 8 : 6; }
+
+    // Runs the event loop until `done` holds or `ms` have passed; a window manager answers
+    // a show or a maximise in its own time.
+    static bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
+    }
+
+    // The main window, maximised by the window manager with its ribbon open. Its login is
+    // left out: the data module the test set up is the session.
+    static std::unique_ptr<TMainForm> openMainWindow()
+    {
+        LoginSequenceHook = [](TMainForm&) {};
+        auto main = std::make_unique<TMainForm>();
+        OnlineStateHook = [] { return true; };
+        main->show();
+        main->dxRibbon1->setGroupsHidden(false);
+        const QRect room = screenRoom();
+        // Maximised and laid out: the frame fills the room and the work area has its size.
+        waitUntil([&] {
+            return main->isMaximized() && main->frameGeometry().size() == room.size() &&
+                   main->MdiClient->viewport()->height() > 0 && !main->LoginTimer->isActive();
+        });
+        settle();
+        return main;
+    }
 
     // That work area, shown: the windows opened while it lives go into it as child windows.
     struct WorkArea {
-        MdiArea area;
-        WorkArea()
+        std::unique_ptr<TMainForm> main;
+        std::unique_ptr<MdiArea> own;
+        MdiArea& area;
+        WorkArea() : area(make(main, own)) { FormRegistry::setMdiArea(&area); }
+        ~WorkArea()
         {
-            area.resize(WorkAreaWidth, WorkAreaHeight);
-            area.show();
-            FormRegistry::setMdiArea(&area);
+            FormRegistry::setMdiArea(nullptr);
+            if (main) {
+                for (QMdiSubWindow* sub : area.subWindowList()) sub->close();
+                settle();
+                main.reset();
+                LoginSequenceHook = nullptr;
+                OnlineStateHook = [] { return true; };
+            }
         }
-        ~WorkArea() { FormRegistry::setMdiArea(nullptr); }
+
+    private:
+        static MdiArea& make(std::unique_ptr<TMainForm>& main, std::unique_ptr<MdiArea>& own)
+        {
+            if (onDesktop()) {
+                main = openMainWindow();
+                return *main->MdiClient;
+            }
+            own = std::make_unique<MdiArea>();
+            own->resize(WorkAreaWidth, WorkAreaHeight);
+            own->show();
+            return *own;
+        }
     };
 
     // Dates a user reads in the Christian era (ISO "2026-12-15" or "15/12/2026") in the
@@ -484,9 +642,12 @@ protected:
             QObject::connect(&closer, &QTimer::timeout, [&] {
                 if (QWidget* modal = QApplication::activeModalWidget()) {
                     modalSeen = true;
+                    closer.stop();
+                    shownByWindowManager(modal);
                     for (const QString& f : windowFaults(modal)) noteFault(c.name, f);
                     saveScreenshot(modal, c.name + QLatin1Char('-') + QString::fromLatin1(modal->metaObject()->className()));
                     modal->close();
+                    closer.start(10);
                 }
             });
             closer.start(10);
@@ -504,7 +665,17 @@ protected:
                     failures << c.name + QStringLiteral(": window not shown");
                 } else {
                     settle();
+                    shownByWindowManager(opened->window());
                     for (const QString& f : windowFaults(opened)) noteFault(c.name, f);
+                    // With the ribbon folded and open again, a working list still fills
+                    // the work area.
+                    if (workArea.main && opened->property("fillsWorkArea").toBool())
+                        for (bool hidden : {true, false}) {
+                            workArea.main->dxRibbon1->setGroupsHidden(hidden);
+                            settle();
+                            for (const QString& f : listRowFaults(opened))
+                                noteFault(c.name, (hidden ? QStringLiteral("ribbon folded: ") : QStringLiteral("ribbon open again: ")) + f);
+                        }
                     saveScreenshot(FormRegistry::subWindowOf(opened) ? static_cast<QWidget*>(&area) : opened,
                                    c.name + QLatin1Char('-') + QString::fromLatin1(opened->metaObject()->className()));
                     opened->close();
@@ -538,7 +709,15 @@ protected:
         const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
         if (dir.isEmpty()) return;
         QDir().mkpath(dir);
-        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        const QString file = QDir(dir).filePath(name + QStringLiteral(".png"));
+        // On a desktop the whole screen, as the user sees it: the window manager's frames,
+        // where the window stands.
+        if (onDesktop()) {
+            QCoreApplication::processEvents();
+            QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+        } else {
+            w->grab().save(file);
+        }
     }
 
     DataFolderScope dataFolder;
