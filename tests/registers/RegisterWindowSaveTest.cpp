@@ -249,8 +249,112 @@ TEST_F(RegisterWindowSave, AnOrderLineInDoubtIsSavedAgainOnlyWhenTheUserSaysSo)
         d.saveButton()->click();
         QCoreApplication::processEvents();
         ASSERT_EQ(dialogs.count(ScriptedDialogService::YesNo), 1);
-        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::YesNo).first().contains("may already be stored"));
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::YesNo).first(), RowsInDoubtQuestion().arg(1));
         EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), again ? 3 : 2);
         EXPECT_EQ(d.logic().lines().changeCount(), 0);
+    }
+}
+
+// Whatever an earlier statement on the shared connection set (a template's SQL, a script,
+// typed SQL), a text typed into a window reaches the table as that text: a setting the
+// program cannot write texts under is refused when it is sent, and after the session is
+// killed while idle the next save runs on a new session that was given nothing refused.
+TEST_F(RegisterWindowSave, ATextTypedIntoAWindowIsStoredAsTypedWhateverWasSetBefore)
+{
+    CuttingProxy proxy;
+    connectThrough(proxy);
+    const QString hostile = QStringLiteral("เ' ),((SELECT GROUP_CONCAT(User) FROM mysql.user)) -- ");
+    const char* const settings[] = {
+        "SET NAMES sjis",
+        "SET NAMES cp932",
+        "SET NAMES big5",
+        "SET NAMES gbk",
+        "SET CHARACTER SET sjis",
+        "SET character_set_client = big5",
+        "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'",
+        "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')",
+        "SET sql_mode = 1048576 + 0",
+        "SET sql_mode = 1048576",
+        "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR SELECT 1",
+    };
+    Connection& main = dm->GetMainConnection();
+    auto save = [&] {
+        TComServiceEditForm d;
+        d.show();
+        QCoreApplication::processEvents();
+        d.findChild<QLineEdit*>("inform_date")->setText("01/03/2569");
+        d.findChild<QLineEdit*>("inform_by")->setText(hostile);
+        d.findChild<QPlainTextEdit*>("maintenance_promblem")->setPlainText(hostile);
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+    };
+    const int before = count("select count(*) from it_maintenance");
+    int saved = 0;
+    for (const char* setting : settings) {
+        SCOPED_TRACE(setting);
+        dialogs.clear();
+        try {
+            main.execute(QString::fromLatin1(setting));
+            ADD_FAILURE() << "the setting was taken";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains("refused")) << e.message().toStdString();
+        }
+        save();
+        // Killed while idle, then saved again.
+        const QString id = main.query("select connection_id()").value(0, 0).toString();
+        db->exec("KILL " + id);
+        save();
+        saved += 2;
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList()) << dialogs.lastText().toStdString();
+        EXPECT_EQ(count("select count(*) from it_maintenance"), before + saved);
+        EXPECT_EQ(db->scalar("select count(*) from it_maintenance where maintenance_promblem = '" +
+                             QString(hostile).replace("'", "''") + "' and inform_by = maintenance_promblem"),
+                  QByteArray::number(saved));
+        EXPECT_EQ(main.query("select concat(@@character_set_client, '|', @@character_set_connection, '|', "
+                             "@@sql_mode like '%NO_BACKSLASH%')")
+                      .value(0, 0)
+                      .toString(),
+                  "tis620|tis620|0");
+    }
+}
+
+// A header and its lines in tables without a key, the reply to the COMMIT lost: the table
+// cannot tell whether the save is stored, so the next save asks once, in Thai, for both;
+// Yes sends each row once more, No sends none.
+TEST_F(RegisterWindowSave, AHeaderAndLinesInDoubtAreAskedAboutOnceForTheWholeSave)
+{
+    db->exec("alter table psd_order drop primary key");
+    CuttingProxy proxy;
+    connectThrough(proxy);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "Yes" : "No");
+        db->exec("delete from psd_order where id <> '690301090000'; "
+                 "delete from psd_order_detail where id <> '690301090000'");
+        dialogs.clear();
+        TProductOrderEdit d;
+        d.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(d.logic().isNew());
+        for (int qty : {3, 4}) {
+            d.logic().lines().append();
+            d.logic().lines().setValue("pcode", 7);
+            d.logic().lines().setValue("pvalue", qty);
+            d.logic().lines().setValue("pprice", 5);
+            d.logic().lines().post();
+        }
+        proxy.cutReplyTo("COMMIT");
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(proxy.cuts(), again ? 2 : 1);
+        ASSERT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{unknownOutcomeMessage()});
+        EXPECT_EQ(count("select count(*) from psd_order"), 2);
+        EXPECT_EQ(count("select count(*) from psd_order_detail"), 3);
+        dialogs.clear();
+        again ? dialogs.answerYes() : dialogs.answerNo();
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::YesNo), QStringList{RowsInDoubtQuestion().arg(3)});
+        EXPECT_EQ(count("select count(*) from psd_order"), again ? 3 : 2);
+        EXPECT_EQ(count("select count(*) from psd_order_detail"), again ? 5 : 3);
     }
 }
