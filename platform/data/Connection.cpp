@@ -219,6 +219,7 @@ void Connection::open()
             if (databaseErrorCause(e) != DatabaseErrorCause::ConnectionLost) {
                 const QString key = what;
                 withExtras(this, [&key](Extras& x) {
+                    x.changed.removeAll(key);
                     x.sessionSettings.removeIf([&key](const QPair<QString, QString>& s) { return s.first == key; });
                     return 0;
                 });
@@ -976,6 +977,8 @@ QList<QPair<QString, QString>> replayList(const Connection* c)
 void guardSession(Connection& self, std::unique_ptr<ConnectionDriver>& driver,
                   const ConnectionDriver::SessionReport& report, const QString& modeBefore, bool inTransaction)
 {
+    // The picture was checked when it last changed.
+    if (report.variables.isEmpty() && !report.noBackslashEscapes) return;
     const auto [charset, mode, openedMode] = withExtras(&self, [](Extras& x) {
         return std::make_tuple(x.vars.value(kClient), x.vars.value(kSqlMode), x.opened.value(kSqlMode));
     });
@@ -1021,11 +1024,15 @@ void afterStatements(Connection& self, std::unique_ptr<ConnectionDriver>& driver
 {
     if (!driver || self.dialect() != SqlDialect::MySql) return;
     const ConnectionDriver::SessionReport report = driver->takeReport();
+    // The statements are read again only when the server says they changed the session.
     bool explained = true;
-    for (const QString& s : statements) {
-        const SessionEffects e = sessionEffects(&self, s);
-        explained = explained && !e.holdsState && (!e.settings.isEmpty() || e.setsAutocommit);
+    for (qsizetype i = 0; report.stateChanged && explained && i < statements.size(); ++i) {
+        const SessionEffects e = sessionEffects(&self, statements[i]);
+        explained = !e.holdsState && (!e.settings.isEmpty() || e.setsAutocommit);
     }
+    if (report.variables.isEmpty() && !report.noBackslashEscapes && !report.stateChanged &&
+        !report.resultStateChanged && !report.transactionState)
+        return;
     const QString modeBefore = withExtras(&self, [](Extras& x) { return x.vars.value(kSqlMode); });
     notePicture(&self, report, explained, inTransaction);
     guardSession(self, driver, report, modeBefore, inTransaction);

@@ -22,6 +22,9 @@ constexpr unsigned BinaryCharset = 63;
 // The session variables the server reports whenever a statement changes them.
 constexpr const char* kTrackedVariables = "character_set_client,character_set_connection,character_set_results,"
                                           "collation_connection,sql_mode,time_zone,autocommit";
+// Those read back (autocommit is in every reply's status).
+constexpr const char* kReadVariables = "character_set_client,character_set_connection,character_set_results,"
+                                       "collation_connection,sql_mode,time_zone";
 // Values from this size on go to the server as bound parameters of a prepared statement,
 // in pieces of kLongDataChunk, so they cost their own size on the wire (a pasted literal
 // costs up to twice that, and one statement must fit the server's packet limit).
@@ -165,7 +168,7 @@ public:
         if (!m_mysql) return;
         static const QByteArray probe = [] {
             QByteArray q = "SELECT ";
-            for (const QByteArray& name : QByteArray(kTrackedVariables).split(','))
+            for (const QByteArray& name : QByteArray(kReadVariables).split(','))
                 q += (q.size() > 7 ? ", @@session." : "@@session.") + name;
             return q;
         }();
@@ -174,7 +177,7 @@ public:
         if (!res) fail(probe);
         const MYSQL_ROW row = mysql_fetch_row(res);
         const unsigned long* len = row ? mysql_fetch_lengths(res) : nullptr;
-        const QList<QByteArray> names = QByteArray(kTrackedVariables).split(',');
+        const QList<QByteArray> names = QByteArray(kReadVariables).split(',');
         for (unsigned i = 0; row && i < mysql_num_fields(res) && i < unsigned(names.size()); ++i)
             m_report.variables.append({QString::fromLatin1(names[int(i)]),
                                        row[i] ? QString::fromLatin1(row[i], qsizetype(len[i])) : QString()});
@@ -187,7 +190,9 @@ public:
     QByteArray encode(const QString& sql) const override { return Cp874::encode(sql); }
 
     QString serverVersion() override { return QString::fromLatin1(mysql_get_server_info(m_mysql)); }
-    qint64 lastInsertId() override { return m_mysql ? qint64(mysql_insert_id(m_mysql)) : 0; }
+    // As the last statement left it: the read-back of the variables that may follow a
+    // statement must not change it.
+    qint64 lastInsertId() override { return m_mysql ? m_insertId : 0; }
     qint64 generatedKey() const override { return m_generated; }
 
     DataPacket run(const QByteArray& sql, qint64* affected) override
@@ -230,6 +235,7 @@ public:
             readBack |= noteReply(r != nullptr);
             if (r) mysql_free_result(r);
         }
+        m_insertId = qint64(mysql_insert_id(m_mysql));
         return packet;
     }
 
@@ -282,6 +288,7 @@ public:
                 readBack |= noteReply(true);
             }
             if (insertIds) insertIds->append(m_generated);
+            m_insertId = qint64(mysql_insert_id(m_mysql));
             if (!mysql_more_results(m_mysql)) break;
             status = mysql_next_result(m_mysql);
             if (status < 0) break;
@@ -536,6 +543,7 @@ private:
         if (mysql_stmt_execute(st)) stmtFail();
         if (affected) *affected = qint64(mysql_stmt_affected_rows(st));
         m_generated = qint64(mysql_stmt_insert_id(st));
+        m_insertId = qint64(mysql_insert_id(m_mysql));
         if (noteReply(false)) readVariables();
         return DataPacket();
     }
@@ -880,6 +888,7 @@ private:
     MYSQL* m_mysql = nullptr;
     bool m_tracking = false;
     SessionReport m_report;
+    qint64 m_insertId = 0;
     qint64 m_maxPacket = 0;
     qint64 m_generated = 0;  // the key the last statement generated
     QList<Prepared> m_statements;  // most recently used first

@@ -155,6 +155,16 @@ TEST_F(SessionGuard, TheServersReportIsThePictureOfTheSession)
     EXPECT_EQ(direct->execute("insert into t (name) values ('free')"), 1);
 }
 
+// The character sets a session may read texts in, by the client library's definition of
+// each: none in which a quote or backslash byte can end a character.
+TEST(EscapingBySize, CharacterSetsThatCanSwallowAQuoteAreKnown)
+{
+    for (const char* kept : {"tis620", "utf8mb3", "utf8mb4", "latin1", "ujis", "euckr", "gb2312", "binary"})
+        EXPECT_TRUE(charsetKeepsQuotes(QString::fromLatin1(kept))) << kept;
+    for (const char* refused : {"sjis", "cp932", "big5", "gbk", "gb18030", "ucs2", "no_such_set"})
+        EXPECT_FALSE(charsetKeepsQuotes(QString::fromLatin1(refused))) << refused;
+}
+
 // The hand-written escaping (texts, their bytes, whole numbers) against plain references:
 // a text built character by character, the client library's own escaping of the bytes,
 // the number's decimal text. Sizes around every size the code writes for: empty, one,
