@@ -22,7 +22,9 @@ void PostPending(ClientDataSet& ds)
 void ApplyInOneTransaction(const QList<ApplyStep>& steps, const QList<std::pair<QString, QVariantList>>& before)
 {
     // Rows whose last save is in doubt go again only when the user says so.
-    for (const ApplyStep& s : steps) AskAboutRowsInDoubt(*s.first);
+    QList<ClientDataSet*> dataSets;
+    for (const ApplyStep& s : steps) dataSets.append(s.first);
+    AskAboutRowsInDoubt(dataSets);
     Connection& conn = GetMainConnection();
     QList<Delta> deltas;
     for (const ApplyStep& s : steps) deltas.append(s.first->delta());

@@ -746,19 +746,31 @@ void renewCounterKeys(TKevraDM& dm, ClientDataSet& ds, const Delta& delta, const
 
 // Rows whose last save is in doubt go to the server again only when the user says so
 // (No is the default answer); otherwise they leave the change log.
-void AskAboutRowsInDoubt(ClientDataSet& ds)
+void AskAboutRowsInDoubt(ClientDataSet& ds) { AskAboutRowsInDoubt(QList<ClientDataSet*>{&ds}); }
+
+// One save, one question: the answer goes for the rows in doubt of every dataset of it.
+void AskAboutRowsInDoubt(const QList<ClientDataSet*>& dataSets)
 {
-    const int n = ds.inDoubtCount();
+    int n = 0;
+    for (const ClientDataSet* ds : dataSets)
+        if (ds) n += ds->inDoubtCount();
     if (n == 0) return;
-    const QString question =
-        QStringLiteral("%1 record(s) of the last save may already be stored: the connection to the database was "
-                       "lost before the server answered.\nCheck the records shown, then answer Yes to save them "
-                       "again or No to leave them out.")
-            .arg(n);
-    if (DialogService::instance().askYesNoDefaultNo(question, QStringLiteral("Save again?")))
-        ds.clearInDoubt();
-    else
-        ds.cancelInDoubt();
+    const QString question = RowsInDoubtQuestion().arg(n);
+    const bool again = DialogService::instance().askYesNoDefaultNo(question, QStringLiteral("บันทึกซ้ำหรือไม่"));
+    for (ClientDataSet* ds : dataSets) {
+        if (!ds || ds->inDoubtCount() == 0) continue;
+        if (again)
+            ds->clearInDoubt();
+        else
+            ds->cancelInDoubt();
+    }
+}
+
+QString RowsInDoubtQuestion()
+{
+    return QStringLiteral("ข้อมูล %1 รายการของการบันทึกครั้งก่อนอาจถูกบันทึกไว้แล้ว เพราะการเชื่อมต่อกับฐานข้อมูลขาดไป"
+                          "ก่อนที่เซิร์ฟเวอร์จะตอบกลับ\nโปรดตรวจดูรายการที่แสดงอยู่ แล้วตอบ Yes เพื่อบันทึกซ้ำ หรือ No "
+                          "เพื่อไม่บันทึกรายการเหล่านั้น");
 }
 
 QHash<int, qint64> LastGeneratedKeys() { return lastGeneratedKeys; }
@@ -794,9 +806,14 @@ LostSaveOutcome SettleLostSave(const QList<LostSaveStep>& steps)
                 if (row.kind == UpdateKind::Delete) continue;
                 if (row.kind == UpdateKind::Modify && !row.changed.contains(true)) continue;
                 try {
-                    return deltaRowStored(conn, table, delta, delta.rows[i], step.generatedKeys.value(i))
-                               ? LostSaveOutcome::Stored
-                               : LostSaveOutcome::NotStored;
+                    switch (deltaRowStored(conn, table, delta, delta.rows[i], step.generatedKeys.value(i))) {
+                    case StoredState::Stored:
+                        return LostSaveOutcome::Stored;
+                    case StoredState::NotStored:
+                        return LostSaveOutcome::NotStored;
+                    case StoredState::InDoubt:
+                        break;  // the next row may tell
+                    }
                 } catch (const DataError&) {
                     // Not identifiable: the next row may be.
                 }
@@ -956,11 +973,17 @@ TKevraDM::ApplyResult TKevraDM::applyDelta(Connection& conn, const Delta& delta,
         if (!settled) settled = settleLostSession(conn);
         if (!*settled) break;
         try {
-            if (deltaRowStored(conn, SqlAnalyzer::firstTable(sqlText), delta, delta.rows[i],
-                               pass1.generatedKeys().value(i)))
+            switch (deltaRowStored(conn, SqlAnalyzer::firstTable(sqlText), delta, delta.rows[i],
+                                   pass1.generatedKeys().value(i))) {
+            case StoredState::Stored:
                 stored.insert(i);
-            else
+                break;
+            case StoredState::NotStored:
                 f->second = lostTransactionMessage();
+                break;
+            case StoredState::InDoubt:
+                break;
+            }
         } catch (const DataError&) {
             // Not known still: the row is in doubt.
         }

@@ -281,6 +281,11 @@ void SettleLostCommitOrRethrow(const DataError& e, const QList<LostSaveStep>& st
 // Rows of the dataset whose last save is in doubt: asks the user whether to save them again
 // (DialogService, No the default); when not, they leave the change log.
 void AskAboutRowsInDoubt(ClientDataSet& DataSet);
+// The same for a save of several datasets: one question (in Thai, No the default) for all
+// of them, its answer applied to each.
+void AskAboutRowsInDoubt(const QList<ClientDataSet*>& DataSets);
+// The question, with %1 for the number of rows.
+QString RowsInDoubtQuestion();
 QVariant GetSQLData(const QString& SQL);
 QStringList GetListFromQuery(const QString& SQL);
 QString GetSQLSubQueryData(const QString& SQL);

@@ -20,7 +20,9 @@ QString tableOf(const QString& sql)
 void ApplyTogether(const QList<RegisterApplyStep>& steps, const std::function<void(Connection&)>& more)
 {
     // Rows whose last save is in doubt go again only when the user says so.
-    for (const RegisterApplyStep& s : steps) AskAboutRowsInDoubt(*s.dataSet);
+    QList<ClientDataSet*> dataSets;
+    for (const RegisterApplyStep& s : steps) dataSets.append(s.dataSet);
+    AskAboutRowsInDoubt(dataSets);
     Connection& c = GetMainConnection();
     QList<LostSaveStep> applied;
     auto rollback = [&c] {

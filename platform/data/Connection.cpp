@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -61,6 +62,14 @@ struct Extras {
     bool lost = false;          // the next statement opens a new session
     quint64 lostSession = 0;  // the server's id of a session lost with an unknown outcome
     bool lostTold = false;  // Lost was told and no Connected since
+    // The session as its server reports it (see ConnectionDriver::SessionReport): the
+    // tracked variables now, their values once the connection had set the session up, and
+    // those changed since, in the order they changed (what a new session must be given).
+    QMap<QString, QString> vars;
+    QMap<QString, QString> opened;
+    QStringList changed;
+    QString transactionState;
+    bool readBack = false;  // statements ran past the connection: read the variables first
 };
 struct ExtrasTable {
     QMutex mutex;
@@ -95,6 +104,9 @@ void tell(const Connection* c, ConnectionState state)
 
 void forgetSession(const Connection* c, bool& inTransaction);
 void readStatus(const Connection* c, ConnectionDriver* driver, bool& inTransaction);
+void startPicture(const Connection* c, ConnectionDriver* driver);
+void notePicture(const Connection* c, const ConnectionDriver::SessionReport& report, bool explained, bool inTransaction);
+QList<QPair<QString, QString>> replayList(const Connection* c);
 
 QString timeText(const QTime& t)
 {
@@ -173,8 +185,12 @@ void Connection::open()
         throw;
     }
     m_driver = std::move(driver);
+    // What the lost session had is what the new one is given: taken before the new
+    // session's own report replaces the picture.
+    const QList<QPair<QString, QString>> settings = again ? replayList(this) : QList<QPair<QString, QString>>();
     forgetSession(this, m_inTransaction);
     readStatus(this, m_driver.get(), m_inTransaction);
+    startPicture(this, m_driver.get());
     const qint64 maxPacket = m_driver->maxPacket();
     const bool wasLost = withExtras(this, [&](Extras& x) {
         x.maxPacket = maxPacket;
@@ -184,6 +200,7 @@ void Connection::open()
         // A session opened by choice starts with none of the last one's settings.
         withExtras(this, [](Extras& x) {
             x.sessionSettings.clear();
+            x.changed.clear();
             return 0;
         });
         // A connection told lost and opened again by the next statement is back: say so, or
@@ -191,7 +208,6 @@ void Connection::open()
         if (wasLost) tell(this, ConnectionState::Connected);
         return;
     }
-    const QList<QPair<QString, QString>> settings = withExtras(this, [](Extras& x) { return x.sessionSettings; });
     for (const auto& [what, setting] : settings) {
         try {
             qint64 n = 0;
@@ -203,6 +219,7 @@ void Connection::open()
             if (databaseErrorCause(e) != DatabaseErrorCause::ConnectionLost) {
                 const QString key = what;
                 withExtras(this, [&key](Extras& x) {
+                    x.changed.removeAll(key);
                     x.sessionSettings.removeIf([&key](const QPair<QString, QString>& s) { return s.first == key; });
                     return 0;
                 });
@@ -214,6 +231,7 @@ void Connection::open()
         }
     }
     readStatus(this, m_driver.get(), m_inTransaction);
+    notePicture(this, m_driver->takeReport(), true, m_inTransaction);
     withExtras(this, [](Extras& x) {
         x.lost = false;
         return 0;
@@ -240,6 +258,7 @@ void* Connection::nativeHandle()
     // anything from now on.
     withExtras(this, [](Extras& x) {
         x.otherState = true;
+        x.readBack = true;
         return 0;
     });
     return m_driver->handle();
@@ -865,6 +884,198 @@ void noteSession(const Connection* c, SqlDialect dialect, const QString& sql, co
     });
 }
 
+const QString kClient = QStringLiteral("character_set_client");
+const QString kSqlMode = QStringLiteral("sql_mode");
+
+bool hasMode(const QString& modes, const char* mode)
+{
+    return modes.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(QLatin1String(mode), Qt::CaseInsensitive);
+}
+
+// A mode under which the connection's reading of statements differs from the server's
+// (quotes, backslashes): a session with it is not set up again on a new session.
+bool quotingMode(const QString& modes)
+{
+    for (const char* mode : {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI", "ORACLE", "MSSQL", "DB2", "POSTGRESQL",
+                             "MAXDB"})
+        if (hasMode(modes, mode)) return true;
+    return false;
+}
+
+// The session the connection set up, as the server reported it once it was set up.
+void startPicture(const Connection* c, ConnectionDriver* driver)
+{
+    if (!driver || c->dialect() != SqlDialect::MySql) return;
+    const ConnectionDriver::SessionReport r = driver->takeReport();
+    withExtras(c, [&](Extras& x) {
+        x.vars.clear();
+        for (const auto& [name, value] : r.variables) x.vars[name] = value;
+        x.opened = x.vars;
+        x.transactionState.clear();
+        x.readBack = false;
+        return 0;
+    });
+}
+
+// Takes what the server reported of the session into the connection's picture of it.
+// `explained`: the statements were plain settings the connection sets up again itself, so
+// a change of state the server reports is theirs.
+void notePicture(const Connection* c, const ConnectionDriver::SessionReport& r, bool explained, bool inTransaction)
+{
+    if (c->dialect() != SqlDialect::MySql) return;
+    withExtras(c, [&](Extras& x) {
+        bool varChanged = false;
+        for (const auto& [name, value] : r.variables) {
+            const auto it = x.vars.constFind(name);
+            if (it != x.vars.constEnd() && *it == value) continue;
+            x.vars[name] = value;
+            varChanged = true;
+            x.changed.removeAll(name);
+            x.changed.append(name);
+            if (name == kSqlMode && quotingMode(value)) x.otherState = true;
+        }
+        if (r.transactionState) {
+            x.transactionState = *r.transactionState;
+            // LOCK TABLES as the server says, whatever statement took or ended it.
+            x.tablesLocked = x.transactionState.size() >= 8 && x.transactionState[7] == QLatin1Char('L');
+        }
+        if (r.stateChanged && !explained) x.otherState = true;
+        // Rows came back and the session changed outside a transaction, in nothing tracked.
+        if (r.resultStateChanged && !inTransaction && !x.autocommitOff && !varChanged) x.otherState = true;
+        return 0;
+    });
+}
+
+// What a new session in place of a lost one is given: the tracked variables the server
+// reported changed (their values, never a statement's text), then the caller's other plain
+// settings as the connection rebuilt them. Nothing the program cannot write texts under.
+QList<QPair<QString, QString>> replayList(const Connection* c)
+{
+    return withExtras(c, [&](Extras& x) {
+        QList<QPair<QString, QString>> out;
+        for (const QString& name : std::as_const(x.changed)) {
+            const QString value = x.vars.value(name);
+            if (name == QLatin1String("autocommit") || value == x.opened.value(name)) continue;
+            if (name.startsWith(QLatin1String("character_set_")) && !charsetKeepsQuotes(value)) continue;
+            if (name == kSqlMode && quotingMode(value)) continue;
+            static const QRegularExpression plainValue(QStringLiteral("^[A-Za-z0-9_,:+\\-./ ]*$"));
+            if (!plainValue.match(value).hasMatch()) continue;
+            out.append({name, QStringLiteral("SET SESSION %1 = '%2'").arg(name, value)});
+        }
+        for (const auto& setting : std::as_const(x.sessionSettings)) {
+            // Character sets and the tracked variables come from the server's report.
+            const QString& what = setting.first;
+            if (what == QLatin1String("names") || what == QLatin1String("charset") || x.opened.contains(what)) continue;
+            out.append(setting);
+        }
+        return out;
+    });
+}
+
+// A setting the program cannot write texts under, named by the server's report: undone on
+// the session at once and refused with an error. A session that cannot be set back ends.
+void guardSession(Connection& self, std::unique_ptr<ConnectionDriver>& driver,
+                  const ConnectionDriver::SessionReport& report, const QString& modeBefore, bool inTransaction)
+{
+    // The picture was checked when it last changed.
+    if (report.variables.isEmpty() && !report.noBackslashEscapes) return;
+    const auto [charset, mode, openedMode] = withExtras(&self, [](Extras& x) {
+        return std::make_tuple(x.vars.value(kClient), x.vars.value(kSqlMode), x.opened.value(kSqlMode));
+    });
+    const bool badCharset = !charset.isEmpty() && !charsetKeepsQuotes(charset);
+    const bool badMode = report.noBackslashEscapes || hasMode(mode, "NO_BACKSLASH_ESCAPES");
+    if (!badCharset && !badMode) return;
+    const QString restoreMode = !quotingMode(modeBefore) ? modeBefore : openedMode;
+    QString message;
+    if (badCharset)
+        message = QStringLiteral("The character set %1 is refused: in it a quote or a backslash can be read as part "
+                                 "of a character, so texts this program sends could be read as SQL. The connection "
+                                 "reads and writes TIS-620 again.")
+                      .arg(charset);
+    else
+        message = QStringLiteral("The SQL mode NO_BACKSLASH_ESCAPES is refused: under it texts this program sends "
+                                 "could be read as SQL. The connection's SQL mode is %1 again.")
+                      .arg(restoreMode.isEmpty() ? QStringLiteral("''") : restoreMode);
+    try {
+        if (!driver) throw DataError(message);
+        qint64 n = 0;
+        if (badCharset) driver->run("SET NAMES tis620", &n);
+        if (badMode) {
+            static const QRegularExpression words(QStringLiteral("^[A-Za-z0-9_,]*$"));
+            if (quotingMode(restoreMode) || !words.match(restoreMode).hasMatch()) throw DataError(message);
+            driver->run("SET SESSION sql_mode = '" + restoreMode.toLatin1() + "'", &n);
+        }
+        const ConnectionDriver::SessionReport after = driver->takeReport();
+        notePicture(&self, after, true, inTransaction);
+        const bool still = withExtras(&self, [](Extras& x) {
+            return !charsetKeepsQuotes(x.vars.value(kClient)) || hasMode(x.vars.value(kSqlMode), "NO_BACKSLASH_ESCAPES");
+        });
+        if (still || after.noBackslashEscapes) throw DataError(message);
+    } catch (const DataError&) {
+        self.close();
+    }
+    throw DataError(message);
+}
+
+// After statements ran (or failed after replies): the server's report of the session goes
+// into the connection's picture, and a setting texts cannot be written under is refused.
+void afterStatements(Connection& self, std::unique_ptr<ConnectionDriver>& driver, const QStringList& statements,
+                     bool inTransaction)
+{
+    if (!driver || self.dialect() != SqlDialect::MySql) return;
+    const ConnectionDriver::SessionReport report = driver->takeReport();
+    // The statements are read again only when the server says they changed the session.
+    bool explained = true;
+    for (qsizetype i = 0; report.stateChanged && explained && i < statements.size(); ++i) {
+        const SessionEffects e = sessionEffects(&self, statements[i]);
+        explained = !e.holdsState && (!e.settings.isEmpty() || e.setsAutocommit);
+    }
+    if (report.variables.isEmpty() && !report.noBackslashEscapes && !report.stateChanged &&
+        !report.resultStateChanged && !report.transactionState)
+        return;
+    const QString modeBefore = withExtras(&self, [](Extras& x) { return x.vars.value(kSqlMode); });
+    notePicture(&self, report, explained, inTransaction);
+    guardSession(self, driver, report, modeBefore, inTransaction);
+}
+
+// Before a statement is sent: statements that ran past the connection (its native handle)
+// may have changed the session; the server is asked first.
+void beforeStatement(Connection& self, std::unique_ptr<ConnectionDriver>& driver, bool inTransaction)
+{
+    if (!driver || self.dialect() != SqlDialect::MySql) return;
+    if (!withExtras(&self, [](Extras& x) { return x.readBack; })) return;
+    withExtras(&self, [](Extras& x) {
+        x.readBack = false;
+        return 0;
+    });
+    driver->readVariables();
+    afterStatements(self, driver, {}, inTransaction);
+}
+
+// A statement that sets sql_mode for itself alone (SET STATEMENT sql_mode = ... FOR ...)
+// would read texts this program wrote under that mode: refused before it is sent.
+void refuseStatementMode(const QString& sql)
+{
+    const QString code = codeOnly(sql);
+    if (!code.startsWith(QLatin1String("SET STATEMENT"))) return;
+    const qsizetype forAt = code.indexOf(QLatin1String(" FOR "));
+    const QString settings = forAt < 0 ? code : code.left(forAt);
+    static const QRegularExpression names(QStringLiteral("\\b(SQL_MODE|CHARACTER_SET_\\w*|COLLATION_\\w*)\\b"));
+    if (settings.contains(names))
+        throw DataError(QStringLiteral("A statement that sets its own SQL mode or character set (SET STATEMENT ... "
+                                       "FOR) is refused: texts this program sends could be read as SQL under it. "
+                                       "Nothing was sent."));
+}
+
+// After a statement failed: what its replies reported still counts (a batch's statements
+// before the failing one ran); a refusal then goes before the failure.
+void reportAfterFailure(Connection& self, std::unique_ptr<ConnectionDriver>& driver, const QStringList& statements,
+                        bool inTransaction)
+{
+    if (!driver || !self.isOpen()) return;
+    afterStatements(self, driver, statements, inTransaction);
+}
+
 // Opens a new session in place of a lost one, with the caller's session settings.
 void reconnect(Connection& self)
 {
@@ -1003,13 +1214,19 @@ DataPacket Connection::query(const QString& sql)
     timer.start();
     qint64 affected = 0;
     try {
-        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{sql},
-                                  [&] { return m_driver->run(m_driver->encode(sql), &affected); });
+        if (dialect() == SqlDialect::MySql) refuseStatementMode(sql);
+        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{sql}, [&] {
+            beforeStatement(*this, m_driver, m_inTransaction);
+            return m_driver->run(m_driver->encode(sql), &affected);
+        });
         m_lastAffected = affected;
-        noteSession(this, m_dialect, sql, &p, m_driver->generatedKey());
+        const qint64 key = m_driver->generatedKey();
+        noteSession(this, m_dialect, sql, &p, key);
+        afterStatements(*this, m_driver, QStringList{sql}, m_inTransaction);
         if (tracingOn(m_trace)) trace(sql, timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
+        reportAfterFailure(*this, m_driver, QStringList{sql}, m_inTransaction);
         if (tracingOn(m_trace)) trace(sql, timer.elapsed(), e.message());
         throw;
     }
@@ -1030,13 +1247,18 @@ DataPacket Connection::runBound(const Bound& bound)
     // session is the code, never a value.
     const QString code = bound.pieces.join(QLatin1Char('?'));
     try {
-        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{code},
-                                  [&] { return m_driver->runBound(bound.pieces, bound.values, &affected); });
+        if (dialect() == SqlDialect::MySql) refuseStatementMode(code);
+        DataPacket p = recovering(*this, m_driver, m_inTransaction, QStringList{code}, [&] {
+            beforeStatement(*this, m_driver, m_inTransaction);
+            return m_driver->runBound(bound.pieces, bound.values, &affected);
+        });
         m_lastAffected = affected;
         noteSession(this, m_dialect, code, &p, m_driver->generatedKey());
+        afterStatements(*this, m_driver, QStringList{code}, m_inTransaction);
         if (tracingOn(m_trace)) trace(traceText(*this, bound.pieces, bound.values), timer.elapsed(), {});
         return p;
     } catch (const DataError& e) {
+        reportAfterFailure(*this, m_driver, QStringList{code}, m_inTransaction);
         if (tracingOn(m_trace)) trace(traceText(*this, bound.pieces, bound.values), timer.elapsed(), e.message());
         throw;
     }
@@ -1074,6 +1296,21 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
     affected.clear();
     if (insertIds) insertIds->clear();
     if (statements.isEmpty()) return;
+    if (dialect() == SqlDialect::MySql) {
+        for (const QString& s : statements) refuseStatementMode(s);
+        // Statements after one that may change the session would be read under the change
+        // before the server could report it: such a list goes one statement at a time.
+        bool plain = true;
+        for (qsizetype i = 0; i + 1 < statements.size() && plain; ++i) plain = plainEffects(statements[i]).has_value();
+        if (!plain) {
+            for (const QString& s : statements) {
+                query(s);
+                affected.append(m_lastAffected);
+                if (insertIds) insertIds->append(lastGeneratedKey());
+            }
+            return;
+        }
+    }
     const QString text = statements.join(QStringLiteral(";\n"));
     QElapsedTimer timer;
     timer.start();
@@ -1081,6 +1318,7 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
     try {
         try {
             recovering(*this, m_driver, m_inTransaction, statements, [&] {
+                beforeStatement(*this, m_driver, m_inTransaction);
                 affected.clear();
                 ids.clear();
                 QList<QByteArray> encoded;
@@ -1094,10 +1332,12 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
             for (qsizetype i = 0; i < affected.size() && i < statements.size(); ++i)
                 noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
             if (insertIds) *insertIds = ids;
+            reportAfterFailure(*this, m_driver, statements.mid(0, affected.size()), m_inTransaction);
             throw;
         }
         for (qsizetype i = 0; i < statements.size(); ++i)
             noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
+        afterStatements(*this, m_driver, statements, m_inTransaction);
         if (insertIds) *insertIds = ids;
         m_lastAffected = affected.isEmpty() ? 0 : affected.last();
         if (tracingOn(m_trace)) trace(text, timer.elapsed(), {});
@@ -1160,6 +1400,28 @@ void appendEscaped(QString& out, QStringView text)
     out.append(text.mid(from));
 }
 }  // namespace
+
+void appendEscapedBytes(QByteArray& out, QByteArrayView text)
+{
+    // Every byte is written at most twice: the room for that is made once, then cut to
+    // what was written.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * text.size());
+    char* w = out.data() + start;
+    for (const char c : text) {
+        switch (c) {
+        case 0: *w++ = '\\'; *w++ = '0'; break;
+        case '\n': *w++ = '\\'; *w++ = 'n'; break;
+        case '\r': *w++ = '\\'; *w++ = 'r'; break;
+        case '\\': *w++ = '\\'; *w++ = '\\'; break;
+        case '\'': *w++ = '\\'; *w++ = '\''; break;
+        case '"': *w++ = '\\'; *w++ = '"'; break;
+        case 0x1A: *w++ = '\\'; *w++ = 'Z'; break;
+        default: *w++ = c; break;
+        }
+    }
+    out.resize(w - out.constData());
+}
 
 QString Connection::escapeString(const QString& text) const
 {

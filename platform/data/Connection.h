@@ -6,7 +6,11 @@
 // counts it even when nothing changed), the connect timeout of the parameters, and a
 // session sql_mode that is the server's without ONLY_FULL_GROUP_BY, ANSI_QUOTES and
 // NO_BACKSLASH_ESCAPES. Text goes over the wire in code page 874; binary columns and
-// blobs stay bytes.
+// blobs stay bytes. The server reports the session's settings and state with its replies
+// (session tracking): a character set in which a quote or backslash byte can end a
+// character, or NO_BACKSLASH_ESCAPES, however set, is undone at once and the statement
+// fails with DataError ("... is refused ..."); SET STATEMENT naming sql_mode or a
+// character set is refused before it is sent.
 //
 // Every failure throws DatabaseError with the server's message and code.
 #include "platform/data/DataError.h"
@@ -94,8 +98,9 @@ public:
     // "?" (the list's values in order) or ":name" (a list gives each name the next value at
     // its first appearance and the same value when it repeats; a map gives it
     // params["name"]); inside string literals, quoted identifiers and comments they are text.
-    // MariaDB: each value becomes a literal escaped by the client library for the session's
-    // character set; SQLite: the values are bound with sqlite3_bind (a NUL in a text is
+    // MariaDB: each value becomes a literal escaped by the connection for the session it
+    // keeps (TIS-620, backslash escapes: a setting that would read texts otherwise is
+    // refused, see ConnectionRecovery.h); SQLite: the values are bound with sqlite3_bind (a NUL in a text is
     // kept). A count that does not match, a name without a value or "?" mixed with names
     // throws DataError.
     DataPacket query(const QString& sql, const QVariantList& params);

@@ -53,10 +53,36 @@ public:
     virtual SessionStatus sessionStatus() const { return {}; }
     // The server's id of this session (0 when it has none).
     virtual quint64 sessionId() const { return 0; }
+
+    // What the server reported of its session with the replies since the last call
+    // (session tracking): the tracked system variables it reported (name in lower case,
+    // value, in the order reported; after a statement that returned rows, or one that
+    // changed a character set, the values read back from the server), whether it said
+    // other session state changed, its transaction state ("T_______": transaction,
+    // reads, writes, ... "L" for LOCK TABLES) and whether any reply had
+    // NO_BACKSLASH_ESCAPES in its status.
+    struct SessionReport {
+        QList<QPair<QString, QString>> variables;
+        bool stateChanged = false;
+        bool resultStateChanged = false;  // a statement that returned rows changed something
+        std::optional<QString> transactionState;
+        bool noBackslashEscapes = false;
+        bool tracked = true;  // false: the server keeps no such reports (variables read back)
+    };
+    virtual SessionReport takeReport() { return {}; }
+    // Reads the tracked variables back from the server into the next report.
+    virtual void readVariables() {}
 };
 
 std::unique_ptr<ConnectionDriver> makeMariaDbDriver();
 std::unique_ptr<ConnectionDriver> makeSqliteDriver();
+
+// Whether texts written as TIS-620 bytes with backslash escapes stay texts in a session that
+// reads statements in `charset`: no quote or backslash byte can be the end of a character
+// there. A character set the client library does not know counts as not keeping them.
+bool charsetKeepsQuotes(const QString& charset);
+// A text's bytes escaped for MariaDB (backslash rules, single-byte character set) added to `out`.
+void appendEscapedBytes(QByteArray& out, QByteArrayView text);
 
 // Field type of a declared column type ("varchar(20)", "int(11) unsigned", "TEXT", ...).
 FieldType fieldTypeOfDeclaration(const QString& declaration, int* size = nullptr);

@@ -2,9 +2,10 @@
 // How a connection takes up a lost server connection again, and what it tells its owner.
 //
 // The connection follows the session's state from the server's replies (in transaction,
-// autocommit) and from its statements, read as the server reads them (names in any case or
-// quoting, comments left out): whatever statement opened a transaction, the server's word
-// decides. Held state is judged conservatively: only statements known to leave nothing
+// autocommit, the tracked variables, a change of session state, LOCK TABLES) and, for what
+// the server does not report (named locks, user variables set by a read, a generated key,
+// sequences), from its statements, read as the server reads them (names in any case or
+// quoting, comments left out): where both speak, the server's word decides. Held state is judged conservatively: only statements known to leave nothing
 // (reads and writes of rows without a locking read, SHOW, DESCRIBE, the end of a
 // transaction, changes of objects on the server, plain settings) leave the session free,
 // as long as they call no sequence function and give no user variable a value; GET_LOCK
@@ -15,9 +16,10 @@
 //
 // A statement that provably never left the client (the server had closed the idle
 // connection, or the send failed) goes on a new session with the same parameters and
-// session settings (SET NAMES tis620, the session sql_mode, and the plain session settings
-// the caller ran: SET [SESSION] name = literal, SET NAMES, SET CHARACTER SET, each rebuilt
-// by the connection from what it read, never the caller's text), unless the old session
+// session settings (SET NAMES tis620, the session sql_mode, the tracked variables the
+// server reported changed, by their reported values, and the caller's other plain session
+// settings: SET [SESSION] name = literal, rebuilt by the connection from what it read,
+// never the caller's text; nothing refused, no mode that changes quoting), unless the old session
 // held state a new one would not have: then it fails with lostTransactionMessage() and the
 // next call opens a new session. A statement that
 // reached the server is never sent again, whatever it is. When its reply is lost:

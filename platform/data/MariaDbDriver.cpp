@@ -19,6 +19,12 @@
 namespace {
 
 constexpr unsigned BinaryCharset = 63;
+// The session variables the server reports whenever a statement changes them.
+constexpr const char* kTrackedVariables = "character_set_client,character_set_connection,character_set_results,"
+                                          "collation_connection,sql_mode,time_zone,autocommit";
+// Those read back (autocommit is in every reply's status).
+constexpr const char* kReadVariables = "character_set_client,character_set_connection,character_set_results,"
+                                       "collation_connection,sql_mode,time_zone";
 // Values from this size on go to the server as bound parameters of a prepared statement,
 // in pieces of kLongDataChunk, so they cost their own size on the wire (a pasted literal
 // costs up to twice that, and one statement must fit the server's packet limit).
@@ -80,19 +86,31 @@ public:
         if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(), pass.constData(),
                                 db.isEmpty() ? nullptr : db.constData(), unsigned(p.port > 0 ? p.port : 3306),
                                 sock.isEmpty() ? nullptr : sock.constData(),
-                                CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
+                                CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS | CLIENT_SESSION_TRACKING)) {
             const DatabaseError err(errorText(m), int(mysql_errno(m)));
             mysql_close(m);
             throw err;
         }
         m_mysql = m;
+        m_report = {};
         try {
+            // The server reports what the session is from now on; one that cannot (an old
+            // server) has its variables read back after every statement instead.
+            try {
+                exec("SET SESSION session_track_system_variables = '" + QByteArray(kTrackedVariables) +
+                     "', SESSION session_track_state_change = ON, SESSION session_track_transaction_info = STATE");
+                m_tracking = true;
+            } catch (const DatabaseError& e) {
+                if (e.code() != 1193 && e.code() != 1231) throw;  // unknown variable, value refused
+                m_tracking = false;
+            }
             exec("SET NAMES tis620");
             // The server's own mode, without the three that break SQL written for older servers.
             DataPacket mode = run("SELECT @@GLOBAL.sql_mode, @@max_allowed_packet", nullptr);
             const QString serverMode = mode.rows.isEmpty() ? QString() : mode.value(0, 0).toString();
             m_maxPacket = mode.rows.isEmpty() ? 0 : mode.value(0, 1).toLongLong();
             exec("SET SESSION sql_mode = '" + Connection::sessionSqlMode(serverMode).toLatin1() + "'");
+            readVariables();
         } catch (...) {
             close();
             throw;
@@ -137,24 +155,69 @@ public:
         return s;
     }
     quint64 sessionId() const override { return m_mysql ? quint64(mysql_thread_id(m_mysql)) : 0; }
+    SessionReport takeReport() override
+    {
+        SessionReport r = std::move(m_report);
+        m_report = {};
+        m_report.tracked = m_tracking;
+        r.tracked = m_tracking;
+        return r;
+    }
+    void readVariables() override
+    {
+        if (!m_mysql) return;
+        static const QByteArray probe = [] {
+            QByteArray q = "SELECT ";
+            for (const QByteArray& name : QByteArray(kReadVariables).split(','))
+                q += (q.size() > 7 ? ", @@session." : "@@session.") + name;
+            return q;
+        }();
+        if (mysql_real_query(m_mysql, probe.constData(), probe.size()) != 0) fail(probe);
+        MYSQL_RES* res = mysql_store_result(m_mysql);
+        if (!res) fail(probe);
+        const MYSQL_ROW row = mysql_fetch_row(res);
+        const unsigned long* len = row ? mysql_fetch_lengths(res) : nullptr;
+        const QList<QByteArray> names = QByteArray(kReadVariables).split(',');
+        for (unsigned i = 0; row && i < mysql_num_fields(res) && i < unsigned(names.size()); ++i)
+            m_report.variables.append({QString::fromLatin1(names[int(i)]),
+                                       row[i] ? QString::fromLatin1(row[i], qsizetype(len[i])) : QString()});
+        mysql_free_result(res);
+        noteStatus();
+    }
     qint64 maxPacket() const override { return m_maxPacket; }
     bool isOpen() const override { return m_mysql != nullptr; }
     void* handle() override { return m_mysql; }
     QByteArray encode(const QString& sql) const override { return Cp874::encode(sql); }
 
     QString serverVersion() override { return QString::fromLatin1(mysql_get_server_info(m_mysql)); }
-    qint64 lastInsertId() override { return m_mysql ? qint64(mysql_insert_id(m_mysql)) : 0; }
+    // As the last statement left it: the read-back of the variables that may follow a
+    // statement must not change it.
+    qint64 lastInsertId() override { return m_mysql ? m_insertId : 0; }
     qint64 generatedKey() const override { return m_generated; }
 
     DataPacket run(const QByteArray& sql, qint64* affected) override
     {
         checkPacket(sql.size(), sql);
         m_generated = 0;
+        bool readBack = false;
+        struct ReadBack {  // also when the statement failed after a reply that changed something
+            MariaDbDriver* d;
+            bool& on;
+            ~ReadBack()
+            {
+                if (on && d->m_mysql && !mysql_more_results(d->m_mysql)) {
+                    try {
+                        d->readVariables();
+                    } catch (const DataError&) {}
+                }
+            }
+        } readBackGuard{this, readBack};
         if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0) fail(sql);
         DataPacket packet;
         if (mysql_field_count(m_mysql) == 0) {
             if (affected) *affected = qint64(mysql_affected_rows(m_mysql));
             m_generated = qint64(mysql_insert_id(m_mysql));
+            readBack |= noteReply(false);
         } else {
             MYSQL_RES* res = mysql_use_result(m_mysql);
             if (!res) fail(sql);
@@ -162,13 +225,17 @@ public:
             const bool bad = mysql_errno(m_mysql) != 0;
             mysql_free_result(res);
             if (bad) fail(sql);
+            readBack |= noteReply(true);
             if (affected) *affected = packet.rowCount();
         }
         // Stored procedures answer with more results; read and drop them.
         while (mysql_more_results(m_mysql)) {
             if (mysql_next_result(m_mysql) > 0) fail(sql);
-            if (MYSQL_RES* r = mysql_store_result(m_mysql)) mysql_free_result(r);
+            MYSQL_RES* r = mysql_store_result(m_mysql);
+            readBack |= noteReply(r != nullptr);
+            if (r) mysql_free_result(r);
         }
+        m_insertId = qint64(mysql_insert_id(m_mysql));
         return packet;
     }
 
@@ -193,19 +260,35 @@ public:
             MYSQL* m;
             ~Off() { mysql_set_server_option(m, MYSQL_OPTION_MULTI_STATEMENTS_OFF); }
         } off{m_mysql};
+        bool readBack = false;
+        struct ReadBack {
+            MariaDbDriver* d;
+            bool& on;
+            ~ReadBack()
+            {
+                if (on && d->m_mysql && !mysql_more_results(d->m_mysql)) {
+                    try {
+                        d->readVariables();
+                    } catch (const DataError&) {}
+                }
+            }
+        } readBackGuard{this, readBack};
         int status = mysql_real_query(m_mysql, sql.constData(), sql.size());
         for (qsizetype i = 0;; ++i) {
             if (status != 0) fail(statements.value(i));  // this one failed; the rest never ran
             if (mysql_field_count(m_mysql) == 0) {
                 affected.append(qint64(mysql_affected_rows(m_mysql)));
                 m_generated = qint64(mysql_insert_id(m_mysql));
+                readBack |= noteReply(false);
             } else {
                 MYSQL_RES* r = mysql_store_result(m_mysql);
                 affected.append(r ? qint64(mysql_num_rows(r)) : 0);
                 if (r) mysql_free_result(r);
                 m_generated = 0;
+                readBack |= noteReply(true);
             }
             if (insertIds) insertIds->append(m_generated);
+            m_insertId = qint64(mysql_insert_id(m_mysql));
             if (!mysql_more_results(m_mysql)) break;
             status = mysql_next_result(m_mysql);
             if (status < 0) break;
@@ -245,14 +328,11 @@ public:
             if (const std::optional<QString> plain = plainLiteral(values[k])) {
                 sql += plain->toLatin1();
             } else {
-                // Escaped by the client library for the session's character set.
-                const QByteArray& text = texts[k];
-                QByteArray escaped(text.size() * 2 + 1, Qt::Uninitialized);
-                const unsigned long n =
-                    mysql_real_escape_string(m_mysql, escaped.data(), text.constData(), (unsigned long)text.size());
-                if (n == (unsigned long)-1) fail(sql);
+                // Escaped for the session the connection keeps: TIS-620 texts, backslash
+                // escapes (it refuses any other). The client library's own escaping follows
+                // a status flag of the last reply, which a SET STATEMENT leaves behind.
                 sql += '\'';
-                sql += QByteArrayView(escaped.constData(), qsizetype(n));
+                appendEscapedBytes(sql, texts[k]);
                 sql += '\'';
             }
             sql += encode(pieces.value(k + 1));
@@ -463,6 +543,8 @@ private:
         if (mysql_stmt_execute(st)) stmtFail();
         if (affected) *affected = qint64(mysql_stmt_affected_rows(st));
         m_generated = qint64(mysql_stmt_insert_id(st));
+        m_insertId = qint64(mysql_insert_id(m_mysql));
+        if (noteReply(false)) readVariables();
         return DataPacket();
     }
 
@@ -484,6 +566,53 @@ private:
         throw DatabaseError(errorText(m_mysql), int(mysql_errno(m_mysql)), Cp874::decode(sql));
     }
     void exec(const QByteArray& sql) { run(sql, nullptr); }
+
+    // The status of the last reply into the report.
+    void noteStatus()
+    {
+        unsigned int flags = 0;
+        if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &flags) != 0) return;
+        if (flags & SERVER_STATUS_NO_BACKSLASH_ESCAPES) m_report.noBackslashEscapes = true;
+    }
+
+    // What the server reported with a reply; true when the variables are to be read back:
+    // the reply of a statement that returned rows carries no report of what changed (only
+    // that something did), nor does a change of character set name the collation it chose.
+    bool noteReply(bool resultSet)
+    {
+        unsigned int flags = 0;
+        if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &flags) != 0) return true;
+        if (flags & SERVER_STATUS_NO_BACKSLASH_ESCAPES) m_report.noBackslashEscapes = true;
+        if (!m_tracking) return true;
+        if (!(flags & SERVER_SESSION_STATE_CHANGED)) return false;
+        if (resultSet) {
+            m_report.resultStateChanged = true;
+            return true;
+        }
+        bool readBack = false;
+        const char* data = nullptr;
+        size_t length = 0;
+        QString name;
+        bool isName = true;
+        for (int r = mysql_session_track_get_first(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length); r == 0;
+             r = mysql_session_track_get_next(m_mysql, SESSION_TRACK_SYSTEM_VARIABLES, &data, &length)) {
+            const QString text = QString::fromLatin1(data, qsizetype(length));
+            if (isName) {
+                name = text.toLower();
+            } else {
+                m_report.variables.append({name, text});
+                if (name.startsWith(QLatin1String("character_set_")) || name.startsWith(QLatin1String("collation_")))
+                    readBack = true;
+            }
+            isName = !isName;
+        }
+        if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_STATE_CHANGE, &data, &length) == 0 ||
+            mysql_session_track_get_first(m_mysql, SESSION_TRACK_SCHEMA, &data, &length) == 0)
+            m_report.stateChanged = true;
+        if (mysql_session_track_get_first(m_mysql, SESSION_TRACK_TRANSACTION_STATE, &data, &length) == 0)
+            m_report.transactionState = QString::fromLatin1(data, qsizetype(length));
+        return readBack;
+    }
 
     static unsigned charWidth(unsigned charsetnr)
     {
@@ -757,6 +886,9 @@ private:
     }
 
     MYSQL* m_mysql = nullptr;
+    bool m_tracking = false;
+    SessionReport m_report;
+    qint64 m_insertId = 0;
     qint64 m_maxPacket = 0;
     qint64 m_generated = 0;  // the key the last statement generated
     QList<Prepared> m_statements;  // most recently used first
@@ -769,6 +901,23 @@ private:
 }  // namespace
 
 std::unique_ptr<ConnectionDriver> makeMariaDbDriver() { return std::make_unique<MariaDbDriver>(); }
+
+bool charsetKeepsQuotes(const QString& charset)
+{
+    if (charset.compare(QLatin1String("tis620"), Qt::CaseInsensitive) == 0) return true;
+    const QByteArray name = charset.toLower().toLatin1();
+    const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_name(name.constData());
+    if (!cs) return false;
+    if (cs->char_maxlen <= 1) return true;
+    if (!cs->mb_valid || cs->char_minlen > 1) return false;
+    // Any lead byte followed by one of the bytes that end or escape a text.
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (const char trail : {'\\', '\'', '"', '`'}) {
+            const char pair[2] = {char(lead), trail};
+            if (cs->mb_valid(pair, pair + 2) > 1) return false;
+        }
+    return true;
+}
 
 FieldType fieldTypeOfDeclaration(const QString& declaration, int* size)
 {

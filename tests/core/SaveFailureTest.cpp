@@ -271,6 +271,52 @@ TEST_F(LostReplySave, LostReplyInsideTheSaveKeepsTheRowsForOneMoreSave)
     EXPECT_EQ(count(), "3");
 }
 
+// Rows appended to a table whose key the server gives, where the server keeps other values
+// than those written (a decimal rounded, a time's milliseconds cut, a trigger that trims,
+// a column the server sets itself), saved with the reply to COMMIT lost: each row is found
+// by its key alone, so the save is stored, never "not stored", and saving again stores
+// nothing twice.
+TEST_F(LostReplySave, LostCommitReplyFindsRowsTheServerChangedByTheirKeyAlone)
+{
+    struct Case {
+        const char* name;
+        const char* columns;  // besides the key
+        const char* field;
+        QVariant value;
+        const char* more = "";
+    };
+    const Case cases[] = {
+        {"decimal(10,2) given three decimals", "amount decimal(10,2)", "amount", 13.345},
+        {"datetime given milliseconds", "seen datetime", "seen", QDateTime(QDate(2026, 3, 5), QTime(10, 0, 1, 567))},
+        {"a trigger that trims", "name varchar(30)", "name", QStringLiteral("  สมชาย  "),
+         "create trigger trim_kept before insert on kept for each row set new.name = trim(new.name)"},
+        {"ON UPDATE CURRENT_TIMESTAMP", "name varchar(30), stamp timestamp(3) null on update current_timestamp(3)",
+         "stamp", QDateTime(QDate(2026, 3, 5), QTime(10, 0, 1, 250))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->db.exec(QStringLiteral("drop table if exists kept; create table kept (id int auto_increment primary key, "
+                                  "%1) default charset=tis620")
+                       .arg(QString::fromLatin1(c.columns)));
+        if (*c.more) s->db.exec(QString::fromLatin1(c.more));
+        ClientDataSet rows;
+        rows.setData(Kevra_GetDataSet("select * from kept"));
+        for (int i = 1; i <= 3; ++i) {
+            rows.append();
+            rows.setValue(QString::fromLatin1(c.field), c.value);
+            rows.post();
+        }
+        proxy.cutReplyTo("COMMIT");
+        EXPECT_EQ(Kevra_UpdateDelta(rows, "select * from kept"), 0) << RecordChangedMessage().toStdString();
+        EXPECT_NE(RecordChangedMessage(), lostTransactionMessage());
+        EXPECT_EQ(rows.changeCount(), 0);
+        EXPECT_EQ(s->scalar("select count(*) from kept"), "3");
+        EXPECT_EQ(Kevra_UpdateDelta(rows, "select * from kept"), 0);
+        EXPECT_EQ(s->scalar("select count(*) from kept"), "3");
+        EXPECT_EQ(s->dialogs.calls().size(), 0);
+    }
+}
+
 // Rows appended to a table whose key the server gives, or that has no key, saved with the
 // reply to COMMIT lost.
 TEST_F(LostReplySave, LostCommitReplyWithAServerKeyOrNoKeyNeverStoresARowTwice)
@@ -312,7 +358,7 @@ TEST_F(LostReplySave, LostCommitReplyWithAServerKeyOrNoKeyNeverStoresARowTwice)
         again ? s->dialogs.answerYes() : s->dialogs.answerNo();
         EXPECT_EQ(Kevra_UpdateDelta(rows, "select * from lost_nokey"), 0) << RecordChangedMessage().toStdString();
         ASSERT_EQ(s->dialogs.count(ScriptedDialogService::YesNo), 1);
-        EXPECT_TRUE(s->dialogs.lastText().contains("may already be stored")) << s->dialogs.lastText().toStdString();
+        EXPECT_EQ(s->dialogs.lastText(), RowsInDoubtQuestion().arg(3));
         EXPECT_EQ(rows.changeCount(), 0);
         EXPECT_EQ(rows.inDoubtCount(), 0);
         EXPECT_EQ(s->scalar("select count(*) from lost_nokey"), again ? "7" : "4");

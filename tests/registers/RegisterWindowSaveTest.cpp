@@ -261,7 +261,7 @@ TEST_F(RegisterWindowSave, AnOrderLineInDoubtIsSavedAgainOnlyWhenTheUserSaysSo)
         d.saveButton()->click();
         QCoreApplication::processEvents();
         ASSERT_EQ(dialogs.count(ScriptedDialogService::YesNo), 1);
-        EXPECT_TRUE(dialogs.texts(ScriptedDialogService::YesNo).first().contains("may already be stored"));
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::YesNo).first(), RowsInDoubtQuestion().arg(1));
         EXPECT_EQ(count("select count(*) from psd_order_detail where id='690301090000'"), again ? 3 : 2);
         EXPECT_EQ(d.logic().lines().changeCount(), 0);
     }
