@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,11 +54,22 @@ TPabxMainListForm::TPabxMainListForm(QWidget* parent) : FormBase(parent)
                                               {QStringLiteral("SaveButton"), QStringLiteral("บันทึกรายละเอียด")},
                                               {QStringLiteral("ExcelButton"), QStringLiteral("Excel")}});
     CallGrid = rows.addWide(new DataGrid, QStringLiteral("CallGrid"), 3);
-    CaptureFileEdit = rows.add(new QLineEdit, QStringLiteral("CaptureFileEdit"), QStringLiteral("แฟ้มข้อมูล PABX"));
+    // The capture file and its read button share a row, so the calls list keeps its height.
+    auto* fileRow = new QWidget;
+    auto* fileLayout = new QHBoxLayout(fileRow);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    CaptureFileEdit = new QLineEdit;
+    CaptureFileEdit->setObjectName(QStringLiteral("CaptureFileEdit"));
     CaptureFileEdit->setReadOnly(true);
-    ReadButton = rows.addButtons({{QStringLiteral("ReadButton"), QStringLiteral("อ่านข้อมูล อีกครั้ง")}}).first();
-    Memo = rows.addWide(new QPlainTextEdit, QStringLiteral("Memo"), 1);
+    ReadButton = new QPushButton(QStringLiteral("อ่านข้อมูล อีกครั้ง"));
+    ReadButton->setObjectName(QStringLiteral("ReadButton"));
+    fileLayout->addWidget(CaptureFileEdit, 1);
+    fileLayout->addWidget(ReadButton);
+    rows.add(fileRow, QStringLiteral("CaptureFileRow"), QStringLiteral("แฟ้มข้อมูล PABX"));
+    Memo = rows.addWide(new QPlainTextEdit, QStringLiteral("Memo"), 0);
     Memo->setReadOnly(true);
+    // The read's messages are a few lines; the calls list takes the rest of the height.
+    Memo->setMaximumHeight(Memo->fontMetrics().lineSpacing() * 3 + 2 * Memo->frameWidth() + 8);
     StatusLabel = rows.add(new QLabel, QStringLiteral("StatusLabel"));
     tabs->addTab(buildSettingsPage(), QStringLiteral("ตั้งค่า"));
 
