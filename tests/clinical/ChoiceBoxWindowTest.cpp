@@ -47,7 +47,8 @@ protected:
         box->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, QString::fromLatin1(keys));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : box->window()->focusWidget();
+        QTest::keyClick(focused ? focused : box, Qt::Key_Tab);
     }
 };
 

@@ -412,7 +412,10 @@ TEST_F(ClinicalWindows, TheICNPRecordFromTheMenuStoresTypedDates)
             box->setFocus(Qt::OtherFocusReason);
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(box, keys);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            // The dialog may not be the active window on a busy machine; its own focus widget
+            // is where the key goes then.
+            QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : box->window()->focusWidget();
+            QTest::keyClick(focused ? focused : box, Qt::Key_Tab);
         };
         type(found, "01122569");
         type(end, "31022569");
