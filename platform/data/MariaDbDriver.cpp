@@ -195,23 +195,27 @@ public:
     qint64 lastInsertId() override { return m_mysql ? m_insertId : 0; }
     qint64 generatedKey() const override { return m_generated; }
 
+    // Reads the session's variables back once the statements are done, also when one failed
+    // after a reply that changed something; a failed read leaves the picture to the next one.
+    struct ReadBack {
+        MariaDbDriver* d;
+        bool& on;
+        ~ReadBack()
+        {
+            if (on && d->m_mysql && !mysql_more_results(d->m_mysql)) {
+                try {
+                    d->readVariables();
+                } catch (const DataError&) {}
+            }
+        }
+    };
+
     DataPacket run(const QByteArray& sql, qint64* affected) override
     {
         checkPacket(sql.size(), sql);
         m_generated = 0;
         bool readBack = false;
-        struct ReadBack {  // also when the statement failed after a reply that changed something
-            MariaDbDriver* d;
-            bool& on;
-            ~ReadBack()
-            {
-                if (on && d->m_mysql && !mysql_more_results(d->m_mysql)) {
-                    try {
-                        d->readVariables();
-                    } catch (const DataError&) {}
-                }
-            }
-        } readBackGuard{this, readBack};
+        const ReadBack readBackGuard{this, readBack};
         if (mysql_real_query(m_mysql, sql.constData(), sql.size()) != 0) fail(sql);
         DataPacket packet;
         if (mysql_field_count(m_mysql) == 0) {
@@ -261,18 +265,7 @@ public:
             ~Off() { mysql_set_server_option(m, MYSQL_OPTION_MULTI_STATEMENTS_OFF); }
         } off{m_mysql};
         bool readBack = false;
-        struct ReadBack {
-            MariaDbDriver* d;
-            bool& on;
-            ~ReadBack()
-            {
-                if (on && d->m_mysql && !mysql_more_results(d->m_mysql)) {
-                    try {
-                        d->readVariables();
-                    } catch (const DataError&) {}
-                }
-            }
-        } readBackGuard{this, readBack};
+        const ReadBack readBackGuard{this, readBack};
         int status = mysql_real_query(m_mysql, sql.constData(), sql.size());
         for (qsizetype i = 0;; ++i) {
             if (status != 0) fail(statements.value(i));  // this one failed; the rest never ran
