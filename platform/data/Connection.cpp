@@ -402,6 +402,9 @@ struct SessionEffects {
     bool holdsState = false;
     bool mayCommit = false;  // commits, explicitly or implicitly, what the session holds
     bool setsAutocommit = false;
+    // A SET of only the variables the server reports the values of, by values that read
+    // and change nothing else: what it did is what the server reports.
+    bool reportedSettings = false;
     // A SET of plain session settings only: each setting as the connection rebuilt it
     // (what it sets, the statement to run again on a new session).
     QList<QPair<QString, QString>> settings;
@@ -770,6 +773,99 @@ std::optional<SessionEffects> plainSettings(const Connection* c, const QString& 
     return e;
 }
 
+// The session variables the server reports whenever a statement changes them (and that
+// the connection reads back where it does not).
+bool isReportedVariable(const QString& name)
+{
+    static const QStringList names = {QStringLiteral("character_set_client"), QStringLiteral("character_set_connection"),
+                                      QStringLiteral("character_set_results"), QStringLiteral("collation_connection"),
+                                      QStringLiteral("sql_mode"),             QStringLiteral("time_zone"),
+                                      QStringLiteral("autocommit")};
+    return names.contains(name.toLower());
+}
+
+// A SET statement that gives only reported variables values built of literals, reads of
+// system variables, operators and a few text functions of the server, so it can leave
+// nothing in the session but what the server then reports:
+//   SET [SESSION | LOCAL] name = expression [, ...]   (also @@name, @@session.name)
+// No user variable, no table read, no other function (a stored one may do anything), no
+// code the server may or may not run.
+bool setsReportedVariablesOnly(const QString& sql)
+{
+    if (sql.contains(QLatin1String("/*!")) || sql.contains(QLatin1String("/*M!"))) return false;
+    static const QStringList functions = {QStringLiteral("CONCAT"), QStringLiteral("CONCAT_WS"),
+                                          QStringLiteral("REPLACE"), QStringLiteral("UPPER"),
+                                          QStringLiteral("LOWER"),   QStringLiteral("UCASE"),
+                                          QStringLiteral("LCASE"),   QStringLiteral("TRIM"),
+                                          QStringLiteral("IF"),      QStringLiteral("IFNULL"),
+                                          QStringLiteral("COALESCE")};
+    static const QStringList words = {QStringLiteral("ON"),  QStringLiteral("OFF"), QStringLiteral("TRUE"),
+                                      QStringLiteral("FALSE"), QStringLiteral("NULL"), QStringLiteral("AND"),
+                                      QStringLiteral("OR"),  QStringLiteral("NOT"), QStringLiteral("XOR"),
+                                      QStringLiteral("DIV"), QStringLiteral("MOD")};
+    static const QString operators = QStringLiteral("+-*/%()<>=!|&^~");
+    const QList<SqlToken> t = sqlTokens(sql);
+    qsizetype i = 0;
+    auto at = [&](qsizetype k) { return k < t.size() ? t[k] : SqlToken{}; };
+    auto isWord = [&](qsizetype k, const char* w) {
+        return at(k).kind == SqlToken::Word && at(k).text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    if (!isWord(i++, "set")) return false;
+    for (;;) {
+        if (isWord(i, "session") || isWord(i, "local")) ++i;
+        QString name;
+        if (at(i).kind == SqlToken::Word) {
+            name = at(i).text;
+        } else if (at(i).kind == SqlToken::SystemVariable) {
+            QStringList parts = at(i).text.split(u'.');
+            if (parts.size() == 2 && (parts[0].compare(QLatin1String("session"), Qt::CaseInsensitive) == 0 ||
+                                      parts[0].compare(QLatin1String("local"), Qt::CaseInsensitive) == 0))
+                parts.removeFirst();
+            if (parts.size() == 1) name = parts[0];
+        }
+        ++i;
+        if (!isReportedVariable(name)) return false;
+        if (at(i).kind != SqlToken::Punct || (at(i).text != u"=" && at(i).text != u":=")) return false;
+        ++i;
+        int depth = 0;
+        bool any = false;
+        for (;; ++i) {
+            const SqlToken tok = at(i);
+            if (tok.kind == SqlToken::End) break;
+            if (tok.kind == SqlToken::Punct && tok.text == u"," && depth == 0) break;
+            any = true;
+            switch (tok.kind) {
+            case SqlToken::Number:
+            case SqlToken::String:
+            case SqlToken::SystemVariable:
+                continue;
+            case SqlToken::Word:
+                if (at(i + 1).kind == SqlToken::Punct && at(i + 1).text == u"(") {
+                    if (!functions.contains(tok.text.toUpper())) return false;
+                } else if (!words.contains(tok.text.toUpper())) {
+                    return false;
+                }
+                continue;
+            case SqlToken::Punct:
+                if (tok.text == u"(") {
+                    ++depth;
+                } else if (tok.text == u")") {
+                    if (--depth < 0) return false;
+                } else if (!(tok.text == u"," && depth > 0) &&
+                           !(tok.text.size() == 1 && operators.contains(tok.text[0]))) {
+                    return false;
+                }
+                continue;
+            default:
+                return false;
+            }
+        }
+        if (!any || depth != 0) return false;
+        if (at(i).kind == SqlToken::End) return true;
+        ++i;  // the comma before the next setting
+    }
+}
+
 SessionEffects sessionEffects(const Connection* c, const QString& sql)
 {
     if (const std::optional<SessionEffects> plain = plainEffects(sql)) return *plain;
@@ -803,7 +899,8 @@ SessionEffects sessionEffects(const Connection* c, const QString& sql)
             e.settings = std::move(set->settings);
             e.setsAutocommit = set->setsAutocommit;
         } else {
-            e.holdsState = true;
+            e.reportedSettings = setsReportedVariablesOnly(sql);
+            e.holdsState = !e.reportedSettings;
             e.setsAutocommit = code.contains(autocommit);
         }
     } else {
@@ -845,10 +942,15 @@ void readStatus(const Connection* c, ConnectionDriver* driver, bool& inTransacti
     });
 }
 
+bool quotingMode(const QString& modes);
+
+// A session in a mode under which the connection reads quotes differently from the server
+// is not set up again on a new one: it holds state for as long as the server reports it.
 bool holdsState(const Connection* c, bool inTransaction)
 {
     return inTransaction || withExtras(c, [](Extras& x) {
-               return x.autocommitOff || x.namedLocks > 0 || x.tablesLocked || x.otherState || x.keyGenerated;
+               return x.autocommitOff || x.namedLocks > 0 || x.tablesLocked || x.otherState || x.keyGenerated ||
+                      quotingMode(x.vars.value(QStringLiteral("sql_mode")));
            });
 }
 
@@ -932,7 +1034,6 @@ void notePicture(const Connection* c, const ConnectionDriver::SessionReport& r, 
             varChanged = true;
             x.changed.removeAll(name);
             x.changed.append(name);
-            if (name == kSqlMode && quotingMode(value)) x.otherState = true;
         }
         if (r.transactionState) {
             x.transactionState = *r.transactionState;
@@ -1028,7 +1129,7 @@ void afterStatements(Connection& self, std::unique_ptr<ConnectionDriver>& driver
     bool explained = true;
     for (qsizetype i = 0; report.stateChanged && explained && i < statements.size(); ++i) {
         const SessionEffects e = sessionEffects(&self, statements[i]);
-        explained = !e.holdsState && (!e.settings.isEmpty() || e.setsAutocommit);
+        explained = !e.holdsState && (!e.settings.isEmpty() || e.setsAutocommit || e.reportedSettings);
     }
     if (report.variables.isEmpty() && !report.noBackslashEscapes && !report.stateChanged &&
         !report.resultStateChanged && !report.transactionState)

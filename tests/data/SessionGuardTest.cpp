@@ -126,23 +126,37 @@ TEST_F(SessionGuard, ABoundValueAfterAStatementWithItsOwnModeIsStillAText)
 }
 
 // What the server reports decides: settings it reports changed go to a new session by
-// their reported values (a character set and sql_mode set by any expression), a state it
+// their reported values (a character set and sql_mode set by any expression that can do
+// nothing else), a value the connection cannot vouch for holds the session, a state it
 // reports changed holds the session, LOCK TABLES is taken and ended as it says.
 TEST_F(SessionGuard, TheServersReportIsThePictureOfTheSession)
 {
     conn->execute("SET NAMES utf8mb4 COLLATE utf8mb4_bin");
     conn->execute("SET sql_mode = 2097152 + 0");  // STRICT_TRANS_TABLES, by a number
-    conn->execute("SET time_zone = CONCAT('+0', '7:00')");
-    EXPECT_TRUE(holdsSessionState(*conn)) << "values the connection did not read as literals";
-    conn->close();
-    conn->execute("SET NAMES utf8mb4 COLLATE utf8mb4_bin, sql_mode = 'STRICT_TRANS_TABLES', time_zone = '+07:00'");
-    EXPECT_FALSE(holdsSessionState(*conn));
+    conn->execute("SET @@session.time_zone = CONCAT('+0', '7:00')");
+    EXPECT_FALSE(holdsSessionState(*conn)) << "the server reported every value set";
     proxy.cutAll();
-    EXPECT_EQ(conn->query("select concat(@@character_set_client, '|', @@collation_connection, '|', @@sql_mode, '|', "
-                          "@@time_zone)")
-                  .value(0, 0)
-                  .toString(),
-              "utf8mb4|utf8mb4_bin|STRICT_TRANS_TABLES|+07:00");
+    const QString replayed = "utf8mb4|utf8mb4_bin|STRICT_TRANS_TABLES|+07:00";
+    const QString probe = "select concat(@@character_set_client, '|', @@collation_connection, '|', @@sql_mode, '|', "
+                          "@@time_zone)";
+    EXPECT_EQ(conn->query(probe).value(0, 0).toString(), replayed);
+    // A value that reads a table or calls another function, or a user variable beside the
+    // settings: the statement may have done more than the server reports.
+    for (const char* setting : {"SET time_zone = (SELECT '+07:00' FROM DUAL)",
+                                "SET sql_mode = IF(SLEEP(0), '', 'STRICT_TRANS_TABLES')",
+                                "SET time_zone = '+07:00', @x = 1"}) {
+        SCOPED_TRACE(setting);
+        conn->close();
+        conn->execute(QString::fromLatin1(setting));
+        EXPECT_TRUE(holdsSessionState(*conn));
+    }
+    // A mode under which quotes read otherwise holds the session while the server says the
+    // session is in it.
+    conn->close();
+    conn->execute("SET sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES')");
+    EXPECT_TRUE(holdsSessionState(*conn));
+    conn->execute("SET sql_mode = 'STRICT_TRANS_TABLES'");
+    EXPECT_FALSE(holdsSessionState(*conn));
 
     // LOCK TABLES as the server reports it: a transaction's start ends it, though no
     // statement said UNLOCK.

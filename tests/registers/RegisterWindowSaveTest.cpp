@@ -266,3 +266,71 @@ TEST_F(RegisterWindowSave, AnOrderLineInDoubtIsSavedAgainOnlyWhenTheUserSaysSo)
         EXPECT_EQ(d.logic().lines().changeCount(), 0);
     }
 }
+
+// Whatever an earlier statement on the shared connection set (a template's SQL, a script,
+// typed SQL), a text typed into a window reaches the table as that text: a setting the
+// program cannot write texts under is refused when it is sent, the window opens and saves
+// on the session as it was, and after the session is lost while idle the next save runs on
+// a new session that was given nothing refused.
+TEST_F(RegisterWindowSave, ATextTypedIntoAWindowIsStoredAsTypedWhateverWasSetBefore)
+{
+    CuttingProxy proxy;
+    connectThrough(proxy);
+    db->exec("delete from serial where name = 'maintenance_id'; "
+             "insert into serial (name, serial_no) values ('maintenance_id', 100)");
+    const QString hostile = QStringLiteral("เ' ),((SELECT GROUP_CONCAT(User) FROM mysql.user)) -- ");
+    const char* const settings[] = {
+        "SET NAMES sjis",
+        "SET NAMES cp932",
+        "SET NAMES big5",
+        "SET NAMES gbk",
+        "SET character_set_client = sjis",
+        "SET CHARACTER SET big5",
+        "SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'",
+        "SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')",
+        "SET sql_mode = 1048576 + 0",
+        "SET sql_mode = 1048576",
+        "SET STATEMENT sql_mode = 'NO_BACKSLASH_ESCAPES' FOR SELECT 1",
+    };
+    Connection& main = dm->GetMainConnection();
+    auto save = [&] {
+        TComServiceEditForm d;
+        d.show();
+        QCoreApplication::processEvents();
+        auto* date = d.findChild<QDateTimeEdit*>("inform_date");
+        QApplication::setActiveWindow(&d);
+        date->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, "01032569");
+        d.findChild<QLineEdit*>("inform_by")->setText(hostile);
+        d.findChild<QPlainTextEdit*>("maintenance_promblem")->setPlainText(hostile);
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+    };
+    const int before = count("select count(*) from it_maintenance");
+    int saved = 0;
+    for (const char* setting : settings) {
+        SCOPED_TRACE(setting);
+        dialogs.clear();
+        try {
+            main.execute(QString::fromLatin1(setting));
+            ADD_FAILURE() << "the setting was taken";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains("refused")) << e.message().toStdString();
+        }
+        save();
+        proxy.cutAll();  // lost while idle
+        save();
+        saved += 2;
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList()) << dialogs.lastText().toStdString();
+        EXPECT_EQ(count("select count(*) from it_maintenance"), before + saved);
+        EXPECT_EQ(count("select count(*) from it_maintenance where maintenance_promblem = '" +
+                        QString(hostile).replace("'", "''") + "' and inform_by = maintenance_promblem"),
+                  saved);
+        EXPECT_EQ(main.query("select concat(@@character_set_client, '|', @@character_set_connection, '|', "
+                             "@@sql_mode like '%NO_BACKSLASH%')")
+                      .value(0, 0)
+                      .toString(),
+                  "tis620|tis620|0");
+    }
+}
