@@ -1,6 +1,7 @@
 #include "registers/ProductOrderEditLogic.h"
 
 #include "core/KevraDMU.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "platform/data/DataError.h"
 #include "platform/text/DateFormat.h"
 #include "platform/ui/Clock.h"
@@ -123,8 +124,11 @@ void TProductOrderEditLogic::save()
     for (m_lines.first(); !m_lines.eof(); m_lines.next())
         if (KeyMissing(m_lines.value(QStringLiteral("pcode")))) throw DataError(QStringLiteral("ต้องระบุสินค้าทุกรายการ"));
     SetOnEveryRecord(m_lines, QStringLiteral("id"), orderId());
+    // An order whose last save may be stored holds its number itself: the number taken is
+    // no other workstation's, and the user decides whether it goes again.
+    const bool inDoubt = m_order.inDoubtCount() > 0 || m_lines.inDoubtCount() > 0;
     for (int attempt = 1;; ++attempt) {
-        if (m_new && KeyTaken(QStringLiteral("psd_order"), QStringLiteral("id"), orderId())) {
+        if (m_new && !inDoubt && KeyTaken(QStringLiteral("psd_order"), QStringLiteral("id"), orderId())) {
             // Another workstation made an order in the same second: the next second is ours.
             const QDateTime at = QDateTime::fromString(
                 QString::number(DateFormat::gregorianYear(2500 + orderId().left(2).toInt())) + orderId().mid(2),
@@ -135,8 +139,8 @@ void TProductOrderEditLogic::save()
         try {
             ApplyTogether({{&m_order, kOrderSql}, {&m_lines, kLinesSql}});
             break;
-        } catch (const DataError&) {
-            if (!m_new || attempt >= kIdAttempts ||
+        } catch (const DataError& e) {
+            if (outcomeUnknown(e) || !m_new || attempt >= kIdAttempts ||
                 !KeyTaken(QStringLiteral("psd_order"), QStringLiteral("id"), orderId()))
                 throw;
         }

@@ -2,6 +2,7 @@
 
 #include "core/KevraDMU.h"
 #include "platform/data/Connection.h"
+#include "platform/data/ConnectionRecovery.h"
 #include "platform/data/DataError.h"
 #include "platform/ui/Clock.h"
 #include "registers/RegisterApply.h"
@@ -171,8 +172,11 @@ void TStockDocumentLogic::save()
             if (left < 0) throw DataError(QStringLiteral("จำนวนที่เบิกเกินยอดคงเหลือ (batch %1)").arg(lot));
         }
     };
+    // A document whose last save may be stored holds its number itself: the number taken is
+    // no other workstation's, and the user decides whether it goes again.
+    const bool inDoubt = m_header.inDoubtCount() > 0 || m_lines.inDoubtCount() > 0;
     for (int attempt = 1;; ++attempt) {
-        if (m_new && KeyTaken(table(), keyField(), documentId()) && attempt < kIdAttempts) {
+        if (m_new && !inDoubt && KeyTaken(table(), keyField(), documentId()) && attempt < kIdAttempts) {
             const QString id = DocumentIdAt(Clock::instance().now().addSecs(attempt));
             m_header.edit();
             m_header.setValue(keyField(), id);
@@ -184,8 +188,10 @@ void TStockDocumentLogic::save()
             ApplyTogether({{&m_header, QStringLiteral("select * from ") + table()}, {&m_lines, kLinesSql}},
                           checkBalances);
             break;
-        } catch (const DataError&) {
-            if (!m_new || attempt >= kIdAttempts || !KeyTaken(table(), keyField(), documentId())) throw;
+        } catch (const DataError& e) {
+            // A lost reply to the save: the number may be taken by this very save.
+            if (outcomeUnknown(e) || !m_new || attempt >= kIdAttempts || !KeyTaken(table(), keyField(), documentId()))
+                throw;
         }
     }
     m_new = false;

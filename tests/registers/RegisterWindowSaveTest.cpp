@@ -34,6 +34,17 @@ protected:
         p.socket.clear();
         dm->GetMainConnection().setParams(p);
     }
+    // Lines of product 7 at `price`, one for each quantity, added to the order's lines.
+    static void addLines(TProductOrderEdit& d, std::initializer_list<int> quantities, int price)
+    {
+        for (int qty : quantities) {
+            d.logic().lines().append();
+            d.logic().lines().setValue("pcode", 7);
+            d.logic().lines().setValue("pvalue", qty);
+            d.logic().lines().setValue("pprice", price);
+            d.logic().lines().post();
+        }
+    }
 };
 
 TEST_F(RegisterWindowSave, AnITRequestStoresTheEraDateAndLeavesTheUnchosenPriorityEmpty)
@@ -211,13 +222,7 @@ TEST_F(RegisterWindowSave, AnOrderSavedWithItsCommitReplyLostIsStoredOnce)
     d.show();
     QCoreApplication::processEvents();
     ASSERT_FALSE(d.logic().isNew());
-    for (int qty : {3, 4}) {
-        d.logic().lines().append();
-        d.logic().lines().setValue("pcode", 7);
-        d.logic().lines().setValue("pvalue", qty);
-        d.logic().lines().setValue("pprice", 5);
-        d.logic().lines().post();
-    }
+    addLines(d, {3, 4}, 5);
     proxy.cutReplyTo("COMMIT");
     d.saveButton()->click();
     QCoreApplication::processEvents();
@@ -245,11 +250,7 @@ TEST_F(RegisterWindowSave, AnOrderLineInDoubtIsSavedAgainOnlyWhenTheUserSaysSo)
         d.OrderID = QStringLiteral("690301090000");
         d.show();
         QCoreApplication::processEvents();
-        d.logic().lines().append();
-        d.logic().lines().setValue("pcode", 7);
-        d.logic().lines().setValue("pvalue", 1);
-        d.logic().lines().setValue("pprice", 0);  // the order's totals stay as they are
-        d.logic().lines().post();
+        addLines(d, {1}, 0);  // the order's totals stay as they are
         proxy.cutReplyTo("COMMIT");
         d.saveButton()->click();
         QCoreApplication::processEvents();
@@ -332,5 +333,45 @@ TEST_F(RegisterWindowSave, ATextTypedIntoAWindowIsStoredAsTypedWhateverWasSetBef
                       .value(0, 0)
                       .toString(),
                   "tis620|tis620|0");
+    }
+}
+
+// A header and its lines in tables without a key, the reply to the COMMIT lost: the table
+// cannot tell whether the save is stored, so the next save asks once, in Thai, for both;
+// Yes sends each row once more, No sends none.
+TEST_F(RegisterWindowSave, AHeaderAndLinesInDoubtAreAskedAboutOnceForTheWholeSave)
+{
+    db->exec("alter table psd_order drop primary key");
+    CuttingProxy proxy;
+    connectThrough(proxy);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "Yes" : "No");
+        db->exec("delete from psd_order where id <> '690301090000'; "
+                 "delete from psd_order_detail where id <> '690301090000'");
+        dialogs.clear();
+        TProductOrderEdit d;
+        d.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(d.logic().isNew());
+        addLines(d, {3, 4}, 5);
+        proxy.cutReplyTo("COMMIT");
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(proxy.cuts(), again ? 2 : 1);
+        ASSERT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList{unknownOutcomeMessage()});
+        EXPECT_EQ(count("select count(*) from psd_order"), 2);
+        EXPECT_EQ(count("select count(*) from psd_order_detail"), 3);
+        dialogs.clear();
+        again ? dialogs.answerYes() : dialogs.answerNo();
+        d.saveButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::YesNo), QStringList{RowsInDoubtQuestion().arg(3)});
+        EXPECT_EQ(dialogs.texts(ScriptedDialogService::Error), QStringList());
+        // Sent again under the order's own number, never under a new one.
+        EXPECT_EQ(count("select count(*) from psd_order"), again ? 3 : 2);
+        EXPECT_EQ(count("select count(*) from psd_order where id = '690305101530'"), again ? 2 : 1);
+        EXPECT_EQ(count("select count(*) from psd_order_detail"), again ? 5 : 3);
+        EXPECT_EQ(d.logic().lines().changeCount(), 0);
+        EXPECT_EQ(d.logic().lines().inDoubtCount(), 0);
     }
 }
