@@ -1730,22 +1730,35 @@ QString Connection::bindParams(const QString& sql, const QVariantMap& params) co
     return boundText(splitParams(sql, nullptr, &params));
 }
 
+namespace {
+// A question about the schema, sent as SQL on the session like any statement: asked only
+// once the session is one texts can be written for, its replies read into the picture.
+template <typename Ask>
+auto askSchema(Connection& self, std::unique_ptr<ConnectionDriver>& driver, bool inTransaction, Ask&& ask)
+{
+    beforeStatement(self, driver, inTransaction);
+    auto answer = ask();
+    afterStatements(self, driver, {}, inTransaction);
+    return answer;
+}
+}  // namespace
+
 QStringList Connection::tables()
 {
     ensureOpen();
-    return m_driver->tables();
+    return askSchema(*this, m_driver, m_inTransaction, [&] { return m_driver->tables(); });
 }
 
 QList<ColumnInfo> Connection::columns(const QString& table)
 {
     ensureOpen();
-    return m_driver->columns(table);
+    return askSchema(*this, m_driver, m_inTransaction, [&] { return m_driver->columns(table); });
 }
 
 QList<IndexInfo> Connection::indexes(const QString& table)
 {
     ensureOpen();
-    return m_driver->indexes(table);
+    return askSchema(*this, m_driver, m_inTransaction, [&] { return m_driver->indexes(table); });
 }
 
 QStringList Connection::primaryKeyColumns(const QString& table)

@@ -125,6 +125,33 @@ TEST_F(SessionGuard, ABoundValueAfterAStatementWithItsOwnModeIsStillAText)
     EXPECT_EQ(direct->query("select count(*) from t").value(0, 0).toInt(), 2);
 }
 
+// A setting made through the native handle is found before the next statement the
+// connection sends, a question about the schema included (it writes the table's name).
+TEST_F(SessionGuard, ASettingMadePastTheConnectionIsFoundBeforeItsNextStatement)
+{
+    const QString own = session(*conn);
+    using Ask = std::function<void()>;
+    const QList<std::pair<const char*, Ask>> asks = {
+        {"columns", [&] { conn->columns("t"); }},
+        {"indexes", [&] { conn->primaryKeyColumns("t"); }},
+        {"tables", [&] { conn->tables(); }},
+        {"bound", [&] { conn->execute("insert into t (name) values (?)", {kHostile}); }},
+    };
+    for (const auto& [what, ask] : asks) {
+        SCOPED_TRACE(what);
+        auto* native = static_cast<MYSQL*>(conn->nativeHandle());
+        ASSERT_EQ(mysql_query(native, "SET NAMES sjis"), 0);
+        try {
+            ask();
+            ADD_FAILURE() << "sent under sjis";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains("refused")) << e.message().toStdString();
+        }
+        EXPECT_EQ(session(*conn), own);
+    }
+    EXPECT_EQ(direct->query("select count(*) from t").value(0, 0).toInt(), 0);
+}
+
 // What the server reports decides: settings it reports changed go to a new session by
 // their reported values (a character set and sql_mode set by any expression that can do
 // nothing else), a value the connection cannot vouch for holds the session, a state it
