@@ -560,12 +560,14 @@ private:
     }
     void exec(const QByteArray& sql) { run(sql, nullptr); }
 
-    // The status of the last reply into the report.
-    void noteStatus()
+    // The status flags of the last reply, its NO_BACKSLASH_ESCAPES into the report; nullopt
+    // when the client library has none.
+    std::optional<unsigned int> noteStatus()
     {
         unsigned int flags = 0;
-        if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &flags) != 0) return;
+        if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &flags) != 0) return std::nullopt;
         if (flags & SERVER_STATUS_NO_BACKSLASH_ESCAPES) m_report.noBackslashEscapes = true;
+        return flags;
     }
 
     // What the server reported with a reply; true when the variables are to be read back:
@@ -573,11 +575,9 @@ private:
     // that something did), nor does a change of character set name the collation it chose.
     bool noteReply(bool resultSet)
     {
-        unsigned int flags = 0;
-        if (mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &flags) != 0) return true;
-        if (flags & SERVER_STATUS_NO_BACKSLASH_ESCAPES) m_report.noBackslashEscapes = true;
-        if (!m_tracking) return true;
-        if (!(flags & SERVER_SESSION_STATE_CHANGED)) return false;
+        const std::optional<unsigned int> flags = noteStatus();
+        if (!flags || !m_tracking) return true;
+        if (!(*flags & SERVER_SESSION_STATE_CHANGED)) return false;
         if (resultSet) {
             m_report.resultStateChanged = true;
             return true;
