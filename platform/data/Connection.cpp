@@ -664,6 +664,32 @@ bool isPlainName(const QString& s)
     return name.match(s).hasMatch();
 }
 
+// The session variable a SET assigns at token `i` ([SESSION | LOCAL] name, @@name or
+// @@session.name, then "=" or ":="), `i` left after the "="; empty when the tokens there are
+// no such assignment.
+QString assignedVariable(const QList<SqlToken>& t, qsizetype& i)
+{
+    auto at = [&](qsizetype k) { return k < t.size() ? t[k] : SqlToken{}; };
+    auto isWord = [&](qsizetype k, const char* w) {
+        return at(k).kind == SqlToken::Word && at(k).text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    if (isWord(i, "session") || isWord(i, "local")) ++i;
+    QString name;
+    if (at(i).kind == SqlToken::Word) {
+        name = at(i).text;
+    } else if (at(i).kind == SqlToken::SystemVariable) {
+        QStringList parts = at(i).text.split(u'.');
+        if (parts.size() == 2 && (parts[0].compare(QLatin1String("session"), Qt::CaseInsensitive) == 0 ||
+                                  parts[0].compare(QLatin1String("local"), Qt::CaseInsensitive) == 0))
+            parts.removeFirst();
+        if (parts.size() == 1) name = parts[0];
+    }
+    ++i;
+    if (at(i).kind != SqlToken::Punct || (at(i).text != u"=" && at(i).text != u":=")) return {};
+    ++i;
+    return name;
+}
+
 // A SET statement of plain session settings only, each rebuilt from what was read:
 //   SET [SESSION | LOCAL] name = literal [, ...]   (also @@name, @@session.name)
 //   SET NAMES charset [COLLATE collation]
@@ -723,22 +749,8 @@ std::optional<SessionEffects> plainSettings(const Connection* c, const QString& 
             if (!cs) return std::nullopt;
             e.settings.append({QStringLiteral("charset"), QStringLiteral("SET CHARACTER SET ") + *cs});
         } else {
-            if (isWord(i, "session") || isWord(i, "local")) ++i;
-            QString name;
-            if (at(i).kind == SqlToken::Word) {
-                name = at(i).text;
-            } else if (at(i).kind == SqlToken::SystemVariable) {
-                QStringList parts = at(i).text.split(u'.');
-                if (parts.size() == 2 && (parts[0].compare(QLatin1String("session"), Qt::CaseInsensitive) == 0 ||
-                                          parts[0].compare(QLatin1String("local"), Qt::CaseInsensitive) == 0))
-                    parts.removeFirst();
-                if (parts.size() != 1) return std::nullopt;
-                name = parts[0];
-            }
-            ++i;
+            const QString name = assignedVariable(t, i);
             if (!isPlainName(name) || notPlain.contains(name.toUpper())) return std::nullopt;
-            if (at(i).kind != SqlToken::Punct || (at(i).text != u"=" && at(i).text != u":=")) return std::nullopt;
-            ++i;
             QString value;
             const SqlToken v = at(i);
             if (v.kind == SqlToken::Punct && (v.text == u"-" || v.text == u"+") && at(i + 1).kind == SqlToken::Number) {
@@ -812,21 +824,7 @@ bool setsReportedVariablesOnly(const QString& sql)
     };
     if (!isWord(i++, "set")) return false;
     for (;;) {
-        if (isWord(i, "session") || isWord(i, "local")) ++i;
-        QString name;
-        if (at(i).kind == SqlToken::Word) {
-            name = at(i).text;
-        } else if (at(i).kind == SqlToken::SystemVariable) {
-            QStringList parts = at(i).text.split(u'.');
-            if (parts.size() == 2 && (parts[0].compare(QLatin1String("session"), Qt::CaseInsensitive) == 0 ||
-                                      parts[0].compare(QLatin1String("local"), Qt::CaseInsensitive) == 0))
-                parts.removeFirst();
-            if (parts.size() == 1) name = parts[0];
-        }
-        ++i;
-        if (!isReportedVariable(name)) return false;
-        if (at(i).kind != SqlToken::Punct || (at(i).text != u"=" && at(i).text != u":=")) return false;
-        ++i;
+        if (!isReportedVariable(assignedVariable(t, i))) return false;
         int depth = 0;
         bool any = false;
         for (;; ++i) {
