@@ -61,9 +61,9 @@ ConnectionParams params()
     return p;
 }
 
-// What the server did for a benchmark's iterations, from its own counters: syncs of its data
-// files and of its log, pages written (each also to the doublewrite buffer when that is on)
-// and bytes of log written. Where the time goes on a server that waits for its disk.
+// What the server did for a benchmark's iterations, from its own counters: InnoDB's syncs to
+// disk, pages written (each also to the doublewrite buffer when that is on) and bytes of log
+// written. Where the time goes on a server that waits for its disk.
 class ServerWork {
 public:
     ServerWork() : m_before(read()) {}
@@ -76,7 +76,6 @@ public:
                 benchmark::Counter::kAvgIterations);
         };
         add("data_fsyncs", "Innodb_data_fsyncs", 1);
-        add("log_fsyncs", "Innodb_os_log_fsyncs", 1);
         add("pages_written", "Innodb_pages_written", 1);
         add("log_MB", "Innodb_os_log_written", 1e6);
     }
@@ -87,8 +86,8 @@ private:
         QMap<QString, double> out;
         Connection c(params());
         const DataPacket d = c.query(QStringLiteral(
-            "SHOW GLOBAL STATUS WHERE Variable_name IN ('Innodb_data_fsyncs', 'Innodb_os_log_fsyncs', "
-            "'Innodb_pages_written', 'Innodb_os_log_written')"));
+            "SHOW GLOBAL STATUS WHERE Variable_name IN ('Innodb_data_fsyncs', 'Innodb_pages_written', "
+            "'Innodb_os_log_written')"));
         for (int r = 0; r < d.rowCount(); ++r) out.insert(d.value(r, 0).toString(), d.value(r, 1).toDouble());
         return out;
     }
