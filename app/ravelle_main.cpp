@@ -3,10 +3,12 @@
 #include "app/ProgramModules.h"
 #include "core/MainU.h"
 #include "core/Hooks.h"
+#include "core/LoginSequence.h"
 #include "core/LoginU.h"
 #include "core/SplashU.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/PrinterList.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -36,18 +38,22 @@ int main(int argc, char** argv)
     // No display name: the window system would add it after the main window's caption,
     // which names the program already (":: Ravelle :: <version>").
 
-    // The splash is shown for its three seconds anyway: the main window is made behind it,
-    // in the theme the login dialog puts in place, and styled there, so that after the
-    // splash only showing it and the login remain.
+    // The splash is shown for its three seconds anyway: the main window and the login dialog
+    // are made behind it, in the theme the login dialog puts in place, and styled there, so
+    // that after the splash only showing them remains.
     std::unique_ptr<TMainForm> mainForm;
     RunSplash(start, 3000, [&mainForm] {
         ApplyTheme(StartThemeName(), false);
         RegisterProgramModules();
         mainForm = std::make_unique<TMainForm>();
         mainForm->ensurePolished();
+        PrepareLoginDialog(mainForm.get());
+        // The main window lists the printers as it shows: the print system's plugin and its
+        // libraries are loaded here rather than then.
+        PrinterList::instance().names();
     });
-    // The window is built: showing it starts its login timer, and the login follows 100 ms
-    // later from the event loop.
+    // The window and the first login's dialog are built: showing the window starts its login
+    // timer, and the login follows 100 ms later from the event loop.
     mainForm->show();
     return app.exec();
 }

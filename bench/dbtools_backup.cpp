@@ -23,6 +23,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,6 +61,39 @@ ConnectionParams params()
     return p;
 }
 
+// What the server did for a benchmark's iterations, from its own counters: InnoDB's syncs to
+// disk, pages written (each also to the doublewrite buffer when that is on) and bytes of log
+// written. Where the time goes on a server that waits for its disk.
+class ServerWork {
+public:
+    ServerWork() : m_before(read()) {}
+    void report(benchmark::State& state) const
+    {
+        const QMap<QString, double> after = read();
+        auto add = [&](const char* counter, const char* status, double scale) {
+            state.counters[counter] = benchmark::Counter(
+                (after.value(QLatin1String(status)) - m_before.value(QLatin1String(status))) / scale,
+                benchmark::Counter::kAvgIterations);
+        };
+        add("data_fsyncs", "Innodb_data_fsyncs", 1);
+        add("pages_written", "Innodb_pages_written", 1);
+        add("log_MB", "Innodb_os_log_written", 1e6);
+    }
+
+private:
+    static QMap<QString, double> read()
+    {
+        QMap<QString, double> out;
+        Connection c(params());
+        const DataPacket d = c.query(QStringLiteral(
+            "SHOW GLOBAL STATUS WHERE Variable_name IN ('Innodb_data_fsyncs', 'Innodb_pages_written', "
+            "'Innodb_os_log_written')"));
+        for (int r = 0; r < d.rowCount(); ++r) out.insert(d.value(r, 0).toString(), d.value(r, 1).toDouble());
+        return out;
+    }
+    QMap<QString, double> m_before;
+};
+
 void BM_DumpPipe7z(benchmark::State& state)
 {
     const QString out = g_dir->filePath(QStringLiteral("pipe.7z"));
@@ -78,8 +113,9 @@ void BM_Backup(benchmark::State& state)
     state.counters["archive_MB"] = QFile(out).size() / 1e6;
 }
 
-// The archive with the triggers and the view (made in main, after the plain one).
-QString g_triggerArchive;
+// The archive of the tables alone, and the one with the triggers and the view (both made
+// in main, the plain one first).
+QString g_plainArchive, g_triggerArchive;
 constexpr const char* kView = "opitem_view";
 
 // The archive's entries written out as one SQL file for the client, each table (or view)
@@ -111,21 +147,52 @@ void plainLoad(benchmark::State& state, const QString& dump)
 
 void BM_PlainLoad(benchmark::State& state)
 {
-    const QString archive = g_dir->filePath(QStringLiteral("plain.7z"));
-    MySQLBackup::Backup(params(), archive);
-    plainLoad(state, plainDump(archive, QStringLiteral("plain.sql")));
+    const ServerWork work;
+    plainLoad(state, plainDump(g_plainArchive, QStringLiteral("plain.sql")));
+    work.report(state);
 }
+
+// The time up to the swap (reading, checking and loading the rows) and from it (renames,
+// drops, triggers and views), per restore.
+struct RestorePhases {
+    double loadMs = 0, swapMs = 0;
+    QStringList run(const QString& archive)
+    {
+        QElapsedTimer t;
+        qint64 swapAt = -1;
+        ToolProgress progress;
+        progress.status = [&](const QString& text) {
+            if (text.startsWith(QLatin1String("Swap in"))) swapAt = t.nsecsElapsed();
+        };
+        t.start();
+        const QStringList lines = MySQLBackup::Restore(params(), archive, {}, progress);
+        const qint64 end = t.nsecsElapsed();
+        if (swapAt < 0) swapAt = end;
+        loadMs += swapAt / 1e6;
+        swapMs += (end - swapAt) / 1e6;
+        return lines;
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
+        state.counters["swap_ms"] = benchmark::Counter(swapMs, benchmark::Counter::kAvgIterations);
+    }
+};
 
 void BM_Restore(benchmark::State& state)
 {
-    const QString archive = g_dir->filePath(QStringLiteral("restore.7z"));
-    MySQLBackup::Backup(params(), archive);
-    for (auto _ : state) MySQLBackup::Restore(params(), archive, {});
+    const ServerWork work;
+    RestorePhases phases;
+    for (auto _ : state) phases.run(g_plainArchive);
+    phases.report(state);
+    work.report(state);
 }
 
 void BM_PlainLoadTriggers(benchmark::State& state)
 {
+    const ServerWork work;
     plainLoad(state, plainDump(g_triggerArchive, QStringLiteral("plain-triggers.sql")));
+    work.report(state);
 }
 
 // The question about the trigger that writes another table is answered Yes, as a user who
@@ -134,12 +201,16 @@ void BM_RestoreTriggers(benchmark::State& state)
 {
     ScriptedDialogService dialogs;
     DialogService::setInstance(&dialogs);
+    const ServerWork work;
+    RestorePhases phases;
     for (auto _ : state) {
         dialogs.answerYes();
-        const QStringList lines = MySQLBackup::Restore(params(), g_triggerArchive, {});
+        const QStringList lines = phases.run(g_triggerArchive);
         if (!lines.join('\n').contains(QLatin1String("Restored trigger scan_bench_log")))
             state.SkipWithError("the trigger that writes another table was not restored");
     }
+    phases.report(state);
+    work.report(state);
     DialogService::setInstance(nullptr);
 }
 
@@ -174,6 +245,8 @@ int main(int argc, char** argv)
     g_db->exec(
         QStringLiteral("CREATE TABLE scan_bench (id int NOT NULL PRIMARY KEY, picture blob) DEFAULT CHARSET=tis620;"
                        "INSERT INTO scan_bench SELECT seq, unhex(sha2(seq, 512)) FROM seq_1_to_20000"));
+    g_plainArchive = g_dir->filePath(QStringLiteral("plain.7z"));
+    MySQLBackup::Backup(params(), g_plainArchive);
     // The same tables with what a hospital's database also holds: a trigger that sets its
     // own row, one that writes another table, and a view.
     g_triggerArchive = g_dir->filePath(QStringLiteral("triggers.7z"));

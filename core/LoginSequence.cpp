@@ -9,6 +9,9 @@
 #include "platform/ui/ProcessLauncher.h"
 
 #include <QApplication>
+#include <QPixmap>
+#include <QPointer>
+#include <memory>
 
 namespace {
 void logLine(const QString& text)
@@ -19,15 +22,35 @@ void setTitle(const QString& text)
 {
     if (LoginSink.setTitle) LoginSink.setTitle(text);
 }
+// The dialog made ahead; it goes with its parent when no login takes it.
+QPointer<TLoginForm> g_prepared;
 }  // namespace
+
+void PrepareLoginDialog(QWidget* parent)
+{
+    delete g_prepared.data();
+    g_prepared = new TLoginForm(parent);
+    g_prepared->ensurePolished();
+    g_prepared->adjustSize();
+    // Drawn once into a picture nobody sees: the skin's pictures and the fonts' glyphs are
+    // then loaded, and the first frame on the screen only draws.
+    QPixmap frame(g_prepared->size());
+    g_prepared->render(&frame);
+    // Showing it sizes it again, as it does a dialog made then.
+    g_prepared->setAttribute(Qt::WA_Resized, false);
+}
 
 void RunLoginSequence(QWidget* parent)
 {
     const QString title = QStringLiteral(":: Ravelle ::");
     setTitle(title);
     {
-        TLoginForm login(parent);
-        if (login.exec() != QDialog::Accepted) {
+        std::unique_ptr<TLoginForm> login;
+        if (g_prepared && g_prepared->parentWidget() == parent) login.reset(g_prepared.data());
+        else delete g_prepared.data();
+        g_prepared = nullptr;
+        if (!login) login = std::make_unique<TLoginForm>(parent);
+        if (login->exec() != QDialog::Accepted) {
             if (LoginSink.loginCancelled) LoginSink.loginCancelled();
             return;
         }

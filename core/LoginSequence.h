@@ -8,3 +8,8 @@ class QWidget;
 // check (which may start the updater and end the program), the greeting and the hospital
 // settings.
 void RunLoginSequence(QWidget* parent);
+
+// Builds the dialog of the next login over `parent` ahead of time (the program does it behind
+// its splash): made, styled, laid out and drawn once off the screen, so that when the login
+// comes only showing it remains. The next RunLoginSequence over the same parent takes it.
+void PrepareLoginDialog(QWidget* parent);

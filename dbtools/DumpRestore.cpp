@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -68,16 +69,40 @@ public:
         m_work.notify_all();
         for (std::thread& t : m_threads) t.join();
     }
-    void submit(const QString& staging, const QString& file, const QByteArray& sql, const QByteArray& zone)
+    // With `liveTable`, the staging table is made only when the live table differs from it
+    // (see `unchanged`): for a table the dump holds no rows of.
+    void submit(const QString& staging, const QString& file, const QByteArray& sql, const QByteArray& zone,
+                const QString& liveTable = {})
     {
         auto job = std::make_shared<Job>();
         job->file = file;
         job->sql = sql;
         job->zone = zone;
+        job->staging = staging;
+        job->live = liveTable;
         std::lock_guard<std::mutex> lock(m_mu);
         m_jobs.insert(staging, job);
         m_queue.push_back(job);
         m_work.notify_one();
+    }
+    // After wait: whether `staging` was left unmade because the live table is already what it
+    // would be (the same definition by the server's own account, and no rows), with that
+    // definition and the time zone it was read in.
+    bool unchanged(const QString& staging, QByteArray* definition, QByteArray* zone)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        const auto job = m_jobs.value(staging);
+        if (!job || !job->done || !job->unchanged) return false;
+        *definition = job->definition;
+        *zone = job->zone;
+        return true;
+    }
+    // The statement that makes `staging` and the time zone it is read in.
+    std::pair<QByteArray, QByteArray> statement(const QString& staging)
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        const auto job = m_jobs.value(staging);
+        return job ? std::pair{job->sql, job->zone} : std::pair<QByteArray, QByteArray>{};
     }
     // Waits for `staging` (all when empty), calling `idle` now and then; the first failure
     // as the restore reports a failed file.
@@ -111,9 +136,11 @@ public:
 
 private:
     struct Job {
-        QString file, error;
+        QString file, error, staging;
+        QString live;          // the live table to compare with ("": made in any case)
         QByteArray sql, zone;  // zone: the time zone a TIMESTAMP default is read in
-        bool done = false;
+        QByteArray definition;  // the live table's, when it is unchanged
+        bool done = false, unchanged = false;
     };
     void work(const ConnectionParams& params)
     {
@@ -155,7 +182,13 @@ private:
                     error = QStringLiteral("a time zone the restore does not read");
                 else if (job->zone == zone || run("SET time_zone = '" + job->zone + "'")) {
                     zone = job->zone;
-                    run(job->sql);
+                    QByteArray live;
+                    if (!job->live.isEmpty() && sameAsLive(m, *job, live)) {
+                        job->definition = live;
+                        job->unchanged = true;
+                    } else {
+                        run(job->sql);
+                    }
                 }
             }
             std::lock_guard<std::mutex> lock(m_mu);
@@ -165,6 +198,66 @@ private:
         }
     }
 
+    // Whether the live table is what the staging table would be: the job's table made as a
+    // temporary table (no file, no sync on the server) reads back from the server the same
+    // as the live one, and the live one holds no row. Anything that cannot be told (a
+    // definition a temporary table does not take, a live table that is not there) is a
+    // difference. `live` receives the live table's definition.
+    static bool sameAsLive(MYSQL* m, const Job& job, QByteArray& live)
+    {
+        static const QByteArray create = "CREATE TABLE ";
+        if (!job.sql.startsWith(create)) return false;
+        const QByteArray temporary = "CREATE TEMPORARY TABLE " + job.sql.mid(create.size());
+        if (mysql_real_query(m, temporary.constData(), temporary.size()) != 0) return false;
+        const QByteArray staging = SqlNames::quote(job.staging).toUtf8();
+        const QByteArray made = showCreate(m, staging, "CREATE TEMPORARY TABLE ");
+        const QByteArray drop = "DROP TEMPORARY TABLE " + staging;
+        if (mysql_real_query(m, drop.constData(), drop.size()) != 0) return false;
+        const QByteArray table = SqlNames::quote(job.live).toUtf8();
+        live = showCreate(m, table, "CREATE TABLE ");
+        return !made.isEmpty() && made == live && isEmptyTable(m, table);
+    }
+
+public:
+    // The server's definition of a table after its name: what SHOW CREATE TABLE gives past
+    // `prefix` and the quoted name ("" when it cannot be read so).
+    static QByteArray showCreate(MYSQL* m, const QByteArray& quotedName, const QByteArray& prefix)
+    {
+        const QByteArray q = "SHOW CREATE TABLE " + quotedName;
+        if (mysql_real_query(m, q.constData(), q.size()) != 0) return {};
+        QByteArray text;
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            MYSQL_ROW row = mysql_fetch_row(r);
+            unsigned long* len = mysql_fetch_lengths(r);
+            if (row && mysql_num_fields(r) >= 2 && row[1]) text = QByteArray(row[1], qsizetype(len[1]));
+            mysql_free_result(r);
+        }
+        if (!text.startsWith(prefix) || text.size() <= prefix.size() || text[prefix.size()] != '`') return {};
+        // The name as the server quotes it: backquotes, a backquote inside doubled.
+        for (qsizetype i = prefix.size() + 1; i < text.size(); ++i) {
+            if (text[i] != '`') continue;
+            if (i + 1 < text.size() && text[i + 1] == '`') {
+                ++i;
+                continue;
+            }
+            return text.mid(i + 1);
+        }
+        return {};
+    }
+    // True when the table holds no row (false when it cannot be read).
+    static bool isEmptyTable(MYSQL* m, const QByteArray& quotedName)
+    {
+        const QByteArray q = "SELECT 1 FROM " + quotedName + " LIMIT 1";
+        if (mysql_real_query(m, q.constData(), q.size()) != 0) return false;
+        bool empty = false;
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            empty = mysql_num_rows(r) == 0;
+            mysql_free_result(r);
+        }
+        return empty;
+    }
+
+private:
     std::mutex m_mu;
     std::condition_variable m_work, m_done;
     std::deque<std::shared_ptr<Job>> m_queue;
@@ -173,8 +266,21 @@ private:
     bool m_stop = false;
 };
 
+void DumpRestore::submitStaging(const QString& staging, bool rows)
+{
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        if (!staging.isEmpty() && m_pending[i].staging != staging) continue;
+        const PendingStaging p = m_pending.takeAt(i--);
+        if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
+        m_maker->submit(p.staging, p.file, p.sql, p.zone, rows ? QString() : p.table);
+    }
+}
+
 void DumpRestore::waitForStaging(const QString& staging)
 {
+    // A table about to get rows is made now; any other still waiting is compared with the
+    // live table first.
+    submitStaging(staging, !staging.isEmpty());
     if (m_maker) m_maker->wait(staging, m_progress.idle);
 }
 
@@ -822,6 +928,8 @@ void DumpRestore::finishFile()
 {
     exec("COMMIT");
     exec("SET autocommit = 1");
+    // The file's tables without rows: compared with the live ones beside the next file's load.
+    submitStaging({}, false);
 }
 
 QString DumpRestore::stagingOf(const QString& table) const
@@ -1175,8 +1283,11 @@ void DumpRestore::runStatement(const QByteArray& st, qint64 line)
                 sql += " (" + kept.join(", ") + ") " + writeTokens(st, m_session, items.close, -1, Texts::Definition);
             }
             m_staged.append({table, staging});
-            if (!m_maker) m_maker = std::make_unique<StagingMaker>(m_conn.params(), 3);
-            m_maker->submit(staging, m_file, sql, dumpZone());
+            // Made once its first row comes, or, when the file ends without one, only if the
+            // live table differs: a dump's many empty tables mostly match theirs, and every
+            // table made and swapped costs the server several syncs to disk.
+            m_pending.append({table, staging, m_file, sql, dumpZone()});
+            if (anyForeign) submitStaging(staging, true);
             ++m_statements;
             ++m_fileStatements;
             return;
@@ -1331,6 +1442,7 @@ void DumpRestore::discard()
     // No CREATE may land after the staging tables are dropped, and no row: what is still
     // queued is forgotten, a statement that runs is waited for.
     m_maker.reset();
+    m_pending.clear();
     m_async = false;
     if (m_sender) m_sender->stop(m_progress.stopRequested());
     m_sender.reset();
@@ -1408,9 +1520,38 @@ QStringList DumpRestore::commit()
              queryRows(m, "SELECT table_name FROM information_schema.tables WHERE table_schema = database()"))
             existing.insert(m_caseSensitive ? row[0] : row[0].toLower());
         for (const auto& s : m_staged) restored << s.first;
+        // Tables left as they are: the live one is already what the dump makes (the same
+        // definition, no rows). Looked at again here, the moment before the swap, with the
+        // triggers too (a swap would drop a live table's); one that changed meanwhile gets its
+        // staging table now.
+        QSet<QString> unchanged;
+        QStringList leftInPlace;
+        if (m_maker) {
+            QSet<QString> triggered;
+            for (const QStringList& row : queryRows(m, "SELECT event_object_table FROM information_schema.triggers "
+                                                       "WHERE event_object_schema = database()"))
+                triggered.insert(m_caseSensitive ? row[0] : row[0].toLower());
+            const QByteArray zone = m_zone;
+            for (const auto& [table, staging] : std::as_const(m_staged)) {
+                QByteArray definition, definitionZone;
+                if (!m_maker->unchanged(staging, &definition, &definitionZone)) continue;
+                const QByteArray quoted = SqlNames::quote(table).toUtf8();
+                useZone(definitionZone);
+                if (!triggered.contains(m_caseSensitive ? table : table.toLower()) &&
+                    StagingMaker::showCreate(m, quoted, "CREATE TABLE ") == definition &&
+                    StagingMaker::isEmptyTable(m, quoted)) {
+                    unchanged.insert(staging);
+                    leftInPlace << table;
+                    continue;
+                }
+                exec(m_maker->statement(staging).first, false);
+            }
+            useZone(zone);
+        }
         QStringList renames, olds;
         for (int i = 0; i < m_staged.size(); ++i) {
             const auto& [table, staging] = m_staged[i];
+            if (unchanged.contains(staging)) continue;
             if (existing.contains(m_caseSensitive ? table : table.toLower())) {
                 const QString old = QStringLiteral("rvl_replaced_") + m_run + QLatin1Char('_') + QString::number(i);
                 renames << SqlNames::quote(table) + QStringLiteral(" TO ") + SqlNames::quote(old);
@@ -1432,7 +1573,10 @@ QStringList DumpRestore::commit()
                     "WHERE k.referenced_table_schema = database() "
                     "ORDER BY k.table_schema, k.table_name, k.constraint_name, k.ordinal_position")) {
             const QString schema = row[1] == QLatin1String("1") ? QString() : row[0];
-            if ((schema.isEmpty() && isRestored(row[2])) || !isRestored(row[5])) continue;
+            // A table left in place keeps the keys that name it.
+            const bool parentReplaced = isRestored(row[5]) && !std::any_of(leftInPlace.cbegin(), leftInPlace.cend(),
+                                                                             [&](const QString& t) { return sameTable(t, row[5]); });
+            if ((schema.isEmpty() && isRestored(row[2])) || !parentReplaced) continue;
             if (liveKeys.isEmpty() || liveKeys.last().schema != schema || liveKeys.last().table != row[2] ||
                 liveKeys.last().name != row[3]) {
                 LiveKey k;
@@ -1450,7 +1594,7 @@ QStringList DumpRestore::commit()
         for (const QStringList& row : queryRows(m, "SELECT database()")) database = row.value(0);
         // One statement: either every table is replaced or none. It may wait for other
         // workstations' locks on the tables; Cancel stops the wait and nothing is replaced.
-        exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
+        if (!renames.isEmpty()) exec(("RENAME TABLE " + renames.join(QStringLiteral(", "))).toUtf8());
         m_committed = true;
         // The restored tables are in place: keys, triggers and views are still made when the
         // replaced ones cannot be dropped, and the leftovers are named.

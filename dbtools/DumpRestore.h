@@ -2,7 +2,9 @@
 // Loads table dumps into a database without putting anything at risk: every table of the
 // dumps is loaded into a new staging table, and only when every file loaded completely are
 // they swapped in, all together, by one RENAME TABLE. A failure or a cancel drops the
-// staging tables and leaves the database as it was.
+// staging tables and leaves the database as it was. A table the dumps hold no row of whose
+// live table is already what it would be (the server's own definition of both the same, no
+// row, no trigger; looked at again just before the swap) is left in place.
 //
 // A dump is data, never commands, and the server never receives its bytes. Dumps are read
 // as bytes (TIS-620 and binary values stay exact), split into statements at the delimiter
@@ -238,6 +240,9 @@ private:
 
     void dropLeftovers();
     void dropTables(const QStringList& tables);
+    // Hands the staging tables not yet made (only `staging` when given) to the makers: as
+    // they are when `rows` come, else to be made only where the live table differs.
+    void submitStaging(const QString& staging, bool rows);
     // Waits for the staging table's CREATE (every one when `staging` is empty).
     void waitForStaging(const QString& staging = {});
     QString stagingOf(const QString& table) const;
@@ -250,6 +255,13 @@ private:
     QString m_file, m_table, m_run;
     DumpSession m_session;
     QList<std::pair<QString, QString>> m_staged;  // (table, staging table), in order
+    // Staging tables not handed to the makers yet: made at their first row, or compared with
+    // the live table when their file ends without one.
+    struct PendingStaging {
+        QString table, staging, file;
+        QByteArray sql, zone;
+    };
+    QList<PendingStaging> m_pending;
     QList<Trigger> m_triggers;
     QList<View> m_views;
     QList<ForeignKey> m_foreignKeys;

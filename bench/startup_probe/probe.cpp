@@ -78,7 +78,8 @@ public:
         case QEvent::Paint:
             // The frame is drawn widget by widget inside one repaint: the mark is taken once
             // the whole frame is done, when the event loop comes round again.
-            if (!m_login && within(watched, "LoginForm")) {
+            // A dialog drawn off the screen ahead of time is not its first frame.
+            if (!m_login && within(watched, "LoginForm") && watched->property("visible").toBool()) {
                 m_login = true;
                 QMetaObject::invokeMethod(
                     this,

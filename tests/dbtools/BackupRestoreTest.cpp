@@ -146,6 +146,54 @@ TEST_F(BackupRestore, RestoringChosenTablesLeavesTheOthers)
     EXPECT_EQ(scalar("SELECT count(*) FROM patient WHERE fname='x'"), "2");
 }
 
+// A table the archive holds empty whose live copy is already the same (the server's own
+// definition, no rows, no trigger) is left in place: no staging table, no swap. Any difference,
+// even one that comes in the moment before the swap, replaces it as any other table.
+TEST_F(BackupRestore, EmptyTablesAlreadyAsTheArchiveHasThemAreLeftInPlace)
+{
+    db->exec("CREATE TABLE same_empty (id int NOT NULL AUTO_INCREMENT PRIMARY KEY, v varchar(20)) ENGINE=InnoDB;"
+             "CREATE TABLE filled_live LIKE same_empty; CREATE TABLE altered_live LIKE same_empty;"
+             "CREATE TABLE triggered_live LIKE same_empty; CREATE TABLE counter_live LIKE same_empty;"
+             "CREATE TABLE filled_at_swap LIKE same_empty; CREATE TABLE aria_empty (id int PRIMARY KEY) ENGINE=Aria");
+    const QStringList tables = {"same_empty",     "filled_live",    "altered_live", "triggered_live",
+                                "counter_live",   "filled_at_swap", "aria_empty"};
+    const auto before = checksums();
+    MySQLBackup::Backup(params, archive);
+    auto tableIds = [&] {
+        std::map<QString, QString> ids;
+        for (const QString& t : tables)
+            ids[t] = scalar("SELECT table_id FROM information_schema.innodb_sys_tables WHERE name = concat(database(), '/" +
+                            t + "')");
+        return ids;
+    };
+    const auto idsBefore = tableIds();
+    db->exec("INSERT INTO filled_live (v) VALUES ('live row');"
+             "ALTER TABLE altered_live ADD COLUMN extra int;"
+             "CREATE TRIGGER triggered_live_bi BEFORE INSERT ON triggered_live FOR EACH ROW SET NEW.v = 'x';"
+             "INSERT INTO counter_live (id) VALUES (41); DELETE FROM counter_live;"
+             "CREATE TABLE child_live (id int PRIMARY KEY, p int, CONSTRAINT child_p FOREIGN KEY (p) "
+             "REFERENCES same_empty (id)) ENGINE=InnoDB");
+    ToolProgress progress;
+    progress.status = [&](const QString& s) {
+        if (s.startsWith("Swap in")) db->exec("INSERT INTO filled_at_swap (v) VALUES ('came late')");
+    };
+    const QStringList lines = MySQLBackup::Restore(params, archive, {}, progress);
+    EXPECT_FALSE(lines.join('\n').contains("child_p")) << "a key naming a table left in place stays as it is";
+    EXPECT_EQ(scalar("SELECT referenced_table_name FROM information_schema.referential_constraints WHERE "
+                     "constraint_schema = database() AND constraint_name = 'child_p'"),
+              "same_empty");
+    db->exec("DROP TABLE child_live");
+    EXPECT_EQ(checksums(), before) << "every table as the archive has it, counters and triggers too";
+    const auto idsAfter = tableIds();
+    EXPECT_EQ(idsAfter.at("same_empty"), idsBefore.at("same_empty")) << "left in place";
+    for (const QString t : {"filled_live", "altered_live", "triggered_live", "counter_live", "filled_at_swap"})
+        EXPECT_NE(idsAfter.at(t), idsBefore.at(t)) << t.toStdString() << " differed and is replaced";
+    for (const QString& t : tables) EXPECT_TRUE(lines.contains("Restored table " + t)) << t.toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM information_schema.tables WHERE table_schema=database() AND "
+                     "table_name LIKE 'rvl\\_%'"),
+              "0");
+}
+
 TEST_F(BackupRestore, ATableThatCannotBeDumpedFailsTheWholeBackup)
 {
     ToolProgress progress;
