@@ -20,6 +20,8 @@
 //   CancelButton, CloseBtn or CancelBtn; the title bar's close), the date box's own calendar,
 //   and tick and option boxes, which choose a value rather than run a command.
 class QEvent;
+class QMargins;
+class QRect;
 class QObject;
 class QWheelEvent;
 class QWidget;
@@ -41,6 +43,9 @@ QWidget* windowOf(const QWidget* widget);
 // Centres a top-level dialog its code has not placed on its owner, then moves (and if need
 // be shrinks) it into its screen's work area.
 void fitOnScreen(QWidget* dialog);
+// Where fitOnScreen puts a dialog whose inner rectangle is `now` inside a frame of `frame`:
+// centred on its owner first when `centre`, then moved (and shrunk) into the work area.
+QRect fitted(const QWidget* dialog, QRect now, const QMargins& frame, bool centre);
 // The window a dialog opens over: its parent's window, else the program's main window
 // (a shown QMainWindow); none when neither is shown.
 QWidget* ownerOf(const QWidget* dialog);

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -599,10 +601,18 @@ EraCalendarWidget::EraCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
 
 QSize EraCalendarWidget::minimumSizeHint() const
 {
-    // Qt's hint counts its own (hidden) bar out and knows nothing of this one.
+    // Qt's hint counts its own (hidden) bar out and knows nothing of this one. Nor does it
+    // know the rows' least height a skin gives them (its header padding), which it keeps
+    // from before the skin: the day names and six weeks get that height each, else the
+    // last week is cut.
     const QSize weeks = QCalendarWidget::minimumSizeHint();
+    int weeksHeight = weeks.height();
+    if (const auto* view = findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        const int row = std::max(view->verticalHeader()->minimumSectionSize(), QFontMetrics(view->font()).height() + 2);
+        weeksHeight = std::max(weeksHeight, 7 * row + 2 * view->frameWidth());
+    }
     const QSize bar = m_bar->sizeHint();
-    return QSize(std::max(weeks.width(), bar.width()), weeks.height() + bar.height());
+    return QSize(std::max(weeks.width(), bar.width()), weeksHeight + bar.height());
 }
 
 QSize EraCalendarWidget::sizeHint() const { return minimumSizeHint(); }
