@@ -168,8 +168,10 @@ void DesktopRules::settle(QObject* receiver, QEvent* event)
 {
     // After the dialog's own show, which gives a message box its size and lets Qt place it
     // (Qt marks a place it chose as no place of the code's).
-    auto* d = qobject_cast<QDialog*>(receiver);
-    if (!d || !d->isWindow()) return;
+    // A window of its own beside the main window (a form shown outside the work area) is
+    // placed as a dialog is.
+    auto* d = qobject_cast<QWidget*>(receiver);
+    if (!d || !d->isWindow() || !(qobject_cast<QDialog*>(d) || d->inherits("FormBase"))) return;
     // The place chosen at the show, until the window manager's frame is there; and whether
     // that place was centred (the code had placed the dialog nowhere).
     static const char* const placed = "desktopRulesPlaced";

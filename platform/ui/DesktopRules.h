@@ -6,8 +6,9 @@
 //   without it the turn goes to what holds the box, so a form scrolls on under the pointer
 //   instead of changing the values that pass beneath it. These boxes take the focus by a
 //   click or Tab, never by the wheel.
-// - A dialog opens whole within the work area of its screen (moved onto it, and made smaller
-//   where it is larger than the work area and its layout allows). One its code has not
+// - A dialog (or a form shown as a window of its own) opens whole within the work area of
+//   its screen (moved onto it, and made smaller where it is larger than the work area and
+//   its layout allows). One its code has not
 //   placed opens centred on its owner's window (the main window for a dialog without one),
 //   whatever the window manager would choose.
 // - A command does not run on a date nobody typed: while a window shows a date box whose

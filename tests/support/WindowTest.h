@@ -171,12 +171,12 @@ public:
         return out;
     }
 
-    // A dialog opens centred on the main window (on the screen when there is none), moved
-    // only as far as it must to lie whole on the screen. Read where a window manager places
-    // windows; offscreen nothing places them.
+    // A dialog (or a form shown as a window of its own) opens centred on the main window (on
+    // the screen when there is none), moved only as far as it must to lie whole on the
+    // screen. Read where a window manager places windows; offscreen nothing places them.
     static QStringList placementFaults(QWidget* w)
     {
-        if (!onDesktop() || !w->isWindow() || !qobject_cast<QDialog*>(w)) return {};
+        if (!onDesktop() || !w->isWindow() || !(qobject_cast<QDialog*>(w) || w->inherits("FormBase"))) return {};
         QWidget* main = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->inherits("QMainWindow") && top->isVisible() && top != w) main = top;
