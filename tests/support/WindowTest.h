@@ -196,14 +196,24 @@ public:
     }
 
     // On a desktop, waits until the window manager has placed and framed a window shown at
-    // the top level, so that where it stands can be read.
+    // the top level and it has stayed where it is for a moment (a window fitted again once
+    // its frame came moves once more), so that where it stands can be read.
     static void shownByWindowManager(QWidget* top)
     {
         if (!onDesktop() || !top->isWindow()) return;
-        waitUntil([top] {
+        QRect last;
+        QElapsedTimer still;
+        still.start();
+        waitUntil([&] {
             const QRect frame = framed(top);
-            return top->windowHandle() && top->windowHandle()->isExposed() && frame != top->geometry() &&
-                   frame.contains(top->geometry());
+            const bool placed = top->windowHandle() && top->windowHandle()->isExposed() && frame != top->geometry() &&
+                                frame.contains(top->geometry());
+            if (!placed || frame != last) {
+                last = frame;
+                still.restart();
+                return false;
+            }
+            return still.elapsed() >= 250;
         }, 3000);
         settle();
     }
