@@ -49,10 +49,12 @@ TPabxMainListForm::TPabxMainListForm(QWidget* parent) : FormBase(parent)
                             QStringLiteral("ตั้งแต่วันที่"));
     ToDateEdit = rows.add(ReportDateEdit(QStringLiteral("ToDateEdit"), nullptr), QStringLiteral("ToDateEdit"),
                           QStringLiteral("ถึงวันที่"));
-    NumberCombo = rows.add(new QComboBox, QStringLiteral("NumberCombo"), QStringLiteral("เบอร์โทร"));
-    const auto listButtons = rows.addButtons({{QStringLiteral("ShowButton"), QStringLiteral("แสดง")},
-                                              {QStringLiteral("SaveButton"), QStringLiteral("บันทึกรายละเอียด")},
-                                              {QStringLiteral("ExcelButton"), QStringLiteral("Excel")}});
+    // The list's commands beside the number, so the calls list keeps the height.
+    NumberCombo = new QComboBox;
+    const auto listButtons = rows.addWithButtons(NumberCombo, QStringLiteral("NumberCombo"), QStringLiteral("เบอร์โทร"),
+                                                 {{QStringLiteral("ShowButton"), QStringLiteral("แสดง")},
+                                                  {QStringLiteral("SaveButton"), QStringLiteral("บันทึกรายละเอียด")},
+                                                  {QStringLiteral("ExcelButton"), QStringLiteral("Excel")}});
     CallGrid = rows.addWide(new DataGrid, QStringLiteral("CallGrid"), 3);
     // The capture file and its read button share a row, so the calls list keeps its height.
     auto* fileRow = new QWidget;

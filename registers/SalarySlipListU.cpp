@@ -27,13 +27,15 @@ TSalarySlipListForm::TSalarySlipListForm(QWidget* parent) : FormBase(parent)
     FileEdit = rows.add(new QLineEdit(AppPaths::dataDir() + QStringLiteral("/salary.xls")), QStringLiteral("FileEdit"),
                         QStringLiteral("แฟ้ม Excel"));
     SheetCombo = rows.add(new QComboBox, QStringLiteral("SheetCombo"), QStringLiteral("Sheet"));
-    QueryEdit = rows.add(new QLineEdit(QStringLiteral("SELECT * FROM [Sheet1$]")), QStringLiteral("QueryEdit"),
-                         QStringLiteral("Query"));
+    // Each command beside the row it acts on, so the slips list keeps the height.
+    QueryEdit = new QLineEdit(QStringLiteral("SELECT * FROM [Sheet1$]"));
+    const auto readButton = rows.addWithButtons(QueryEdit, QStringLiteral("QueryEdit"), QStringLiteral("Query"),
+                                                {{QStringLiteral("ReadButton"), QStringLiteral("อ่านข้อมูล")}});
     QueryEdit->setReadOnly(true);
-    const auto readButton = rows.addButtons({{QStringLiteral("ReadButton"), QStringLiteral("อ่านข้อมูล")}});
     ProgressBar = rows.add(new QProgressBar, QStringLiteral("ProgressBar"), QStringLiteral("ความคืบหน้า"));
-    DepartmentCombo = rows.add(new QComboBox, QStringLiteral("DepartmentCombo"), QStringLiteral("หน่วยงาน"));
-    const auto showButton = rows.addButtons({{QStringLiteral("ShowButton"), QStringLiteral("แสดงรายชื่อ")}});
+    DepartmentCombo = new QComboBox;
+    const auto showButton = rows.addWithButtons(DepartmentCombo, QStringLiteral("DepartmentCombo"), QStringLiteral("หน่วยงาน"),
+                                                {{QStringLiteral("ShowButton"), QStringLiteral("แสดงรายชื่อ")}});
     SlipGrid = rows.addWide(new DataGrid, QStringLiteral("SlipGrid"));
     PrinterEdit =
         rows.add(new QLineEdit(QStringLiteral("Default")), QStringLiteral("PrinterEdit"), QStringLiteral("เครื่องพิมพ์"));

@@ -28,7 +28,10 @@ TTMImportForm::TTMImportForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("TTMImportForm"));
     setCaption(QStringLiteral("นำเข้าจากแพทย์แผนไทย"));
-    setMinimumSize(760, 520);
+    // Its size where the work area has room for it; where a task bar leaves less, its list
+    // gives up height so that the commands below stay in the work area.
+    setMinimumWidth(760);
+    resize(760, 520);
     auto* v = new QVBoxLayout(this);
     v->addWidget(ReportDialogHeader(QStringLiteral("TTM Importer"), this));
     auto* grid = new QGridLayout;

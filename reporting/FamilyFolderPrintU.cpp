@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -118,9 +119,12 @@ TFamilyFolderPrintForm::TFamilyFolderPrintForm(QWidget* parent) : FormBase(paren
     split->addWidget(buildAreaPanel());
     split->addWidget(PageControl);
     split->addWidget(LogMemo);
-    // The villages keep the rows their grid asks for and the log a few lines; every other
-    // pixel goes to the house and person lists, the lists the user works in.
+    // The villages keep the rows their grid asks for and the log a few lines once it has
+    // any (an empty log takes no room); every other pixel goes to the house and person
+    // lists, the lists the user works in.
     LogMemo->setMaximumHeight(LogMemo->fontMetrics().lineSpacing() * 3 + 2 * LogMemo->frameWidth() + 8);
+    LogMemo->hide();
+    connect(LogMemo, &QPlainTextEdit::textChanged, this, [this] { LogMemo->setVisible(!LogMemo->document()->isEmpty()); });
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);

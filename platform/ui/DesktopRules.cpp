@@ -168,23 +168,39 @@ void DesktopRules::settle(QObject* receiver, QEvent* event)
 {
     // After the dialog's own show, which gives a message box its size and lets Qt place it
     // (Qt marks a place it chose as no place of the code's).
-    auto* d = qobject_cast<QDialog*>(receiver);
-    if (!d || !d->isWindow()) return;
-    static const char* const framed = "desktopRulesFramed";
+    // A window of its own beside the main window (a form shown outside the work area) is
+    // placed as a dialog is.
+    auto* d = qobject_cast<QWidget*>(receiver);
+    if (!d || !d->isWindow() || !(qobject_cast<QDialog*>(d) || d->inherits("FormBase"))) return;
+    // The place chosen at the show, until the window manager's frame is there; and whether
+    // that place was centred (the code had placed the dialog nowhere).
+    static const char* const placed = "desktopRulesPlaced";
+    static const char* const centred = "desktopRulesCentred";
     if (event->type() == QEvent::Show && !event->spontaneous()) {
+        const bool centre = !d->testAttribute(Qt::WA_Moved);
         fitOnScreen(d);
-        d->setProperty(framed, false);
+        d->setProperty(placed, d->geometry());
+        d->setProperty(centred, centre);
         return;
     }
     // The frame the window manager puts round it is known only once it is there (a
     // maximised owner's says nothing of a dialog's borders): the first move or resize that
-    // brings it fits the dialog again with its own frame.
+    // brings it fits the dialog again with its own frame. While the window manager takes the
+    // window into its frame the window system reports passing places (the frame's corner)
+    // that are not where the dialog goes: the fit starts again from the place chosen at the
+    // show.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && d->isVisible() &&
-        d->property(framed) == QVariant(false) && d->frameGeometry() != d->geometry() &&
+        d->property(placed).isValid() && d->frameGeometry() != d->geometry() &&
         d->frameGeometry().contains(d->geometry())) {
-        d->setProperty(framed, true);
-        if (const QScreen* screen = d->screen(); screen && !screen->availableGeometry().contains(d->frameGeometry()))
-            fitOnScreen(d);
+        const QRect outer = d->frameGeometry(), inner = d->geometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        QRect from = d->property(placed).toRect();
+        from.setSize(inner.size());
+        const bool centre = d->property(centred).toBool();
+        d->setProperty(placed, QVariant());
+        const QRect want = fitted(d, from, frame, centre);
+        if (want != inner) d->setGeometry(want);
     }
 }
 
@@ -220,19 +236,17 @@ QWidget* DesktopRules::ownerOf(const QWidget* dialog)
     return nullptr;
 }
 
-void DesktopRules::fitOnScreen(QWidget* dialog)
+QRect DesktopRules::fitted(const QWidget* dialog, QRect now, const QMargins& frame, bool centre)
 {
     const QWidget* owner = ownerOf(dialog);
     QScreen* screen = owner ? owner->screen() : dialog->screen();
-    if (!screen) return;
+    if (!screen) return now;
     const QRect area = screen->availableGeometry();
-    const QMargins frame = frameOf(dialog);
     // The room inside the frame, and the inner rectangle's place in it.
     const QRect room = area.marginsRemoved(frame);
-    QRect now = dialog->geometry();
     // A dialog its code has not placed opens centred on its owner, frame and all (the
     // window system's own placement would put it in a corner), else on the screen.
-    if (!dialog->testAttribute(Qt::WA_Moved)) {
+    if (centre) {
         QRect outer = now.marginsAdded(frame);
         outer.moveCenter(owner ? owner->frameGeometry().center() : area.center());
         now.moveTopLeft(outer.topLeft() + QPoint(frame.left(), frame.top()));
@@ -241,7 +255,12 @@ void DesktopRules::fitOnScreen(QWidget* dialog)
     const auto place = [](int at, int length, int low, int high) {
         return std::max(low, std::min(at, high - length + 1));
     };
-    const QRect fitted(place(now.x(), size.width(), room.left(), room.right()),
-                       place(now.y(), size.height(), room.top(), room.bottom()), size.width(), size.height());
-    if (fitted != dialog->geometry() || !dialog->testAttribute(Qt::WA_Moved)) dialog->setGeometry(fitted);
+    return QRect(place(now.x(), size.width(), room.left(), room.right()),
+                 place(now.y(), size.height(), room.top(), room.bottom()), size.width(), size.height());
+}
+
+void DesktopRules::fitOnScreen(QWidget* dialog)
+{
+    const QRect want = fitted(dialog, dialog->geometry(), frameOf(dialog), !dialog->testAttribute(Qt::WA_Moved));
+    if (want != dialog->geometry() || !dialog->testAttribute(Qt::WA_Moved)) dialog->setGeometry(want);
 }

@@ -6,8 +6,9 @@
 //   without it the turn goes to what holds the box, so a form scrolls on under the pointer
 //   instead of changing the values that pass beneath it. These boxes take the focus by a
 //   click or Tab, never by the wheel.
-// - A dialog opens whole within the work area of its screen (moved onto it, and made smaller
-//   where it is larger than the work area and its layout allows). One its code has not
+// - A dialog (or a form shown as a window of its own) opens whole within the work area of
+//   its screen (moved onto it, and made smaller where it is larger than the work area and
+//   its layout allows). One its code has not
 //   placed opens centred on its owner's window (the main window for a dialog without one),
 //   whatever the window manager would choose.
 // - A command does not run on a date nobody typed: while a window shows a date box whose
@@ -20,6 +21,8 @@
 //   CancelButton, CloseBtn or CancelBtn; the title bar's close), the date box's own calendar,
 //   and tick and option boxes, which choose a value rather than run a command.
 class QEvent;
+class QMargins;
+class QRect;
 class QObject;
 class QWheelEvent;
 class QWidget;
@@ -41,6 +44,9 @@ QWidget* windowOf(const QWidget* widget);
 // Centres a top-level dialog its code has not placed on its owner, then moves (and if need
 // be shrinks) it into its screen's work area.
 void fitOnScreen(QWidget* dialog);
+// Where fitOnScreen puts a dialog whose inner rectangle is `now` inside a frame of `frame`:
+// centred on its owner first when `centre`, then moved (and shrunk) into the work area.
+QRect fitted(const QWidget* dialog, QRect now, const QMargins& frame, bool centre);
 // The window a dialog opens over: its parent's window, else the program's main window
 // (a shown QMainWindow); none when neither is shown.
 QWidget* ownerOf(const QWidget* dialog);

@@ -80,13 +80,6 @@ DialogService::ExceptionText DialogService::describe(const std::exception& e)
     return t;
 }
 
-QString DialogService::describeInline(const std::exception& e)
-{
-    const ExceptionText t = describe(e);
-    if (t.message != serverUnreachableMessage()) return t.message;
-    return t.message + QStringLiteral(" (") + t.details.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(')');
-}
-
 void DialogService::showException(const std::exception& e, const QString& caption)
 {
     showError(describe(e).message, caption);

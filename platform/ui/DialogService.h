@@ -53,10 +53,6 @@ public:
         QString details;
     };
     static ExceptionText describe(const std::exception& e);
-    // The same on one line, for a status line under a search: the message, and when the
-    // message stands in for the library's own text (the server out of reach), that text in
-    // brackets after it.
-    static QString describeInline(const std::exception& e);
 
     // The service in use: the real dialogs unless a test installed another.
     static DialogService& instance();

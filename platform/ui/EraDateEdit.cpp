@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,8 +40,7 @@ protected:
     }
 };
 
-// What a box holds: a date, a date and a time, or a time of day.
-enum class Kind { Date, DateTime, Time };
+using Kind = EraBoxKind;
 
 // The day a time box keeps its times on. A format without a date pins the box's range to
 // the day of its value, so the lowest value, which an empty box stands for, is that day's
@@ -600,10 +601,18 @@ EraCalendarWidget::EraCalendarWidget(QWidget* parent) : QCalendarWidget(parent)
 
 QSize EraCalendarWidget::minimumSizeHint() const
 {
-    // Qt's hint counts its own (hidden) bar out and knows nothing of this one.
+    // Qt's hint counts its own (hidden) bar out and knows nothing of this one. Nor does it
+    // know the rows' least height a skin gives them (its header padding), which it keeps
+    // from before the skin: the day names and six weeks get that height each, else the
+    // last week is cut.
     const QSize weeks = QCalendarWidget::minimumSizeHint();
+    int weeksHeight = weeks.height();
+    if (const auto* view = findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        const int row = std::max(view->verticalHeader()->minimumSectionSize(), QFontMetrics(view->font()).height() + 2);
+        weeksHeight = std::max(weeksHeight, 7 * row + 2 * view->frameWidth());
+    }
     const QSize bar = m_bar->sizeHint();
-    return QSize(std::max(weeks.width(), bar.width()), weeks.height() + bar.height());
+    return QSize(std::max(weeks.width(), bar.width()), weeksHeight + bar.height());
 }
 
 QSize EraCalendarWidget::sizeHint() const { return minimumSizeHint(); }
@@ -625,64 +634,92 @@ void EraCalendarWidget::showPage(int year, int month)
     m_year->setValue(year);
 }
 
-EraDateEdit::EraDateEdit(QWidget* parent) : QDateEdit(parent)
+template <class Box>
+EraBox<Box>::EraBox(Kind kind, QWidget* parent)
+    : Box(parent), m_kind(kind), m_typing(new EraTyping(this, this->lineEdit(), kind))
+{
+}
+
+template <class Box>
+QString EraBox<Box>::textFromDateTime(const QDateTime& dateTime) const
+{
+    switch (m_kind) {
+    case Kind::Date:
+        return DateFormat::format(QStringLiteral("dd/mm/eeee"), dateTime.date());
+    case Kind::DateTime:
+        return DateFormat::format(QStringLiteral("dd/mm/eeee hh:nn"), dateTime);
+    case Kind::Time:
+        break;
+    }
+    return dateTime.time().toString(QStringLiteral("HH:mm"));
+}
+
+template <class Box>
+QDateTime EraBox<Box>::dateTimeFromText(const QString& text) const
+{
+    if (isBlank(this, text)) return this->minimumDateTime();
+    const auto d = parseAs(m_kind, text);
+    return d ? *d : this->dateTime();
+}
+
+template <class Box>
+QValidator::State EraBox<Box>::validate(QString& input, int&) const
+{
+    return check(this, input);
+}
+
+// Qt's own correction reads the text in its Christian-year format: never used here.
+template <class Box>
+void EraBox<Box>::fixup(QString&) const
+{
+}
+
+template <class Box>
+void EraBox<Box>::keyPressEvent(QKeyEvent* event)
+{
+    if (m_typing->keyPress(event)) return;
+    const QSignalBlocker quiet(m_typing->quietLine());
+    Box::keyPressEvent(event);
+}
+
+template <class Box>
+bool EraBox<Box>::focusNextPrevChild(bool next)
+{
+    if (m_typing->leavesAtOnce()) return QWidget::focusNextPrevChild(next);
+    const QSignalBlocker quiet(m_typing->quietLine());
+    return Box::focusNextPrevChild(next);
+}
+
+template <class Box>
+void EraBox<Box>::focusInEvent(QFocusEvent* event)
+{
+    m_typing->focusIn();
+    const auto wrong = m_typing->wrongText();
+    Box::focusInEvent(event);
+    m_typing->keep(wrong, true);
+}
+
+template <class Box>
+void EraBox<Box>::focusOutEvent(QFocusEvent* event)
+{
+    const auto wrong = m_typing->leave();
+    Box::focusOutEvent(event);
+    m_typing->keep(wrong, false);
+}
+
+template class EraBox<QDateEdit>;
+template class EraBox<QDateTimeEdit>;
+
+EraDateEdit::EraDateEdit(QWidget* parent) : EraBox(Kind::Date, parent)
 {
     setUpBox(this, QStringLiteral("dd/MM/yyyy"), 120);
-    m_typing = new EraTyping(this, lineEdit(), Kind::Date);
 }
 
 EraDateEdit::EraDateEdit(const QDate& date, QWidget* parent) : EraDateEdit(parent) { setDate(date); }
 
-QString EraDateEdit::textFromDateTime(const QDateTime& dateTime) const
-{
-    return DateFormat::format(QStringLiteral("dd/mm/eeee"), dateTime.date());
-}
-
-QDateTime EraDateEdit::dateTimeFromText(const QString& text) const
-{
-    if (isBlank(this, text)) return minimumDateTime();
-    const auto d = EraDates::parse(text, false);
-    return d ? *d : dateTime();
-}
-
-QValidator::State EraDateEdit::validate(QString& input, int&) const { return check(this, input); }
-
-// Qt's own correction reads the text in its Christian-year format: never used here.
-void EraDateEdit::fixup(QString&) const {}
-
-void EraDateEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (m_typing->keyPress(event)) return;
-    const QSignalBlocker quiet(m_typing->quietLine());
-    QDateEdit::keyPressEvent(event);
-}
-
-bool EraDateEdit::focusNextPrevChild(bool next)
-{
-    if (m_typing->leavesAtOnce()) return QWidget::focusNextPrevChild(next);
-    const QSignalBlocker quiet(m_typing->quietLine());
-    return QDateEdit::focusNextPrevChild(next);
-}
-
-void EraDateEdit::focusInEvent(QFocusEvent* event)
-{
-    m_typing->focusIn();
-    const auto wrong = m_typing->wrongText();
-    QDateEdit::focusInEvent(event);
-    m_typing->keep(wrong, true);
-}
-
-void EraDateEdit::focusOutEvent(QFocusEvent* event)
-{
-    const auto wrong = m_typing->leave();
-    QDateEdit::focusOutEvent(event);
-    m_typing->keep(wrong, false);
-}
-
-EraDateTimeEdit::EraDateTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
+EraDateTimeEdit::EraDateTimeEdit(QWidget* parent) : EraBox(Kind::DateTime, parent)
 {
     setUpBox(this, QStringLiteral("dd/MM/yyyy HH:mm"), 160);
-    m_typing = new EraTyping(this, lineEdit(), Kind::DateTime);
 }
 
 EraDateTimeEdit::EraDateTimeEdit(const QDateTime& dateTime, QWidget* parent) : EraDateTimeEdit(parent)
@@ -690,59 +727,12 @@ EraDateTimeEdit::EraDateTimeEdit(const QDateTime& dateTime, QWidget* parent) : E
     setDateTime(dateTime);
 }
 
-QString EraDateTimeEdit::textFromDateTime(const QDateTime& dateTime) const
-{
-    return DateFormat::format(QStringLiteral("dd/mm/eeee hh:nn"), dateTime);
-}
-
-QDateTime EraDateTimeEdit::dateTimeFromText(const QString& text) const
-{
-    if (isBlank(this, text)) return minimumDateTime();
-    const auto d = EraDates::parse(text, true);
-    return d ? *d : dateTime();
-}
-
-QValidator::State EraDateTimeEdit::validate(QString& input, int&) const { return check(this, input); }
-
-// Qt's own correction reads the text in its Christian-year format: never used here.
-void EraDateTimeEdit::fixup(QString&) const {}
-
-void EraDateTimeEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (m_typing->keyPress(event)) return;
-    const QSignalBlocker quiet(m_typing->quietLine());
-    QDateTimeEdit::keyPressEvent(event);
-}
-
-bool EraDateTimeEdit::focusNextPrevChild(bool next)
-{
-    if (m_typing->leavesAtOnce()) return QWidget::focusNextPrevChild(next);
-    const QSignalBlocker quiet(m_typing->quietLine());
-    return QDateTimeEdit::focusNextPrevChild(next);
-}
-
-void EraDateTimeEdit::focusInEvent(QFocusEvent* event)
-{
-    m_typing->focusIn();
-    const auto wrong = m_typing->wrongText();
-    QDateTimeEdit::focusInEvent(event);
-    m_typing->keep(wrong, true);
-}
-
-void EraDateTimeEdit::focusOutEvent(QFocusEvent* event)
-{
-    const auto wrong = m_typing->leave();
-    QDateTimeEdit::focusOutEvent(event);
-    m_typing->keep(wrong, false);
-}
-
-EraTimeEdit::EraTimeEdit(QWidget* parent) : QDateTimeEdit(parent)
+EraTimeEdit::EraTimeEdit(QWidget* parent) : EraBox(Kind::Time, parent)
 {
     setDisplayFormat(QStringLiteral("HH:mm"));
     setDateTime(onTimeDay(QTime(0, 0)));
     setMinimumWidth(80);
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    m_typing = new EraTyping(this, lineEdit(), Kind::Time);
 }
 
 EraTimeEdit::EraTimeEdit(const QTime& time, QWidget* parent) : EraTimeEdit(parent) { setTimeOfDay(time); }
@@ -755,51 +745,6 @@ void EraTimeEdit::stepBy(int steps)
     const bool empty = dateTime() == minimumDateTime();
     QDateTimeEdit::stepBy(steps);
     if (!empty && dateTime() == minimumDateTime()) setTimeOfDay(QTime(0, 0));
-}
-
-QString EraTimeEdit::textFromDateTime(const QDateTime& dateTime) const
-{
-    return dateTime.time().toString(QStringLiteral("HH:mm"));
-}
-
-QDateTime EraTimeEdit::dateTimeFromText(const QString& text) const
-{
-    if (isBlank(this, text)) return minimumDateTime();
-    const auto d = parseAs(Kind::Time, text);
-    return d ? *d : dateTime();
-}
-
-QValidator::State EraTimeEdit::validate(QString& input, int&) const { return check(this, input); }
-
-void EraTimeEdit::fixup(QString&) const {}
-
-void EraTimeEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (m_typing->keyPress(event)) return;
-    const QSignalBlocker quiet(m_typing->quietLine());
-    QDateTimeEdit::keyPressEvent(event);
-}
-
-bool EraTimeEdit::focusNextPrevChild(bool next)
-{
-    if (m_typing->leavesAtOnce()) return QWidget::focusNextPrevChild(next);
-    const QSignalBlocker quiet(m_typing->quietLine());
-    return QDateTimeEdit::focusNextPrevChild(next);
-}
-
-void EraTimeEdit::focusInEvent(QFocusEvent* event)
-{
-    m_typing->focusIn();
-    const auto wrong = m_typing->wrongText();
-    QDateTimeEdit::focusInEvent(event);
-    m_typing->keep(wrong, true);
-}
-
-void EraTimeEdit::focusOutEvent(QFocusEvent* event)
-{
-    const auto wrong = m_typing->leave();
-    QDateTimeEdit::focusOutEvent(event);
-    m_typing->keep(wrong, false);
 }
 
 void EraDates::finishTyping(QWidget* widget)

@@ -48,51 +48,51 @@ private:
     QSpinBox* m_year;
 };
 
-class EraDateEdit : public QDateEdit {
+// What a box holds.
+enum class EraBoxKind { Date, DateTime, Time };
+
+// What the three era boxes share: the typing on their line, their text read and written in
+// the era, and Tab leaving a box that holds no date. Box is QDateEdit or QDateTimeEdit.
+template <class Box>
+class EraBox : public Box {
+protected:
+    EraBox(EraBoxKind kind, QWidget* parent);
+
+    QString textFromDateTime(const QDateTime& dateTime) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    const EraBoxKind m_kind;
+    EraTyping* m_typing;  // a child of the box
+};
+extern template class EraBox<QDateEdit>;
+extern template class EraBox<QDateTimeEdit>;
+
+class EraDateEdit : public EraBox<QDateEdit> {
     Q_OBJECT
 public:
     explicit EraDateEdit(QWidget* parent = nullptr);
     explicit EraDateEdit(const QDate& date, QWidget* parent = nullptr);
-
-protected:
-    QString textFromDateTime(const QDateTime& dateTime) const override;
-    QDateTime dateTimeFromText(const QString& text) const override;
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    EraTyping* m_typing;  // a child of the box
 };
 
-class EraDateTimeEdit : public QDateTimeEdit {
+class EraDateTimeEdit : public EraBox<QDateTimeEdit> {
     Q_OBJECT
 public:
     explicit EraDateTimeEdit(QWidget* parent = nullptr);
     explicit EraDateTimeEdit(const QDateTime& dateTime, QWidget* parent = nullptr);
-
-protected:
-    QString textFromDateTime(const QDateTime& dateTime) const override;
-    QDateTime dateTimeFromText(const QString& text) const override;
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    EraTyping* m_typing;  // a child of the box
 };
 
 // A time of day typed as "08:30" (or "0830", "8.30"), by the same rules as the date boxes: a
 // text that is no time stays as typed, marked, and holds the window's commands. Bound to a
 // time field by FieldBinding (an empty field: an empty box). Its value is the time on a
 // day of its own; time() is what it holds, to the minute.
-class EraTimeEdit : public QDateTimeEdit {
+class EraTimeEdit : public EraBox<QDateTimeEdit> {
     Q_OBJECT
 public:
     explicit EraTimeEdit(QWidget* parent = nullptr);
@@ -100,19 +100,6 @@ public:
     // The time shown and held (midnight too: never the empty box).
     void setTimeOfDay(const QTime& time);
     void stepBy(int steps) override;
-
-protected:
-    QString textFromDateTime(const QDateTime& dateTime) const override;
-    QDateTime dateTimeFromText(const QString& text) const override;
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-
-private:
-    EraTyping* m_typing;  // a child of the box
 };
 
 namespace EraDates {

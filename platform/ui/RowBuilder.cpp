@@ -46,3 +46,26 @@ QList<QPushButton*> RowBuilder::addButtons(const QList<std::pair<QString, QStrin
     m_layout->addLayout(box, nextRow(), 0, 1, 2);
     return made;
 }
+
+QList<QPushButton*> RowBuilder::addWithButtons(QWidget* control, const QString& objectName, const QString& label,
+                                               const QList<std::pair<QString, QString>>& buttons)
+{
+    const int row = nextRow();
+    control->setObjectName(objectName);
+    if (!label.isEmpty()) {
+        auto* l = new QLabel(label);
+        l->setBuddy(control);
+        m_layout->addWidget(l, row, 0);
+    }
+    auto* box = new QHBoxLayout;
+    box->addWidget(control, 1);
+    QList<QPushButton*> made;
+    for (const auto& [name, caption] : buttons) {
+        auto* b = new QPushButton(caption);
+        b->setObjectName(name);
+        box->addWidget(b);
+        made << b;
+    }
+    m_layout->addLayout(box, row, 1);
+    return made;
+}

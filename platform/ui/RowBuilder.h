@@ -39,6 +39,10 @@ public:
     }
     // Push buttons (objectName, caption) on the right of the next row, in order.
     QList<QPushButton*> addButtons(const QList<std::pair<QString, QString>>& buttons);
+    // The control under its label in the next row, and push buttons after it in the same row
+    // (a list's commands beside its last filter, so the list below keeps the height).
+    QList<QPushButton*> addWithButtons(QWidget* control, const QString& objectName, const QString& label,
+                                       const QList<std::pair<QString, QString>>& buttons);
 
     QGridLayout* layout() const { return m_layout; }
 

@@ -355,7 +355,7 @@ TEST_F(ClinicalWindows, TheMiniICNPRecordOpensOnTheScreenAndStoresTypedDates)
         auto* d = qobject_cast<TICNPDataForm*>(QApplication::activeModalWidget());
         if (!d || done) return;
         done = true;
-        placed = d->frameGeometry();
+        placed = framed(d);
         saveScreenshot(d, QStringLiteral("ICNPDataForm-dates"));
         auto* found = d->findChild<QDateEdit*>("FoundDateEdit");
         auto* end = d->findChild<QDateEdit*>("EndDateEdit");

@@ -86,7 +86,7 @@ TEST(MainWindowOnTheDesktop, StartsMaximisedAndDialogsOpenCentredOnIt)
             if (!modal) return;
             closer.stop();
             WindowTest::shownByWindowManager(modal);
-            at = modal->frameGeometry();
+            at = WindowTest::framed(modal);
             seen = true;
             saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                      QStringLiteral("DialogPlacement-") + QString::fromLatin1(c.what).replace(' ', '-'));

@@ -132,8 +132,8 @@ TEST_F(ReportMenuWindows, FamilyFolderShowsTheAreaAndItsSettings)
 }
 
 // In the work area under the open ribbon of a 1366x768 screen the house and person lists the
-// user works in show five whole rows each (three where a task bar takes its strip), and the
-// house list's coordinates are not cut.
+// user works in show five whole rows each (where a task bar takes its strip too), and the
+// house list's coordinates are not cut. The log takes its room only once it has lines.
 TEST_F(ReportMenuWindows, FamilyFolderListsShowFiveRowsInTheWorkArea)
 {
     // Coordinates as a GPS reading gives them.
@@ -145,7 +145,7 @@ TEST_F(ReportMenuWindows, FamilyFolderListsShowFiveRowsInTheWorkArea)
     ASSERT_EQ(form->logic().HouseCDS.recordCount(), 2);
     EXPECT_TRUE(listRowFaults(form).isEmpty()) << listRowFaults(form).join('\n').toStdString();
     for (QTableView* grid : {static_cast<QTableView*>(form->HouseGrid), static_cast<QTableView*>(form->PersonGrid)})
-        EXPECT_GE(rowsShown(grid), listRowsWanted() == 8 ? 5 : 3) << grid->objectName().toStdString();
+        EXPECT_GE(rowsShown(grid), 5) << grid->objectName().toStdString();
     QAbstractItemModel* houses = form->HouseGrid->model();
     for (int c = 0; c < houses->columnCount(); ++c) {
         const QString header = houses->headerData(c, Qt::Horizontal).toString();
@@ -155,5 +155,10 @@ TEST_F(ReportMenuWindows, FamilyFolderListsShowFiveRowsInTheWorkArea)
     }
     saveScreenshot(onDesktop() ? static_cast<QWidget*>(form) : static_cast<QWidget*>(&workArea.area),
                    QStringLiteral("FamilyFolderInWorkArea"));
+    EXPECT_FALSE(form->LogMemo->isVisible());
+    form->LogMemo->appendPlainText(QStringLiteral("หมู่บ้าน > บ้านสำราญ"));
+    EXPECT_TRUE(form->LogMemo->isVisible());
+    form->LogMemo->clear();
+    EXPECT_FALSE(form->LogMemo->isVisible());
     form->close();
 }

@@ -46,6 +46,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QHash>
 #include <QScreen>
 #include <QMdiSubWindow>
@@ -170,17 +171,17 @@ public:
         return out;
     }
 
-    // A dialog opens centred on the main window (on the screen when there is none), moved
-    // only as far as it must to lie whole on the screen. Read where a window manager places
-    // windows; offscreen nothing places them.
+    // A dialog (or a form shown as a window of its own) opens centred on the main window (on
+    // the screen when there is none), moved only as far as it must to lie whole on the
+    // screen. Read where a window manager places windows; offscreen nothing places them.
     static QStringList placementFaults(QWidget* w)
     {
-        if (!onDesktop() || !w->isWindow() || !qobject_cast<QDialog*>(w)) return {};
+        if (!onDesktop() || !w->isWindow() || !(qobject_cast<QDialog*>(w) || w->inherits("FormBase"))) return {};
         QWidget* main = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->inherits("QMainWindow") && top->isVisible() && top != w) main = top;
         const QRect room = screenRoom();
-        const QRect at = w->frameGeometry();
+        const QRect at = framed(w);
         const QPoint centre = main ? main->frameGeometry().center() : room.center();
         QRect want(QPoint(0, 0), at.size());
         want.moveCenter(centre);
@@ -195,16 +196,45 @@ public:
     }
 
     // On a desktop, waits until the window manager has placed and framed a window shown at
-    // the top level, so that where it stands can be read.
+    // the top level and it has stayed where it is for a moment (a window fitted again once
+    // its frame came moves once more), so that where it stands can be read.
     static void shownByWindowManager(QWidget* top)
     {
         if (!onDesktop() || !top->isWindow()) return;
-        waitUntil([top] {
-            const QRect frame = top->frameGeometry();
-            return top->windowHandle() && top->windowHandle()->isExposed() && frame != top->geometry() &&
-                   frame.contains(top->geometry());
+        QRect last;
+        QElapsedTimer still;
+        still.start();
+        waitUntil([&] {
+            const QRect frame = framed(top);
+            const bool placed = top->windowHandle() && top->windowHandle()->isExposed() && frame != top->geometry() &&
+                                frame.contains(top->geometry());
+            if (!placed || frame != last) {
+                last = frame;
+                still.restart();
+                return false;
+            }
+            return still.elapsed() >= 250;
         }, 3000);
         settle();
+    }
+
+    // Where a top-level window stands on the screen with the window manager's frame. Qt may
+    // keep frame margins it read while the window manager was still building the frame (a
+    // frame of 1x1): then the frame is read from the window manager's own report.
+    static QRect framed(QWidget* top)
+    {
+        const QRect frame = top->frameGeometry(), inner = top->geometry();
+        if (!onDesktop() || frame.contains(inner) || !top->windowHandle()) return frame;
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(top->winId()),
+                                              QStringLiteral("_NET_FRAME_EXTENTS")});
+        if (!xprop.waitForFinished(3000)) return frame;
+        // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5": left, right, top, bottom.
+        static const QRegularExpression extents(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
+        const auto m = extents.match(QString::fromLatin1(xprop.readAllStandardOutput()));
+        if (!m.hasMatch()) return frame;
+        return inner.marginsAdded(QMargins(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(),
+                                           m.captured(4).toInt()));
     }
 
 protected:
@@ -286,7 +316,7 @@ protected:
         // A top-level window with the window manager's frame round it; a window inside
         // another (an embedded page) where it lies on the screen.
         const QRect at = frame ? frame->geometry()
-                         : w->isWindow() ? w->frameGeometry()
+                         : w->isWindow() ? framed(w)
                                          : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
         if (at.width() > room.width() || at.height() > room.height())
             out << QStringLiteral("window %1x%2 px does not fit the %3x%4 px %5")

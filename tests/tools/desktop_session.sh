@@ -7,10 +7,18 @@
 # task bar does (0 for none). Each PROGRAM runs with --gtest_filter=FILTER in turn; the first
 # that fails makes the whole run fail, after every program has run. The display number is the
 # first free one from RAVELLE_DESKTOP_DISPLAY_FIRST (default 70) on, so that sessions running at
-# once never meet.
+# once never meet. Exits 77 (skipped) when Xvfb, openbox or xprop is missing.
 set -uo pipefail
 [ $# -ge 4 ] && [ $(( ($# - 2) % 2 )) -eq 0 ] || {
   echo "desktop_session: WIDTHxHEIGHT TASKBAR PROGRAM FILTER [PROGRAM FILTER...]" >&2; exit 2; }
+# Without the virtual screen or the window manager there is no desktop to run on: skipped
+# (77, which ctest reports as a skip), saying what is missing.
+missing=()
+for tool in Xvfb openbox xprop; do command -v "$tool" >/dev/null 2>&1 || missing+=("$tool"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "desktop_session: skipped, ${missing[*]} not installed (tools/install-deps installs them)"
+  exit 77
+fi
 screen=$1 taskbar=$2
 shift 2
 [[ "$screen" =~ ^[0-9]+x[0-9]+$ && "$taskbar" =~ ^[0-9]+$ ]] || { echo "desktop_session: bad screen $screen/$taskbar" >&2; exit 2; }

@@ -1,6 +1,7 @@
 // The shared widgets every window builds on: the Buddhist-era date boxes, choice boxes through
 // FieldBinding, grids sized to what they show, captions wrapped on two lines.
 #include "platform/data/ClientDataSet.h"
+#include "platform/text/AppPaths.h"
 #include "platform/text/DateFormat.h"
 #include "platform/ui/CaptionWrap.h"
 #include "platform/ui/DataGrid.h"
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -70,50 +73,67 @@ TEST(EraWidgets, DateBoxesShowAndTakeTheEraYear)
 }
 
 // The pop-up as a click on the box's arrow opens it: month and era year whole in its bar, all
-// six week rows under it, so the last days of December can be picked.
+// six week rows under it, so the last days of December can be picked; without a skin and under
+// every skin the program ships.
 TEST(EraWidgets, CalendarPopUpShowsItsWholeHeaderAndSixWeekRows)
 {
-    EraDateEdit date(QDate(2026, 12, 31));
-    date.resize(date.sizeHint());
-    date.show();
-    QCoreApplication::processEvents();
-    const QPoint arrow(date.width() - 6, date.height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, arrow, date.mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&date, &press);
-    QCoreApplication::processEvents();
-    auto* calendar = qobject_cast<EraCalendarWidget*>(date.calendarWidget());
-    ASSERT_NE(calendar, nullptr);
-    ASSERT_TRUE(calendar->isVisible()) << "the arrow did not open the calendar";
-    const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) calendar->window()->grab().save(dir + QStringLiteral("/EraCalendarPopup.png"));
-
-    auto* month = calendar->findChild<QComboBox*>(QStringLiteral("MonthCombo"));
-    auto* year = calendar->findChild<QSpinBox*>(QStringLiteral("YearSpin"));
-    ASSERT_TRUE(month && year);
-    EXPECT_EQ(month->currentText(), QStringLiteral("ธันวาคม"));
-    EXPECT_EQ(year->text(), "2569");
-    for (QWidget* part : {static_cast<QWidget*>(month), static_cast<QWidget*>(year)})
-        EXPECT_GE(part->width(), part->sizeHint().width()) << part->objectName().toStdString();
-
-    auto* days = calendar->findChild<QTableView*>();
-    ASSERT_NE(days, nullptr);
-    const QAbstractItemModel* m = days->model();
-    ASSERT_EQ(m->rowCount(), 7);  // the day names and six weeks
-    const int lineHeight = QFontMetrics(days->font()).height();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        EXPECT_GE(days->rowHeight(r), lineHeight) << "row " << r;
-        EXPECT_LE(days->rowViewportPosition(r) + days->rowHeight(r), days->viewport()->height()) << "row " << r;
-    }
-    // The 27th to the 31st of December, in the last rows, on screen.
-    int seen = 0;
-    for (int r = 4; r < m->rowCount(); ++r)
-        for (int c = 0; c < m->columnCount(); ++c) {
-            const int day = m->index(r, c).data().toInt();
-            if (day >= 27 && day <= 31 && days->viewport()->rect().contains(days->visualRect(m->index(r, c)))) ++seen;
+    const QString before = qApp->styleSheet();
+    const QString folder = AppPaths::shareDir() + QStringLiteral("/skins");
+    QDir::setSearchPaths(QStringLiteral("skin"), {folder});
+    for (const QString skin : {QString(), QStringLiteral("McSkin"), QStringLiteral("Office2007Blue"),
+                               QStringLiteral("Black"), QStringLiteral("Silver")}) {
+        SCOPED_TRACE(skin.isEmpty() ? "No skin" : skin.toStdString());
+        QString sheet;
+        if (!skin.isEmpty()) {
+            QFile file(folder + QLatin1Char('/') + skin + QStringLiteral(".qss"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            sheet = QString::fromUtf8(file.readAll());
         }
-    EXPECT_EQ(seen, 5);
-    calendar->window()->hide();
+        qApp->setStyleSheet(sheet);
+        EraDateEdit date(QDate(2026, 12, 31));
+        date.resize(date.sizeHint());
+        date.show();
+        QCoreApplication::processEvents();
+        const QPoint arrow(date.width() - 6, date.height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, date.mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&date, &press);
+        QCoreApplication::processEvents();
+        auto* calendar = qobject_cast<EraCalendarWidget*>(date.calendarWidget());
+        ASSERT_NE(calendar, nullptr);
+        ASSERT_TRUE(calendar->isVisible()) << "the arrow did not open the calendar";
+        const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            calendar->window()->grab().save(dir + QStringLiteral("/EraCalendarPopup-%1.png").arg(skin.isEmpty() ? "NoSkin" : skin));
+
+        auto* month = calendar->findChild<QComboBox*>(QStringLiteral("MonthCombo"));
+        auto* year = calendar->findChild<QSpinBox*>(QStringLiteral("YearSpin"));
+        ASSERT_TRUE(month && year);
+        EXPECT_EQ(month->currentText(), QStringLiteral("ธันวาคม"));
+        EXPECT_EQ(year->text(), "2569");
+        for (QWidget* part : {static_cast<QWidget*>(month), static_cast<QWidget*>(year)})
+            EXPECT_GE(part->width(), part->sizeHint().width()) << part->objectName().toStdString();
+
+        auto* days = calendar->findChild<QTableView*>();
+        ASSERT_NE(days, nullptr);
+        const QAbstractItemModel* m = days->model();
+        ASSERT_EQ(m->rowCount(), 7);  // the day names and six weeks
+        const int lineHeight = QFontMetrics(days->font()).height();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            EXPECT_GE(days->rowHeight(r), lineHeight) << "row " << r;
+            EXPECT_LE(days->rowViewportPosition(r) + days->rowHeight(r), days->viewport()->height()) << "row " << r;
+        }
+        // The 27th to the 31st of December, in the last rows, on screen.
+        int seen = 0;
+        for (int r = 4; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const int day = m->index(r, c).data().toInt();
+                if (day >= 27 && day <= 31 && days->viewport()->rect().contains(days->visualRect(m->index(r, c)))) ++seen;
+            }
+        EXPECT_EQ(seen, 5);
+        calendar->window()->hide();
+    }
+    qApp->setStyleSheet(before);
 }
 
 TEST(EraWidgets, BoundDateBoxesFollowTheRecordAndWriteNullWhenEmpty)
