@@ -327,13 +327,19 @@ qsizetype closingQuote(const QString& sql, qsizetype open, bool backslashEscapes
 // back quotes the word it names (characters outside names as "_"), since the server calls
 // `GET_LOCK`(...) as it calls GET_LOCK(...); the code inside an executable comment
 // ("/*!40101 ... */") stays, as the server runs it.
-QString codeOnly(const QString& sql)
+QString codeOnly(const QString& sql, qsizetype stopAt = -1, bool* cut = nullptr)
 {
     QString out;
-    out.reserve(sql.size());
     const qsizetype n = sql.size();
+    out.reserve(stopAt >= 0 ? qMin(n, stopAt + 16) : n);
     bool inExecutable = false;
     for (qsizetype i = 0; i < n; ++i) {
+        // Only the start wanted: what is written stays as it is, so this is the start of the
+        // whole statement's code.
+        if (stopAt >= 0 && out.size() >= stopAt) {
+            if (cut) *cut = true;
+            break;
+        }
         const QChar c = sql[i];
         if (c == QLatin1Char('`')) {
             const qsizetype close = closingQuote(sql, i, true);
@@ -1056,8 +1062,13 @@ void beforeStatement(Connection& self, std::unique_ptr<ConnectionDriver>& driver
 // would read texts this program wrote under that mode: refused before it is sent.
 void refuseStatementMode(const QString& sql)
 {
-    const QString code = codeOnly(sql);
-    if (!code.startsWith(QLatin1String("SET STATEMENT"))) return;
+    static const QLatin1String setStatement("SET STATEMENT");
+    // The start of the code decides; a batch's long statements are not read whole for it.
+    bool cut = false;
+    const QString head = codeOnly(sql, 64, &cut);
+    if (!(cut && head.size() <= setStatement.size()) && !head.startsWith(setStatement)) return;
+    const QString code = cut ? codeOnly(sql) : head;
+    if (!code.startsWith(setStatement)) return;
     const qsizetype forAt = code.indexOf(QLatin1String(" FOR "));
     const QString settings = forAt < 0 ? code : code.left(forAt);
     static const QRegularExpression names(QStringLiteral("\\b(SQL_MODE|CHARACTER_SET_\\w*|COLLATION_\\w*)\\b"));
