@@ -861,9 +861,9 @@ bool holdsState(const Connection* c, bool inTransaction)
 // Follows what a statement that ran left in the session. `generatedKey`: the AUTO_INCREMENT
 // key it generated (LAST_INSERT_ID() now answers with it until the next statement).
 void noteSession(const Connection* c, SqlDialect dialect, const QString& sql, const DataPacket* result,
-                 qint64 generatedKey)
+                 qint64 generatedKey, const std::optional<SessionEffects>& plain = std::nullopt)
 {
-    const SessionEffects e = sessionEffects(c, sql);
+    const SessionEffects e = plain ? *plain : sessionEffects(c, sql);
     // "SELECT GET_LOCK(...)" answered 0 or NULL: the lock was not taken. A release counts
     // only when its answer is seen (a lone RELEASE_LOCK answering 1, a lone
     // RELEASE_ALL_LOCKS): one inside an expression may not have run.
@@ -1307,12 +1307,19 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
     affected.clear();
     if (insertIds) insertIds->clear();
     if (statements.isEmpty()) return;
+    // What each statement does to the session, where it is plain: read once, used again
+    // when its reply is noted.
+    QList<std::optional<SessionEffects>> known;
     if (dialect() == SqlDialect::MySql) {
         for (const QString& s : statements) refuseStatementMode(s);
         // Statements after one that may change the session would be read under the change
         // before the server could report it: such a list goes one statement at a time.
         bool plain = true;
-        for (qsizetype i = 0; i + 1 < statements.size() && plain; ++i) plain = plainEffects(statements[i]).has_value();
+        known.reserve(statements.size());
+        for (qsizetype i = 0; i < statements.size() && plain; ++i) {
+            known.append(plainEffects(statements[i]));
+            if (i + 1 < statements.size()) plain = known.last().has_value();
+        }
         if (!plain) {
             for (const QString& s : statements) {
                 query(s);
@@ -1322,7 +1329,7 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
             return;
         }
     }
-    const QString text = statements.join(QStringLiteral(";\n"));
+    auto text = [&] { return statements.join(QStringLiteral(";\n")); };
     QElapsedTimer timer;
     timer.start();
     QList<qint64> ids;
@@ -1341,19 +1348,19 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
         } catch (const DataError&) {
             // The statements before the failing one ran.
             for (qsizetype i = 0; i < affected.size() && i < statements.size(); ++i)
-                noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
+                noteSession(this, m_dialect, statements[i], nullptr, ids.value(i), known.value(i));
             if (insertIds) *insertIds = ids;
             reportAfterFailure(*this, m_driver, statements.mid(0, affected.size()), m_inTransaction);
             throw;
         }
         for (qsizetype i = 0; i < statements.size(); ++i)
-            noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
+            noteSession(this, m_dialect, statements[i], nullptr, ids.value(i), known.value(i));
         afterStatements(*this, m_driver, statements, m_inTransaction);
         if (insertIds) *insertIds = ids;
         m_lastAffected = affected.isEmpty() ? 0 : affected.last();
-        if (tracingOn(m_trace)) trace(text, timer.elapsed(), {});
+        if (tracingOn(m_trace)) trace(text(), timer.elapsed(), {});
     } catch (const DataError& e) {
-        if (tracingOn(m_trace)) trace(text, timer.elapsed(), e.message());
+        if (tracingOn(m_trace)) trace(text(), timer.elapsed(), e.message());
         throw;
     }
 }

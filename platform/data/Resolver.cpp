@@ -788,6 +788,7 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
                     size += v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->size() + 8
                                                              : 24;
                 }
+            // Words as UTF-16 already: appended by copying, with no conversion each time.
             QString sql;
             sql.reserve(size);
             sql += QLatin1String("UPDATE ");
@@ -795,23 +796,23 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
             sql += QLatin1String(" SET ");
             for (qsizetype c = 0; c < cols.size(); ++c) {
                 const int j = cols[c];
-                if (c) sql += QLatin1String(", ");
+                if (c) sql += QStringView(u", ");
                 sql += m_plan.quotedColumns[j];
                 sql += QLatin1String(" = CASE ");
                 sql += key;
                 for (qsizetype i = k; i < end; ++i) {
-                    sql += QLatin1String(" WHEN ");
+                    sql += QStringView(u" WHEN ");
                     sql += keys[i - k];
-                    sql += QLatin1String(" THEN ");
+                    sql += QStringView(u" THEN ");
                     m_conn.appendLiteral(sql, delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]]);
                 }
-                sql += QLatin1String(" END");
+                sql += QStringView(u" END");
             }
             sql += QLatin1String(" WHERE ");
             sql += key;
             sql += QLatin1String(" IN (");
             for (qsizetype i = 0; i < keys.size(); ++i) {
-                if (i) sql += QLatin1String(", ");
+                if (i) sql += QStringView(u", ");
                 sql += keys[i];
             }
             sql += QLatin1Char(')');
