@@ -1302,7 +1302,8 @@ void Connection::executeScript(const QString& sql)
     for (const QString& s : SqlAnalyzer::splitStatements(sql)) execute(s);
 }
 
-void Connection::executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds)
+void Connection::executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds,
+                              const std::function<void()>& whileWaiting)
 {
     affected.clear();
     if (insertIds) insertIds->clear();
@@ -1342,7 +1343,7 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
                 QList<QByteArray> encoded;
                 encoded.reserve(statements.size());
                 for (const QString& s : statements) encoded.append(m_driver->encode(s));
-                m_driver->runBatch(encoded, affected, &ids);
+                m_driver->runBatch(encoded, affected, &ids, whileWaiting);
                 return 0;
             });
         } catch (const DataError&) {

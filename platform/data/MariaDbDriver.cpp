@@ -254,8 +254,8 @@ public:
     // option is on only for batches: it stays on from one batch to the next (each switch is
     // a round trip of its own) and goes off before anything else is sent, so a single
     // statement never carries a second one.
-    void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected,
-                  QList<qint64>* insertIds = nullptr) override
+    void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected, QList<qint64>* insertIds = nullptr,
+                  const std::function<void()>& whileWaiting = {}) override
     {
         if (statements.size() < 2) {
             ConnectionDriver::runBatch(statements, affected, insertIds);
@@ -274,7 +274,16 @@ public:
         }
         bool readBack = false;
         const ReadBack readBackGuard{this, readBack};
-        int status = mysql_real_query(m_mysql, sql.constData(), sql.size());
+        int status = mysql_send_query(m_mysql, sql.constData(), (unsigned long)sql.size());
+        if (status == 0) {
+            // The server works on the statements meanwhile; the replies wait in the socket.
+            if (whileWaiting) {
+                try {
+                    whileWaiting();
+                } catch (...) {}
+            }
+            status = mysql_read_query_result(m_mysql);
+        }
         for (qsizetype i = 0;; ++i) {
             if (status != 0) fail(statements.value(i));  // this one failed; the rest never ran
             if (mysql_field_count(m_mysql) == 0) {
