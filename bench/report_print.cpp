@@ -2,8 +2,8 @@
 // cached template files, the data read from the server, the template's code, the PDF printer)
 // against drawing the same pages directly:
 //   - a one-page appointment card from code, its template cached, against the engine drawing
-//     the card's page from data already in memory (goal <= 1.5x);
-//   - a 2 000-row list against bare QPainter on QPdfWriter (goal <= 1.5x).
+//     the card's page from data already in memory (goal <= 1.3x);
+//   - a 2 000-row list against bare QPainter on QPdfWriter with the same fetch (goal <= 1.1x).
 // Needs the private test server (tools/db-server start; RAVELLE_TEST_DB_* set). Each side runs
 // in short repetitions interleaved at random with the other's, the whole process kept on one
 // processor (the server is not), and each keeps its best repetition: a passing load or a
@@ -231,11 +231,11 @@ int main(int argc, char** argv)
     std::map<std::string, double>& times = reporter.times;
     if (times.count("BM_CardPipelinePdfPrinter") && times.count("BM_CardEngineDirect"))
         std::printf("card: %.2f ms per card through the pipeline; ratio (pipeline / engine direct): %.2f (goal <= "
-                    "1.5)\n",
+                    "1.3)\n",
                     times["BM_CardPipelinePdfPrinter"],
                     times["BM_CardPipelinePdfPrinter"] / times["BM_CardEngineDirect"]);
     if (times.count("BM_ListPipelinePdfPrinter") && times.count("BM_ListBareQPainter"))
-        std::printf("list of %d rows: ratio (pipeline / bare QPainter): %.2f (goal <= 1.5)\n", kListRows,
+        std::printf("list of %d rows: ratio (pipeline / bare QPainter): %.2f (goal <= 1.1)\n", kListRows,
                     times["BM_ListPipelinePdfPrinter"] / times["BM_ListBareQPainter"]);
     KevraDM = nullptr;
     return 0;

@@ -93,13 +93,24 @@ TPrintStatusForm::TPrintStatusForm(QWidget* parent) : QDialog(parent), TBalloonP
     fcLabel1 = outlinedLabel(QStringLiteral("fcLabel1"), QStringLiteral("กำลังเตรียมการพิมพ์ กรุณารอ"),
                              thaiFont(QStringLiteral("IrisUPC"), 37), QColor(0x80, 0xFF, 0x80), this);
     // The notice's face is narrow; its substitute may be wider: keep the text on the body.
+    // The text, the faces and the room are the same at every print, so the fitting (a font
+    // engine and a Thai line break for each size tried) is done once for the program's run.
+    static int noticePixels = 0;
+    static QSize noticeSize;
     QFont notice = fcLabel1->font();
-    while (notice.pixelSize() > 16 && QFontMetrics(notice).horizontalAdvance(fcLabel1->text()) > width() - 84 - 12)
-        notice.setPixelSize(notice.pixelSize() - 1);
-    fcLabel1->setFont(notice);
+    if (noticePixels == 0) {
+        while (notice.pixelSize() > 16 && QFontMetrics(notice).horizontalAdvance(fcLabel1->text()) > width() - 84 - 12)
+            notice.setPixelSize(notice.pixelSize() - 1);
+        fcLabel1->setFont(notice);
+        fcLabel1->adjustSize();
+        noticePixels = notice.pixelSize();
+        noticeSize = fcLabel1->size();
+    } else {
+        notice.setPixelSize(noticePixels);
+        fcLabel1->setFont(notice);
+    }
     fcLabel1->move(84, 51);
-    fcLabel1->adjustSize();
-    fcLabel1->resize(fcLabel1->width() + 2, fcLabel1->height() + 2);
+    fcLabel1->resize(noticeSize.width() + 2, noticeSize.height() + 2);
     fcprinterlabel = outlinedLabel(QStringLiteral("fcprinterlabel"), QStringLiteral("-"),
                                    thaiFont(QStringLiteral("Arial"), 21), Qt::blue, this);
     fcprinterlabel->setGeometry(27, 105, 385, 58);

@@ -250,6 +250,7 @@ void RegisterReportFunctions(script::Interpreter& in)
     constant("ThaiMonth", QStringLiteral("เดือน"));
     constant("ThaiYear", QStringLiteral("ปี"));
     in.registerFunction("HospitalName", [](Args&) {
+        if (PrintHospitalName) return Value(*PrintHospitalName);
         return Value(cell(firstValue("HospitalName", QStringLiteral("select hospitalname from opdconfig"))));
     });
     in.registerFunction("SearchOPDPatient", [](Args&) {

@@ -48,10 +48,12 @@ void prepareFromCode(const TReportPrintLogic& logic, const QStringList& values)
     PrintingFromCode = true;
     EnsureReportTemplate(name, logic.lastUpdate());
     ReportValues = values;
+    PrintHospitalName = logic.hospitalName();
     RunReportScript(logic.script(), logic.scriptDfm());
-    const QString sql = logic.sqlWithValues(values);
+    const QString stored = logic.storedSql();
+    const QString sql = logic.sqlWithValues(stored, values);
     auto data = std::make_unique<ClientDataSet>();
-    data->setData(ReadReportData(sql, logic.storedSql()));
+    data->setData(ReadReportData(sql, stored));
     ReportDataSet = std::move(data);
     SaveLastReportData(*ReportDataSet);
     LastReportName = name;
@@ -77,7 +79,11 @@ void PrintReportWithValues(const QString& Name, const QStringList& values)
     if (!logic.choose(Name)) return;
     const QStringList ten = tenValues(values);
     struct Reset {
-        ~Reset() { PrintingFromCode = false; }
+        ~Reset()
+        {
+            PrintingFromCode = false;
+            PrintHospitalName.reset();
+        }
     } reset;
     prepareFromCode(logic, ten);
     ClosePrintStatus();
@@ -106,6 +112,7 @@ void PrintReportToPrinterWithValues(const QString& Name, const QStringList& valu
         ~Reset()
         {
             PrintingFromCode = false;
+            PrintHospitalName.reset();
             ClosePrintStatus();
         }
     } reset;

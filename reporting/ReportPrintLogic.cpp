@@ -154,8 +154,8 @@ DataPacket ReadReportData(const QString& sqlText, const QString& stored)
 // ---- TReportPrintLogic
 
 namespace {
-const QString kRowColumns =
-    QStringLiteral("select name, sqlparam, script, script_dfm, last_update from reporttemplate");
+const QString kRowFields = QStringLiteral("select name, sqlparam, script, script_dfm, last_update");
+const QString kRowColumns = kRowFields + QStringLiteral(" from reporttemplate");
 }
 
 void TReportPrintLogic::load(const QString& Name)
@@ -170,11 +170,23 @@ void TReportPrintLogic::load(const QString& Name)
 
 bool TReportPrintLogic::choose(const QString& Name)
 {
-    // The template and its variant for this computer, with what printing needs, in one round
-    // trip: printing a card in a loop pays for every one.
+    // The template and its variant for this computer, with what printing needs and the
+    // hospital's name that cards print, in one round trip: printing a card in a loop pays
+    // for every one. Where the name cannot be read so (no opdconfig), the row is read alone
+    // and the template's code reads the name itself.
     const QString longer = Name + QStringLiteral("--") + GetComputerName();
-    const DataPacket rows = Kevra_GetDataSet(kRowColumns + QStringLiteral(" where name=") + quotedName(Name) +
-                                             QStringLiteral(" or name=") + quotedName(longer));
+    const QString where = QStringLiteral(" from reporttemplate where name=") + quotedName(Name) +
+                          QStringLiteral(" or name=") + quotedName(longer);
+    DataPacket rows;
+    m_hospitalName.reset();
+    try {
+        rows = Kevra_GetDataSet(kRowFields + QStringLiteral(", (select hospitalname from opdconfig limit 1) as "
+                                                            "ravelle_hospitalname") +
+                                where);
+        if (rows.rowCount() > 0) m_hospitalName = text(rows.value(0, QStringLiteral("ravelle_hospitalname")));
+    } catch (const DataError&) {
+        rows = Kevra_GetDataSet(kRowFields + where);
+    }
     int plain = -1, computer = -1;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const QString found = text(rows.value(i, QStringLiteral("name")));
@@ -219,6 +231,11 @@ QString TReportPrintLogic::storedSql() const
 QString TReportPrintLogic::sqlWithValues(const QStringList& vals) const
 {
     return ApplyReportParams(storedSql(), m_items, vals);
+}
+
+QString TReportPrintLogic::sqlWithValues(const QString& stored, const QStringList& vals) const
+{
+    return ApplyReportParams(stored, m_items, vals);
 }
 
 void TReportPrintLogic::prepareFromDialog(ClientDataSet& target)

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TRBuilderDM;
 
@@ -27,6 +28,10 @@ inline bool SendMode = false;
 inline TRBuilderDM* RBuilderDM = nullptr;
 // The data of the last print from code.
 inline std::unique_ptr<ClientDataSet> ReportDataSet;
+// While a print from code runs: the hospital's name as read with the template's row in the
+// same round trip (the template's code asks for it at every print); null otherwise, and then
+// HospitalName reads it itself.
+inline std::optional<QString> PrintHospitalName;
 
 // ReportValues slot i (1-based), "" outside 1..10.
 QString ReportValue(int i);
@@ -83,10 +88,14 @@ public:
     // Items 1 and 2 both hold ISO dates: the dialog asks for the date range.
     bool wantsDateRange() const { return m_dateRange; }
 
-    // The SQL text of "ZNB-Report.SQL" with these values put in (none of them typed).
+    // The SQL text of "ZNB-Report.SQL" (or `stored`, that file's text already read) with
+    // these values put in (none of them typed).
     QString sqlWithValues(const QStringList& vals) const;
+    QString sqlWithValues(const QString& stored, const QStringList& vals) const;
     // The SQL text as stored in "ZNB-Report.SQL".
     QString storedSql() const;
+    // The hospital's name read with the row by choose(); null when it could not be read so.
+    const std::optional<QString>& hospitalName() const { return m_hospitalName; }
 
     // The dialog's Print: template, values into ReportValues and "ZNB-param.txt", script,
     // data into `target`.
@@ -99,5 +108,6 @@ private:
     QString m_script, m_dfm;
     QStringList m_shown;  // the values the grid showed before the user changed any
     QDateTime m_lastUpdate;
+    std::optional<QString> m_hospitalName;
     bool m_dateRange = false;
 };

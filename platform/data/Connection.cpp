@@ -327,13 +327,19 @@ qsizetype closingQuote(const QString& sql, qsizetype open, bool backslashEscapes
 // back quotes the word it names (characters outside names as "_"), since the server calls
 // `GET_LOCK`(...) as it calls GET_LOCK(...); the code inside an executable comment
 // ("/*!40101 ... */") stays, as the server runs it.
-QString codeOnly(const QString& sql)
+QString codeOnly(const QString& sql, qsizetype stopAt = -1, bool* cut = nullptr)
 {
     QString out;
-    out.reserve(sql.size());
     const qsizetype n = sql.size();
+    out.reserve(stopAt >= 0 ? qMin(n, stopAt + 16) : n);
     bool inExecutable = false;
     for (qsizetype i = 0; i < n; ++i) {
+        // Only the start wanted: what is written stays as it is, so this is the start of the
+        // whole statement's code.
+        if (stopAt >= 0 && out.size() >= stopAt) {
+            if (cut) *cut = true;
+            break;
+        }
         const QChar c = sql[i];
         if (c == QLatin1Char('`')) {
             const qsizetype close = closingQuote(sql, i, true);
@@ -955,9 +961,9 @@ bool holdsState(const Connection* c, bool inTransaction)
 // Follows what a statement that ran left in the session. `generatedKey`: the AUTO_INCREMENT
 // key it generated (LAST_INSERT_ID() now answers with it until the next statement).
 void noteSession(const Connection* c, SqlDialect dialect, const QString& sql, const DataPacket* result,
-                 qint64 generatedKey)
+                 qint64 generatedKey, const std::optional<SessionEffects>& plain = std::nullopt)
 {
-    const SessionEffects e = sessionEffects(c, sql);
+    const SessionEffects e = plain ? *plain : sessionEffects(c, sql);
     // "SELECT GET_LOCK(...)" answered 0 or NULL: the lock was not taken. A release counts
     // only when its answer is seen (a lone RELEASE_LOCK answering 1, a lone
     // RELEASE_ALL_LOCKS): one inside an expression may not have run.
@@ -1155,8 +1161,13 @@ void beforeStatement(Connection& self, std::unique_ptr<ConnectionDriver>& driver
 // would read texts this program wrote under that mode: refused before it is sent.
 void refuseStatementMode(const QString& sql)
 {
-    const QString code = codeOnly(sql);
-    if (!code.startsWith(QLatin1String("SET STATEMENT"))) return;
+    static const QLatin1String setStatement("SET STATEMENT");
+    // The start of the code decides; a batch's long statements are not read whole for it.
+    bool cut = false;
+    const QString head = codeOnly(sql, 64, &cut);
+    if (!(cut && head.size() <= setStatement.size()) && !head.startsWith(setStatement)) return;
+    const QString code = cut ? codeOnly(sql) : head;
+    if (!code.startsWith(setStatement)) return;
     const qsizetype forAt = code.indexOf(QLatin1String(" FOR "));
     const QString settings = forAt < 0 ? code : code.left(forAt);
     static const QRegularExpression names(QStringLiteral("\\b(SQL_MODE|CHARACTER_SET_\\w*|COLLATION_\\w*)\\b"));
@@ -1390,17 +1401,25 @@ void Connection::executeScript(const QString& sql)
     for (const QString& s : SqlAnalyzer::splitStatements(sql)) execute(s);
 }
 
-void Connection::executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds)
+void Connection::executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds,
+                              const std::function<void()>& whileWaiting)
 {
     affected.clear();
     if (insertIds) insertIds->clear();
     if (statements.isEmpty()) return;
+    // What each statement does to the session, where it is plain: read once, used again
+    // when its reply is noted.
+    QList<std::optional<SessionEffects>> known;
     if (dialect() == SqlDialect::MySql) {
         for (const QString& s : statements) refuseStatementMode(s);
         // Statements after one that may change the session would be read under the change
         // before the server could report it: such a list goes one statement at a time.
         bool plain = true;
-        for (qsizetype i = 0; i + 1 < statements.size() && plain; ++i) plain = plainEffects(statements[i]).has_value();
+        known.reserve(statements.size());
+        for (qsizetype i = 0; i < statements.size() && plain; ++i) {
+            known.append(plainEffects(statements[i]));
+            if (i + 1 < statements.size()) plain = known.last().has_value();
+        }
         if (!plain) {
             for (const QString& s : statements) {
                 query(s);
@@ -1410,7 +1429,7 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
             return;
         }
     }
-    const QString text = statements.join(QStringLiteral(";\n"));
+    auto text = [&] { return statements.join(QStringLiteral(";\n")); };
     QElapsedTimer timer;
     timer.start();
     QList<qint64> ids;
@@ -1423,25 +1442,25 @@ void Connection::executeBatch(const QStringList& statements, QList<qint64>& affe
                 QList<QByteArray> encoded;
                 encoded.reserve(statements.size());
                 for (const QString& s : statements) encoded.append(m_driver->encode(s));
-                m_driver->runBatch(encoded, affected, &ids);
+                m_driver->runBatch(encoded, affected, &ids, whileWaiting);
                 return 0;
             });
         } catch (const DataError&) {
             // The statements before the failing one ran.
             for (qsizetype i = 0; i < affected.size() && i < statements.size(); ++i)
-                noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
+                noteSession(this, m_dialect, statements[i], nullptr, ids.value(i), known.value(i));
             if (insertIds) *insertIds = ids;
             reportAfterFailure(*this, m_driver, statements.mid(0, affected.size()), m_inTransaction);
             throw;
         }
         for (qsizetype i = 0; i < statements.size(); ++i)
-            noteSession(this, m_dialect, statements[i], nullptr, ids.value(i));
+            noteSession(this, m_dialect, statements[i], nullptr, ids.value(i), known.value(i));
         afterStatements(*this, m_driver, statements, m_inTransaction);
         if (insertIds) *insertIds = ids;
         m_lastAffected = affected.isEmpty() ? 0 : affected.last();
-        if (tracingOn(m_trace)) trace(text, timer.elapsed(), {});
+        if (tracingOn(m_trace)) trace(text(), timer.elapsed(), {});
     } catch (const DataError& e) {
-        if (tracingOn(m_trace)) trace(text, timer.elapsed(), e.message());
+        if (tracingOn(m_trace)) trace(text(), timer.elapsed(), e.message());
         throw;
     }
 }

@@ -115,7 +115,11 @@ public:
     // run: `affected` then holds the results before it and the failure is thrown.
     // `insertIds`, when given, gets each statement's generated AUTO_INCREMENT key (0 for
     // none) alongside `affected`.
-    void executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds = nullptr);
+    // `whileWaiting`, when given, is called once the statements are sent and before their
+    // replies are read (MariaDB), so the caller's next work overlaps the server's; it must
+    // not use the connection, and what it throws is dropped.
+    void executeBatch(const QStringList& statements, QList<qint64>& affected, QList<qint64>* insertIds = nullptr,
+                      const std::function<void()>& whileWaiting = {});
 
     qint64 lastInsertId() const;
     // The AUTO_INCREMENT key the last statement generated; 0 when it generated none.

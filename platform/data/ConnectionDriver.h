@@ -17,9 +17,11 @@ public:
     // Runs statements in one round trip where the database allows it, appending each
     // one's affected rows; stops at the first failure and throws it.
     // `insertIds`, when given, gets each one's generated key (0 when it made none).
+    // `whileWaiting` (see Connection::executeBatch) may be left uncalled.
     virtual void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected,
-                          QList<qint64>* insertIds = nullptr)
+                          QList<qint64>* insertIds = nullptr, const std::function<void()>& whileWaiting = {})
     {
+        (void)whileWaiting;
         for (const QByteArray& s : statements) {
             qint64 n = 0;
             run(s, &n);

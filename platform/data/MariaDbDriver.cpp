@@ -127,6 +127,7 @@ public:
         m_lastConv.clear();
         if (m_mysql) mysql_close(m_mysql);
         m_mysql = nullptr;
+        m_multiStatements = false;
     }
 
     // Between statements the server never speaks first: anything to read on an idle
@@ -186,7 +187,12 @@ public:
     }
     qint64 maxPacket() const override { return m_maxPacket; }
     bool isOpen() const override { return m_mysql != nullptr; }
-    void* handle() override { return m_mysql; }
+    // Whoever sends through the handle sends single statements.
+    void* handle() override
+    {
+        singleStatements();
+        return m_mysql;
+    }
     QByteArray encode(const QString& sql) const override { return Cp874::encode(sql); }
 
     QString serverVersion() override { return QString::fromLatin1(mysql_get_server_info(m_mysql)); }
@@ -213,6 +219,7 @@ public:
     DataPacket run(const QByteArray& sql, qint64* affected) override
     {
         checkPacket(sql.size(), sql);
+        singleStatements();
         m_generated = 0;
         bool readBack = false;
         const ReadBack readBackGuard{this, readBack};
@@ -244,9 +251,11 @@ public:
     }
 
     // One multi-statement query; the server stops at the first statement that fails. The
-    // option is on only for the batch, so a single statement never carries a second one.
-    void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected,
-                  QList<qint64>* insertIds = nullptr) override
+    // option is on only for batches: it stays on from one batch to the next (each switch is
+    // a round trip of its own) and goes off before anything else is sent, so a single
+    // statement never carries a second one.
+    void runBatch(const QList<QByteArray>& statements, QList<qint64>& affected, QList<qint64>* insertIds = nullptr,
+                  const std::function<void()>& whileWaiting = {}) override
     {
         if (statements.size() < 2) {
             ConnectionDriver::runBatch(statements, affected, insertIds);
@@ -259,14 +268,22 @@ public:
             sql += s;
         }
         checkPacket(sql.size(), sql.left(200));
-        if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) fail(sql);
-        struct Off {
-            MYSQL* m;
-            ~Off() { mysql_set_server_option(m, MYSQL_OPTION_MULTI_STATEMENTS_OFF); }
-        } off{m_mysql};
+        if (!m_multiStatements) {
+            if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) fail(sql);
+            m_multiStatements = true;
+        }
         bool readBack = false;
         const ReadBack readBackGuard{this, readBack};
-        int status = mysql_real_query(m_mysql, sql.constData(), sql.size());
+        int status = mysql_send_query(m_mysql, sql.constData(), (unsigned long)sql.size());
+        if (status == 0) {
+            // The server works on the statements meanwhile; the replies wait in the socket.
+            if (whileWaiting) {
+                try {
+                    whileWaiting();
+                } catch (...) {}
+            }
+            status = mysql_read_query_result(m_mysql);
+        }
         for (qsizetype i = 0;; ++i) {
             if (status != 0) fail(statements.value(i));  // this one failed; the rest never ran
             if (mysql_field_count(m_mysql) == 0) {
@@ -403,6 +420,7 @@ private:
 
     MYSQL_STMT* preparedFor(const QByteArray& sql)
     {
+        singleStatements();
         for (qsizetype i = 0; i < m_statements.size(); ++i)
             if (m_statements[i].sql == sql) {
                 if (i > 0) m_statements.move(i, 0);
@@ -880,6 +898,17 @@ private:
 
     MYSQL* m_mysql = nullptr;
     bool m_tracking = false;
+    bool m_multiStatements = false;  // the session reads several statements in one query
+
+    // Turns the multi-statement option off when a batch left it on; a failure throws before
+    // anything is sent.
+    void singleStatements()
+    {
+        if (!m_multiStatements || !m_mysql) return;
+        if (mysql_set_server_option(m_mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+            fail("SET OPTION MULTI_STATEMENTS_OFF");
+        m_multiStatements = false;
+    }
     SessionReport m_report;
     qint64 m_insertId = 0;
     qint64 m_maxPacket = 0;

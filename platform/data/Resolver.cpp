@@ -457,8 +457,8 @@ int Resolver::applyBatched(const Delta& delta)
             fail(i, DataError(QString::fromUtf8(e.what())));
         }
     }
-    const QList<Group> groups = groupModifies(delta, items.size(), [&](qsizetype k) { return items[k].row; },
-                                              [&](qsizetype k) { return items[k].hasLong; });
+    const std::function<int(qsizetype)> rowAt = [&](qsizetype k) { return items[k].row; };
+    QList<Group> groups = groupModifies(delta, items.size(), rowAt, [&](qsizetype k) { return items[k].hasLong; });
     for (int g = 0; g < groups.size(); ++g)
         for (qsizetype k = groups[g].first; k < groups[g].first + groups[g].count; ++k) items[k].group = g;
 
@@ -540,6 +540,7 @@ int Resolver::applyBatched(const Delta& delta)
                 for (int g = items[next].group; g < groups.size(); ++g) {
                     const Group& group = groups[g];
                     if (items[group.first].group != g || items[group.first].state != State::Pending) break;
+                    groupSql(delta, groups[g], rowAt);
                     if (!sent.isEmpty() && (rows + group.count > kBatchRows || chars + group.sql.size() > tripChars))
                         break;
                     batch.append(group.sql);
@@ -550,8 +551,16 @@ int Resolver::applyBatched(const Delta& delta)
                 }
                 QList<qint64> affected;
                 std::optional<DatabaseError> error;
+                // While the server runs this trip, the next trip's texts are made.
+                const auto makeNext = [&, from = sent.last() + 1] {
+                    qsizetype ahead = 0;
+                    for (int g = from; g < groups.size() && ahead < kBatchRows; ++g) {
+                        groupSql(delta, groups[g], rowAt);
+                        ahead += groups[g].count;
+                    }
+                };
                 try {
-                    m_conn.executeBatch(batch, affected);
+                    m_conn.executeBatch(batch, affected, nullptr, makeNext);
                 } catch (const DataError& e) {
                     error = asDatabaseError(e);
                 }
@@ -732,8 +741,6 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
         }
         return !cols.isEmpty();
     };
-    const QString& table = m_plan.quotedTable;
-    const QString& key = m_plan.quotedWhere[0];
     QList<int> cols, next;
     QStringList keys;
     // Keys already in the run, by their literal; whole numbers (the usual key) by value,
@@ -778,46 +785,56 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
                 keys.append(std::move(lit));
             }
         }
-        if (end - k >= 2) {
-            // Room for the whole text at once: keys, values (texts by their length) and words.
-            qsizetype size = 64 + table.size();
-            for (const QString& lit : std::as_const(keys)) size += (lit.size() + 16) * (cols.size() + 1);
-            for (qsizetype i = k; i < end; ++i)
-                for (const int j : std::as_const(cols)) {
-                    const QVariant& v = delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]];
-                    size += v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->size() + 8
-                                                             : 24;
-                }
-            QString sql;
-            sql.reserve(size);
-            sql += QLatin1String("UPDATE ");
-            sql += table;
-            sql += QLatin1String(" SET ");
-            for (qsizetype c = 0; c < cols.size(); ++c) {
-                const int j = cols[c];
-                if (c) sql += QLatin1String(", ");
-                sql += m_plan.quotedColumns[j];
-                sql += QLatin1String(" = CASE ");
-                sql += key;
-                for (qsizetype i = k; i < end; ++i) {
-                    sql += QLatin1String(" WHEN ");
-                    sql += keys[i - k];
-                    sql += QLatin1String(" THEN ");
-                    m_conn.appendLiteral(sql, delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]]);
-                }
-                sql += QLatin1String(" END");
-            }
-            sql += QLatin1String(" WHERE ");
-            sql += key;
-            sql += QLatin1String(" IN (");
-            for (qsizetype i = 0; i < keys.size(); ++i) {
-                if (i) sql += QLatin1String(", ");
-                sql += keys[i];
-            }
-            sql += QLatin1Char(')');
-            out.append({k, end - k, std::move(sql)});
-        }
+        if (end - k >= 2) out.append({k, end - k, QString(), cols, keys});
         k = end;
     }
     return out;
+}
+
+void Resolver::groupSql(const Delta& delta, Group& group, const std::function<int(qsizetype)>& rowAt)
+{
+    if (!group.sql.isEmpty()) return;
+    const QString& table = m_plan.quotedTable;
+    const QString& key = m_plan.quotedWhere[0];
+    const QList<int>& cols = group.cols;
+    const QStringList& keys = group.keys;
+    const qsizetype k = group.first, end = group.first + group.count;
+    // Room for the whole text at once: keys, values (texts by their length) and words.
+    qsizetype size = 64 + table.size();
+    for (const QString& lit : keys) size += (lit.size() + 16) * (cols.size() + 1);
+    for (qsizetype i = k; i < end; ++i)
+        for (const int j : cols) {
+            const QVariant& v = delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]];
+            size += v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->size() + 8 : 24;
+        }
+    // Words as UTF-16 already: appended by copying, with no conversion each time.
+    QString sql;
+    sql.reserve(size);
+    sql += QLatin1String("UPDATE ");
+    sql += table;
+    sql += QLatin1String(" SET ");
+    for (qsizetype c = 0; c < cols.size(); ++c) {
+        const int j = cols[c];
+        if (c) sql += QStringView(u", ");
+        sql += m_plan.quotedColumns[j];
+        sql += QLatin1String(" = CASE ");
+        sql += key;
+        for (qsizetype i = k; i < end; ++i) {
+            sql += QStringView(u" WHEN ");
+            sql += keys[i - k];
+            sql += QStringView(u" THEN ");
+            m_conn.appendLiteral(sql, delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]]);
+        }
+        sql += QStringView(u" END");
+    }
+    sql += QLatin1String(" WHERE ");
+    sql += key;
+    sql += QLatin1String(" IN (");
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i) sql += QStringView(u", ");
+        sql += keys[i];
+    }
+    sql += QLatin1Char(')');
+    group.sql = std::move(sql);
+    group.keys = QStringList();
 }

@@ -370,6 +370,48 @@ TEST_F(ReportPrintDb, TemplateCodeRunsItsHandlersWithTheReportFunctions)
                                       "0000002", QStringLiteral("<สมหญิง>"), QStringLiteral("วัน สมหญิง")}));
 }
 
+// A card printed from code in a loop: the hospital's name its code prints comes with the
+// template's row, in that round trip; a name changed on the server is printed at the next
+// card; without opdconfig the card still prints, its code reading the name itself.
+TEST_F(ReportPrintDb, TemplateCodeGetsTheHospitalNameWithTheTemplatesRow)
+{
+    addTemplateText("coded",
+                    cardWithCode("procedure DetailBeforePrint;\n"
+                                 "begin\n"
+                                 "  Title.Caption := HospitalName + ' ' + DBPipeline['hn'];\n"
+                                 "end;"),
+                    "select hn, fname from patient where hn=\"0000001\"");
+    auto statements = [&] {
+        QStringList s = trace;
+        trace.clear();
+        return s;
+    };
+    PrintReportWithParam("coded");
+    ASSERT_FALSE(previewed.isEmpty());
+    EXPECT_EQ(previewed.first(), QStringLiteral("โรงพยาบาลทดสอบ 0000001"));
+    statements();
+    previewed.clear();
+    PrintReportWithParam("coded");
+    const QStringList second = statements();
+    EXPECT_EQ(second.size(), 2) << second.join(u'\n').toStdString();
+    EXPECT_TRUE(second.filter(QStringLiteral("from opdconfig")).size() == 1 &&
+                second.filter(QStringLiteral("from opdconfig")).first().contains(QStringLiteral("reporttemplate")))
+        << second.join(u'\n').toStdString();
+    EXPECT_EQ(previewed.value(0), QStringLiteral("โรงพยาบาลทดสอบ 0000001"));
+
+    db->exec(QStringLiteral("UPDATE opdconfig SET hospitalname='โรงพยาบาลใหม่'"));
+    previewed.clear();
+    PrintReportWithParam("coded");
+    EXPECT_EQ(previewed.value(0), QStringLiteral("โรงพยาบาลใหม่ 0000001"));
+    // Outside a print the report function reads the name itself.
+    EXPECT_FALSE(PrintHospitalName.has_value());
+
+    db->exec(QStringLiteral("DROP TABLE opdconfig"));
+    previewed.clear();
+    PrintReportWithParam("coded");
+    EXPECT_EQ(previewed.value(0), QStringLiteral(" 0000001"));
+}
+
 namespace {
 
 // The card's code module with programs stored as the reporting component saves them: in the
