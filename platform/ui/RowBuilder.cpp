@@ -32,10 +32,10 @@ void RowBuilder::addRow(QWidget* control, const QString& objectName, const QStri
         m_layout->addWidget(control, row, 1);
 }
 
-QList<QPushButton*> RowBuilder::addButtons(const QList<std::pair<QString, QString>>& buttons)
+namespace {
+// The named buttons, in order, added to the end of `box`.
+QList<QPushButton*> appendButtons(QHBoxLayout* box, const QList<std::pair<QString, QString>>& buttons)
 {
-    auto* box = new QHBoxLayout;
-    box->addStretch(1);
     QList<QPushButton*> made;
     for (const auto& [name, caption] : buttons) {
         auto* b = new QPushButton(caption);
@@ -43,6 +43,15 @@ QList<QPushButton*> RowBuilder::addButtons(const QList<std::pair<QString, QStrin
         box->addWidget(b);
         made << b;
     }
+    return made;
+}
+}  // namespace
+
+QList<QPushButton*> RowBuilder::addButtons(const QList<std::pair<QString, QString>>& buttons)
+{
+    auto* box = new QHBoxLayout;
+    box->addStretch(1);
+    const QList<QPushButton*> made = appendButtons(box, buttons);
     m_layout->addLayout(box, nextRow(), 0, 1, 2);
     return made;
 }
@@ -59,13 +68,7 @@ QList<QPushButton*> RowBuilder::addWithButtons(QWidget* control, const QString& 
     }
     auto* box = new QHBoxLayout;
     box->addWidget(control, 1);
-    QList<QPushButton*> made;
-    for (const auto& [name, caption] : buttons) {
-        auto* b = new QPushButton(caption);
-        b->setObjectName(name);
-        box->addWidget(b);
-        made << b;
-    }
+    const QList<QPushButton*> made = appendButtons(box, buttons);
     m_layout->addLayout(box, row, 1);
     return made;
 }

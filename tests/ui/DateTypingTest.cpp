@@ -5,6 +5,7 @@
 #include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/support/Skins.h"
 
 #include <QApplication>
 #include <QDir>
@@ -375,17 +376,8 @@ double markedShare(QWidget* box)
 TEST(DateTyping, AWrongDateIsMarkedUnderEverySkin)
 {
     const QString before = qApp->styleSheet();
-    const QString folder = AppPaths::shareDir() + QStringLiteral("/skins");
-    QDir::setSearchPaths(QStringLiteral("skin"), {folder});
-    for (const QString skin : {QString(), QStringLiteral("McSkin"), QStringLiteral("Office2007Blue"),
-                               QStringLiteral("Black"), QStringLiteral("Silver")}) {
-        SCOPED_TRACE(skin.isEmpty() ? "No skin" : skin.toStdString());
-        QString sheet;
-        if (!skin.isEmpty()) {
-            QFile file(folder + QLatin1Char('/') + skin + QStringLiteral(".qss"));
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            sheet = QString::fromUtf8(file.readAll());
-        }
+    for (const auto& [skin, sheet] : shippedSkinSheets()) {
+        SCOPED_TRACE(skin.toStdString());
         qApp->setStyleSheet(sheet);
         QWidget window;
         auto* v = new QVBoxLayout(&window);
@@ -404,7 +396,7 @@ TEST(DateTyping, AWrongDateIsMarkedUnderEverySkin)
         ASSERT_FALSE(wrong->hasFocus());
         QCoreApplication::processEvents();
         if (const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR"); !dir.isEmpty())
-            window.grab().save(dir + QStringLiteral("/WrongDateMark-%1.png").arg(skin.isEmpty() ? "NoSkin" : skin));
+            window.grab().save(dir + QStringLiteral("/WrongDateMark-%1.png").arg(QString(skin).remove(u' ')));
         EXPECT_GT(markedShare(wrong), 0.4) << "the wrong date is not marked";
         EXPECT_LT(markedShare(good), 0.02) << "a good date looks marked";
 

@@ -7,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/EraDateEdit.h"
 #include "platform/ui/FieldBinding.h"
+#include "tests/support/Skins.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,17 +79,8 @@ TEST(EraWidgets, DateBoxesShowAndTakeTheEraYear)
 TEST(EraWidgets, CalendarPopUpShowsItsWholeHeaderAndSixWeekRows)
 {
     const QString before = qApp->styleSheet();
-    const QString folder = AppPaths::shareDir() + QStringLiteral("/skins");
-    QDir::setSearchPaths(QStringLiteral("skin"), {folder});
-    for (const QString skin : {QString(), QStringLiteral("McSkin"), QStringLiteral("Office2007Blue"),
-                               QStringLiteral("Black"), QStringLiteral("Silver")}) {
-        SCOPED_TRACE(skin.isEmpty() ? "No skin" : skin.toStdString());
-        QString sheet;
-        if (!skin.isEmpty()) {
-            QFile file(folder + QLatin1Char('/') + skin + QStringLiteral(".qss"));
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            sheet = QString::fromUtf8(file.readAll());
-        }
+    for (const auto& [skin, sheet] : shippedSkinSheets()) {
+        SCOPED_TRACE(skin.toStdString());
         qApp->setStyleSheet(sheet);
         EraDateEdit date(QDate(2026, 12, 31));
         date.resize(date.sizeHint());
@@ -104,7 +96,7 @@ TEST(EraWidgets, CalendarPopUpShowsItsWholeHeaderAndSixWeekRows)
         ASSERT_TRUE(calendar->isVisible()) << "the arrow did not open the calendar";
         const QString dir = qEnvironmentVariable("RAVELLE_SCREENSHOT_DIR");
         if (!dir.isEmpty())
-            calendar->window()->grab().save(dir + QStringLiteral("/EraCalendarPopup-%1.png").arg(skin.isEmpty() ? "NoSkin" : skin));
+            calendar->window()->grab().save(dir + QStringLiteral("/EraCalendarPopup-%1.png").arg(QString(skin).remove(u' ')));
 
         auto* month = calendar->findChild<QComboBox*>(QStringLiteral("MonthCombo"));
         auto* year = calendar->findChild<QSpinBox*>(QStringLiteral("YearSpin"));
