@@ -44,6 +44,11 @@ QVariant cellAmount(const QVariant& v)
 
 }  // namespace
 
+QString SalarySlipListLogic::defaultSheetQuery()
+{
+    return QStringLiteral("SELECT * FROM [Sheet1$]");
+}
+
 QStringList SalarySlipListLogic::columnNames()
 {
     QStringList names;

@@ -15,6 +15,8 @@ class SalarySlipListLogic {
 public:
     // The 31 columns: a (the slip's number), b (required), ..., e (department), ..., ae.
     static QStringList columnNames();
+    // The query the workbook is read with until the user types another.
+    static QString defaultSheetQuery();
     // The list's columns headed by the workbook's column names (its first row) at their
     // positions; `a` is the slip's running number and a column without a name is headed by
     // its letter in the workbook ("B" ... "AE").

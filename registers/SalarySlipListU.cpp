@@ -28,7 +28,7 @@ TSalarySlipListForm::TSalarySlipListForm(QWidget* parent) : FormBase(parent)
                         QStringLiteral("แฟ้ม Excel"));
     SheetCombo = rows.add(new QComboBox, QStringLiteral("SheetCombo"), QStringLiteral("Sheet"));
     // Each command beside the row it acts on, so the slips list keeps the height.
-    QueryEdit = new QLineEdit(QStringLiteral("SELECT * FROM [Sheet1$]"));
+    QueryEdit = new QLineEdit(SalarySlipListLogic::defaultSheetQuery());
     const auto readButton = rows.addWithButtons(QueryEdit, QStringLiteral("QueryEdit"), QStringLiteral("Query"),
                                                 {{QStringLiteral("ReadButton"), QStringLiteral("อ่านข้อมูล")}});
     QueryEdit->setReadOnly(true);
