@@ -164,6 +164,14 @@ void DesktopRules::prepare(QObject* receiver, QEvent* event)
     }
 }
 
+namespace {
+int g_windowSystemReports = 0;
+}
+
+DesktopRules::WindowSystemReport::WindowSystemReport() { ++g_windowSystemReports; }
+DesktopRules::WindowSystemReport::~WindowSystemReport() { --g_windowSystemReports; }
+bool DesktopRules::WindowSystemReport::active() { return g_windowSystemReports > 0; }
+
 void DesktopRules::settle(QObject* receiver, QEvent* event)
 {
     // After the dialog's own show, which gives a message box its size and lets Qt place it
@@ -183,12 +191,23 @@ void DesktopRules::settle(QObject* receiver, QEvent* event)
         d->setProperty(centred, centre);
         return;
     }
+    // Until the frame is there, a size the code gives the dialog (a layout settling) is the
+    // size it is placed for; a size the window system reports on the way is not: it may still
+    // be the one the window was made with.
+    const bool reported = event->spontaneous() || WindowSystemReport::active();
+    if (event->type() == QEvent::Resize && !reported && d->property(placed).isValid() &&
+        (d->frameGeometry() == d->geometry() || !d->frameGeometry().contains(d->geometry()))) {
+        QRect at = d->property(placed).toRect();
+        at.setSize(d->size());
+        d->setProperty(placed, at);
+        return;
+    }
     // The frame the window manager puts round it is known only once it is there (a
     // maximised owner's says nothing of a dialog's borders): the first move or resize that
     // brings it fits the dialog again with its own frame. While the window manager takes the
     // window into its frame the window system reports passing places (the frame's corner)
     // that are not where the dialog goes: the fit starts again from the place chosen at the
-    // show.
+    // show, for the size the code gave it.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && d->isVisible() &&
         d->property(placed).isValid() && d->frameGeometry() != d->geometry() &&
         d->frameGeometry().contains(d->geometry())) {
@@ -196,7 +215,7 @@ void DesktopRules::settle(QObject* receiver, QEvent* event)
         const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                              outer.bottom() - inner.bottom());
         QRect from = d->property(placed).toRect();
-        from.setSize(inner.size());
+        if (event->type() == QEvent::Resize && !reported) from.setSize(inner.size());
         const bool centre = d->property(centred).toBool();
         d->setProperty(placed, QVariant());
         const QRect want = fitted(d, from, frame, centre);

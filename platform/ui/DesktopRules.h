@@ -32,6 +32,16 @@ namespace DesktopRules {
 void prepare(QObject* receiver, QEvent* event);
 // After `receiver` handled `event`: a dialog's place when it is shown.
 void settle(QObject* receiver, QEvent* event);
+// While it lives, the moves and resizes widgets receive are the window system's report of
+// where their window is (delivered to the window itself), not a size the code gave them.
+class WindowSystemReport {
+public:
+    WindowSystemReport();
+    ~WindowSystemReport();
+    WindowSystemReport(const WindowSystemReport&) = delete;
+    WindowSystemReport& operator=(const WindowSystemReport&) = delete;
+    static bool active();
+};
 // A wheel turn over a box without the focus, handed to the widgets around it (innermost
 // first, as Qt passes on a turn nobody took). False when the receiver takes it as usual.
 bool passWheelOn(QObject* receiver, QWheelEvent* event);

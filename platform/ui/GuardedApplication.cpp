@@ -112,6 +112,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
         DesktopRules::prepare(receiver, event);
         // A window's show, move or resize is followed by its place on the screen.
         const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize) && receiver->isWindowType() && event->spontaneous()) {
+            const DesktopRules::WindowSystemReport report;
+            return QApplication::notify(receiver, event);
+        }
         if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) || !receiver->isWidgetType() ||
             !static_cast<QWidget*>(receiver)->isWindow())
             return QApplication::notify(receiver, event);

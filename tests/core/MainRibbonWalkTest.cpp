@@ -29,6 +29,13 @@ TEST(MainRibbonWalk, EveryCommandWholeAndReachableOnHospitalScreens)
         s.form->resize(width, 768);
         s.form->show();
         ribbon->setGroupsHidden(false);
+        // Under a window manager the restore from the maximised start may land after the new
+        // size: the size is asked for again until it holds.
+        WindowTest::shownByWindowManager(s.form.get());
+        WindowTest::waitUntil([&] {
+            if (s.form->width() != width) s.form->resize(width, 768);
+            return ribbon->width() == width;
+        });
         settle();
         ASSERT_EQ(ribbon->width(), width);
         const QStringList faults = WindowTest::ribbonFaults(ribbon);

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -108,6 +110,59 @@ TEST(DesktopRules, DialogsOpenWithinTheWorkArea)
     off.show();
     EXPECT_TRUE(area.contains(off.frameGeometry()));
     EXPECT_EQ(off.size(), QSize(400, 300));
+}
+
+// While the window manager frames a dialog, the window system may still report the size its
+// window was made with (a widget's default 640x480) before the dialog's own: the dialog keeps
+// its own size and is centred on its owner for it, not for the size passing by.
+TEST(DesktopRules, ADialogKeepsItsSizeAndCentreWhateverTheWindowSystemReportsOnTheWay)
+{
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("รายการ"));
+    owner.setGeometry(120, 90, 1000, 560);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    // Right after the dialog's own show, a report of the size its window was made with.
+    struct StaleReport : QObject {
+        bool sent = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* w = static_cast<QWidget*>(o);
+            if (e->type() == QEvent::Show && !sent && w->windowHandle()) {
+                sent = true;
+                QTimer::singleShot(0, w, [w] {
+                    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+                        w->windowHandle(), QRect(w->pos(), QSize(640, 480)));
+                });
+            }
+            return false;
+        }
+    };
+    QMessageBox question(QMessageBox::Question, QStringLiteral("ยืนยัน"), QStringLiteral("ต้องการลบข้อมูลนี้หรือไม่"),
+                         QMessageBox::Yes | QMessageBox::No, &owner);
+    QDialog find(&owner);
+    find.setWindowTitle(QStringLiteral("ค้นหา"));
+    find.resize(420, 260);
+    for (QDialog* d : {static_cast<QDialog*>(&question), &find}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        StaleReport stale;
+        d->installEventFilter(&stale);
+        QRect at;
+        QSize inner;
+        QTimer::singleShot(300, d, [&] {
+            at = d->frameGeometry();
+            inner = d->size();
+            d->done(QDialog::Rejected);
+        });
+        d->exec();
+        ASSERT_TRUE(stale.sent);
+        // A message box's size is fixed by its text once shown.
+        EXPECT_EQ(inner, d == &find ? QSize(420, 260) : d->maximumSize());
+        EXPECT_LE((at.center() - owner.frameGeometry().center()).manhattanLength(), 4)
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        d->removeEventFilter(&stale);
+    }
 }
 
 // A dialog with a date typed wrong, the kinds of button it may hold, and a window beside it.
