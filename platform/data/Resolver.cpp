@@ -145,18 +145,28 @@ constexpr qsizetype kLongValue = 64 * 1024;  // from this size a value goes as a
 qsizetype valueSize(const QVariant& v)
 {
     // Read in place: a copy of the value would cost more than the check.
-    const QMetaType type = v.metaType();
-    if (type == QMetaType::fromType<QByteArray>()) return static_cast<const QByteArray*>(v.constData())->size();
-    if (type == QMetaType::fromType<QString>()) return static_cast<const QString*>(v.constData())->size();  // a byte each
+    const int type = v.typeId();
+    if (type == QMetaType::QByteArray) return static_cast<const QByteArray*>(v.constData())->size();
+    if (type == QMetaType::QString) return static_cast<const QString*>(v.constData())->size();  // a byte each
     return 0;
+}
+
+// Apart from the check that calls it, which runs for every value of every row.
+[[noreturn]] Q_DECL_COLD_FUNCTION void throwTooLarge(const QString& column, qsizetype size, qint64 maxPacket)
+{
+    throw DataError(QStringLiteral("The value of field \"%1\" (%2 bytes) is larger than the database server "
+                                   "accepts (%3 bytes, max_allowed_packet); the record was not saved")
+                        .arg(column)
+                        .arg(size)
+                        .arg(maxPacket));
 }
 
 // A whole-number key read straight from the value (the usual key), else none.
 std::optional<qint64> wholeKey(const QVariant& v)
 {
-    const QMetaType type = v.metaType();
-    if (type == QMetaType::fromType<int>()) return *static_cast<const int*>(v.constData());
-    if (type == QMetaType::fromType<qlonglong>()) return *static_cast<const qlonglong*>(v.constData());
+    const int type = v.typeId();
+    if (type == QMetaType::Int) return *static_cast<const int*>(v.constData());
+    if (type == QMetaType::LongLong) return *static_cast<const qlonglong*>(v.constData());
     return std::nullopt;
 }
 }  // namespace
@@ -186,12 +196,7 @@ bool Resolver::buildStatement(const Delta& delta, const DeltaRow& row, Statement
     };
     auto bind = [&](int planPos, const QVariant& v) {
         const qsizetype size = valueSize(v);
-        if (m_maxPacket > 0 && size > m_maxPacket)
-            throw DataError(QStringLiteral("The value of field \"%1\" (%2 bytes) is larger than the database server "
-                                           "accepts (%3 bytes, max_allowed_packet); the record was not saved")
-                                .arg(plan.columns.value(planPos))
-                                .arg(size)
-                                .arg(m_maxPacket));
+        if (m_maxPacket > 0 && size > m_maxPacket) throwTooLarge(plan.columns.value(planPos), size, m_maxPacket);
         if (size >= kLongValue) out.hasLong = true;
         if (!withText) return;
         out.values.append(v);
@@ -752,28 +757,36 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, const std::ve
     for (qsizetype j = 0; j < plan.fieldIdx.size(); ++j) safe[size_t(j)] = safeType(delta.fields[plan.fieldIdx[j]].type);
     // The changed columns of a row that may join a run (positions in the plan), into
     // `cols`; false when the row may not.
-    auto changedColumns = [&](const DeltaRow& row, QList<int>& cols) {
-        cols.resize(0);
+    auto changedColumns = [&](const DeltaRow& row, std::vector<int>& cols) {
+        cols.clear();
         if (row.kind != UpdateKind::Modify || keyField >= row.oldValues.size() || row.oldValues[keyField].isNull())
             return false;
         for (int j = 0; j < plan.fieldIdx.size(); ++j) {
             const int f = plan.fieldIdx[j];
             if (f >= row.changed.size() || !row.changed[f]) continue;
             if (f == keyField || !safe[size_t(j)]) return false;
-            cols.append(j);
+            cols.push_back(j);
         }
-        return !cols.isEmpty();
+        return !cols.empty();
     };
-    QList<int> cols, next;
+    std::vector<int> cols, next;
+    cols.reserve(size_t(plan.fieldIdx.size()));
+    next.reserve(size_t(plan.fieldIdx.size()));
     // Keys already in the run: whole numbers (the usual key) by value, in a short list a
     // run's length at most; others by their literal.
     std::vector<qint64> seenNumbers;
+    bool ascending = true;  // each whole-number key of the run above the one before
     seenNumbers.reserve(size_t(kGroupRows));
     QSet<QString> seen;
     auto firstTime = [&](const QVariant& v) {
         if (const std::optional<qint64> whole = wholeKey(v)) {
-            for (const qint64 n : seenNumbers)
-                if (n == *whole) return false;
+            // Rows usually come in key order: a key above the last of keys that only rose
+            // is above all of them.
+            const bool rising = seenNumbers.empty() || *whole > seenNumbers.back();
+            if (!rising || !ascending)
+                for (const qint64 n : seenNumbers)
+                    if (n == *whole) return false;
+            ascending = ascending && rising;
             seenNumbers.push_back(*whole);
             return true;
         }
@@ -787,6 +800,7 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, const std::ve
         if (!isLong[size_t(k)] && changedColumns(delta.rows[rowOf[size_t(k)]], cols)) {
             seen.clear();
             seenNumbers.clear();
+            ascending = true;
             firstTime(delta.rows[rowOf[size_t(k)]].oldValues[keyField]);
             for (; end < count && end - k < kGroupRows; ++end) {
                 const DeltaRow& r = delta.rows[rowOf[size_t(end)]];
@@ -794,7 +808,7 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, const std::ve
                 if (!firstTime(r.oldValues[keyField])) break;
             }
         }
-        if (end - k >= 2) out.append({k, end - k, QString(), cols});
+        if (end - k >= 2) out.append({k, end - k, QString(), QList<int>(cols.begin(), cols.end())});
         k = end;
     }
     return out;
@@ -813,22 +827,25 @@ void Resolver::groupSql(const Delta& delta, Group& group, const std::vector<int>
     // Texts escape by the connection's rules straight into the statement; that needs a
     // MariaDB session (the only kind runs are sent on).
     const bool my = m_conn.dialect() == SqlDialect::MySql;
-    // The keys, read once: whole numbers written as digits, others as their literals.
-    std::vector<std::optional<qint64>> wholeKeys(size_t(group.count));
-    QStringList otherKeys;
-    for (qsizetype i = k; i < end; ++i) {
-        const QVariant& v = rowAt(i).oldValues[keyField];
-        wholeKeys[size_t(i - k)] = wholeKey(v);
-        if (!wholeKeys[size_t(i - k)]) {
-            if (otherKeys.isEmpty()) otherKeys.resize(group.count);
-            otherKeys[i - k] = m_conn.literal(v);
+    // The keys' literals, made once for the CASEs and the IN list: whole numbers as their
+    // digits, others as the connection writes them. Key i is keyText[keyAt[i], keyAt[i + 1]).
+    QString keyText;
+    std::vector<qsizetype> keyAt(size_t(group.count) + 1);
+    {
+        TextWriter kw(keyText, group.count * 8);
+        for (qsizetype i = k; i < end; ++i) {
+            const QVariant& v = rowAt(i).oldValues[keyField];
+            if (const std::optional<qint64> whole = wholeKey(v))
+                kw.number(*whole);
+            else
+                kw.put(m_conn.literal(v));
+            keyAt[size_t(i - k + 1)] = kw.size();
         }
+        kw.done();
     }
     auto putKey = [&](TextWriter& w, qsizetype i) {
-        if (const std::optional<qint64>& whole = wholeKeys[size_t(i - k)])
-            w.number(*whole);
-        else
-            w.put(otherKeys[i - k]);
+        const qsizetype from = keyAt[size_t(i - k)];
+        w.put(QStringView(keyText).mid(from, keyAt[size_t(i - k + 1)] - from));
     };
     // As the connection's appendLiteral writes it.
     QString other;
@@ -857,8 +874,7 @@ void Resolver::groupSql(const Delta& delta, Group& group, const std::vector<int>
     qsizetype size = 64 + table.size() + key.size() * (cols.size() + 1);
     for (const int j : cols) size += plan.quotedColumns[j].size() + 24;
     for (qsizetype i = k; i < end; ++i) {
-        const qsizetype keySize = otherKeys.isEmpty() ? 20 : otherKeys[i - k].size();
-        size += (keySize + 14) * (cols.size() + 1);
+        size += (keyAt[size_t(i - k + 1)] - keyAt[size_t(i - k)] + 14) * (cols.size() + 1);
         for (const int j : cols) {
             const QVariant& v = rowAt(i).newValues[plan.fieldIdx[j]];
             size += v.typeId() == QMetaType::QString ? 2 * static_cast<const QString*>(v.constData())->size() + 2 : 24;

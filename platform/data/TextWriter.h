@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <charconv>
 #include <cstring>
 
 class TextWriter {
@@ -37,14 +36,21 @@ public:
         m_at = w + s.size();
     }
     void put(char16_t c) { *room(1) = c, ++m_at; }
+    // A whole number's decimal digits, a minus sign before them when below zero.
     void number(qint64 v)
     {
-        char digits[24];
-        const auto r = std::to_chars(digits, digits + sizeof digits, v);
-        char16_t* w = room(r.ptr - digits);
-        for (const char* p = digits; p != r.ptr; ++p) *w++ = char16_t(uchar(*p));
-        m_at = w;
+        char16_t digits[20];  // 19 digits at most, and the sign
+        char16_t* const end = digits + 20;
+        char16_t* p = end;
+        quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+        do {
+            *--p = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0) *--p = u'-';
+        put(QStringView(p, end - p));
     }
+    qsizetype size() const { return m_at - m_begin; }
     // The text written so far is the string's whole content.
     void done() { m_out.resize(m_at - m_begin); }
 
