@@ -611,17 +611,22 @@ int Resolver::applyBatched(const Delta& delta)
                 // A short run undoes the whole trip: the runs before it go again.
                 const bool undone = s < sent.size() && ran(s);
                 if (undone) m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ravelle_apply"));
+                // A run that stands, or whose rows now go one by one, needs its text no more
+                // (a restart makes it again): the memory goes to the next trip's texts
+                // rather than new pages for each.
                 if (!undone)
                     for (qsizetype w = 0; w < s; ++w) {
-                        const Group& group = groups[sent[w]];
+                        Group& group = groups[sent[w]];
                         for (qsizetype k = group.first; k < group.first + group.count; ++k)
                             items[k].state = State::Applied;
                         next = group.first + group.count;
+                        group.sql = QString();
                     }
                 if (s < sent.size()) {
-                    const Group& group = groups[sent[s]];
+                    Group& group = groups[sent[s]];
                     for (qsizetype k = group.first; k < group.first + group.count; ++k) items[k].group = -1;
                     next = undone ? groups[sent[0]].first : group.first;
+                    group.sql = QString();
                 }
                 continue;
             }
