@@ -247,6 +247,9 @@ TEST(EscapingBySize, CharacterSetsThatCanSwallowAQuoteAreKnown)
 // the number buffer's width, the reserve of a text, and far over.
 TEST(EscapingBySize, HandWrittenEscapesMatchThePlainReference)
 {
+    // The client library's escaping reads its character set tables, which it sets up at its
+    // first connection or here: the test may run before any connection.
+    ASSERT_EQ(mysql_library_init(0, nullptr, nullptr), 0);
     QRandomGenerator rng(6801);
     Connection c(ConnectionParams{});
     const char16_t special[] = {u'\'', u'\\', u'\r', u'\n', 0, 0x1A, u'"', u'ก', u'เ', u'๙', u'é', u'€', u'ꙮ'};
@@ -317,6 +320,17 @@ TEST(EscapingBySize, HandWrittenEscapesMatchThePlainReference)
         }
     }
     EXPECT_GE(cases, 3000);
+    // Texts of nothing but characters that are escaped fill the room made for twice their
+    // length exactly.
+    const char16_t escaped[] = {u'\'', u'\\', u'\r', u'\n', 0, 0x1A, u'"'};
+    for (const int size : sizes) {
+        QString text;
+        for (int i = 0; i < size; ++i) text += QChar(escaped[rng.bounded(int(std::size(escaped)))]);
+        QString appended = QStringLiteral("x");
+        c.appendLiteral(appended, text);
+        EXPECT_EQ(appended, QLatin1Char('x') + referenceText(text)) << size;
+        EXPECT_EQ(appended.size(), 3 + 2 * size) << size;
+    }
 }
 
 }  // namespace
