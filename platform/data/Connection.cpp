@@ -1162,6 +1162,12 @@ void beforeStatement(Connection& self, std::unique_ptr<ConnectionDriver>& driver
 void refuseStatementMode(const QString& sql)
 {
     static const QLatin1String setStatement("SET STATEMENT");
+    // A statement that starts at once with an ASCII letter other than S has code that starts
+    // with that letter (nothing before it can be a comment, a quote or a blank): no SET.
+    if (!sql.isEmpty()) {
+        const char16_t first = sql.front().unicode() | 0x20;
+        if (first >= u'a' && first <= u'z' && first != u's') return;
+    }
     // The start of the code decides; a batch's long statements are not read whole for it.
     bool cut = false;
     const QString head = codeOnly(sql, 64, &cut);
@@ -1492,30 +1498,44 @@ void Connection::rollback()
     m_inTransaction = false;
 }
 
-namespace {
 // MySQL rules for a single-byte character set (mysql_real_escape_string).
-void appendEscaped(QString& out, QStringView text)
+char16_t* writeEscaped(char16_t* w, QStringView text)
 {
     const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        QLatin1StringView escaped;
-        switch (p[i]) {
-        case 0: escaped = QLatin1StringView("\\0"); break;
-        case '\n': escaped = QLatin1StringView("\\n"); break;
-        case '\r': escaped = QLatin1StringView("\\r"); break;
-        case '\\': escaped = QLatin1StringView("\\\\"); break;
-        case '\'': escaped = QLatin1StringView("\\'"); break;
-        case '"': escaped = QLatin1StringView("\\\""); break;
-        case 0x1A: escaped = QLatin1StringView("\\Z"); break;
-        default: continue;
+    const char16_t* const end = p + text.size();
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        // Every character escaped is one of these, all at most a backslash.
+        if (c > u'\\') {
+            *w++ = c;
+            continue;
         }
-        out.append(text.mid(from, i - from));
-        out.append(escaped);
-        from = i + 1;
+        char16_t escaped;
+        switch (c) {
+        case 0: escaped = u'0'; break;
+        case '\n': escaped = u'n'; break;
+        case '\r': escaped = u'r'; break;
+        case '\\': escaped = u'\\'; break;
+        case '\'': escaped = u'\''; break;
+        case '"': escaped = u'"'; break;
+        case 0x1A: escaped = u'Z'; break;
+        default: *w++ = c; continue;
+        }
+        *w++ = u'\\';
+        *w++ = escaped;
     }
-    out.append(text.mid(from));
+    return w;
+}
+
+namespace {
+void appendEscaped(QString& out, QStringView text)
+{
+    // Every character is written at most twice: the room for that is made once, then cut
+    // to what was written.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * text.size());
+    char16_t* begin = reinterpret_cast<char16_t*>(out.data());
+    out.resize(writeEscaped(begin + start, text) - begin);
 }
 }  // namespace
 

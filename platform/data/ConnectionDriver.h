@@ -85,6 +85,9 @@ std::unique_ptr<ConnectionDriver> makeSqliteDriver();
 bool charsetKeepsQuotes(const QString& charset);
 // A text's bytes escaped for MariaDB (backslash rules, single-byte character set) added to `out`.
 void appendEscapedBytes(QByteArray& out, QByteArrayView text);
+// A text escaped by the same rules, written at `out`, which has room for twice the text's
+// length; returns the end of what was written.
+char16_t* writeEscaped(char16_t* out, QStringView text);
 
 // Field type of a declared column type ("varchar(20)", "int(11) unsigned", "TEXT", ...).
 FieldType fieldTypeOfDeclaration(const QString& declaration, int* size = nullptr);

@@ -262,7 +262,10 @@ public:
             return;
         }
         m_generated = 0;
+        qsizetype total = 0;
+        for (const QByteArray& s : statements) total += s.size() + 2;
         QByteArray sql;
+        sql.reserve(total);
         for (const QByteArray& s : statements) {
             if (!sql.isEmpty()) sql += ";\n";
             sql += s;

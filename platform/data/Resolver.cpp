@@ -1,6 +1,8 @@
 #include "platform/data/Resolver.h"
 
+#include "platform/data/ConnectionDriver.h"
 #include "platform/data/ConnectionRecovery.h"
+#include "platform/data/TextWriter.h"
 
 #include <QHash>
 #include <QSet>
@@ -142,10 +144,30 @@ constexpr qsizetype kLongValue = 64 * 1024;  // from this size a value goes as a
 
 qsizetype valueSize(const QVariant& v)
 {
-    if (v.isNull()) return 0;
-    if (v.metaType().id() == QMetaType::QByteArray) return v.toByteArray().size();
-    if (v.metaType().id() == QMetaType::QString) return v.toString().size();  // code page 874: a byte each
+    // Read in place: a copy of the value would cost more than the check.
+    const int type = v.typeId();
+    if (type == QMetaType::QByteArray) return static_cast<const QByteArray*>(v.constData())->size();
+    if (type == QMetaType::QString) return static_cast<const QString*>(v.constData())->size();  // a byte each
     return 0;
+}
+
+// Apart from the check that calls it, which runs for every value of every row.
+[[noreturn]] Q_DECL_COLD_FUNCTION void throwTooLarge(const QString& column, qsizetype size, qint64 maxPacket)
+{
+    throw DataError(QStringLiteral("The value of field \"%1\" (%2 bytes) is larger than the database server "
+                                   "accepts (%3 bytes, max_allowed_packet); the record was not saved")
+                        .arg(column)
+                        .arg(size)
+                        .arg(maxPacket));
+}
+
+// A whole-number key read straight from the value (the usual key), else none.
+std::optional<qint64> wholeKey(const QVariant& v)
+{
+    const int type = v.typeId();
+    if (type == QMetaType::Int) return *static_cast<const int*>(v.constData());
+    if (type == QMetaType::LongLong) return *static_cast<const qlonglong*>(v.constData());
+    return std::nullopt;
 }
 }  // namespace
 
@@ -162,8 +184,10 @@ Resolver::Statement Resolver::boundStatementFor(const Delta& delta, const DeltaR
 bool Resolver::buildStatement(const Delta& delta, const DeltaRow& row, Statement& out, bool withText)
 {
     if (!m_applying || m_planFor != &delta) preparePlan(delta);
+    // Read only here: the lists' const access needs no check for a shared copy.
+    const Plan& plan = m_plan;
     const bool my = m_conn.dialect() == SqlDialect::MySql;
-    const QString& table = m_plan.quotedTable;
+    const QString& table = plan.quotedTable;
     // The text between values, built straight into the statement's pieces.
     QString piece;
     if (withText) piece.reserve(64 + table.size());
@@ -172,12 +196,7 @@ bool Resolver::buildStatement(const Delta& delta, const DeltaRow& row, Statement
     };
     auto bind = [&](int planPos, const QVariant& v) {
         const qsizetype size = valueSize(v);
-        if (m_maxPacket > 0 && size > m_maxPacket)
-            throw DataError(QStringLiteral("The value of field \"%1\" (%2 bytes) is larger than the database server "
-                                           "accepts (%3 bytes, max_allowed_packet); the record was not saved")
-                                .arg(m_plan.columns.value(planPos))
-                                .arg(size)
-                                .arg(m_maxPacket));
+        if (m_maxPacket > 0 && size > m_maxPacket) throwTooLarge(plan.columns.value(planPos), size, m_maxPacket);
         if (size >= kLongValue) out.hasLong = true;
         if (!withText) return;
         out.values.append(v);
@@ -192,9 +211,9 @@ bool Resolver::buildStatement(const Delta& delta, const DeltaRow& row, Statement
     };
     if (row.kind == UpdateKind::Insert) {
         QList<int> written;
-        written.reserve(m_plan.fieldIdx.size());
-        for (int j = 0; j < m_plan.fieldIdx.size(); ++j)
-            if (!row.newValues[m_plan.fieldIdx[j]].isNull()) written.append(j);  // NULL: the column default applies
+        written.reserve(plan.fieldIdx.size());
+        for (int j = 0; j < plan.fieldIdx.size(); ++j)
+            if (!row.newValues[plan.fieldIdx[j]].isNull()) written.append(j);  // NULL: the column default applies
         if (written.isEmpty()) {
             if (withText)
                 piece = (my ? QStringLiteral("INSERT INTO %1 () VALUES ()")
@@ -205,26 +224,26 @@ bool Resolver::buildStatement(const Delta& delta, const DeltaRow& row, Statement
         add(QLatin1String("INSERT INTO "), table, QLatin1String(" ("));
         for (qsizetype k = 0; k < written.size(); ++k) {
             if (k) add(QLatin1String(", "));
-            add(m_plan.quotedColumns[written[k]]);
+            add(plan.quotedColumns[written[k]]);
         }
         add(QLatin1String(") VALUES ("));
         for (qsizetype k = 0; k < written.size(); ++k) {
             if (k) add(QLatin1String(", "));
-            bind(written[k], row.newValues[m_plan.fieldIdx[written[k]]]);
+            bind(written[k], row.newValues[plan.fieldIdx[written[k]]]);
         }
         add(QLatin1Char(')'));
         return finish();
     }
-    if (!m_plan.error.isEmpty()) throw DataError(m_plan.error);
+    if (!plan.error.isEmpty()) throw DataError(plan.error);
     if (row.kind == UpdateKind::Modify) {
         add(QLatin1String("UPDATE "), table, QLatin1String(" SET "));
         bool any = false;
-        for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
-            const int f = m_plan.fieldIdx[j];
+        for (int j = 0; j < plan.fieldIdx.size(); ++j) {
+            const int f = plan.fieldIdx[j];
             if (!row.isChanged(f)) continue;
             if (any) add(QLatin1String(", "));
             any = true;
-            add(m_plan.quotedColumns[j], QLatin1String(" = "));
+            add(plan.quotedColumns[j], QLatin1String(" = "));
             bind(j, row.newValues[f]);
         }
         if (!any) return false;
@@ -236,10 +255,10 @@ bool Resolver::buildStatement(const Delta& delta, const DeltaRow& row, Statement
     const bool one = m_whereMode == WhereMode::AllColumns;
     if (one && !my) add(QLatin1String("rowid = (SELECT rowid FROM "), table, QLatin1String(" WHERE "));
     const QLatin1String eq = my ? QLatin1String(" <=> ") : QLatin1String(" IS ");
-    for (int j = 0; j < m_plan.whereIdx.size(); ++j) {
+    for (int j = 0; j < plan.whereIdx.size(); ++j) {
         if (j) add(QLatin1String(" AND "));
-        add(m_plan.quotedWhere[j], eq);
-        bind(m_plan.wherePos[j], row.oldValues[m_plan.whereIdx[j]]);
+        add(plan.quotedWhere[j], eq);
+        bind(plan.wherePos[j], row.oldValues[plan.whereIdx[j]]);
     }
     if (one) add(my ? QLatin1String(" LIMIT 1") : QLatin1String(" LIMIT 1)"));
     return finish();
@@ -457,8 +476,13 @@ int Resolver::applyBatched(const Delta& delta)
             fail(i, DataError(QString::fromUtf8(e.what())));
         }
     }
-    const std::function<int(qsizetype)> rowAt = [&](qsizetype k) { return items[k].row; };
-    QList<Group> groups = groupModifies(delta, items.size(), rowAt, [&](qsizetype k) { return items[k].hasLong; });
+    std::vector<int> rowAt(size_t(items.size()));
+    std::vector<bool> longAt(size_t(items.size()));
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        rowAt[size_t(k)] = items[k].row;
+        longAt[size_t(k)] = items[k].hasLong;
+    }
+    QList<Group> groups = groupModifies(delta, rowAt, longAt);
     for (int g = 0; g < groups.size(); ++g)
         for (qsizetype k = groups[g].first; k < groups[g].first + groups[g].count; ++k) items[k].group = g;
 
@@ -587,17 +611,22 @@ int Resolver::applyBatched(const Delta& delta)
                 // A short run undoes the whole trip: the runs before it go again.
                 const bool undone = s < sent.size() && ran(s);
                 if (undone) m_conn.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ravelle_apply"));
+                // A run that stands, or whose rows now go one by one, needs its text no more
+                // (a restart makes it again): the memory goes to the next trip's texts
+                // rather than new pages for each.
                 if (!undone)
                     for (qsizetype w = 0; w < s; ++w) {
-                        const Group& group = groups[sent[w]];
+                        Group& group = groups[sent[w]];
                         for (qsizetype k = group.first; k < group.first + group.count; ++k)
                             items[k].state = State::Applied;
                         next = group.first + group.count;
+                        group.sql = QString();
                     }
                 if (s < sent.size()) {
-                    const Group& group = groups[sent[s]];
+                    Group& group = groups[sent[s]];
                     for (qsizetype k = group.first; k < group.first + group.count; ++k) items[k].group = -1;
                     next = undone ? groups[sent[0]].first : group.first;
+                    group.sql = QString();
                 }
                 continue;
             }
@@ -706,13 +735,13 @@ int Resolver::applyBatched(const Delta& delta)
 // Runs of modifies that can go as one UPDATE: key only, a one-column key that keeps its
 // value, the same changed columns, types whose literals keep their value inside a CASE
 // (texts, integers, dates and times), distinct keys.
-QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype count,
-                                               const std::function<int(qsizetype)>& rowAt,
-                                               const std::function<bool(qsizetype)>& isLong)
+QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, const std::vector<int>& rowOf,
+                                               const std::vector<bool>& isLong)
 {
     QList<Group> out;
-    if (m_whereMode != WhereMode::KeyOnly || !m_plan.error.isEmpty() || m_plan.whereIdx.size() != 1) return out;
-    const int keyField = m_plan.whereIdx[0];
+    const Plan& plan = m_plan;
+    if (m_whereMode != WhereMode::KeyOnly || !plan.error.isEmpty() || plan.whereIdx.size() != 1) return out;
+    const int keyField = plan.whereIdx[0];
     auto safeType = [](FieldType t) {
         switch (t) {
         case FieldType::String:
@@ -728,113 +757,161 @@ QList<Resolver::Group> Resolver::groupModifies(const Delta& delta, qsizetype cou
             return false;
         }
     };
+    // Whether each written field's type may go in a run, once rather than per row.
+    std::vector<bool> safe(size_t(plan.fieldIdx.size()));
+    for (qsizetype j = 0; j < plan.fieldIdx.size(); ++j) safe[size_t(j)] = safeType(delta.fields[plan.fieldIdx[j]].type);
     // The changed columns of a row that may join a run (positions in the plan), into
     // `cols`; false when the row may not.
-    auto changedColumns = [&](const DeltaRow& row, QList<int>& cols) {
-        cols.resize(0);
-        if (row.kind != UpdateKind::Modify || row.oldValues.value(keyField).isNull()) return false;
-        for (int j = 0; j < m_plan.fieldIdx.size(); ++j) {
-            const int f = m_plan.fieldIdx[j];
-            if (!row.isChanged(f)) continue;
-            if (f == keyField || !safeType(delta.fields[f].type)) return false;
-            cols.append(j);
+    auto changedColumns = [&](const DeltaRow& row, std::vector<int>& cols) {
+        cols.clear();
+        if (row.kind != UpdateKind::Modify || keyField >= row.oldValues.size() || row.oldValues[keyField].isNull())
+            return false;
+        for (int j = 0; j < plan.fieldIdx.size(); ++j) {
+            const int f = plan.fieldIdx[j];
+            if (f >= row.changed.size() || !row.changed[f]) continue;
+            if (f == keyField || !safe[size_t(j)]) return false;
+            cols.push_back(j);
         }
-        return !cols.isEmpty();
+        return !cols.empty();
     };
-    QList<int> cols, next;
-    QStringList keys;
-    // Keys already in the run, by their literal; whole numbers (the usual key) by value,
-    // which is the same test without a text to hash.
+    std::vector<int> cols, next;
+    cols.reserve(size_t(plan.fieldIdx.size()));
+    next.reserve(size_t(plan.fieldIdx.size()));
+    // Keys already in the run: whole numbers (the usual key) by value, in a short list a
+    // run's length at most; others by their literal.
+    std::vector<qint64> seenNumbers;
+    bool ascending = true;  // each whole-number key of the run above the one before
+    seenNumbers.reserve(size_t(kGroupRows));
     QSet<QString> seen;
-    QSet<qint64> seenNumbers;
-    // A whole-number key read straight from the value (the usual key), else none.
-    auto wholeKey = [](const QVariant& v) -> std::optional<qint64> {
-        if (v.typeId() == QMetaType::Int) return *static_cast<const int*>(v.constData());
-        if (v.typeId() == QMetaType::LongLong) return *static_cast<const qlonglong*>(v.constData());
-        return std::nullopt;
-    };
-    auto keyLiteral = [&](const QVariant& v) {
-        const std::optional<qint64> whole = wholeKey(v);
-        return whole ? QString::number(*whole) : m_conn.literal(v);
-    };
-    auto firstTime = [&](const QVariant& v, const QString& lit) {
+    auto firstTime = [&](const QVariant& v) {
         if (const std::optional<qint64> whole = wholeKey(v)) {
-            const qsizetype before = seenNumbers.size();
-            seenNumbers.insert(*whole);
-            return seenNumbers.size() != before;
+            // Rows usually come in key order: a key above the last of keys that only rose
+            // is above all of them.
+            const bool rising = seenNumbers.empty() || *whole > seenNumbers.back();
+            if (!rising || !ascending)
+                for (const qint64 n : seenNumbers)
+                    if (n == *whole) return false;
+            ascending = ascending && rising;
+            seenNumbers.push_back(*whole);
+            return true;
         }
         const qsizetype before = seen.size();
-        seen.insert(lit);
+        seen.insert(m_conn.literal(v));
         return seen.size() != before;
     };
+    const qsizetype count = qsizetype(rowOf.size());
     for (qsizetype k = 0; k < count;) {
         qsizetype end = k + 1;
-        keys.resize(0);
-        if (!isLong(k) && changedColumns(delta.rows[rowAt(k)], cols)) {
+        if (!isLong[size_t(k)] && changedColumns(delta.rows[rowOf[size_t(k)]], cols)) {
             seen.clear();
             seenNumbers.clear();
-            seenNumbers.reserve(kGroupRows);
-            const QVariant& first = delta.rows[rowAt(k)].oldValues[keyField];
-            keys.append(keyLiteral(first));
-            firstTime(first, keys.first());
+            ascending = true;
+            firstTime(delta.rows[rowOf[size_t(k)]].oldValues[keyField]);
             for (; end < count && end - k < kGroupRows; ++end) {
-                const DeltaRow& r = delta.rows[rowAt(end)];
-                if (isLong(end) || !changedColumns(r, next) || next != cols) break;
-                QString lit = keyLiteral(r.oldValues[keyField]);
-                if (!firstTime(r.oldValues[keyField], lit)) break;
-                keys.append(std::move(lit));
+                const DeltaRow& r = delta.rows[rowOf[size_t(end)]];
+                if (isLong[size_t(end)] || !changedColumns(r, next) || next != cols) break;
+                if (!firstTime(r.oldValues[keyField])) break;
             }
         }
-        if (end - k >= 2) out.append({k, end - k, QString(), cols, keys});
+        if (end - k >= 2) out.append({k, end - k, QString(), QList<int>(cols.begin(), cols.end())});
         k = end;
     }
     return out;
 }
 
-void Resolver::groupSql(const Delta& delta, Group& group, const std::function<int(qsizetype)>& rowAt)
+void Resolver::groupSql(const Delta& delta, Group& group, const std::vector<int>& rowOf)
 {
     if (!group.sql.isEmpty()) return;
-    const QString& table = m_plan.quotedTable;
-    const QString& key = m_plan.quotedWhere[0];
+    const Plan& plan = m_plan;
+    const QString& table = plan.quotedTable;
+    const QString& key = plan.quotedWhere[0];
+    const int keyField = plan.whereIdx[0];
     const QList<int>& cols = group.cols;
-    const QStringList& keys = group.keys;
     const qsizetype k = group.first, end = group.first + group.count;
-    // Room for the whole text at once: keys, values (texts by their length) and words.
-    qsizetype size = 64 + table.size();
-    for (const QString& lit : keys) size += (lit.size() + 16) * (cols.size() + 1);
-    for (qsizetype i = k; i < end; ++i)
-        for (const int j : cols) {
-            const QVariant& v = delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]];
-            size += v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->size() + 8 : 24;
+    auto rowAt = [&](qsizetype i) -> const DeltaRow& { return delta.rows[rowOf[size_t(i)]]; };
+    // Texts escape by the connection's rules straight into the statement; that needs a
+    // MariaDB session (the only kind runs are sent on).
+    const bool my = m_conn.dialect() == SqlDialect::MySql;
+    // The keys' literals, made once for the CASEs and the IN list: whole numbers as their
+    // digits, others as the connection writes them. Key i is keyText[keyAt[i], keyAt[i + 1]).
+    QString keyText;
+    std::vector<qsizetype> keyAt(size_t(group.count) + 1);
+    {
+        TextWriter kw(keyText, group.count * 8);
+        for (qsizetype i = k; i < end; ++i) {
+            const QVariant& v = rowAt(i).oldValues[keyField];
+            if (const std::optional<qint64> whole = wholeKey(v))
+                kw.number(*whole);
+            else
+                kw.put(m_conn.literal(v));
+            keyAt[size_t(i - k + 1)] = kw.size();
         }
-    // Words as UTF-16 already: appended by copying, with no conversion each time.
+        kw.done();
+    }
+    auto putKey = [&](TextWriter& w, qsizetype i) {
+        const qsizetype from = keyAt[size_t(i - k)];
+        w.put(QStringView(keyText).mid(from, keyAt[size_t(i - k + 1)] - from));
+    };
+    // As the connection's appendLiteral writes it.
+    QString other;
+    auto putValue = [&](TextWriter& w, const QVariant& v) {
+        if (!v.isNull()) {
+            if (v.typeId() == QMetaType::QString && my) {
+                const QString& text = *static_cast<const QString*>(v.constData());
+                char16_t* at = w.room(2 * text.size() + 2);
+                *at++ = u'\'';
+                at = writeEscaped(at, text);
+                *at++ = u'\'';
+                w.wrote(at);
+                return;
+            }
+            if (const std::optional<qint64> whole = wholeKey(v)) {
+                w.number(*whole);
+                return;
+            }
+        }
+        other.resize(0);
+        m_conn.appendLiteral(other, v);
+        w.put(other);
+    };
+    // Room for the whole text at once: keys, values (texts as if every character were
+    // escaped) and words.
+    qsizetype size = 64 + table.size() + key.size() * (cols.size() + 1);
+    for (const int j : cols) size += plan.quotedColumns[j].size() + 24;
+    for (qsizetype i = k; i < end; ++i) {
+        size += (keyAt[size_t(i - k + 1)] - keyAt[size_t(i - k)] + 14) * (cols.size() + 1);
+        for (const int j : cols) {
+            const QVariant& v = rowAt(i).newValues[plan.fieldIdx[j]];
+            size += v.typeId() == QMetaType::QString ? 2 * static_cast<const QString*>(v.constData())->size() + 2 : 24;
+        }
+    }
     QString sql;
-    sql.reserve(size);
-    sql += QLatin1String("UPDATE ");
-    sql += table;
-    sql += QLatin1String(" SET ");
+    TextWriter w(sql, size);
+    w.put(u"UPDATE ");
+    w.put(table);
+    w.put(u" SET ");
     for (qsizetype c = 0; c < cols.size(); ++c) {
         const int j = cols[c];
-        if (c) sql += QStringView(u", ");
-        sql += m_plan.quotedColumns[j];
-        sql += QLatin1String(" = CASE ");
-        sql += key;
+        if (c) w.put(u", ");
+        w.put(plan.quotedColumns[j]);
+        w.put(u" = CASE ");
+        w.put(key);
         for (qsizetype i = k; i < end; ++i) {
-            sql += QStringView(u" WHEN ");
-            sql += keys[i - k];
-            sql += QStringView(u" THEN ");
-            m_conn.appendLiteral(sql, delta.rows[rowAt(i)].newValues[m_plan.fieldIdx[j]]);
+            w.put(u" WHEN ");
+            putKey(w, i);
+            w.put(u" THEN ");
+            putValue(w, rowAt(i).newValues[plan.fieldIdx[j]]);
         }
-        sql += QStringView(u" END");
+        w.put(u" END");
     }
-    sql += QLatin1String(" WHERE ");
-    sql += key;
-    sql += QLatin1String(" IN (");
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (i) sql += QStringView(u", ");
-        sql += keys[i];
+    w.put(u" WHERE ");
+    w.put(key);
+    w.put(u" IN (");
+    for (qsizetype i = k; i < end; ++i) {
+        if (i > k) w.put(u", ");
+        putKey(w, i);
     }
-    sql += QLatin1Char(')');
+    w.put(u')');
+    w.done();
     group.sql = std::move(sql);
-    group.keys = QStringList();
 }

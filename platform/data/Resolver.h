@@ -41,6 +41,7 @@
 
 #include <QHash>
 #include <functional>
+#include <vector>
 
 class Resolver {
 public:
@@ -121,14 +122,14 @@ private:
     struct Group {
         qsizetype first = 0;  // first item and count of a run of modifies sent as one UPDATE
         qsizetype count = 0;
-        QString sql;       // made by groupSql when first wanted
-        QList<int> cols;   // the changed columns (positions in the plan)
-        QStringList keys;  // the rows' key literals, in order (until the text is made)
+        QString sql;      // made by groupSql when first wanted
+        QList<int> cols;  // the changed columns (positions in the plan)
     };
-    QList<Group> groupModifies(const Delta& delta, qsizetype count, const std::function<int(qsizetype)>& rowAt,
-                               const std::function<bool(qsizetype)>& isLong);
+    // `rowOf`: each item's row in the delta; `isLong`: whether it has a value that goes as
+    // a bound parameter.
+    QList<Group> groupModifies(const Delta& delta, const std::vector<int>& rowOf, const std::vector<bool>& isLong);
     // Makes the run's UPDATE text once.
-    void groupSql(const Delta& delta, Group& group, const std::function<int(qsizetype)>& rowAt);
+    void groupSql(const Delta& delta, Group& group, const std::vector<int>& rowOf);
     int applyRowByRow(const Delta& delta);
     int applyBatched(const Delta& delta);
     static QString notFoundMessage() { return QStringLiteral("Record not found or changed by another user"); }

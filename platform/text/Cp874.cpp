@@ -101,12 +101,19 @@ QByteArray Cp874::encode(QStringView text, qsizetype* unmapped)
     qsizetype bad = 0, j = 0;
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
 #ifdef __SSE2__
-        // Eight ASCII characters at a time (the usual statement is ASCII but for its values).
+        // Eight characters at a time while each is ASCII or a Thai letter, digit or mark
+        // (U+0E01..U+0E5F, bytes 0xA1..0xFF in order): the usual statement and its values.
         if (n - i >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.utf16() + i));
             const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-            if (_mm_movemask_epi8(ascii) == 0xFFFF) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + j), _mm_packus_epi16(v, v));
+            // v - 0x0E01 is at most 0x5E (unsigned) for the Thai block alone.
+            const __m128i fromThai = _mm_sub_epi16(v, _mm_set1_epi16(0x0E01));
+            const __m128i thai = _mm_cmpeq_epi16(_mm_subs_epu16(fromThai, _mm_set1_epi16(0x5E)), _mm_setzero_si128());
+            if (_mm_movemask_epi8(_mm_or_si128(ascii, thai)) == 0xFFFF) {
+                // Thai: 0x0E01 + k becomes 0xA1 + k; ASCII stays.
+                const __m128i bytes = _mm_or_si128(_mm_and_si128(ascii, v),
+                                                   _mm_and_si128(thai, _mm_add_epi16(fromThai, _mm_set1_epi16(0xA1))));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + j), _mm_packus_epi16(bytes, bytes));
                 j += 8;
                 i += 7;
                 continue;

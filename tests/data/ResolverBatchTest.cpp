@@ -162,6 +162,69 @@ TEST_F(DataDbTest, ModifiesByOneKeyGoAsOneUpdateAndFallBackRowByRow)
     EXPECT_EQ(count("id = 700"), 0);
 }
 
+// A run's UPDATE is written by hand into room made for it: texts of every length up to past
+// the room a run asks for (texts that are all quotes need twice their length), by whole-
+// number and by text keys, come out as the connection's own literals joined, and the
+// server stores every text as typed.
+TEST_F(DataDbTest, RunTextsAreTheConnectionsLiteralsJoined)
+{
+    const QString specials = QStringLiteral("'\\\"\n\r") + QChar(0) + QChar(0x1A) + QStringLiteral("กุ้ง");
+    for (const char* keyType : {"int", "varchar(12)"}) {
+        SCOPED_TRACE(keyType);
+        db->exec(QStringLiteral("drop table if exists runs"));
+        db->exec(QStringLiteral("create table runs (id %1 primary key, v text, n int) default charset=tis620")
+                     .arg(QLatin1String(keyType)));
+        db->exec("insert into runs select seq, 'old', seq from seq_1_to_300");
+        ClientDataSet ds;
+        ds.setData(conn->query("select * from runs order by 0 + id"));
+        QStringList texts;
+        int row = 0;
+        for (ds.first(); !ds.eof(); ds.next(), ++row) {
+            // Lengths 1..150 twice over: plain Thai and letters, then only characters escaped.
+            const int length = row % 150 + 1;
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += row < 150 ? QChar(i % 3 ? char16_t(0x0E01 + i % 40) : char16_t(u'a' + i % 26))
+                                  : specials[(i + row) % specials.size()];
+            texts.append(text);
+            ds.edit();
+            ds.setValue("v", text);
+            ds.setValue("n", -row);
+            ds.post();
+        }
+        const Delta delta = ds.delta();
+        QString sent;
+        const int monitor = Connection::addMonitor([&](const TraceEvent& e) {
+            if (e.connection == conn.get() && e.sql.contains(QLatin1String("CASE"))) sent += e.sql;
+        });
+        Resolver r(*conn);
+        r.setApplySql("select * from runs");
+        EXPECT_EQ(r.apply(delta), 0);
+        Connection::removeMonitor(monitor);
+        // The runs of 50 rows as plain QString concatenation of the connection's literals.
+        QString expected = QStringLiteral("SAVEPOINT ravelle_apply");
+        for (int from = 0; from < 300; from += 50) {
+            QString v, n, in;
+            for (int i = from; i < from + 50; ++i) {
+                const QString key = conn->literal(delta.rows[i].oldValues[0]);
+                v += QStringLiteral(" WHEN ") + key + QStringLiteral(" THEN ") + conn->literal(texts[i]);
+                n += QStringLiteral(" WHEN ") + key + QStringLiteral(" THEN ") + conn->literal(-i);
+                in += (i > from ? QStringLiteral(", ") : QString()) + key;
+            }
+            expected += QStringLiteral(";\nUPDATE `runs` SET `v` = CASE `id`") + v +
+                        QStringLiteral(" END, `n` = CASE `id`") + n + QStringLiteral(" END WHERE `id` IN (") + in +
+                        QLatin1Char(')');
+        }
+        EXPECT_EQ(sent, expected);
+        const DataPacket stored = conn->query("select v, n from runs order by 0 + id");
+        ASSERT_EQ(stored.rowCount(), 300);
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_EQ(stored.value(i, 0).toString(), texts[i]) << i;
+            ASSERT_EQ(stored.value(i, 1).toInt(), -i) << i;
+        }
+    }
+}
+
 // Several runs go in one round trip: a run that misses a row and a later one that the
 // server refuses are each undone, their rows go one by one, and every other run stands.
 TEST_F(DataDbTest, RunsSentTogetherFailAlone)

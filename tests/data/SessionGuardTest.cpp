@@ -103,6 +103,41 @@ TEST_F(SessionGuard, ASettingTextsCannotBeWrittenUnderIsRefusedAndNeverReplayed)
     }
 }
 
+// A statement that sets its own mode is known by the start of its code, however the text
+// starts; one that starts with any other word is sent.
+TEST_F(SessionGuard, AStatementsOwnModeIsKnownWhateverItsTextStartsWith)
+{
+    const struct {
+        const char* sql;
+        bool refused;
+    } cases[] = {
+        {"SET STATEMENT sql_mode = '' FOR SELECT 1", true},
+        {"set statement character_set_client = sjis for select 1", true},
+        {"Set Statement collation_connection = sjis_bin for select 1", true},
+        {" SET STATEMENT sql_mode = '' FOR SELECT 1", true},
+        {"\tSET STATEMENT sql_mode = '' FOR SELECT 1", true},
+        {"/* a note */SET STATEMENT sql_mode = '' FOR SELECT 1", true},
+        {"-- a note\nSET STATEMENT sql_mode = '' FOR SELECT 1", true},
+        {"SET STATEMENT max_statement_time = 10 FOR SELECT 1", false},
+        {"SELECT 'SET STATEMENT sql_mode = 1 FOR'", false},
+        {"select/*SET STATEMENT sql_mode = '' FOR*/1", false},
+        {"Do 1", false},
+        {"UPDATE t SET name = 'x' WHERE id = 0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        bool refused = false;
+        try {
+            direct->execute(QString::fromLatin1(c.sql));
+        } catch (const DatabaseError& e) {
+            ADD_FAILURE() << "the server refused it: " << e.message().toStdString();
+        } catch (const DataError& e) {
+            refused = e.message().contains(QLatin1String("SET STATEMENT"));
+        }
+        EXPECT_EQ(refused, c.refused);
+    }
+}
+
 // SET STATEMENT leaves NO_BACKSLASH_ESCAPES in the status of its reply, which the client
 // library's escaping follows for the next statement though the session has its own mode
 // again: a bound value after it (the statement sent past the connection, or from inside a
@@ -212,6 +247,9 @@ TEST(EscapingBySize, CharacterSetsThatCanSwallowAQuoteAreKnown)
 // the number buffer's width, the reserve of a text, and far over.
 TEST(EscapingBySize, HandWrittenEscapesMatchThePlainReference)
 {
+    // The client library's escaping reads its character set tables, which it sets up at its
+    // first connection or here: the test may run before any connection.
+    ASSERT_EQ(mysql_library_init(0, nullptr, nullptr), 0);
     QRandomGenerator rng(6801);
     Connection c(ConnectionParams{});
     const char16_t special[] = {u'\'', u'\\', u'\r', u'\n', 0, 0x1A, u'"', u'ก', u'เ', u'๙', u'é', u'€', u'ꙮ'};
@@ -282,6 +320,17 @@ TEST(EscapingBySize, HandWrittenEscapesMatchThePlainReference)
         }
     }
     EXPECT_GE(cases, 3000);
+    // Texts of nothing but characters that are escaped fill the room made for twice their
+    // length exactly.
+    const char16_t escaped[] = {u'\'', u'\\', u'\r', u'\n', 0, 0x1A, u'"'};
+    for (const int size : sizes) {
+        QString text;
+        for (int i = 0; i < size; ++i) text += QChar(escaped[rng.bounded(int(std::size(escaped)))]);
+        QString appended = QStringLiteral("x");
+        c.appendLiteral(appended, text);
+        EXPECT_EQ(appended, QLatin1Char('x') + referenceText(text)) << size;
+        EXPECT_EQ(appended.size(), 3 + 2 * size) << size;
+    }
 }
 
 }  // namespace

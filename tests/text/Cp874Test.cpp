@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <QRandomGenerator>
+#include <iterator>
+
 #include "platform/text/Cp874.h"
 
 namespace {
@@ -59,6 +62,41 @@ TEST(Cp874, LongTextsEncodeAsTheirCharactersDoAlone)
             qsizetype bad = -1;
             EXPECT_EQ(Cp874::encode(text, &bad), expected) << shift;
             EXPECT_EQ(bad, expectedBad) << shift;
+        }
+}
+
+// Thai and ASCII go eight characters at a time, anything else one by one: random texts of
+// every length around those steps, with the characters at the Thai block's edges and just
+// outside both ranges, against each character encoded alone.
+TEST(Cp874, MixedTextsOfEveryLengthEncodeAsTheirCharactersDoAlone)
+{
+    const char16_t pool[] = {u'a', u'Z', u'\'', 0, 0x7F, 0x80, 0xA0, 0xFF, 0x0E00, 0x0E01, 0x0E2B, 0x0E5F,
+                             0x0E60, 0x0E7F, 0x0DFF, 0x1E01, 0x8E01, 0xFE01, 0x20AC, 0x2014, 0xD83D, 0xDE00};
+    QRandomGenerator rng(874);
+    for (int length = 0; length <= 41; ++length)
+        for (int round = 0; round < 200; ++round) {
+            QString text;
+            for (int i = 0; i < length; ++i) {
+                const quint32 kind = rng.bounded(10);
+                // Mostly runs that take the eight-at-a-time path, now and then a character that leaves it.
+                text += kind < 4   ? QChar(char16_t(0x0E01 + rng.bounded(0x5F)))
+                        : kind < 8 ? QChar(char16_t(rng.bounded(0x80)))
+                                   : QChar(pool[rng.bounded(int(std::size(pool)))]);
+            }
+            QByteArray expected;
+            qsizetype expectedBad = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const qsizetype pair =
+                    QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                                                      : 1;
+                qsizetype bad = 0;
+                expected += Cp874::encode(QStringView(text).mid(i, pair), &bad);
+                expectedBad += bad;
+                i += pair - 1;
+            }
+            qsizetype bad = -1;
+            ASSERT_EQ(Cp874::encode(text, &bad), expected) << length << " " << round;
+            ASSERT_EQ(bad, expectedBad) << length << " " << round;
         }
 }
 
