@@ -340,8 +340,14 @@ void ReportGenerator::collect(const ReportDefinition& def)
     QList<ReportVariable*> vars;
     for (ReportBand* b : def.bands())
         for (auto& c : b->components) gather(*c, calcs, vars);
-    for (ReportDBCalc* c : calcs) resetCalculated(c);
-    for (ReportVariable* v : vars) resetCalculated(v);
+    for (ReportDBCalc* c : calcs) {
+        resetCalculated(c);
+        m_anyLookAhead = m_anyLookAhead || c->lookAhead;
+    }
+    for (ReportVariable* v : vars) {
+        resetCalculated(v);
+        m_anyLookAhead = m_anyLookAhead || v->lookAhead;
+    }
     m_calcs.insert(&def, calcs);
     m_variables.insert(&def, vars);
 }
@@ -518,7 +524,7 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
     // Look-ahead components of the band show their complete value while it prints (second
     // pass), or have it filled in once it is known.
     QList<ReportCalculated*> shown;
-    openLookAhead(band->components, shown);
+    if (m_anyLookAhead) openLookAhead(band->components, shown);
     struct ClearShown {
         QList<ReportCalculated*>& list;
         ~ClearShown()

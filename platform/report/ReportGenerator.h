@@ -154,6 +154,9 @@ private:
     int m_bottom = 0;      // last usable position above the footer
     int m_contentTop = 0;  // below the page header (and the column's repeated headers)
     bool m_pageOpen = false;
+    // A look-ahead total among the reports collected so far (the only components that look
+    // ahead are calculated ones, all of which collect() finds).
+    bool m_anyLookAhead = false;
     int m_column = 0;                    // current column (multi-column reports)
     int m_columnTop = -1;                // where the columns begin on this page; -1 before the first
     int m_columnHeaderTop = 0;           // where the column header prints on this page
