@@ -11,10 +11,15 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <utility>
 
 namespace {
 
 QPointer<TPrintStatusForm> g_printStatus;
+// The balloon of the last print, hidden: the next print shows it again rather than making
+// and tearing down a window (its backing store, its native window) at every card. Freed with
+// the application.
+QPointer<TPrintStatusForm> g_spare;
 
 QFont thaiFont(const QString& name, int pixelHeight)
 {
@@ -155,21 +160,26 @@ void TPrintStatusForm::ShowBalloon()
 void ShowPrintStatus(const QString& printerName)
 {
     ClosePrintStatus();
-    g_printStatus = new TPrintStatusForm;
-    g_printStatus->setAttribute(Qt::WA_DeleteOnClose);
-    g_printStatus->setShowCaption(false);
-    g_printStatus->fcprinterlabel->setText(printerName);
-    g_printStatus->ShowBalloon();
+    TPrintStatusForm* form = std::exchange(g_spare, nullptr);
+    if (!form) {
+        form = new TPrintStatusForm;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->setShowCaption(false);
+        static bool freedWithTheApplication = false;
+        if (!std::exchange(freedWithTheApplication, true)) qAddPostRoutine([] { delete std::exchange(g_spare, nullptr); });
+    }
+    g_printStatus = form;
+    form->fcprinterlabel->setText(printerName);
+    form->ShowBalloon();
     QCoreApplication::processEvents();
 }
 
 void ClosePrintStatus()
 {
     if (!g_printStatus) return;
-    TPrintStatusForm* form = g_printStatus;
-    g_printStatus = nullptr;
-    form->close();
-    delete form;
+    TPrintStatusForm* form = std::exchange(g_printStatus, nullptr);
+    form->hide();
+    delete std::exchange(g_spare, form);
 }
 
 TPrintStatusForm* PrintStatusForm() { return g_printStatus; }
