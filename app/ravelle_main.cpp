@@ -8,6 +8,7 @@
 #include "core/SplashU.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/MemoryPolicy.h"
 #include "platform/ui/PrinterList.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         }
     }
     const qint64 start = Clock::instance().msecsSinceStart();
+    ApplyMemoryPolicy();
     // A failing handler shows its error and the program goes on (see GuardedApplication).
     GuardedApplication app(argc, argv);
     // The main window takes the caught failures' log lines into its memo (TMainForm).

@@ -12,6 +12,7 @@
 #include "core/KevraDMU.h"
 #include "platform/report/Report.h"
 #include "platform/report/ThaiFontMap.h"
+#include "platform/ui/MemoryPolicy.h"
 #include "reporting/RBuilderDMU.h"
 #include "reporting/ReportCode.h"
 #include "reporting/ReportPrint.h"
@@ -201,6 +202,8 @@ int main(int argc, char** argv)
         sched_setaffinity(0, sizeof one, &one);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own heap settings, for both sides.
+    ApplyMemoryPolicy();
     QTemporaryDir dir;
     g_dir = &dir;
     qputenv("RAVELLE_DATA_DIR", dir.filePath("data").toUtf8());

@@ -3,15 +3,23 @@
 #include "platform/report/ThaiFontMap.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QtMath>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <utility>
 
 namespace {
 
 QPointer<TPrintStatusForm> g_printStatus;
+// The balloon of the last print, hidden: the next print shows it again rather than making
+// and tearing down a window (its backing store, its native window) at every card. Freed with
+// the application.
+QPointer<TPrintStatusForm> g_spare;
 
 QFont thaiFont(const QString& name, int pixelHeight)
 {
@@ -24,8 +32,10 @@ QFont thaiFont(const QString& name, int pixelHeight)
     return f;
 }
 
-// Outlined letters: the text in its colour over a dark rim, drawn directly (cheap enough to
-// paint at every print).
+// Outlined letters: the text in its colour over a dark rim. The rim and the text are five
+// passes of a Thai line (each laid out, broken into words and shaped again), and the balloon
+// shows the same words in the same face, colour and room at every print: they are drawn once
+// into a picture, which each showing puts on the window.
 class OutlinedLabel : public QLabel {
 public:
     OutlinedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
@@ -33,14 +43,35 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter p(this);
-        p.setFont(font());
+        const QColor color = palette().color(QPalette::WindowText);
         const QRect r = contentsRect().adjusted(1, 1, -1, -1);
-        p.setPen(QColor(40, 40, 40));
-        for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
-            p.drawText(r.translated(d), int(alignment()), text());
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r, int(alignment()), text());
+        const qreal ratio = devicePixelRatioF();
+        const QString key = QStringList{text(), font().key(), QString::number(color.rgba()),
+                                        QString::number(int(alignment())), QString::number(ratio),
+                                        QString::number(width()), QString::number(height()),
+                                        QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+                                        QString::number(r.height())}
+                                .join(QChar(0x1f));
+        // A few printers' names at most: the pictures of one run stay small.
+        static QHash<QString, QImage> drawn;
+        auto it = drawn.constFind(key);
+        if (it == drawn.constEnd()) {
+            if (drawn.size() >= 16) drawn.clear();
+            QImage image(QSize(qCeil(width() * ratio), qCeil(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setFont(font());
+            p.setPen(QColor(40, 40, 40));
+            for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+                p.drawText(r.translated(d), int(alignment()), text());
+            p.setPen(color);
+            p.drawText(r, int(alignment()), text());
+            p.end();
+            it = drawn.insert(key, image);
+        }
+        QPainter p(this);
+        p.drawImage(QPoint(0, 0), *it);
     }
 };
 
@@ -129,21 +160,26 @@ void TPrintStatusForm::ShowBalloon()
 void ShowPrintStatus(const QString& printerName)
 {
     ClosePrintStatus();
-    g_printStatus = new TPrintStatusForm;
-    g_printStatus->setAttribute(Qt::WA_DeleteOnClose);
-    g_printStatus->setShowCaption(false);
-    g_printStatus->fcprinterlabel->setText(printerName);
-    g_printStatus->ShowBalloon();
+    TPrintStatusForm* form = std::exchange(g_spare, nullptr);
+    if (!form) {
+        form = new TPrintStatusForm;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->setShowCaption(false);
+        static bool freedWithTheApplication = false;
+        if (!std::exchange(freedWithTheApplication, true)) qAddPostRoutine([] { delete std::exchange(g_spare, nullptr); });
+    }
+    g_printStatus = form;
+    form->fcprinterlabel->setText(printerName);
+    form->ShowBalloon();
     QCoreApplication::processEvents();
 }
 
 void ClosePrintStatus()
 {
     if (!g_printStatus) return;
-    TPrintStatusForm* form = g_printStatus;
-    g_printStatus = nullptr;
-    form->close();
-    delete form;
+    TPrintStatusForm* form = std::exchange(g_printStatus, nullptr);
+    form->hide();
+    delete std::exchange(g_spare, form);
 }
 
 TPrintStatusForm* PrintStatusForm() { return g_printStatus; }

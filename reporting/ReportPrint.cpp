@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <cstdio>
 
 namespace {
 
@@ -24,19 +23,12 @@ QStringList tenValues(const QStringList& values)
     return ten;
 }
 
-// "report.cds": the data of the last print from code, in the binary client-dataset form, rewritten at every print and read by
-// nobody in the program. Replaced whole (a new file renamed over it) but without waiting for
-// the disk, which under load cost more than the print itself.
-void SaveLastReportData(const ClientDataSet& data)
+// "report.cds": the data of the last print from code, in the binary client-dataset form,
+// rewritten at every print and read by nobody in the program. The dataset as loaded holds the
+// packet's rows unchanged: the packet is written, without a pass over the dataset's records.
+void SaveLastReportData(const DataPacket& data)
 {
-    const QString path = ReportDataFile(QStringLiteral("report.cds"));
-    const QByteArray bytes = BinaryPacketFile::toBinary(data);
-    QFile f(path + QStringLiteral(".new"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw DataError(QStringLiteral("Cannot write ") + f.fileName() + QStringLiteral(": ") + f.errorString());
-    f.close();
-    if (std::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        throw DataError(QStringLiteral("Cannot write ") + path);
+    RewriteScratchFile(ReportDataFile(QStringLiteral("report.cds")), BinaryPacketFile::toBinary(data));
 }
 
 // Steps D, C and E of a print from code: the script first (it may prepare what the SQL
@@ -52,10 +44,11 @@ void prepareFromCode(const TReportPrintLogic& logic, const QStringList& values)
     RunReportScript(logic.script(), logic.scriptDfm());
     const QString stored = logic.storedSql();
     const QString sql = logic.sqlWithValues(stored, values);
+    const DataPacket packet = ReadReportData(sql, stored);
     auto data = std::make_unique<ClientDataSet>();
-    data->setData(ReadReportData(sql, stored));
+    data->setData(packet);
     ReportDataSet = std::move(data);
-    SaveLastReportData(*ReportDataSet);
+    SaveLastReportData(packet);
     LastReportName = name;
 }
 

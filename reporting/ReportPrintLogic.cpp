@@ -119,11 +119,15 @@ void WriteReportParamFile(const QStringList& values)
 {
     QByteArray out;
     for (int i = 0; i < 10; ++i) out += Cp874::encode(values.value(i)) + "\r\n";
-    // A scratch file of the private temporary folder, rewritten at every print: no need to
-    // wait for the disk.
-    QFile f(ReportTempFile(QStringLiteral("ZNB-param.txt")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out) != out.size())
-        throw DataError(QStringLiteral("Cannot write ") + f.fileName() + QStringLiteral(": ") + f.errorString());
+    RewriteScratchFile(ReportTempFile(QStringLiteral("ZNB-param.txt")), out);
+}
+
+void RewriteScratchFile(const QString& path, const QByteArray& bytes)
+{
+    // Read and write: Qt opens a file for writing alone cut to nothing.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || f.write(bytes) != bytes.size() || !f.resize(bytes.size()))
+        throw DataError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + f.errorString());
 }
 
 void RunReportScript(const QString& script, const QString& dfm)

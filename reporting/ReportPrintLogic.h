@@ -59,6 +59,13 @@ QString ChooseReportTemplate(const QString& Name);
 // Writes the ten values into "ZNB-param.txt", one a line.
 void WriteReportParamFile(const QStringList& values);
 
+// Puts `bytes` into the scratch file at `path` (made when missing) over what it held, then
+// cuts it to their size. A scratch file rewritten at every print, read by nobody while it is
+// written and not kept for a crash: cutting it to nothing first, or renaming a new one over
+// it, makes the file system start writing it to the disk at once, several times the cost of
+// the print's own writing. DataError when it cannot be written.
+void RewriteScratchFile(const QString& path, const QByteArray& bytes);
+
 // Runs a template's script before its data is read: a program (holding " main") in an
 // interpreter whose report_value / preset_value read the module state, or a script form when
 // `dfm` is not empty. A script that fails throws DataError with the script's message.

@@ -87,6 +87,13 @@ struct DrawCommand {
     int pageCountFormat = 0;
 };
 
+}  // namespace report
+
+// Its members all move as bytes: the pages' lists grow without moving each command.
+Q_DECLARE_TYPEINFO(report::DrawCommand, Q_RELOCATABLE_TYPE);
+
+namespace report {
+
 struct ReportPage {
     int number = 1;
     QSize paperSize{210000, 297000};  // thousandths of a millimetre, already oriented

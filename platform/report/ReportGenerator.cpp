@@ -1,5 +1,6 @@
 #include "platform/report/ReportGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -125,9 +126,18 @@ void GenerateContext::fireCalc(ReportVariable& variable)
 
 DataPipeline* GenerateContext::pipeline(const QString& name) const
 {
-    if (!name.isEmpty()) return pipelines.find(name);
-    if (definition && !definition->dataPipelineName.isEmpty()) return pipelines.find(definition->dataPipelineName);
-    return pipelines.main();
+    const QString& wanted =
+        !name.isEmpty() || !definition || definition->dataPipelineName.isEmpty() ? name : definition->dataPipelineName;
+    if (wanted.isEmpty()) return pipelines.main();
+    // Pipelines are only ever added behind the others, so a pipeline found stays the first of
+    // its name.
+    if (m_lastPipeline && wanted == m_lastPipelineName) return m_lastPipeline;
+    DataPipeline* found = pipelines.find(wanted);
+    if (found) {
+        m_lastPipelineName = wanted;
+        m_lastPipeline = found;
+    }
+    return found;
 }
 
 ReportGroup* GenerateContext::group(const QString& name) const
@@ -262,29 +272,26 @@ void ReportGenerator::runPass()
     m_ctx.definition = &m_report;
 }
 
-void ReportGenerator::openLookAhead(ReportBand* band, QList<ReportCalculated*>& shown)
+void ReportGenerator::openLookAhead(std::vector<std::unique_ptr<ReportComponent>>& list,
+                                    QList<ReportCalculated*>& shown)
 {
-    std::function<void(std::vector<std::unique_ptr<ReportComponent>>&)> walk =
-        [&](std::vector<std::unique_ptr<ReportComponent>>& list) {
-            for (auto& c : list) {
-                walk(c->children);
-                auto* calc = dynamic_cast<ReportCalculated*>(c.get());
-                if (!calc || !calc->lookAhead) continue;
-                if (m_ctx.pass == 2) {
-                    int& used = m_lookAheadUsed[calc];
-                    const QList<QVariant> values = m_lookAheadValues.value(calc);
-                    if (used < values.size()) {
-                        calc->lookAheadValue = values[used];
-                        shown.append(calc);
-                    }
-                    ++used;
-                } else {
-                    m_slots.append(LookAheadSlot{calc, QVariant(), -1, -1});
-                    m_openSlots[calc].append(int(m_slots.size()) - 1);
-                }
+    for (auto& c : list) {
+        if (!c->children.empty()) openLookAhead(c->children, shown);
+        auto* calc = dynamic_cast<ReportCalculated*>(c.get());
+        if (!calc || !calc->lookAhead) continue;
+        if (m_ctx.pass == 2) {
+            int& used = m_lookAheadUsed[calc];
+            const QList<QVariant> values = m_lookAheadValues.value(calc);
+            if (used < values.size()) {
+                calc->lookAheadValue = values[used];
+                shown.append(calc);
             }
-        };
-    walk(band->components);
+            ++used;
+        } else {
+            m_slots.append(LookAheadSlot{calc, QVariant(), -1, -1});
+            m_openSlots[calc].append(int(m_slots.size()) - 1);
+        }
+    }
 }
 
 void ReportGenerator::completeLookAhead(ReportCalculated* c)
@@ -333,8 +340,14 @@ void ReportGenerator::collect(const ReportDefinition& def)
     QList<ReportVariable*> vars;
     for (ReportBand* b : def.bands())
         for (auto& c : b->components) gather(*c, calcs, vars);
-    for (ReportDBCalc* c : calcs) resetCalculated(c);
-    for (ReportVariable* v : vars) resetCalculated(v);
+    for (ReportDBCalc* c : calcs) {
+        resetCalculated(c);
+        m_anyLookAhead = m_anyLookAhead || c->lookAhead;
+    }
+    for (ReportVariable* v : vars) {
+        resetCalculated(v);
+        m_anyLookAhead = m_anyLookAhead || v->lookAhead;
+    }
     m_calcs.insert(&def, calcs);
     m_variables.insert(&def, vars);
 }
@@ -511,7 +524,7 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
     // Look-ahead components of the band show their complete value while it prints (second
     // pass), or have it filled in once it is known.
     QList<ReportCalculated*> shown;
-    openLookAhead(band, shown);
+    if (m_anyLookAhead) openLookAhead(band->components, shown);
     struct ClearShown {
         QList<ReportCalculated*>& list;
         ~ClearShown()
@@ -526,23 +539,8 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
     if (!band->visible) return;
     QList<ReportComponent*> printed;
     QList<ReportSubReport*> subs;
-    std::function<void(std::vector<std::unique_ptr<ReportComponent>>&)> walk =
-        [&](std::vector<std::unique_ptr<ReportComponent>>& list) {
-            for (auto& c : list) {
-                m_ctx.fire(QStringLiteral("BeforePrint"), nullptr, c.get());
-                if (!c->visible) continue;
-                if (auto* sub = dynamic_cast<ReportSubReport*>(c.get())) {
-                    subs.append(sub);
-                    continue;
-                }
-                m_ctx.fire(QStringLiteral("BeforeGenerate"), nullptr, c.get());
-                c->prepare(m_ctx);
-                m_ctx.fire(QStringLiteral("OnPrint"), nullptr, c.get());
-                printed.append(c.get());
-                walk(c->children);
-            }
-        };
-    walk(band->components);
+    printed.reserve(qsizetype(band->components.size()));
+    prepareComponents(band->components, printed, subs);
     m_ctx.fire(QStringLiteral("AfterGenerate"), band, nullptr);
 
     GeometryGuard geometry;
@@ -562,6 +560,10 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
                 c->top = geometry.designTop(c);
             }
         if (!band->dynamicHeight) return band->height;
+        // Nothing that stretches or moves: the band keeps its height.
+        if (std::none_of(printed.cbegin(), printed.cend(),
+                         [](const ReportComponent* c) { return c->stretch || !c->shiftRelativeTo.isEmpty(); }))
+            return band->height;
         auto growth = [&](ReportComponent* c) { return c->stretch ? qMax(0, c->printHeight(m_ctx) - c->height) : 0; };
         QHash<ReportComponent*, int> shifts;
         std::function<int(ReportComponent*, int)> shiftOf = [&](ReportComponent* c, int depth) -> int {
@@ -645,6 +647,24 @@ void ReportGenerator::placeBand(ReportBand* band, bool fixed)
         const int yAfterBand = m_y;
         runSubReport(*sub, bandTop + subShifts[i]);
         if (int(m_pages.size()) == pageBefore) m_y = qMax(m_y, yAfterBand);
+    }
+}
+
+void ReportGenerator::prepareComponents(std::vector<std::unique_ptr<ReportComponent>>& list,
+                                        QList<ReportComponent*>& printed, QList<ReportSubReport*>& subs)
+{
+    for (auto& c : list) {
+        m_ctx.fire(QStringLiteral("BeforePrint"), nullptr, c.get());
+        if (!c->visible) continue;
+        if (auto* sub = dynamic_cast<ReportSubReport*>(c.get())) {
+            subs.append(sub);
+            continue;
+        }
+        m_ctx.fire(QStringLiteral("BeforeGenerate"), nullptr, c.get());
+        c->prepare(m_ctx);
+        m_ctx.fire(QStringLiteral("OnPrint"), nullptr, c.get());
+        printed.append(c.get());
+        if (!c->children.empty()) prepareComponents(c->children, printed, subs);
     }
 }
 

@@ -86,6 +86,10 @@ public:
 private:
     QFont measuringFont(const ReportFont& font);
     QHash<QString, QFont> m_fonts;
+    // The last pipeline found and the name it was asked for: the components of a band ask by
+    // the same name row after row.
+    mutable QString m_lastPipelineName;
+    mutable DataPipeline* m_lastPipeline = nullptr;
 };
 
 class ReportGenerator {
@@ -129,7 +133,11 @@ private:
     void runPass();
     // Look-ahead values: each print of a band opens a slot for each look-ahead component in
     // it; the slot is completed when the component's total resets or the report ends.
-    void openLookAhead(ReportBand* band, QList<ReportCalculated*>& shown);
+    void openLookAhead(std::vector<std::unique_ptr<ReportComponent>>& list, QList<ReportCalculated*>& shown);
+    // The components of `list` that print (and their children), each prepared; subreports
+    // apart.
+    void prepareComponents(std::vector<std::unique_ptr<ReportComponent>>& list, QList<ReportComponent*>& printed,
+                           QList<ReportSubReport*>& subs);
     void completeLookAhead(ReportCalculated* c);
     void completeAllLookAhead();
     template <class T> void resetCalculated(T* c)
@@ -146,6 +154,9 @@ private:
     int m_bottom = 0;      // last usable position above the footer
     int m_contentTop = 0;  // below the page header (and the column's repeated headers)
     bool m_pageOpen = false;
+    // A look-ahead total among the reports collected so far (the only components that look
+    // ahead are calculated ones, all of which collect() finds).
+    bool m_anyLookAhead = false;
     int m_column = 0;                    // current column (multi-column reports)
     int m_columnTop = -1;                // where the columns begin on this page; -1 before the first
     int m_columnHeaderTop = 0;           // where the column header prints on this page

@@ -655,6 +655,8 @@ TEST_F(DataDbTest, BinaryChangeLogSurvivesTheFileAndApplies)
 
     ClientDataSet ds;
     ds.setData(fetched);
+    // A dataset as loaded is written as the packet it was loaded from.
+    EXPECT_EQ(BinaryPacketFile::toBinary(ds), toBinary(fetched));
     ds.edit();
     ds.setValue("name", QStringLiteral("แก้ไข"));
     ds.setValue("pic", QByteArray("\x00\x02", 2));

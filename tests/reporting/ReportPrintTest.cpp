@@ -770,6 +770,12 @@ TEST_F(ReportPrintDb, StatementLinesRunOnTheQuerysConnectionAndAQuoteStaysData)
                 "create temporary table tt select hn, fname from patient where hn=\"0000003\";\r\n"
                 "select * from tt where fname <> \"x\"",
                 "F^110-1^x");
+    // Longer files from before: rewritten in place, they are cut to the new contents.
+    for (const QString& path : {ReportDataFile("report.cds"), ReportTempFile("ZNB-param.txt")}) {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4096, 'x'));
+    }
     PrintReportWithParam("tmp", "it's \"quoted\"; really");
     EXPECT_EQ(previewed, (QStringList{"CARD", "0000003", QStringLiteral("ผู้ป่วย")}));
     ASSERT_TRUE(ReportDataSet);
@@ -780,6 +786,7 @@ TEST_F(ReportPrintDb, StatementLinesRunOnTheQuerysConnectionAndAQuoteStaysData)
         QFile data(ReportDataFile("report.cds"));
         ASSERT_TRUE(data.open(QIODevice::ReadOnly));
         const QByteArray bytes = data.readAll();
+        EXPECT_EQ(bytes, BinaryPacketFile::toBinary(*ReportDataSet));
         EXPECT_TRUE(bytes.startsWith(QByteArray(BinaryPacketFile::kMagic, 4)));
         const DataPacket saved = BinaryPacketFile::fromBinary(bytes);
         ASSERT_EQ(saved.rowCount(), 1);
@@ -787,7 +794,7 @@ TEST_F(ReportPrintDb, StatementLinesRunOnTheQuerysConnectionAndAQuoteStaysData)
     }
     QFile param(ReportTempFile("ZNB-param.txt"));
     ASSERT_TRUE(param.open(QIODevice::ReadOnly));
-    EXPECT_EQ(param.readAll().count("\r\n"), 10);
+    EXPECT_EQ(param.readAll(), Cp874::encode(QStringLiteral("it's \"quoted\"; really")) + QByteArray("\r\n").repeated(10));
 }
 
 TEST_F(ReportPrintDb, TemplateIsFetchedAgainOnlyWhenNameOrLastUpdateChange)
