@@ -216,6 +216,10 @@ void DesktopRules::settle(QObject* receiver, QEvent* event)
                              outer.bottom() - inner.bottom());
         QRect from = d->property(placed).toRect();
         if (event->type() == QEvent::Resize && !reported) from.setSize(inner.size());
+        // A size reported on the way (the size the window was made with, the window
+        // manager's first guess) is not the dialog's, and a frame read against it is no
+        // frame: the fit waits for the report of the dialog's own size.
+        if (reported && inner.size() != from.size()) return;
         const bool centre = d->property(centred).toBool();
         d->setProperty(placed, QVariant());
         const QRect want = fitted(d, from, frame, centre);

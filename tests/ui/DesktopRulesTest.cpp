@@ -112,9 +112,9 @@ TEST(DesktopRules, DialogsOpenWithinTheWorkArea)
     EXPECT_EQ(off.size(), QSize(400, 300));
 }
 
-// While the window manager frames a dialog, the window system may still report the size its
-// window was made with (a widget's default 640x480) before the dialog's own: the dialog keeps
-// its own size and is centred on its owner for it, not for the size passing by.
+// While the window manager frames a dialog, the window system may first report the size its
+// window was made with (a widget's default 640x480), then its own: the dialog is centred on its
+// owner for its own size, not for the size passing by.
 TEST(DesktopRules, ADialogKeepsItsSizeAndCentreWhateverTheWindowSystemReportsOnTheWay)
 {
     QWidget owner;
@@ -131,9 +131,13 @@ TEST(DesktopRules, ADialogKeepsItsSizeAndCentreWhateverTheWindowSystemReportsOnT
             auto* w = static_cast<QWidget*>(o);
             if (e->type() == QEvent::Show && !sent && w->windowHandle()) {
                 sent = true;
+                // Then, as the window system does, the report of where it really is.
                 QTimer::singleShot(0, w, [w] {
+                    const QRect real = w->geometry();
                     QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
-                        w->windowHandle(), QRect(w->pos(), QSize(640, 480)));
+                        w->windowHandle(), QRect(real.topLeft(), QSize(640, 480)));
+                    QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+                        w->windowHandle(), real);
                 });
             }
             return false;
